@@ -1,0 +1,43 @@
+// The small platform layer: paths, directory separators, file attributes.
+//
+// Paths travel through the program as UTF-8 text; `ToPath` and `FromPath` convert at
+// the file system's edge. Everything that differs between Windows and POSIX in file
+// handling lives here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+#if defined(_WIN32)
+inline constexpr char kDirSeparator = '\\';
+#else
+inline constexpr char kDirSeparator = '/';
+#endif
+
+// True when the text ends with a directory separator of this platform ("\" or "/" on
+// Windows, "/" on POSIX).
+bool EndsWithDirSeparator(std::string_view path);
+
+std::filesystem::path ToPath(std::string_view utf8);
+std::string FromPath(const std::filesystem::path& path);
+
+// A file the removal of old files must not touch: dot-files on POSIX, files with the
+// hidden or system attribute on Windows.
+bool IsHiddenOrSystemFile(const std::filesystem::path& path);
+
+// Restricts a file to its owner (read and write by the owner only).
+void RestrictToOwner(const std::filesystem::path& path);
+
+// Whether a window can be shown (a display is available).
+bool DisplayAvailable();
+
+}  // namespace vantorel
+
+namespace vantorel {
+// Windows: the process's raw command line after the program's own name, as UTF-8.
+// Elsewhere: empty (the arguments arrive one by one).
+std::string RawCommandLineArguments();
+}  // namespace vantorel

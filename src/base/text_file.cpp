@@ -1,0 +1,90 @@
+#include "base/text_file.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "base/encoding.h"
+#include "base/error.h"
+#include "base/platform.h"
+
+namespace vantorel {
+namespace {
+
+// The number for a failed open: a missing directory on the way is "path not found".
+int32_t OpenErrorNumber(const std::string& path, int errnum) {
+  if (path.empty()) return err::kBadFileName;
+  if (errnum == ENOENT || errnum == ENOTDIR) {
+    std::error_code ec;
+    const auto parent = ToPath(path).parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return err::kPathNotFound;
+    if (errnum == ENOENT) return err::kFileNotFound;
+  }
+  if (errnum == EISDIR) return err::kPathFileAccess;
+  return FileErrorNumberFromErrno(errnum);
+}
+
+std::FILE* OpenForWriting(const std::string& path, int& errnum) {
+  errno = 0;
+#if defined(_WIN32)
+  std::FILE* f = _wfopen(ToPath(path).c_str(), L"wb");
+#else
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+#endif
+  errnum = errno;
+  return f;
+}
+
+}  // namespace
+
+TextFile::~TextFile() { CloseQuietly(); }
+
+void TextFile::Open(const std::string& path) {
+  CloseQuietly();
+  int errnum = 0;
+  std::FILE* f = path.empty() ? nullptr : OpenForWriting(path, errnum);
+  if (f == nullptr) throw VError(OpenErrorNumber(path, errnum), "cannot open " + path);
+  file_ = f;
+  path_ = path;
+}
+
+void TextFile::WriteRaw(std::string_view text) {
+  if (file_ == nullptr) throw VError(err::kBadFileName, "no file is open");
+  if (text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    const int e = errno;
+    throw VError(e == ENOSPC ? err::kDiskFull : err::kDeviceIO, "write failed: " + path_);
+  }
+}
+
+void TextFile::WriteLine(std::string_view text) {
+  std::string converted = ToSystemCodePage(text);
+  converted += "\r\n";
+  WriteRaw(converted);
+}
+
+void TextFile::Close() {
+  if (file_ == nullptr) return;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  errno = 0;
+  if (std::fclose(f) != 0) {
+    const int e = errno;
+    throw VError(e == ENOSPC ? err::kDiskFull : err::kDeviceIO, "close failed: " + path_);
+  }
+}
+
+void TextFile::CloseQuietly() noexcept {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view content) {
+  TextFile f;
+  f.Open(path);
+  f.WriteRaw(content);
+  f.Close();
+}
+
+}  // namespace vantorel

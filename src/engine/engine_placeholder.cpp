@@ -1,0 +1,1 @@
+// The script engine lands here.

@@ -1,0 +1,26 @@
+// The vantorel executable: hands its arguments to Main.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "base/platform.h"
+#include "startup/main_entry.h"
+
+#if defined(VANTOREL_HAVE_UI)
+#include "ui/window_host.h"
+#endif
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+#if defined(_WIN32)
+  // The classic command line is the raw text after the program's name, quotation
+  // marks and all.
+  std::vector<std::string> args = {vantorel::RawCommandLineArguments()};
+#else
+  std::vector<std::string> args(argv + 1, argv + argc);
+#endif
+#if defined(VANTOREL_HAVE_UI)
+  vantorel::SetWindowHost([argc, argv]() mutable { return vantorel::RunMainWindow(argc, argv); });
+#endif
+  return vantorel::Main(args);
+}

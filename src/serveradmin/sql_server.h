@@ -1,0 +1,219 @@
+// The server administration interface: what the program requires of a SQL Server.
+//
+// The engine and the window see only these objects. `ServerConnection()` is the one
+// shared `SQLServer`; behind it sits a backend (a live server over ODBC, or an offline
+// snapshot file) that nothing outside src/serveradmin knows about. Every operation may
+// fail with a `VError` carrying a 32-bit number (base/error.h): 0x80040000 | n for the
+// server's native error n, 0x80045510 for an object that is not there, 0x80030002 for a
+// package that cannot be saved as a structured-storage file.
+//
+// Script options are the bit words of `ScriptType` and `Script2Type`; every `Script`
+// returns the whole T-SQL text of the object as one string.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// Script type bits.
+namespace ScriptType {
+inline constexpr int32_t Drops = 0x1;
+inline constexpr int32_t ObjectPermissions = 0x2;
+inline constexpr int32_t PrimaryObject = 0x4;
+inline constexpr int32_t ClusteredIndexes = 0x8;
+inline constexpr int32_t Triggers = 0x10;
+inline constexpr int32_t DatabasePermissions = 0x20;
+inline constexpr int32_t Bindings = 0x80;
+inline constexpr int32_t NonClusteredIndexes = 0x2000;
+inline constexpr int32_t DRIIndexes = 0x10000;
+inline constexpr int32_t IncludeHeaders = 0x20000;
+inline constexpr int32_t OwnerQualify = 0x40000;
+inline constexpr int32_t DRI_PrimaryKey = 0x10000000;
+inline constexpr int32_t DRI_UniqueKeys = 0x04000000;
+inline constexpr int32_t DRI_ForeignKeys = 0x02000000;
+inline constexpr int32_t DRI_Checks = 0x01000000;
+inline constexpr int32_t DRI_Defaults = 0x00800000;
+inline constexpr int32_t DRI_Clustered = 0x00400000;
+inline constexpr int32_t DRI_NonClustered = 0x08000000;
+inline constexpr int32_t DRI_All = 0x1FC00000;
+// The two words the program asks for.
+inline constexpr int32_t Common = 0x60027;      // 393255
+inline constexpr int32_t Tables = 0x1FC720BF;   // 533143743
+}  // namespace ScriptType
+
+// Second option word bits.
+namespace Script2Type {
+inline constexpr int32_t AgentNotify = 0x400;
+inline constexpr int32_t FullTextIndex = 0x80000;
+inline constexpr int32_t LoginSID = 0x100000;
+inline constexpr int32_t FullTextCat = 0x200000;
+}  // namespace Script2Type
+
+// Walks a collection one element at a time. `Next` returns nullptr after the last
+// element. Starting an enumeration and each `Next` may fail.
+template <class T>
+class Enumerator {
+ public:
+  virtual ~Enumerator() = default;
+  virtual std::shared_ptr<T> Next() = 0;
+};
+
+template <class T>
+class Collection {
+ public:
+  virtual ~Collection() = default;
+  virtual int32_t Count() = 0;
+  virtual std::unique_ptr<Enumerator<T>> Enumerate() = 0;
+};
+
+// An element that scripts itself: table, view, procedure, rule, default, user,
+// database role, user-defined datatype, full-text catalog, login, backup device.
+class ScriptObject {
+ public:
+  virtual ~ScriptObject() = default;
+  virtual std::string Name() = 0;
+  // The T-SQL text; `script_type` and `option2` are the bit words above.
+  virtual std::string Script(int32_t script_type, int32_t option2) = 0;
+  // Tables, views, procedures and users: shipped with the server (false elsewhere).
+  virtual bool SystemObject() = 0;
+  // Database roles: a fixed (built-in) role, and an application role.
+  virtual bool IsFixedRole() = 0;
+  virtual bool AppRole() = 0;
+};
+
+// A collection that scripts as a whole (the Agent's operators, alerts, jobs).
+class ScriptCollection {
+ public:
+  virtual ~ScriptCollection() = default;
+  virtual std::string Script(int32_t script_type, int32_t option2) = 0;
+  virtual int32_t Count() = 0;
+};
+
+class JobServer {
+ public:
+  virtual ~JobServer() = default;
+  virtual ScriptCollection& Operators() = 0;
+  virtual ScriptCollection& Alerts() = 0;
+  virtual ScriptCollection& Jobs() = 0;
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  virtual std::string Name() = 0;
+  virtual bool SystemObject() = 0;
+  // Whether the login of that name may use this database.
+  virtual bool IsUser(const std::string& login_name) = 0;
+  virtual std::string Script(int32_t script_type, int32_t option2) = 0;
+
+  virtual Collection<ScriptObject>& Tables() = 0;
+  virtual Collection<ScriptObject>& Views() = 0;
+  virtual Collection<ScriptObject>& StoredProcedures() = 0;
+  virtual Collection<ScriptObject>& Rules() = 0;
+  virtual Collection<ScriptObject>& Defaults() = 0;
+  virtual Collection<ScriptObject>& Users() = 0;
+  virtual Collection<ScriptObject>& DatabaseRoles() = 0;
+  virtual Collection<ScriptObject>& UserDefinedDatatypes() = 0;
+  virtual Collection<ScriptObject>& FullTextCatalogs() = 0;
+};
+
+// The rows of a query; rows and columns counted from 1.
+class QueryResults {
+ public:
+  QueryResults() = default;
+  QueryResults(std::vector<std::string> columns, std::vector<std::vector<std::optional<std::string>>> rows);
+  int32_t Rows() const;
+  int32_t Columns() const;
+  // The cell as text (a NULL as empty text). Fails with 9 outside the result.
+  std::string GetColumnString(int32_t row, int32_t column) const;
+
+ private:
+  std::vector<std::string> columns_;
+  std::vector<std::vector<std::optional<std::string>>> rows_;
+};
+
+class SQLServer {
+ public:
+  virtual ~SQLServer() = default;
+
+  // Set before Connect, read back afterwards.
+  virtual void SetName(const std::string& name) = 0;
+  virtual std::string Name() = 0;
+  virtual void SetApplicationName(const std::string& name) = 0;
+  virtual void SetLoginSecure(bool trusted) = 0;
+  virtual bool LoginSecure() = 0;
+  virtual void SetLogin(const std::string& login) = 0;
+  // After a trusted connection: the login the server sees.
+  virtual std::string Login() = 0;
+  virtual void SetPassword(const std::string& password) = 0;
+
+  // Connects with the values set before (the three arguments left out).
+  virtual void Connect() = 0;
+  // Mode 2: true while a connection is established.
+  virtual bool VerifyConnection(int mode) = 0;
+  // Ends the connection at the end of an unattended run and at the window's unload.
+  virtual void Close() = 0;
+  // Ends the connection for the Disconnect command; the object can connect again.
+  virtual void DisConnect() = 0;
+
+  // Whether the connected login is in the sysadmin fixed server role; asked of the
+  // server each time. Fails when not connected.
+  virtual bool IsSysadmin() = 0;
+
+  virtual QueryResults ExecuteWithResults(const std::string& batch) = 0;
+
+  virtual Collection<Database>& Databases() = 0;
+  virtual Collection<ScriptObject>& Logins() = 0;
+  virtual Collection<ScriptObject>& BackupDevices() = 0;
+  virtual vantorel::JobServer& JobServer() = 0;
+};
+
+// The one shared connection object, made on first use.
+std::shared_ptr<SQLServer> ServerConnection();
+// Releases it; the next use makes a new one.
+void ReleaseServerConnection();
+
+// Which backend new connection objects use (set by the command line before first use).
+struct BackendSettings {
+  std::string snapshot_path;  // non-empty: the offline snapshot backend reads this file
+};
+void ConfigureBackend(const BackendSettings& settings);
+const BackendSettings& CurrentBackendSettings();
+
+// A DTS package, loaded from the server's package store and saved as a file.
+class Package2 {
+ public:
+  virtual ~Package2() = default;
+  // flags: 256 trusted connection (login and password empty), 0 SQL login.
+  virtual void LoadFromSQLServer(const std::string& server, const std::string& login,
+                                 const std::string& password, int32_t flags,
+                                 const std::string& package_password, const std::string& package_id,
+                                 const std::string& version_id, const std::string& package_name) = 0;
+  virtual void SaveToStorageFile(const std::string& path, const std::string& owner_password,
+                                 const std::string& operator_password, bool reuse_passwords) = 0;
+  virtual void UnInitialize() = 0;
+};
+std::unique_ptr<Package2> CreatePackage2();
+
+// The registered servers of the machine (the window's server list).
+struct RegisteredServer {
+  std::string Name;
+  std::string Login;
+  bool UseTrustedConnection = false;
+};
+struct ServerGroup {
+  std::string Name;
+  std::vector<RegisteredServer> RegisteredServers;
+};
+class Application {
+ public:
+  virtual ~Application() = default;
+  virtual std::vector<ServerGroup> ServerGroups() = 0;
+};
+std::unique_ptr<Application> CreateApplication();
+
+}  // namespace vantorel

@@ -1,0 +1,55 @@
+#include "startup/main_entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "base/platform.h"
+#include "base/yield.h"
+#include "startup/startup_options.h"
+#include "startup/unattended_run.h"
+
+#ifndef VANTOREL_VERSION
+#define VANTOREL_VERSION "0.0.0"
+#endif
+
+namespace vantorel {
+namespace {
+WindowHost& Host() {
+  static WindowHost host;
+  return host;
+}
+}  // namespace
+
+void SetWindowHost(WindowHost host) { Host() = std::move(host); }
+
+int Main(const std::vector<std::string>& args) {
+  StartupOptions& options = MutableStartupOptions();
+  options = ParseArguments(args);
+  if (options.ShowHelp) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.ShowVersion) {
+    std::cout << "vantorel " << VANTOREL_VERSION << "\n";
+    return 0;
+  }
+  // The password from the environment keeps it off the process list.
+  if (!options.Login.empty() && !options.PasswordGiven) {
+    if (const char* pw = std::getenv("VANTOREL_PASSWORD")) options.Password = pw;
+  }
+  YieldEvents();
+  if (IsUnattendedRun(options)) {
+    options.Unattended = true;
+    return RunUnattended();
+  }
+  options.Unattended = false;
+  if (!Host() || !DisplayAvailable()) {
+    std::cerr << "vantorel: no display to open the window on; to run unattended give a server, "
+                 "an output directory and a database list or the background switch (see --help)\n";
+    return 2;
+  }
+  return Host()();
+}
+
+}  // namespace vantorel
