@@ -53,6 +53,14 @@ inline constexpr int32_t LoginSID = 0x100000;
 inline constexpr int32_t FullTextCat = 0x200000;
 }  // namespace Script2Type
 
+// The two queries the package section sends through `ExecuteWithResults`: whether msdb
+// holds the legacy package table (one row, one column: 1 or 0), and the package list.
+namespace PackageQueries {
+inline constexpr const char* kProbe =
+    "SELECT CASE WHEN OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U') IS NULL THEN 0 ELSE 1 END";
+inline constexpr const char* kList = "USE msdb SELECT DISTINCT name FROM sysdtspackages";
+}  // namespace PackageQueries
+
 // Walks a collection one element at a time. `Next` returns nullptr after the last
 // element. Starting an enumeration and each `Next` may fail.
 template <class T>
