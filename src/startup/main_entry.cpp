@@ -6,6 +6,7 @@
 
 #include "base/platform.h"
 #include "base/yield.h"
+#include "serveradmin/sql_server.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"
 
@@ -38,6 +39,8 @@ int Main(const std::vector<std::string>& args) {
   if (!options.Login.empty() && !options.PasswordGiven) {
     if (const char* pw = std::getenv("VANTOREL_PASSWORD")) options.Password = pw;
   }
+  // A snapshot file stands in for the server for the whole process.
+  if (!options.SnapshotPath.empty()) ConfigureBackend(BackendSettings{options.SnapshotPath});
   YieldEvents();
   if (IsUnattendedRun(options)) {
     options.Unattended = true;

@@ -1,0 +1,143 @@
+// The base layer: error lines, text files, code page conversion, dates.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "base/encoding.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "base/text_file.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ErrorLine, HexWithoutLeadingZerosAndTheStandardText) {
+  struct Case {
+    int32_t number;
+    const char* line;
+  };
+  const Case cases[] = {
+      {53, "Error: 0x35\tFile not found"},
+      {6, "Error: 0x6\tOverflow"},
+      {76, "Error: 0x4C\tPath not found"},
+      {err::kObjectNotFound, "Error: 0x80045510\tObject not found."},
+      {-1, "Error: 0xFFFFFFFF\tApplication-defined or object-defined error"},
+      {12345, "Error: 0x3039\tApplication-defined or object-defined error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorLine(c.number), c.line);
+}
+
+TEST(ErrorLine, UsesTheStandardTextNotTheDetail) {
+  const VError e(err::kFileNotFound, "some driver's own words");
+  EXPECT_EQ(e.Number(), 53);
+  EXPECT_EQ(ErrorLine(e.Number()), "Error: 0x35\tFile not found");
+  EXPECT_EQ(err::FromServerNative(18456), static_cast<int32_t>(0x80044818u));
+}
+
+TEST(FileErrorNumber, MapsTheOperatingSystemsFailures) {
+  EXPECT_EQ(FileErrorNumber(std::make_error_code(std::errc::no_such_file_or_directory)), 53);
+  EXPECT_EQ(FileErrorNumber(std::make_error_code(std::errc::not_a_directory)), 76);
+  EXPECT_EQ(FileErrorNumber(std::make_error_code(std::errc::permission_denied)), 70);
+  EXPECT_EQ(FileErrorNumber(std::make_error_code(std::errc::no_space_on_device)), 61);
+  EXPECT_EQ(FileErrorNumber(std::make_error_code(std::errc::io_error)), 75);
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vantorel_base_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(TextFileTest, EachPieceEndsWithCrLfAndOpenEmptiesTheFile) {
+  const std::string path = FromPath(dir_ / "a.sql");
+  {
+    std::ofstream(path) << "old content that must go";
+  }
+  TextFile f;
+  f.Open(path);
+  f.WriteLine("CREATE TABLE t (c int)");
+  f.WriteLine("");
+  f.Close();
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(Read(path), "CREATE TABLE t (c int)\r\n\r\n");
+}
+
+TEST_F(TextFileTest, OpeningASecondFileClosesTheFirst) {
+  TextFile f;
+  f.Open(FromPath(dir_ / "1.sql"));
+  f.WriteLine("one");
+  f.Open(FromPath(dir_ / "2.sql"));
+  f.WriteLine("two");
+  f.Close();
+  f.Close();  // closing a closed file does nothing
+  EXPECT_EQ(Read(dir_ / "1.sql"), "one\r\n");
+  EXPECT_EQ(Read(dir_ / "2.sql"), "two\r\n");
+}
+
+TEST_F(TextFileTest, FailuresCarryTheFileNumbers) {
+  auto number_of = [](const std::string& path) {
+    try {
+      TextFile f;
+      f.Open(path);
+    } catch (const VError& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(number_of(FromPath(dir_ / "no" / "such" / "dir.sql")), err::kPathNotFound);
+  EXPECT_EQ(number_of(""), err::kBadFileName);
+  EXPECT_EQ(number_of(FromPath(dir_)), err::kPathFileAccess);
+  TextFile closed;
+  EXPECT_THROW(closed.WriteLine("x"), VError);
+}
+
+TEST(Encoding, InvalidSequencesBecomeQuestionMarks) {
+  EXPECT_EQ(SanitizeUtf8("plain"), "plain");
+  EXPECT_EQ(SanitizeUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(SanitizeUtf8("a\xFF" "b"), "a?b");
+  EXPECT_EQ(SanitizeUtf8("\xC3"), "?");
+  EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "???");  // a lone surrogate is not UTF-8
+  EXPECT_EQ(ToSystemCodePage("ASCII only"), "ASCII only");
+}
+
+TEST(Clock, FormatsAndDayNumbers) {
+  const LocalDateTime t{2002, 7, 1, 9, 5, 3};
+  EXPECT_EQ(FormatDateStamp(t), "20020701");
+  EXPECT_EQ(FormatLogTimestamp(t), "20020701 09" + TimeSeparator() + "05" + TimeSeparator() + "03");
+  EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+  EXPECT_EQ(DaysFromCivil(2002, 7, 29) - DaysFromCivil(2002, 7, 1), 28);
+  EXPECT_EQ(DaysFromCivil(2024, 3, 1) - DaysFromCivil(2024, 2, 28), 2);  // leap year
+  EXPECT_EQ(DaysFromCivil(1900, 3, 1) - DaysFromCivil(1900, 2, 28), 1);  // no leap year
+}
+
+TEST(Platform, DirectorySeparators) {
+  EXPECT_TRUE(EndsWithDirSeparator("a/"));
+  EXPECT_FALSE(EndsWithDirSeparator(""));
+#if defined(_WIN32)
+  EXPECT_TRUE(EndsWithDirSeparator("a\\"));
+#else
+  EXPECT_FALSE(EndsWithDirSeparator("a\\"));
+  EXPECT_TRUE(IsHiddenOrSystemFile("/x/.hidden"));
+  EXPECT_FALSE(IsHiddenOrSystemFile("/x/visible.sql"));
+#endif
+}
+
+}  // namespace
+}  // namespace vantorel

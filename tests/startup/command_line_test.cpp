@@ -1,0 +1,234 @@
+// The command line: classic /KEY=value switches, long --key=value options, and the
+// mode decision.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/platform.h"
+#include "startup/startup_options.h"
+
+namespace vantorel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+StartupOptions Classic(const std::string& text) {
+  StartupOptions o;
+  ApplyClassicArguments(text, o);
+  return o;
+}
+
+const std::string kSep(1, kDirSeparator);
+
+TEST(ClassicArguments, TheWorkedExample) {
+  const auto o = Classic("/S=DBSRV01 /DIR=D:\\Scripts /DB=Sales,HR /DBA=djl /DEL=4");
+  EXPECT_EQ(o.ServerName, "DBSRV01");
+  EXPECT_EQ(o.OutputDir, "D:\\Scripts" + kSep);
+  ASSERT_TRUE(o.DatabaseList.has_value());
+  EXPECT_THAT(*o.DatabaseList, ElementsAre("Sales", "HR"));
+  EXPECT_TRUE(o.ScriptDTS);
+  EXPECT_TRUE(o.ScriptJobs);
+  EXPECT_TRUE(o.ScriptLogins);
+  EXPECT_FALSE(o.ScriptAlerts);
+  EXPECT_FALSE(o.ScriptBackupDevices);
+  EXPECT_TRUE(o.DeleteOld);
+  EXPECT_EQ(o.KeepWeeks, 4);
+  EXPECT_TRUE(IsUnattendedRun(o));
+}
+
+struct TextCase {
+  const char* text;
+  const char* server;
+  const char* login;
+  const char* password;
+  const char* dir;
+};
+
+class TextFields : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextFields, AreReadByTheRule) {
+  const TextCase& c = GetParam();
+  const auto o = Classic(c.text);
+  EXPECT_EQ(o.ServerName, c.server) << c.text;
+  EXPECT_EQ(o.Login, c.login) << c.text;
+  EXPECT_EQ(o.Password, c.password) << c.text;
+  EXPECT_EQ(o.OutputDir, c.dir) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TextFields,
+    ::testing::Values(
+        // Nothing, or no "/": nothing is set.
+        TextCase{"", "", "", "", ""}, TextCase{"SERVER=X DIR=Y", "", "", "", ""},
+        // Text in front of the first "/" is never looked at.
+        TextCase{"SERVER=X /U=sa", "", "sa", "", ""},
+        // Keys in any case and with spaces around; values trimmed, case kept.
+        TextCase{"/ s =X", "X", "", "", ""}, TextCase{"/Server=  MixedCase  ", "MixedCase", "", "", ""},
+        TextCase{"/user=Bob /pw=Secret", "", "Bob", "Secret", ""},
+        TextCase{"/PASSWORD=a /P=b", "", "", "b", ""},
+        // A second "=" cuts the value; quotation marks are ordinary characters.
+        TextCase{"/P=abc=def", "", "", "abc", ""}, TextCase{"/S=\"quoted\"", "\"quoted\"", "", "", ""},
+        // Empty pieces and unknown keys are passed over.
+        TextCase{"//S=A/ /XYZ=1/", "A", "", "", ""},
+        // A later switch wins.
+        TextCase{"/S=A /SERVER=B", "B", "", "", ""},
+        // Piece without "=": empty value.
+        TextCase{"/S=A /S", "", "", "", ""}));
+
+struct DirCase {
+  std::string text;
+  std::string dir;
+};
+
+class OutputDirs : public ::testing::TestWithParam<DirCase> {};
+
+TEST_P(OutputDirs, GetOneTrailingSeparator) {
+  EXPECT_EQ(Classic(GetParam().text).OutputDir, GetParam().dir) << GetParam().text;
+}
+
+#if defined(_WIN32)
+const DirCase kPlatformDirCases[] = {{"/DIR=C:\\Out\\", "C:\\Out\\"}, {"/DIR=\\", "\\"}};
+#else
+// On POSIX only "/" is a separator: a trailing backslash is part of the name.
+const DirCase kPlatformDirCases[] = {{"/DIR=C:\\Out\\", "C:\\Out\\/"}};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Rules, OutputDirs,
+                         ::testing::Values(DirCase{"/DIR=C:\\My Scripts /BG", "C:\\My Scripts" + kSep},
+                                           DirCase{"/DIR=", ""}, DirCase{"/DEST=out", "out" + kSep},
+                                           DirCase{"/DESTDIR=a /DIR=b", "b" + kSep}));
+INSTANTIATE_TEST_SUITE_P(Platform, OutputDirs, ::testing::ValuesIn(kPlatformDirCases));
+
+TEST(ClassicArguments, DatabaseListsArePresentEvenWhenEmptyAndNotTrimmed) {
+  EXPECT_FALSE(Classic("/S=A").DatabaseList.has_value());
+  for (const char* text : {"/DB", "/DB=", "/DATABASE= "}) {
+    const auto o = Classic(text);
+    ASSERT_TRUE(o.DatabaseList.has_value()) << text;
+    EXPECT_THAT(*o.DatabaseList, IsEmpty()) << text;
+  }
+  EXPECT_THAT(*Classic("/DB=master, model").DatabaseList, ElementsAre("master", " model"));
+  EXPECT_THAT(*Classic("/DB=a,,b,").DatabaseList, ElementsAre("a", "", "b", ""));
+  EXPECT_THAT(*Classic("/DB=a /DB=b").DatabaseList, ElementsAre("b"));
+}
+
+struct DbaCase {
+  const char* text;
+  bool d, a, l, j, b;
+};
+
+class DbaLetters : public ::testing::TestWithParam<DbaCase> {};
+
+TEST_P(DbaLetters, SwitchOnTheirFlags) {
+  const DbaCase& c = GetParam();
+  const auto o = Classic(c.text);
+  EXPECT_EQ(o.ScriptDTS, c.d) << c.text;
+  EXPECT_EQ(o.ScriptAlerts, c.a) << c.text;
+  EXPECT_EQ(o.ScriptLogins, c.l) << c.text;
+  EXPECT_EQ(o.ScriptJobs, c.j) << c.text;
+  EXPECT_EQ(o.ScriptBackupDevices, c.b) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DbaLetters,
+                         ::testing::Values(DbaCase{"/DBA=all", true, true, true, true, true},
+                                           DbaCase{"/DBAOPTIONS=ALL", true, true, true, true, true},
+                                           DbaCase{"/DBA=jdx", true, false, false, true, false},
+                                           DbaCase{"/DBA=ALLX", false, true, true, false, false},
+                                           DbaCase{"/DBA=b /DBA=a", false, true, false, false, true},
+                                           DbaCase{"/DBA=", false, false, false, false, false}));
+
+struct DelCase {
+  const char* text;
+  bool delete_old;
+  int weeks;
+};
+
+class DeleteWeeks : public ::testing::TestWithParam<DelCase> {};
+
+TEST_P(DeleteWeeks, AreReadAsSixteenBitNumbers) {
+  const auto o = Classic(GetParam().text);
+  EXPECT_EQ(o.DeleteOld, GetParam().delete_old) << GetParam().text;
+  EXPECT_EQ(o.KeepWeeks, GetParam().weeks) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DeleteWeeks,
+    ::testing::Values(DelCase{"/DEL=4", true, 4}, DelCase{"/DEL=0", true, 0}, DelCase{"/DEL=-3", true, -3},
+                      DelCase{"/DEL=+7", true, 7}, DelCase{"/DEL=2.5", true, 2}, DelCase{"/DEL=3.5", true, 4},
+                      DelCase{"/DEL=2.51", true, 3}, DelCase{"/DEL=2.4999", true, 2},
+                      DelCase{"/DEL=-2.5", true, -2}, DelCase{"/DEL=.6", true, 1},
+                      DelCase{"/DEL=32767", true, 32767}, DelCase{"/DEL=-32768", true, -32768},
+                      // Not a number, empty, or beyond 16 bits: ignored as a whole.
+                      DelCase{"/DEL=32768", false, 0}, DelCase{"/DEL=32767.5", false, 0},
+                      DelCase{"/DEL=-32769", false, 0}, DelCase{"/DEL=", false, 0}, DelCase{"/DEL", false, 0},
+                      DelCase{"/DEL=four", false, 0}, DelCase{"/DEL=4x", false, 0}, DelCase{"/DEL=.", false, 0},
+                      DelCase{"/DEL=99999999999999999999", false, 0},
+                      // The last valid value wins and an invalid later one changes nothing.
+                      DelCase{"/DEL=2 /DEL=6", true, 6}, DelCase{"/DEL=2 /DEL=x", true, 2}));
+
+TEST(ClassicArguments, BooleansAreOnlySwitchedOn) {
+  EXPECT_TRUE(Classic("/BG").Background);
+  EXPECT_TRUE(Classic("/BACK=no").Background);
+  EXPECT_TRUE(Classic("/BACKGROUND=0").Background);
+  EXPECT_FALSE(Classic("/S=x").Background);
+}
+
+struct ModeCase {
+  const char* text;
+  bool unattended;
+};
+
+class ModeDecision : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeDecision, NeedsAListOrBackgroundAndServerAndDirectory) {
+  EXPECT_EQ(IsUnattendedRun(Classic(GetParam().text)), GetParam().unattended) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ModeDecision,
+                         ::testing::Values(ModeCase{"", false}, ModeCase{"/S=A /DIR=x", false},
+                                           ModeCase{"/S=A /DIR=x /DB", true}, ModeCase{"/S=A /DIR=x /BG", true},
+                                           ModeCase{"/S=A /DIR= /DB=a", false}, ModeCase{"/DIR=x /BG", false},
+                                           ModeCase{"/S=A /BG", false}, ModeCase{"/S=A /DIR=x /DEL=4 /DBA=ALL", false}));
+
+TEST(LongOptions, TakeTheValueWholeAndMixWithClassicRuns) {
+  const auto o = ParseArguments({"--server=SQL01\\INST", "--dir=/var/sql/out", "--password=a=b/c",
+                                 "/DB=Sales", "/DBA=j", "--Background"});
+  EXPECT_EQ(o.ServerName, "SQL01\\INST");
+  EXPECT_EQ(o.OutputDir, "/var/sql/out" + std::string(EndsWithDirSeparator("/var/sql/out") ? "" : kSep));
+  EXPECT_EQ(o.Password, "a=b/c");
+  EXPECT_THAT(*o.DatabaseList, ElementsAre("Sales"));
+  EXPECT_TRUE(o.ScriptJobs);
+  EXPECT_TRUE(o.Background);
+}
+
+TEST(LongOptions, AliasesAndLaterWins) {
+  const auto o = ParseArguments({"--db=a,b", "--DBA=ALL", "--del=3", "--dest=x", "--destdir=y", "--bg",
+                                 "--snapshot=s.json", "--user=u"});
+  EXPECT_THAT(*o.DatabaseList, ElementsAre("a", "b"));
+  EXPECT_TRUE(o.ScriptDTS && o.ScriptAlerts && o.ScriptLogins && o.ScriptJobs && o.ScriptBackupDevices);
+  EXPECT_EQ(o.KeepWeeks, 3);
+  EXPECT_EQ(o.OutputDir, "y" + kSep);
+  EXPECT_TRUE(o.Background);
+  EXPECT_EQ(o.SnapshotPath, "s.json");
+  EXPECT_EQ(o.Login, "u");
+  EXPECT_FALSE(ParseArguments({"--database"}).DatabaseList->size());
+}
+
+TEST(LongOptions, ClassicRunsAreJoinedWithSpaces) {
+  // A shell splits "/DIR=C:\My Scripts" into two arguments; joined again they give the
+  // value with its space. Each run starts afresh: text before its first "/" is ignored.
+  const auto o = ParseArguments({"/DIR=My", "Scripts", "/S=A", "--bg", "S=ignored", "/U=sa"});
+  EXPECT_EQ(o.OutputDir, "My Scripts" + kSep);
+  EXPECT_EQ(o.ServerName, "A");
+  EXPECT_EQ(o.Login, "sa");
+}
+
+TEST(LongOptions, HelpVersionAndUnknownKeys) {
+  EXPECT_TRUE(ParseArguments({"--help"}).ShowHelp);
+  EXPECT_TRUE(ParseArguments({"--version"}).ShowVersion);
+  StartupOptions o;
+  EXPECT_FALSE(ApplyLongOption("no-such-key=1", o));
+  EXPECT_TRUE(ApplyLongOption("server=x", o));
+}
+
+}  // namespace
+}  // namespace vantorel
