@@ -19,4 +19,9 @@ std::string ToSystemCodePage(std::string_view utf8);
 // Makes sure text is valid UTF-8, replacing every invalid byte sequence with "?".
 std::string SanitizeUtf8(std::string_view text);
 
+// UTF-8 <-> UTF-16 (the server's wire text and ODBC's wide characters). Invalid UTF-8
+// becomes U+FFFD; an unpaired surrogate becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 }  // namespace vantorel
