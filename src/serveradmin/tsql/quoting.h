@@ -1,0 +1,32 @@
+// Quoting of names and texts inside generated T-SQL.
+//
+// Every identifier the scripts write goes through `Q` (brackets, `]` doubled) and every
+// string through `L` (N'…', `'` doubled), so that no name can leave its identifier or its
+// literal whatever characters it holds. Names that a procedure or OBJECT_ID() parses
+// again are bracketed first and then written as a literal (`QL`). Names in comments
+// go through `CommentText`, which keeps them on their comment line.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel::tsql {
+
+// [name] with every ] doubled.
+std::string Q(std::string_view name);
+// Q(a).Q(b)
+std::string Q2(std::string_view a, std::string_view b);
+// N'text' with every ' doubled.
+std::string L(std::string_view text);
+// The multi-part name Q(p1).Q(p2)… written as a literal: N'[p1].[p2]'.
+std::string QL(std::initializer_list<std::string_view> parts);
+// Bytes as 0x… in upper-case hexadecimal ("0x" alone for no bytes).
+std::string Hex(const std::vector<uint8_t>& bytes);
+// Text for a `--` comment: line breaks and other control characters become "?", so the
+// text stays on its line.
+std::string CommentText(std::string_view text);
+
+}  // namespace vantorel::tsql

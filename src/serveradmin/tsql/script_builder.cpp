@@ -1,0 +1,180 @@
+#include "serveradmin/tsql/script_builder.h"
+
+#include <vector>
+
+#include "serveradmin/tsql/quoting.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+// Length of the line break starting at `i`, or 0.
+size_t BreakLength(std::string_view t, size_t i) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  if (c == '\r') return (i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
+  if (c == '\n' || c == '\v' || c == '\f') return 1;
+  if (c == 0xC2 && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x85) return 2;
+  if (c == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(t[i + 2]) == 0xA8 || static_cast<unsigned char>(t[i + 2]) == 0xA9))
+    return 3;
+  return 0;
+}
+
+bool IsWordChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '@' || c == '#' ||
+         c == '$' || c >= 0x80;
+}
+
+// Whether the line starting at `i` (up to the next break) begins with a command that a
+// batch splitter or sqlcmd takes for itself.
+bool LineIsHazard(std::string_view t, size_t i) {
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  if (i >= t.size()) return false;
+  if (t[i] == ':') return true;
+  if (t[i] == '!' && i + 1 < t.size() && t[i + 1] == '!') return true;
+  static constexpr std::string_view kWords[] = {"go", "ed", "reset", "exit", "quit"};
+  for (std::string_view w : kWords) {
+    if (t.size() - i < w.size()) continue;
+    bool match = true;
+    for (size_t k = 0; k < w.size(); ++k) {
+      char c = t[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != w[k]) {
+        match = false;
+        break;
+      }
+    }
+    if (!match) continue;
+    const size_t after = i + w.size();
+    if (after >= t.size() || !IsWordChar(static_cast<unsigned char>(t[after]))) return true;
+  }
+  return false;
+}
+
+// Cut points: positions where a new piece starts (line starts of hazard lines, and the
+// "(" of each "$(").
+std::vector<size_t> CutPoints(std::string_view t) {
+  std::vector<size_t> cuts;
+  size_t i = 0;
+  bool line_start = true;
+  while (i < t.size()) {
+    if (line_start) {
+      if (i > 0 && LineIsHazard(t, i)) cuts.push_back(i);
+      line_start = false;
+    }
+    const size_t br = BreakLength(t, i);
+    if (br > 0) {
+      i += br;
+      line_start = true;
+      continue;
+    }
+    if (t[i] == '$' && i + 1 < t.size() && t[i + 1] == '(') cuts.push_back(i + 1);
+    ++i;
+  }
+  return cuts;
+}
+
+}  // namespace
+
+bool HasSplitterHazard(std::string_view t) {
+  bool line_start = true;
+  for (size_t i = 0; i < t.size();) {
+    if (line_start) {
+      if (LineIsHazard(t, i)) return true;
+      line_start = false;
+    }
+    const size_t br = BreakLength(t, i);
+    if (br > 0) {
+      i += br;
+      line_start = true;
+      continue;
+    }
+    if (t[i] == '$' && i + 1 < t.size() && t[i + 1] == '(') return true;
+    ++i;
+  }
+  return false;
+}
+
+void AppendSafeAssignment(std::string& out, std::string_view var, std::string_view text) {
+  const std::vector<size_t> cuts = CutPoints(text);
+  size_t start = 0;
+  bool first = true;
+  auto piece = [&](size_t end) {
+    out += "SET ";
+    out += var;
+    out += " = ";
+    if (!first) {
+      out += var;
+      out += " + ";
+    }
+    out += L(text.substr(start, end - start));
+    out += ';';
+    out += kNewline;
+    first = false;
+    start = end;
+  };
+  for (size_t c : cuts) {
+    if (c > start) piece(c);
+  }
+  piece(text.size());
+}
+
+ScriptBuilder& ScriptBuilder::Line(std::string_view text) {
+  batch_ += text;
+  batch_ += kNewline;
+  return *this;
+}
+
+ScriptBuilder& ScriptBuilder::Raw(std::string_view text) {
+  batch_ += text;
+  return *this;
+}
+
+ScriptBuilder& ScriptBuilder::Comment(std::string_view text) {
+  batch_ += "-- ";
+  batch_ += CommentText(text);
+  batch_ += kNewline;
+  return *this;
+}
+
+ScriptBuilder& ScriptBuilder::Definition(std::string_view text) {
+  batch_ += text;
+  if (text.empty() || (text.back() != '\n' && text.back() != '\r')) batch_ += kNewline;
+  return *this;
+}
+
+void ScriptBuilder::FlushBatch(bool with_go) {
+  if (batch_.empty()) return;
+  if (HasSplitterHazard(batch_)) {
+    out_ += "-- This batch runs from a variable: its text holds a line or a sequence that a batch";
+    out_ += kNewline;
+    out_ += "-- splitter or sqlcmd would take as a command of its own.";
+    out_ += kNewline;
+    out_ += "DECLARE @batch nvarchar(max);";
+    out_ += kNewline;
+    AppendSafeAssignment(out_, "@batch", batch_);
+    out_ += "EXEC (@batch);";
+    out_ += kNewline;
+  } else {
+    out_ += batch_;
+  }
+  batch_.clear();
+  if (with_go) {
+    out_ += "GO";
+    out_ += kNewline;
+  }
+}
+
+void ScriptBuilder::Go() { FlushBatch(true); }
+
+std::string ScriptBuilder::Finish() {
+  FlushBatch(true);
+  return std::move(out_);
+}
+
+std::string ScriptBuilder::FinishWithoutGo() {
+  FlushBatch(false);
+  return std::move(out_);
+}
+
+}  // namespace vantorel::tsql

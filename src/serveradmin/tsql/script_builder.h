@@ -1,0 +1,51 @@
+// Builds the text of one object's script as a series of batches ended by GO.
+//
+// Every line ends in CR LF, and a batch always ends with a line break before its GO, so
+// a module whose text ends in a `--` comment cannot swallow the GO. When a batch holds
+// a line that a batch splitter or sqlcmd would act on by itself (GO, ED, RESET, EXIT,
+// QUIT, `:` or `!!` at the start of a line, `$(` anywhere) — which only a stored text
+// or a name with line breaks can bring in — the batch is written instead as text in a
+// variable that is run with EXEC, built so that none of those sequences appears in the
+// file; the statements that run are the same.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantorel::tsql {
+
+inline constexpr std::string_view kNewline = "\r\n";
+
+class ScriptBuilder {
+ public:
+  // `text` and a line break.
+  ScriptBuilder& Line(std::string_view text);
+  // Appends to the current line without a break (for statements built in pieces).
+  ScriptBuilder& Raw(std::string_view text);
+  // "-- " and the text kept on one line.
+  ScriptBuilder& Comment(std::string_view text);
+  // A stored definition, unchanged, then a line break unless it already ends in one.
+  ScriptBuilder& Definition(std::string_view text);
+  // Ends the current batch with GO; nothing when the batch is empty.
+  void Go();
+  bool BatchEmpty() const { return batch_.empty(); }
+  // Ends an open batch and hands over the whole text.
+  std::string Finish();
+  // Hands over the text without a GO after the last batch (the caller writes it).
+  std::string FinishWithoutGo();
+
+ private:
+  void FlushBatch(bool with_go);
+  std::string out_;
+  std::string batch_;
+};
+
+// Whether `text` holds a line or a sequence that a batch splitter or sqlcmd would act on.
+bool HasSplitterHazard(std::string_view text);
+
+// Writes statements that set the nvarchar(max) variable `var` (with its @) to `text`:
+// `SET @v = N'…';` and, where a hazard would start a line or `$(` would appear,
+// `SET @v = @v + N'…';` pieces. Each statement ends in a line break.
+void AppendSafeAssignment(std::string& out, std::string_view var, std::string_view text);
+
+}  // namespace vantorel::tsql
