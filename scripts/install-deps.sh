@@ -10,8 +10,12 @@ packages=(
   qt6-base-dev
   unixodbc-dev unixodbc tdsodbc freetds-bin
   xvfb xauth
-  nodejs npm
 )
+# Node.js (for the cross-check of the TDS test server with a second client) only when the
+# machine has none: an existing installation outside Debian's packages is kept.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
