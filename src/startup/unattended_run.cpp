@@ -1,7 +1,132 @@
 #include "startup/unattended_run.h"
 
-namespace vantorel {
+#include <memory>
 
-int RunUnattended() { return 0; }
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/yield.h"
+#include "engine/output_naming.h"
+#include "engine/script_run.h"
+#include "engine/server_source.h"
+#include "log/activity_log.h"
+#include "startup/startup_options.h"
+
+namespace vantorel {
+namespace {
+
+constexpr const char* kProgramTitle = "Vantorel";
+
+// Runs one preparation step; its failure is passed over.
+template <class F>
+void Quietly(F&& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+
+int32_t NumberOf(const std::exception& e) {
+  if (const auto* v = dynamic_cast<const VError*>(&e)) return v->Number();
+  return err::kInvalidCall;
+}
+
+ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
+  ScriptRequest r;
+  r.ServerName = o.ServerName;
+  r.OutputDir = o.OutputDir;
+  r.Databases = o.DatabaseList;
+  r.Trusted = trusted;
+  r.Login = o.Login;
+  r.Password = o.Password;
+  r.DeleteOld = o.DeleteOld;
+  r.KeepWeeks = o.KeepWeeks;
+  r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = true;
+  r.Roles = r.FullText = r.Users = r.UserDefinedDatatypes = true;
+  r.DTS = o.ScriptDTS;
+  r.Alerts = o.ScriptAlerts;
+  r.Jobs = o.ScriptJobs;
+  r.Logins = o.ScriptLogins;
+  r.BackupDevices = o.ScriptBackupDevices;
+  return r;
+}
+
+}  // namespace
+
+int RunUnattended() {
+  const StartupOptions& o = Options();
+  std::shared_ptr<SQLServer> server;
+
+  // Preparation: each step passes over its own failure.
+  // 1.
+  Quietly([&] { server = EngineServer(); });
+  // 2.
+  Quietly([&] { server->SetName(o.ServerName); });
+  // 3.
+  Quietly([&] { server->SetApplicationName(kProgramTitle); });
+  // 4.
+  Quietly([] { YieldEvents(); });
+  // 5. The log file, named with the server's name as the connection reports it (its
+  // characters that a file name cannot hold escaped, so a named instance still gets
+  // its log file).
+  Quietly([&] {
+    if (server == nullptr) return;
+    SetLogFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(LocalNow()), server->Name(), "_Log.txt"));
+  });
+  // 6. The password never goes into the log.
+  if (!o.Login.empty()) {
+    Quietly([&] { server->SetLoginSecure(false); });
+    Quietly([&] { server->SetLogin(o.Login); });
+    Quietly([&] { server->SetPassword(o.Password); });
+    LogMessage("Using Login: " + o.Login);
+  } else {
+    Quietly([&] { server->SetLogin(""); });
+    Quietly([&] { server->SetPassword(""); });
+    Quietly([&] { server->SetLoginSecure(true); });
+    LogMessage("Using Trusted Connection");
+  }
+
+  // Connection and run: the first failure leaves for the failure path.
+  RunResult result = RunResult::kReady;
+  try {
+    // 7. When step 1 failed, the object is tried again here.
+    if (server == nullptr) server = EngineServer();
+    LogMessage("Connecting to: " + server->Name());
+    // 8.
+    server->Connect();
+    // 9.
+    YieldEvents();
+    // 10.
+    const bool trusted = server->LoginSecure();
+    // 11. When the engine gives up it has logged why and saved the log.
+    result = GenerateScripts(RequestFrom(o, trusted));
+    // 12.
+    YieldEvents();
+    // 13.
+    SaveLog(LogFilePath());
+    // 14.
+    server->Close();
+    // 15.
+    YieldEvents();
+    // 16. No reference to the object remains.
+    server.reset();
+    ReleaseEngineServer();
+  } catch (const std::exception& e) {
+    LogMessage(ErrorLine(NumberOf(e)));
+    LogMessage("Failed to connect to the server. Program aborted.");
+    SaveLog(LogFilePath());
+    // The connection is left to the end of the process.
+    return 1;
+  }
+  // 17. The exit status tells a scheduler how the run went.
+  switch (result) {
+    case RunResult::kReady:
+      return 0;
+    case RunResult::kReadyWithErrors:
+      return 2;
+    case RunResult::kEnded:
+      return 1;
+  }
+  return 1;
+}
 
 }  // namespace vantorel

@@ -1,1 +1,0 @@
-// The script engine lands here.

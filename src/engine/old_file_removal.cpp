@@ -1,0 +1,94 @@
+#include "engine/old_file_removal.h"
+
+#include <chrono>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "base/yield.h"
+#include "engine/counter16.h"
+#include "log/activity_log.h"
+
+namespace vantorel {
+namespace fs = std::filesystem;
+namespace {
+
+FileRemover& Remover() {
+  static FileRemover remover;
+  return remover;
+}
+
+std::error_code RemoveFile(const fs::path& path) {
+  if (Remover()) return Remover()(path);
+  std::error_code ec;
+  // Removes exactly this directory entry: no pattern, and a link is never followed.
+  if (!fs::remove(path, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  return ec;
+}
+
+long LocalDayNumber(const LocalDateTime& t) { return DaysFromCivil(t.year, t.month, t.day); }
+
+// The day of the file's last change, or false when it cannot be read.
+bool FileDay(const fs::path& path, long& day) {
+  std::error_code ec;
+  const fs::file_time_type written = fs::last_write_time(path, ec);
+  if (ec) return false;
+  const auto sys = std::chrono::time_point_cast<SystemTime::duration>(std::chrono::file_clock::to_sys(written));
+  day = LocalDayNumber(ToLocal(sys));
+  return true;
+}
+
+// The ordinary files directly in `dir`, in the order the file system gives them.
+std::vector<fs::path> Candidates(const std::string& dir) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  fs::directory_iterator it(ToPath(dir), ec);
+  if (ec) return found;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code sec;
+    const fs::file_status status = it->symlink_status(sec);
+    if (sec || !fs::is_regular_file(status)) continue;  // links, directories, devices
+    if (IsHiddenOrSystemFile(it->path())) continue;
+    found.push_back(it->path());
+  }
+  return found;
+}
+
+}  // namespace
+
+RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks) {
+  RemovalResult result;
+  LogMessage("Deleting old files in [" + output_dir + "]:");
+  const long cutoff = LocalDayNumber(LocalNow()) - 7L * keep_weeks;
+  Counter16 count;
+  for (const fs::path& file : Candidates(output_dir)) {
+    long day = 0;
+    if (!FileDay(file, day) || day > cutoff) continue;
+    if (const std::error_code ec = RemoveFile(file)) {
+      // The file is still there: it is neither counted nor reported as deleted.
+      LogMessage(ErrorLine(FileErrorNumber(ec)));
+      LogMessage("Error deleting file. Resuming with next one.");
+      ++result.errors_logged;
+      continue;
+    }
+    try {
+      count.Raise();
+    } catch (const VError&) {
+      // Silent like every other failure of the removal.
+    }
+    LogMessage("- Deleted file " + count.Text() + ": " + FromPath(file.filename()));
+    try {
+      YieldEvents();
+    } catch (const std::exception&) {
+    }
+  }
+  LogMessage("* " + count.Text() + " old files deleted.");
+  result.deleted = count.Value();
+  return result;
+}
+
+void SetFileRemoverForTesting(FileRemover remover) { Remover() = std::move(remover); }
+
+}  // namespace vantorel

@@ -1,0 +1,95 @@
+// The files of one database, step by step.
+#include "engine/script_run_impl.h"
+#include "log/activity_log.h"
+
+namespace vantorel {
+
+void ScriptRun::ScriptDatabase(Database& database) {
+  std::string text;
+  // 1. The database's own script, asked for before its file is opened.
+  Step([&] { text = database.Script(kDatabaseScriptType, kDatabaseOption2); });
+  // 2.
+  Yield();
+  // 3.
+  Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kDatabaseFileSuffix)); });
+  // 4.
+  Step([&] { file_.WriteLine(text); });
+  // 5.
+  Yield();
+  // 6.
+  if (request_.FullText) ScriptCatalogs(database);
+  // 7.
+  Step([&] { file_.Close(); });
+  // 8. to 14. for each kind that is switched on.
+  for (const ObjectKind& kind : DatabaseObjectKinds()) {
+    if (request_.*kind.flag) ScriptKind(database, kind);
+  }
+  // 15.
+  Step([&] { LogMessage("* Database " + database.Name() + " scripted."); });
+}
+
+// 6. The full-text catalogs, into the open database file.
+void ScriptRun::ScriptCatalogs(Database& database) {
+  const ObjectKind& kind = FullTextCatalogKind();
+  // 6.1
+  LogMessage(kind.heading);
+  // 6.2
+  counter_.Reset();
+  // 6.3
+  ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
+                        [&](ScriptObject& catalog) {
+                          // 6.3.1
+                          Step([&] { counter_.Raise(); });
+                          // 6.3.2
+                          Step([&] { LogMessage(kind.label + counter_.Text() + ": " + catalog.Name()); });
+                          std::string text;
+                          // 6.3.3
+                          Step([&] { text = catalog.Script(kind.script_type, kind.Option2(request_)); });
+                          // 6.3.4
+                          Step([&] { file_.WriteLine(text); });
+                          // 6.3.5
+                          Step([&] { file_.WriteLine("GO"); });
+                          // 6.3.6
+                          Yield();
+                        });
+  // 6.4
+  LogMessage("  * " + counter_.Text() + kind.count_ending);
+  // 6.5
+  Yield();
+}
+
+void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
+  // 8.
+  LogMessage(kind.heading);
+  // 9.
+  Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
+  // 10.
+  counter_.Reset();
+  // 11.
+  ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
+                        [&](ScriptObject& element) {
+                          // 11.1 The skip test; when it fails the element is scripted.
+                          if (kind.skip != nullptr && !Test([&] { return !(element.*kind.skip)(); })) return;
+                          // 11.2
+                          Step([&] { counter_.Raise(); });
+                          // 11.3
+                          Step([&] { LogMessage(kind.label + counter_.Text() + ": " + element.Name()); });
+                          std::string text;
+                          // 11.4
+                          Step([&] { text = element.Script(kind.script_type, kind.Option2(request_)); });
+                          // 11.5
+                          Yield();
+                          // 11.6
+                          Step([&] { file_.WriteLine(text); });
+                          // 11.7
+                          Yield();
+                        });
+  // 12.
+  Step([&] { file_.Close(); });
+  // 13.
+  LogMessage("  * " + counter_.Text() + kind.count_ending);
+  // 14.
+  Yield();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,48 @@
+// The parameter set of one script run, and how the run ended.
+//
+// Both callers fill a `ScriptRequest`: the unattended run from the command line, the
+// window's Generate command from its controls. The run only reads it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+struct ScriptRequest {
+  std::string ServerName;   // used in the server-level file names; DTS packages load from it
+  std::string OutputDir;    // ends with a directory separator
+  std::optional<std::vector<std::string>> Databases;  // ALL / SYSTEM / USER first, or names
+  bool Trusted = false;
+  std::string Login;
+  std::string Password;
+  bool DeleteOld = false;
+  int16_t KeepWeeks = 0;
+  // The database flags.
+  bool Tables = false;
+  bool Views = false;
+  bool StoredProcedures = false;
+  bool Rules = false;
+  bool Defaults = false;
+  bool Roles = false;
+  bool FullText = false;
+  bool Users = false;
+  bool UserDefinedDatatypes = false;
+  // The server flags.
+  bool DTS = false;
+  bool Alerts = false;
+  bool Jobs = false;
+  bool Logins = false;
+  bool BackupDevices = false;
+};
+
+// How a run ended, for the exit status of an unattended run.
+enum class RunResult {
+  kReady,             // "Ready." and no error line
+  kReadyWithErrors,   // "Ready.", but errors were logged on the way
+  kEnded,             // the recovery ended the run ("Aborting program.")
+};
+
+}  // namespace vantorel

@@ -1,0 +1,173 @@
+#include "engine/script_run.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "base/yield.h"
+#include "engine/old_file_removal.h"
+#include "engine/script_run_impl.h"
+#include "engine/server_source.h"
+#include "log/activity_log.h"
+
+namespace vantorel {
+namespace {
+
+ScriptRun*& RunInProgress() {
+  static ScriptRun* run = nullptr;
+  return run;
+}
+
+// Keyword and name comparisons upper-case letter by letter (ASCII), whole entries and
+// nothing trimmed.
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+int32_t ErrorNumberOf(const std::exception& e) {
+  if (const auto* v = dynamic_cast<const VError*>(&e)) return v->Number();
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return err::kOutOfMemory;
+  if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) return FileErrorNumber(f->code());
+  return err::kInvalidCall;
+}
+
+ScriptRun::ScriptRun(const ScriptRequest& request) : request_(request), stamp_(RunStamp::Today()) {
+  context_.open_file = &file_;
+  context_.database_count = &database_count_;
+}
+
+void ScriptRun::Yield() {
+  Step([] { YieldEvents(); });
+}
+
+SQLServer& ScriptRun::Server() {
+  if (server_ == nullptr) server_ = EngineServer();
+  return *server_;
+}
+
+std::string ScriptRun::ServerFile(const char* suffix) const {
+  return stamp_.FilePath(request_.OutputDir, request_.ServerName, suffix);
+}
+
+// The gate of a server-level section: the membership is asked afresh every time, also
+// when the section's flag is off.
+bool ScriptRun::SectionAllowed(bool flag) {
+  return Test([&] {
+    const bool sysadmin = Server().IsSysadmin();
+    return sysadmin && flag;
+  });
+}
+
+RunResult ScriptRun::Run() {
+  // 1. The run stamp was taken when the run was made.
+  // 2. The removal of old files; its failures stay inside it.
+  if (request_.DeleteOld) {
+    context_.checkpoint = "deleting";
+    context_.errors_logged += RemoveOldFiles(request_.OutputDir, request_.KeepWeeks).errors_logged;
+  }
+  // 3. From here on every failure goes to the recovery.
+  try {
+    // 4. The server-level sections.
+    if (SectionAllowed(request_.DTS)) SaveDtsPackages();
+    if (SectionAllowed(request_.Alerts)) ScriptOperatorsAndAlerts();
+    if (SectionAllowed(request_.Jobs)) ScriptJobs();
+    if (SectionAllowed(request_.Logins)) {
+      context_.checkpoint = "logins";
+      ScriptElements("Generating script for Server Logins:", "_Logins.sql",
+                     "- Generating T-SQL code for Server Login ", " Server Logins scripted.", &SQLServer::Logins,
+                     Script2Type::LoginSID);
+    }
+    if (SectionAllowed(request_.BackupDevices)) {
+      context_.checkpoint = "backupdevices";
+      ScriptElements("Generating script for Backup Devices:", "_BackupDevices.sql",
+                     "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
+                     &SQLServer::BackupDevices, 0);
+    }
+    // 5. The databases.
+    if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();
+  } catch (const EndRunSignal&) {
+    return RunResult::kEnded;
+  }
+  // 6. The end.
+  LogMessage("Ready.");
+  return context_.errors_logged > 0 ? RunResult::kReadyWithErrors : RunResult::kReady;
+}
+
+// The database section.
+void ScriptRun::ScriptDatabases() {
+  // 1.
+  context_.checkpoint = "databases";
+  database_count_.Reset();
+  LogMessage("Generating scripts for Databases:");
+  // 2. The server's databases in their order; the start and each advance fail like a
+  // step outside a database, since there is no next database to resume at.
+  ForEach<Database>([&]() -> Collection<Database>& { return Server().Databases(); },
+                    [&](Database& database) { VisitDatabase(database); });
+  // 3.
+  LogMessage(database_count_.Text() + " Databases scripted.");
+}
+
+void ScriptRun::VisitDatabase(Database& database) {
+  context_.in_database = true;
+  context_.database = &database;
+  context_.selecting_entry.reset();
+  context_.database_counted = false;
+  try {
+    // 2.1 The selection.
+    if (Test([&] { return Selects(database); })) {
+      // 2.2
+      context_.database_counted = Step([&] { database_count_.Raise(); });
+      Step([&] {
+        LogMessage("- Generating T-SQL code for Database " + database_count_.Text() + ": " + database.Name());
+      });
+      Yield();
+      ScriptDatabase(database);
+    }
+  } catch (const NextDatabaseSignal&) {
+    // Given up: the rest of this database is not written, its closing line not logged.
+  }
+  // 2.3 The advance to the next database follows.
+  context_.in_database = false;
+  context_.database = nullptr;
+  context_.selecting_entry.reset();
+  context_.database_counted = false;
+}
+
+bool ScriptRun::Selects(Database& database) {
+  const std::vector<std::string>& entries = *request_.Databases;
+  const std::string first = Upper(entries.front());
+  if (first == "ALL") return true;
+  if (first == "SYSTEM") return database.SystemObject();
+  if (first == "USER") return !database.SystemObject();
+  const std::string name = Upper(database.Name());
+  for (const std::string& entry : entries) {
+    if (Upper(entry) == name) {
+      context_.selecting_entry = entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+RunResult GenerateScripts(const ScriptRequest& request) {
+  ScriptRun run(request);
+  ScriptRun* const outer = RunInProgress();
+  RunInProgress() = &run;
+  struct Restore {
+    ScriptRun* outer;
+    ~Restore() { RunInProgress() = outer; }
+  } restore{outer};
+  return run.Run();
+}
+
+void ScriptDatabase(Database& database) {
+  if (RunInProgress() == nullptr) throw VError(err::kInvalidCall, "no script run in progress");
+  RunInProgress()->ScriptDatabase(database);
+}
+
+}  // namespace vantorel

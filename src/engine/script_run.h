@@ -1,0 +1,24 @@
+// One script run: the request in, the dated script files and the log lines out.
+//
+// `GenerateScripts` works over the shared, already connected server: it removes old
+// files when asked, saves the server-level objects (DTS packages, operators and alerts,
+// jobs, logins, backup devices) when the login is a sysadmin, then writes the files of
+// each selected database through `ScriptDatabase`, and logs "Ready.". Every failure
+// after the removal goes to the run's one recovery point.
+#pragma once
+
+#include "engine/script_request.h"
+#include "serveradmin/sql_server.h"
+
+namespace vantorel {
+
+// The caller has connected the server, set `LogFilePath` (the recovery saves the log
+// there) and the mode (`Options().Unattended`). In interactive mode the recovery may
+// end the program instead of returning.
+RunResult GenerateScripts(const ScriptRequest& request);
+
+// The files of one database of the run in progress (the database loop calls it for
+// each selected database). Outside a run it fails with 5.
+void ScriptDatabase(Database& database);
+
+}  // namespace vantorel

@@ -1,0 +1,116 @@
+// The run in progress: its request, stamp, checkpoint, open file and the step runner
+// through which every unit of work meets the recovery. Private to the engine.
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/error.h"
+#include "base/text_file.h"
+#include "engine/counter16.h"
+#include "engine/object_kinds.h"
+#include "engine/output_naming.h"
+#include "engine/recovery.h"
+#include "engine/script_request.h"
+#include "serveradmin/sql_server.h"
+
+namespace vantorel {
+
+// The recovery's outcomes that leave the step, carried to where the run resumes. Not
+// derived from std::exception, so no step mistakes them for a failure.
+struct SkipPackageSignal {};
+struct NextDatabaseSignal {};
+struct EndRunSignal {};
+
+// The error number of a failure.
+int32_t ErrorNumberOf(const std::exception& e);
+
+class ScriptRun {
+ public:
+  explicit ScriptRun(const ScriptRequest& request);
+  RunResult Run();
+  void ScriptDatabase(Database& database);
+
+ private:
+  // One unit of work. Returns true when it ran through; false when it failed and the
+  // recovery chose to go on after it. Retry runs it again; the other outcomes leave by
+  // their signals.
+  template <class F>
+  bool Step(F&& unit) {
+    for (;;) {
+      int32_t number = 0;
+      try {
+        unit();
+        return true;
+      } catch (const std::exception& e) {
+        number = ErrorNumberOf(e);
+      }
+      switch (Recover(number, context_)) {
+        case Outcome::kRetry:
+          continue;
+        case Outcome::kGoOn:
+          return false;
+        case Outcome::kSkipPackage:
+          throw SkipPackageSignal{};
+        case Outcome::kNextDatabase:
+          throw NextDatabaseSignal{};
+        case Outcome::kEndRun:
+          throw EndRunSignal{};
+      }
+    }
+  }
+
+  // A test: its answer, or true when it failed and the run goes on into the branch.
+  template <class F>
+  bool Test(F&& test) {
+    bool answer = true;
+    if (!Step([&] { answer = test(); })) return true;
+    return answer;
+  }
+
+  // A loop over a collection: starting the enumeration and each advance are steps of
+  // their own; when one fails and the run goes on, the loop is left.
+  template <class T, class Start, class Body>
+  void ForEach(Start&& start, Body&& body) {
+    std::unique_ptr<Enumerator<T>> items;
+    if (!Step([&] { items = start().Enumerate(); })) return;
+    for (;;) {
+      std::shared_ptr<T> item;
+      if (!Step([&] { item = items->Next(); }) || item == nullptr) return;
+      body(*item);
+    }
+  }
+
+  void Yield();
+  SQLServer& Server();
+  std::string ServerFile(const char* suffix) const;
+  bool SectionAllowed(bool flag);
+
+  // The server-level sections.
+  void SaveDtsPackages();
+  void SaveOnePackage(const QueryResults& list, int16_t row);
+  void ScriptOperatorsAndAlerts();
+  void ScriptJobs();
+  void ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
+                      Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2);
+  // The database section.
+  void ScriptDatabases();
+  void VisitDatabase(Database& database);
+  bool Selects(Database& database);
+  // Inside one database.
+  void ScriptCatalogs(Database& database);
+  void ScriptKind(Database& database, const ObjectKind& kind);
+
+  const ScriptRequest& request_;
+  RunStamp stamp_;
+  TextFile file_;
+  Counter16 database_count_;
+  Counter16 counter_;
+  std::shared_ptr<SQLServer> server_;
+  RecoveryContext context_;
+};
+
+}  // namespace vantorel

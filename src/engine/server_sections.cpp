@@ -1,0 +1,198 @@
+// The server-level sections of a run, step by step.
+#include <fmt/format.h>
+
+#include "engine/script_run_impl.h"
+#include "engine/server_source.h"
+#include "log/activity_log.h"
+
+namespace vantorel {
+namespace {
+
+// "Object variable not set": a step that needs a package the run could not create.
+constexpr int32_t kObjectVariableNotSet = 91;
+
+// The probe's single cell: 1 when msdb holds the package table.
+bool HasPackageTable(const QueryResults& probe) {
+  return probe.Rows() >= 1 && probe.Columns() >= 1 && probe.GetColumnString(1, 1) != "0";
+}
+
+}  // namespace
+
+// DTS packages ("dts").
+void ScriptRun::SaveDtsPackages() {
+  // 1.
+  context_.checkpoint = "dts";
+  // 2.
+  LogMessage("Saving DTS packages as Structured Storage Files:");
+  // A server without the legacy package table has none to save; asking for the list
+  // would only fail.
+  if (!Test([&] { return HasPackageTable(Server().ExecuteWithResults(PackageQueries::kProbe)); })) {
+    LogMessage("* 0 DTS packages saved.");
+    Yield();
+    return;
+  }
+  // 3.
+  QueryResults list;
+  Step([&] { list = Server().ExecuteWithResults(PackageQueries::kList); });
+  // 4. For each row, the row count taken as a 16-bit number.
+  int16_t rows = 0;
+  if (Step([&] { rows = ToInt16(list.Rows()); })) {
+    for (int32_t row = 1; row <= rows; ++row) SaveOnePackage(list, static_cast<int16_t>(row));
+  }
+  // 5. The result is released with the section.
+  // 6.
+  LogMessage(fmt::format("* {} DTS packages saved.", rows));
+  // 7.
+  Yield();
+}
+
+void ScriptRun::SaveOnePackage(const QueryResults& list, int16_t row) {
+  std::unique_ptr<Package2> package;
+  context_.in_package = true;
+  context_.package_name.clear();
+  try {
+    std::string name;
+    // 4.1
+    Step([&] {
+      name = list.GetColumnString(row, 1);
+      context_.package_name = name;
+    });
+    // 4.2
+    LogMessage(fmt::format("- Saving DTS package {}: {}", row, name));
+    // 4.3
+    Step([&] { package = NewPackage(); });
+    // 4.4
+    Step([&] {
+      if (package == nullptr) throw VError(kObjectVariableNotSet, "no package object");
+      if (request_.Trusted) {
+        package->LoadFromSQLServer(request_.ServerName, "", "", 256, "", "", "", name);
+      } else {
+        package->LoadFromSQLServer(request_.ServerName, request_.Login, request_.Password, 0, "", "", "", name);
+      }
+    });
+    // 4.5
+    Yield();
+    // 4.6
+    Step([&] {
+      if (package == nullptr) throw VError(kObjectVariableNotSet, "no package object");
+      package->SaveToStorageFile(stamp_.FilePath(request_.OutputDir, name, ".dts"), "", "", true);
+    });
+    // 4.7
+    Yield();
+  } catch (const SkipPackageSignal&) {
+    // On to the clean-up.
+  }
+  context_.in_package = false;
+  // 4.8 Clean-up.
+  Step([&] {
+    if (package != nullptr) package->UnInitialize();
+    package.reset();
+  });
+}
+
+// Operators and alerts ("alerts").
+void ScriptRun::ScriptOperatorsAndAlerts() {
+  // 1.
+  context_.checkpoint = "alerts";
+  // 2.
+  LogMessage("Generating script for Operators and Alerts:");
+  std::string operators;
+  std::string alerts;
+  // 3.
+  Step([&] { operators = Server().JobServer().Operators().Script(ScriptType::Common, 0); });
+  // 4.
+  Yield();
+  // 5.
+  Step([&] { alerts = Server().JobServer().Alerts().Script(ScriptType::Common, Script2Type::AgentNotify); });
+  // 6.
+  Yield();
+  // 7.
+  Step([&] { file_.Open(ServerFile("_Alerts.sql")); });
+  // 8.
+  Step([&] { file_.WriteLine(operators); });
+  // 9.
+  Yield();
+  // 10.
+  Step([&] { file_.WriteLine(alerts); });
+  // 11.
+  Yield();
+  // 12.
+  Step([&] { file_.Close(); });
+  int16_t alert_count = 0;
+  int16_t operator_count = 0;
+  // 13.
+  Step([&] { alert_count = ToInt16(Server().JobServer().Alerts().Count()); });
+  // 14.
+  Step([&] { operator_count = ToInt16(Server().JobServer().Operators().Count()); });
+  // 15.
+  LogMessage(fmt::format("* {} Operators and {} Alerts scripted.", operator_count, alert_count));
+  // 16.
+  Yield();
+}
+
+// Jobs ("jobs").
+void ScriptRun::ScriptJobs() {
+  // 1.
+  context_.checkpoint = "jobs";
+  // 2.
+  LogMessage("Generating script for SQL Agent Jobs:");
+  std::string jobs;
+  // 3.
+  Step([&] { jobs = Server().JobServer().Jobs().Script(ScriptType::Common, 0); });
+  // 4.
+  Yield();
+  // 5.
+  Step([&] { file_.Open(ServerFile("_Jobs.sql")); });
+  // 6.
+  Step([&] { file_.WriteLine(jobs); });
+  // 7.
+  Yield();
+  // 8.
+  Step([&] { file_.Close(); });
+  int16_t job_count = 0;
+  // 9.
+  Step([&] { job_count = ToInt16(Server().JobServer().Jobs().Count()); });
+  // 10.
+  LogMessage(fmt::format("* {} SQL Agent Jobs scripted.", job_count));
+  // 11.
+  Yield();
+}
+
+// Logins ("logins") and backup devices ("backupdevices"): every element of the
+// collection, written as soon as the server returns its script. The section has set
+// its checkpoint before.
+void ScriptRun::ScriptElements(const char* heading, const char* suffix, const char* label,
+                               const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(),
+                               int32_t option2) {
+  // 2.
+  LogMessage(heading);
+  // 3.
+  Step([&] { file_.Open(ServerFile(suffix)); });
+  // 4.
+  counter_.Reset();
+  // 5.
+  ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (Server().*collection)(); },
+                        [&](ScriptObject& element) {
+                          // 5.1
+                          Step([&] { counter_.Raise(); });
+                          // 5.2
+                          Step([&] { LogMessage(label + counter_.Text() + ": " + element.Name()); });
+                          std::string text;
+                          // 5.3
+                          Step([&] { text = element.Script(ScriptType::Common, option2); });
+                          // 5.4
+                          Yield();
+                          // 5.5
+                          Step([&] { file_.WriteLine(text); });
+                          // 5.6
+                          Yield();
+                        });
+  // 6.
+  Step([&] { file_.Close(); });
+  // 7.
+  LogMessage("* " + counter_.Text() + count_ending);
+  // 8.
+  Yield();
+}
+
+}  // namespace vantorel
