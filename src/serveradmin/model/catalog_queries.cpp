@@ -1,0 +1,940 @@
+#include "serveradmin/model/catalog_queries.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "base/error.h"
+
+namespace vantorel::catalog {
+
+namespace {
+
+using T = ColumnType;
+
+// One column of a query: its name, declared type and the expression read into it. A
+// column the catalog has only from version `since` on reads `before` on older servers.
+struct ColumnDef {
+  const char* name;
+  ColumnType type;
+  const char* expr;
+  int since = 0;
+  const char* before = "NULL";
+};
+
+struct QueryDef {
+  const char* tag;
+  QueryScope scope;
+  std::vector<ColumnDef> columns;
+  const char* from;      // FROM ... [WHERE ...]
+  const char* order_by;  // may be empty
+  bool needs_dts_table = false;
+  bool on_demand = false;
+};
+
+constexpr int kMinVersion = 10;
+constexpr int kMaxVersion = 16;
+
+// The objects whose columns, indexes and constraints are read: user tables and the
+// tables behind table types.
+#define VANTOREL_TABLE_KINDS "(N'U', N'TT')"
+
+// A sql_variant partition boundary as text that parses back into its own base type.
+constexpr const char* kBoundaryText =
+    "CASE CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(v.value, 'BaseType'))"
+    " WHEN N'date' THEN CONVERT(nvarchar(4000), CONVERT(date, v.value), 23)"
+    " WHEN N'datetime' THEN CONVERT(nvarchar(4000), CONVERT(datetime, v.value), 121)"
+    " WHEN N'smalldatetime' THEN CONVERT(nvarchar(4000), CONVERT(smalldatetime, v.value), 120)"
+    " WHEN N'datetime2' THEN CONVERT(nvarchar(4000), CONVERT(datetime2(7), v.value), 121)"
+    " WHEN N'time' THEN CONVERT(nvarchar(4000), CONVERT(time(7), v.value), 121)"
+    " WHEN N'datetimeoffset' THEN CONVERT(nvarchar(4000), CONVERT(datetimeoffset(7), v.value), 121)"
+    " WHEN N'binary' THEN CONVERT(nvarchar(4000), CONVERT(varbinary(8000), v.value), 1)"
+    " WHEN N'varbinary' THEN CONVERT(nvarchar(4000), CONVERT(varbinary(8000), v.value), 1)"
+    " WHEN N'float' THEN CONVERT(nvarchar(4000), CONVERT(float, v.value), 2)"
+    " WHEN N'real' THEN CONVERT(nvarchar(4000), CONVERT(float, v.value), 2)"
+    " WHEN N'money' THEN CONVERT(nvarchar(4000), CONVERT(money, v.value), 2)"
+    " WHEN N'smallmoney' THEN CONVERT(nvarchar(4000), CONVERT(money, v.value), 2)"
+    " ELSE CONVERT(nvarchar(4000), v.value) END";
+
+// The permission columns, shared by the server and the database query.
+std::vector<ColumnDef> PermissionColumns() {
+  return {
+      {"class", T::kInt, "p.class"},
+      {"class_desc", T::kNvarchar, "p.class_desc"},
+      {"major_id", T::kInt, "p.major_id"},
+      {"minor_id", T::kInt, "p.minor_id"},
+      {"grantee_principal_id", T::kInt, "p.grantee_principal_id"},
+      {"grantor_principal_id", T::kInt, "p.grantor_principal_id"},
+      {"type", T::kNvarchar, "RTRIM(p.type)"},
+      {"permission_name", T::kNvarchar, "p.permission_name"},
+      {"state", T::kNvarchar, "p.state"},
+  };
+}
+
+std::vector<QueryDef> Definitions() {
+  std::vector<QueryDef> q;
+
+  // ---------------------------------------------------------------- server
+  q.push_back({"server_version", QueryScope::kServer,
+               {{"major_version", T::kInt,
+                 "PARSENAME(CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')), 4)"}},
+               "",
+               ""});
+  q.push_back({"server_info", QueryScope::kServer,
+               {
+                   {"server_name", T::kNvarchar, "ISNULL(@@SERVERNAME, N'')"},
+                   {"machine_name", T::kNvarchar, "ISNULL(SERVERPROPERTY('MachineName'), N'')"},
+                   {"instance_name", T::kNvarchar, "ISNULL(SERVERPROPERTY('InstanceName'), N'')"},
+                   {"product_version", T::kNvarchar, "SERVERPROPERTY('ProductVersion')"},
+                   {"product_level", T::kNvarchar, "SERVERPROPERTY('ProductLevel')"},
+                   {"edition", T::kNvarchar, "SERVERPROPERTY('Edition')"},
+                   {"collation", T::kNvarchar, "SERVERPROPERTY('Collation')"},
+                   {"is_integrated_security_only", T::kBit,
+                    "ISNULL(CONVERT(int, SERVERPROPERTY('IsIntegratedSecurityOnly')), 0)"},
+                   {"default_language", T::kNvarchar, "@@LANGUAGE"},
+               },
+               "",
+               ""});
+  q.push_back({"databases", QueryScope::kServer,
+               {
+                   {"database_id", T::kInt, "d.database_id"},
+                   {"name", T::kNvarchar, "d.name"},
+                   {"collation_name", T::kNvarchar, "d.collation_name"},
+                   {"compatibility_level", T::kInt, "d.compatibility_level"},
+                   {"create_date", T::kDatetime, "d.create_date"},
+                   {"source_database_id", T::kInt, "d.source_database_id"},
+                   {"state_desc", T::kNvarchar, "d.state_desc"},
+                   {"user_access_desc", T::kNvarchar, "d.user_access_desc"},
+                   {"recovery_model_desc", T::kNvarchar, "d.recovery_model_desc"},
+                   {"page_verify_option_desc", T::kNvarchar, "d.page_verify_option_desc"},
+                   {"is_read_only", T::kBit, "d.is_read_only"},
+                   {"has_dbaccess", T::kBit, "ISNULL(HAS_DBACCESS(d.name), 0)"},
+                   {"snapshot_isolation_state", T::kInt, "d.snapshot_isolation_state"},
+                   {"is_read_committed_snapshot_on", T::kBit, "d.is_read_committed_snapshot_on"},
+                   {"is_ansi_null_default_on", T::kBit, "d.is_ansi_null_default_on"},
+                   {"is_ansi_nulls_on", T::kBit, "d.is_ansi_nulls_on"},
+                   {"is_ansi_padding_on", T::kBit, "d.is_ansi_padding_on"},
+                   {"is_ansi_warnings_on", T::kBit, "d.is_ansi_warnings_on"},
+                   {"is_arithabort_on", T::kBit, "d.is_arithabort_on"},
+                   {"is_concat_null_yields_null_on", T::kBit, "d.is_concat_null_yields_null_on"},
+                   {"is_numeric_roundabort_on", T::kBit, "d.is_numeric_roundabort_on"},
+                   {"is_quoted_identifier_on", T::kBit, "d.is_quoted_identifier_on"},
+                   {"is_recursive_triggers_on", T::kBit, "d.is_recursive_triggers_on"},
+                   {"is_cursor_close_on_commit_on", T::kBit, "d.is_cursor_close_on_commit_on"},
+                   {"is_local_cursor_default", T::kBit, "d.is_local_cursor_default"},
+                   {"is_auto_close_on", T::kBit, "d.is_auto_close_on"},
+                   {"is_auto_shrink_on", T::kBit, "d.is_auto_shrink_on"},
+                   {"is_auto_create_stats_on", T::kBit, "d.is_auto_create_stats_on"},
+                   {"is_auto_update_stats_on", T::kBit, "d.is_auto_update_stats_on"},
+                   {"is_auto_update_stats_async_on", T::kBit, "d.is_auto_update_stats_async_on"},
+                   {"is_trustworthy_on", T::kBit, "d.is_trustworthy_on"},
+                   {"is_db_chaining_on", T::kBit, "d.is_db_chaining_on"},
+                   {"is_parameterization_forced", T::kBit, "d.is_parameterization_forced"},
+                   {"is_date_correlation_on", T::kBit, "d.is_date_correlation_on"},
+                   {"is_broker_enabled", T::kBit, "d.is_broker_enabled"},
+                   {"is_honor_broker_priority_on", T::kBit, "d.is_honor_broker_priority_on"},
+                   {"is_fulltext_enabled", T::kBit, "d.is_fulltext_enabled"},
+                   {"containment", T::kInt, "d.containment", 11},
+                   {"target_recovery_time_in_seconds", T::kInt, "d.target_recovery_time_in_seconds",
+                    11},
+                   {"delayed_durability_desc", T::kNvarchar, "d.delayed_durability_desc", 12},
+                   {"owner_sid", T::kVarbinaryMax, "d.owner_sid"},
+               },
+               "FROM sys.databases AS d",
+               "d.database_id"});
+  q.push_back({"database_files", QueryScope::kServer,
+               {
+                   {"database_id", T::kInt, "f.database_id"},
+                   {"file_id", T::kInt, "f.file_id"},
+                   {"type", T::kInt, "f.type"},
+                   {"type_desc", T::kNvarchar, "f.type_desc"},
+                   {"data_space_id", T::kInt, "f.data_space_id"},
+                   {"name", T::kNvarchar, "f.name"},
+                   {"physical_name", T::kNvarchar, "f.physical_name"},
+                   {"state_desc", T::kNvarchar, "f.state_desc"},
+                   {"size", T::kInt, "f.size"},
+                   {"max_size", T::kInt, "f.max_size"},
+                   {"growth", T::kInt, "f.growth"},
+                   {"is_percent_growth", T::kBit, "f.is_percent_growth"},
+                   {"is_read_only", T::kBit, "f.is_read_only"},
+               },
+               "FROM sys.master_files AS f",
+               "f.database_id, f.file_id"});
+  q.push_back({"server_principals", QueryScope::kServer,
+               {
+                   {"principal_id", T::kInt, "p.principal_id"},
+                   {"name", T::kNvarchar, "p.name"},
+                   {"type", T::kNvarchar, "RTRIM(p.type)"},
+                   {"type_desc", T::kNvarchar, "p.type_desc"},
+                   {"is_disabled", T::kBit, "ISNULL(p.is_disabled, 0)"},
+                   {"default_database_name", T::kNvarchar, "p.default_database_name"},
+                   {"default_language_name", T::kNvarchar, "p.default_language_name"},
+                   // Before 2012 every server role is a fixed one.
+                   {"is_fixed_role", T::kBit, "p.is_fixed_role", 11,
+                    "CASE WHEN p.type = 'R' THEN 1 ELSE 0 END"},
+                   {"owning_principal_id", T::kInt, "p.owning_principal_id", 11},
+                   {"create_date", T::kDatetime, "p.create_date"},
+                   {"is_policy_checked", T::kBit, "ISNULL(l.is_policy_checked, 0)"},
+                   {"is_expiration_checked", T::kBit, "ISNULL(l.is_expiration_checked, 0)"},
+                   {"sid", T::kVarbinaryMax, "p.sid"},
+                   {"password_hash", T::kVarbinaryMax, "l.password_hash"},
+               },
+               "FROM sys.server_principals AS p"
+               " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id",
+               "p.principal_id"});
+  q.push_back({"server_role_members", QueryScope::kServer,
+               {
+                   {"role_principal_id", T::kInt, "m.role_principal_id"},
+                   {"member_principal_id", T::kInt, "m.member_principal_id"},
+               },
+               "FROM sys.server_role_members AS m",
+               "m.role_principal_id, m.member_principal_id"});
+  q.push_back({"server_permissions", QueryScope::kServer, PermissionColumns(),
+               "FROM sys.server_permissions AS p",
+               "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
+  q.push_back({"backup_devices", QueryScope::kServer,
+               {
+                   {"name", T::kNvarchar, "b.name"},
+                   {"type", T::kInt, "b.type"},
+                   {"type_desc", T::kNvarchar, "b.type_desc"},
+                   {"physical_name", T::kNvarchar, "b.physical_name"},
+               },
+               "FROM sys.backup_devices AS b",
+               "b.name"});
+
+  // ---------------------------------------------------------------- database
+  q.push_back({"data_spaces", QueryScope::kDatabase,
+               {
+                   {"data_space_id", T::kInt, "ds.data_space_id"},
+                   {"name", T::kNvarchar, "ds.name"},
+                   {"type", T::kNvarchar, "RTRIM(ds.type)"},
+                   {"is_default", T::kBit, "ds.is_default"},
+                   {"is_read_only", T::kBit, "ISNULL(fg.is_read_only, 0)"},
+                   {"function_id", T::kInt, "ps.function_id"},
+               },
+               "FROM sys.data_spaces AS ds"
+               " LEFT JOIN sys.filegroups AS fg ON fg.data_space_id = ds.data_space_id"
+               " LEFT JOIN sys.partition_schemes AS ps ON ps.data_space_id = ds.data_space_id",
+               "ds.data_space_id"});
+  q.push_back({"destination_data_spaces", QueryScope::kDatabase,
+               {
+                   {"partition_scheme_id", T::kInt, "dd.partition_scheme_id"},
+                   {"destination_id", T::kInt, "dd.destination_id"},
+                   {"data_space_id", T::kInt, "dd.data_space_id"},
+               },
+               "FROM sys.destination_data_spaces AS dd",
+               "dd.partition_scheme_id, dd.destination_id"});
+  q.push_back({"partition_functions", QueryScope::kDatabase,
+               {
+                   {"function_id", T::kInt, "pf.function_id"},
+                   {"name", T::kNvarchar, "pf.name"},
+                   {"boundary_value_on_right", T::kBit, "pf.boundary_value_on_right"},
+                   {"parameter_type_name", T::kNvarchar, "ty.name"},
+                   {"parameter_type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
+                   {"parameter_max_length", T::kInt, "pp.max_length"},
+                   {"parameter_precision", T::kInt, "pp.precision"},
+                   {"parameter_scale", T::kInt, "pp.scale"},
+                   {"parameter_collation_name", T::kNvarchar, "pp.collation_name"},
+               },
+               "FROM sys.partition_functions AS pf"
+               " LEFT JOIN sys.partition_parameters AS pp"
+               " ON pp.function_id = pf.function_id AND pp.parameter_id = 1"
+               " LEFT JOIN sys.types AS ty ON ty.user_type_id = pp.user_type_id",
+               "pf.function_id"});
+  q.push_back({"partition_range_values", QueryScope::kDatabase,
+               {
+                   {"function_id", T::kInt, "v.function_id"},
+                   {"boundary_id", T::kInt, "v.boundary_id"},
+                   {"base_type", T::kNvarchar, "SQL_VARIANT_PROPERTY(v.value, 'BaseType')"},
+                   {"value", T::kNvarchar, kBoundaryText},
+               },
+               "FROM sys.partition_range_values AS v WHERE v.parameter_id = 1",
+               "v.function_id, v.boundary_id"});
+  q.push_back({"schemas", QueryScope::kDatabase,
+               {
+                   {"schema_id", T::kInt, "s.schema_id"},
+                   {"name", T::kNvarchar, "s.name"},
+                   {"principal_id", T::kInt, "s.principal_id"},
+               },
+               "FROM sys.schemas AS s",
+               "s.schema_id"});
+  q.push_back({"database_principals", QueryScope::kDatabase,
+               {
+                   {"principal_id", T::kInt, "p.principal_id"},
+                   {"name", T::kNvarchar, "p.name"},
+                   {"type", T::kNvarchar, "RTRIM(p.type)"},
+                   {"type_desc", T::kNvarchar, "p.type_desc"},
+                   {"default_schema_name", T::kNvarchar, "p.default_schema_name"},
+                   {"owning_principal_id", T::kInt, "p.owning_principal_id"},
+                   {"is_fixed_role", T::kBit, "p.is_fixed_role"},
+                   {"authentication_type", T::kInt, "p.authentication_type", 11},
+                   {"create_date", T::kDatetime, "p.create_date"},
+                   {"sid", T::kVarbinaryMax, "p.sid"},
+               },
+               "FROM sys.database_principals AS p",
+               "p.principal_id"});
+  q.push_back({"database_role_members", QueryScope::kDatabase,
+               {
+                   {"role_principal_id", T::kInt, "m.role_principal_id"},
+                   {"member_principal_id", T::kInt, "m.member_principal_id"},
+               },
+               "FROM sys.database_role_members AS m",
+               "m.role_principal_id, m.member_principal_id"});
+  q.push_back({"database_permissions", QueryScope::kDatabase, PermissionColumns(),
+               "FROM sys.database_permissions AS p",
+               "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
+  q.push_back({"types", QueryScope::kDatabase,
+               {
+                   {"user_type_id", T::kInt, "t.user_type_id"},
+                   {"schema_id", T::kInt, "t.schema_id"},
+                   {"name", T::kNvarchar, "t.name"},
+                   {"system_type_id", T::kInt, "t.system_type_id"},
+                   {"base_type_name", T::kNvarchar,
+                    "CASE WHEN t.is_table_type = 1 OR t.is_assembly_type = 1 THEN NULL"
+                    " ELSE TYPE_NAME(t.system_type_id) END"},
+                   {"max_length", T::kInt, "t.max_length"},
+                   {"precision", T::kInt, "t.precision"},
+                   {"scale", T::kInt, "t.scale"},
+                   {"collation_name", T::kNvarchar, "t.collation_name"},
+                   {"is_nullable", T::kBit, "t.is_nullable"},
+                   {"is_table_type", T::kBit, "t.is_table_type"},
+                   {"is_assembly_type", T::kBit, "t.is_assembly_type"},
+                   {"rule_object_id", T::kInt, "t.rule_object_id"},
+                   {"default_object_id", T::kInt, "t.default_object_id"},
+                   {"principal_id", T::kInt, "t.principal_id"},
+                   {"type_table_object_id", T::kInt, "tt.type_table_object_id"},
+                   {"is_memory_optimized", T::kBit, "ISNULL(tt.is_memory_optimized, 0)", 12, "0"},
+                   {"assembly_name", T::kNvarchar, "asm.name"},
+                   {"assembly_class", T::kNvarchar, "at.assembly_class"},
+               },
+               "FROM sys.types AS t"
+               " LEFT JOIN sys.table_types AS tt ON tt.user_type_id = t.user_type_id"
+               " LEFT JOIN sys.assembly_types AS at ON at.user_type_id = t.user_type_id"
+               " LEFT JOIN sys.assemblies AS asm ON asm.assembly_id = at.assembly_id"
+               " WHERE t.is_user_defined = 1",
+               "t.user_type_id"});
+  q.push_back({"xml_schema_collections", QueryScope::kDatabase,
+               {
+                   {"xml_collection_id", T::kInt, "x.xml_collection_id"},
+                   {"schema_id", T::kInt, "x.schema_id"},
+                   {"name", T::kNvarchar, "x.name"},
+               },
+               "FROM sys.xml_schema_collections AS x",
+               "x.xml_collection_id"});
+  // Views, procedures, functions, rules and default objects (not constraints).
+  q.push_back({"objects", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "o.object_id"},
+                   {"schema_id", T::kInt, "o.schema_id"},
+                   {"name", T::kNvarchar, "o.name"},
+                   {"type", T::kNvarchar, "RTRIM(o.type)"},
+                   {"principal_id", T::kInt, "o.principal_id"},
+                   {"parent_object_id", T::kInt, "o.parent_object_id"},
+                   {"is_ms_shipped", T::kBit, "o.is_ms_shipped"},
+                   {"create_date", T::kDatetime, "o.create_date"},
+                   {"modify_date", T::kDatetime, "o.modify_date"},
+                   {"has_check_option", T::kBit, "ISNULL(v.with_check_option, 0)"},
+               },
+               "FROM sys.objects AS o"
+               " LEFT JOIN sys.views AS v ON v.object_id = o.object_id"
+               " WHERE o.type IN (N'V', N'P', N'PC', N'X', N'RF', N'FN', N'IF', N'TF', N'FS',"
+               " N'FT', N'R') OR (o.type = N'D' AND o.parent_object_id = 0)",
+               "o.object_id"});
+  q.push_back({"tables", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "t.object_id"},
+                   {"schema_id", T::kInt, "t.schema_id"},
+                   {"name", T::kNvarchar, "t.name"},
+                   {"type", T::kNvarchar, "RTRIM(t.type)"},
+                   {"principal_id", T::kInt, "t.principal_id"},
+                   {"parent_object_id", T::kInt, "t.parent_object_id"},
+                   {"is_ms_shipped", T::kBit, "t.is_ms_shipped"},
+                   {"create_date", T::kDatetime, "t.create_date"},
+                   {"modify_date", T::kDatetime, "t.modify_date"},
+                   {"uses_ansi_nulls", T::kBit, "t.uses_ansi_nulls"},
+                   {"lock_escalation_desc", T::kNvarchar, "t.lock_escalation_desc"},
+                   {"data_space_id", T::kInt, "ISNULL(i.data_space_id, 0)"},
+                   {"lob_data_space_id", T::kInt, "t.lob_data_space_id"},
+                   {"filestream_data_space_id", T::kInt, "t.filestream_data_space_id"},
+                   {"temporal_type", T::kInt, "t.temporal_type", 13, "0"},
+                   {"history_table_id", T::kInt, "t.history_table_id", 13},
+                   {"is_memory_optimized", T::kBit, "t.is_memory_optimized", 12, "0"},
+                   {"is_replicated", T::kBit, "t.is_replicated"},
+               },
+               "FROM sys.tables AS t"
+               " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)",
+               "t.object_id"});
+  q.push_back({"columns", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "c.object_id"},
+                   {"column_id", T::kInt, "c.column_id"},
+                   {"name", T::kNvarchar, "c.name"},
+                   {"system_type_id", T::kInt, "c.system_type_id"},
+                   {"user_type_id", T::kInt, "c.user_type_id"},
+                   {"type_name", T::kNvarchar, "ty.name"},
+                   {"type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
+                   {"is_user_defined_type", T::kBit, "ty.is_user_defined"},
+                   {"system_type_name", T::kNvarchar,
+                    "CASE WHEN ty.is_user_defined = 0 THEN ty.name"
+                    " ELSE TYPE_NAME(c.system_type_id) END"},
+                   {"max_length", T::kInt, "c.max_length"},
+                   {"precision", T::kInt, "c.precision"},
+                   {"scale", T::kInt, "c.scale"},
+                   {"collation_name", T::kNvarchar, "c.collation_name"},
+                   {"is_nullable", T::kBit, "c.is_nullable"},
+                   {"is_ansi_padded", T::kBit, "c.is_ansi_padded"},
+                   {"is_rowguidcol", T::kBit, "c.is_rowguidcol"},
+                   {"is_identity", T::kBit, "c.is_identity"},
+                   {"is_computed", T::kBit, "c.is_computed"},
+                   {"is_filestream", T::kBit, "c.is_filestream"},
+                   {"is_sparse", T::kBit, "c.is_sparse"},
+                   {"is_column_set", T::kBit, "c.is_column_set"},
+                   {"xml_collection_id", T::kInt, "c.xml_collection_id"},
+                   {"is_xml_document", T::kBit, "c.is_xml_document"},
+                   {"default_object_id", T::kInt, "c.default_object_id"},
+                   {"rule_object_id", T::kInt, "c.rule_object_id"},
+                   {"identity_seed", T::kNvarchar, "CONVERT(nvarchar(4000), ic.seed_value)"},
+                   {"identity_increment", T::kNvarchar,
+                    "CONVERT(nvarchar(4000), ic.increment_value)"},
+                   {"identity_not_for_replication", T::kBit, "ISNULL(ic.is_not_for_replication, 0)"},
+                   {"computed_is_persisted", T::kBit, "ISNULL(cc.is_persisted, 0)"},
+                   {"computed_definition", T::kNvarcharMax, "cc.definition"},
+               },
+               "FROM sys.columns AS c"
+               " JOIN sys.objects AS o ON o.object_id = c.object_id AND o.type IN "
+               VANTOREL_TABLE_KINDS
+               " JOIN sys.types AS ty ON ty.user_type_id = c.user_type_id"
+               " LEFT JOIN sys.identity_columns AS ic"
+               " ON ic.object_id = c.object_id AND ic.column_id = c.column_id"
+               " LEFT JOIN sys.computed_columns AS cc"
+               " ON cc.object_id = c.object_id AND cc.column_id = c.column_id",
+               "c.object_id, c.column_id"});
+  q.push_back({"indexes", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "i.object_id"},
+                   {"index_id", T::kInt, "i.index_id"},
+                   {"name", T::kNvarchar, "i.name"},
+                   {"type", T::kInt, "i.type"},
+                   {"type_desc", T::kNvarchar, "i.type_desc"},
+                   {"is_unique", T::kBit, "i.is_unique"},
+                   {"is_primary_key", T::kBit, "i.is_primary_key"},
+                   {"is_unique_constraint", T::kBit, "i.is_unique_constraint"},
+                   {"data_space_id", T::kInt, "i.data_space_id"},
+                   {"fill_factor", T::kInt, "i.fill_factor"},
+                   {"is_padded", T::kBit, "i.is_padded"},
+                   {"ignore_dup_key", T::kBit, "i.ignore_dup_key"},
+                   {"allow_row_locks", T::kBit, "i.allow_row_locks"},
+                   {"allow_page_locks", T::kBit, "i.allow_page_locks"},
+                   {"is_disabled", T::kBit, "i.is_disabled"},
+                   {"is_hypothetical", T::kBit, "i.is_hypothetical"},
+                   {"has_filter", T::kBit, "i.has_filter"},
+                   {"no_recompute", T::kBit, "ISNULL(st.no_recompute, 0)"},
+                   {"data_compression_desc", T::kNvarchar, "ISNULL(pt.data_compression_desc, N'NONE')"},
+                   {"key_constraint_object_id", T::kInt, "kc.object_id"},
+                   {"key_constraint_name", T::kNvarchar, "kc.name"},
+                   {"key_constraint_is_system_named", T::kBit, "ISNULL(kc.is_system_named, 0)"},
+                   {"filter_definition", T::kNvarcharMax, "i.filter_definition"},
+               },
+               "FROM sys.indexes AS i"
+               " JOIN sys.objects AS o ON o.object_id = i.object_id AND o.type IN "
+               VANTOREL_TABLE_KINDS
+               " LEFT JOIN sys.stats AS st ON st.object_id = i.object_id AND st.stats_id = i.index_id"
+               " LEFT JOIN sys.partitions AS pt"
+               " ON pt.object_id = i.object_id AND pt.index_id = i.index_id AND pt.partition_number = 1"
+               " LEFT JOIN sys.key_constraints AS kc"
+               " ON kc.parent_object_id = i.object_id AND kc.unique_index_id = i.index_id"
+               " AND kc.type IN (N'PK', N'UQ')",
+               "i.object_id, i.index_id"});
+  q.push_back({"index_columns", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "ic.object_id"},
+                   {"index_id", T::kInt, "ic.index_id"},
+                   {"index_column_id", T::kInt, "ic.index_column_id"},
+                   {"column_id", T::kInt, "ic.column_id"},
+                   {"key_ordinal", T::kInt, "ic.key_ordinal"},
+                   {"partition_ordinal", T::kInt, "ic.partition_ordinal"},
+                   {"is_descending_key", T::kBit, "ISNULL(ic.is_descending_key, 0)"},
+                   {"is_included_column", T::kBit, "ic.is_included_column"},
+               },
+               "FROM sys.index_columns AS ic"
+               " JOIN sys.objects AS o ON o.object_id = ic.object_id AND o.type IN "
+               VANTOREL_TABLE_KINDS,
+               "ic.object_id, ic.index_id, ic.index_column_id"});
+  q.push_back({"check_constraints", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "cc.object_id"},
+                   {"parent_object_id", T::kInt, "cc.parent_object_id"},
+                   {"name", T::kNvarchar, "cc.name"},
+                   {"parent_column_id", T::kInt, "cc.parent_column_id"},
+                   {"is_disabled", T::kBit, "cc.is_disabled"},
+                   {"is_not_trusted", T::kBit, "cc.is_not_trusted"},
+                   {"is_not_for_replication", T::kBit, "cc.is_not_for_replication"},
+                   {"is_system_named", T::kBit, "cc.is_system_named"},
+                   {"definition", T::kNvarcharMax, "cc.definition"},
+               },
+               "FROM sys.check_constraints AS cc",
+               "cc.parent_object_id, cc.object_id"});
+  q.push_back({"default_constraints", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "dc.object_id"},
+                   {"parent_object_id", T::kInt, "dc.parent_object_id"},
+                   {"name", T::kNvarchar, "dc.name"},
+                   {"parent_column_id", T::kInt, "dc.parent_column_id"},
+                   {"is_system_named", T::kBit, "dc.is_system_named"},
+                   {"definition", T::kNvarcharMax, "dc.definition"},
+               },
+               "FROM sys.default_constraints AS dc",
+               "dc.parent_object_id, dc.object_id"});
+  q.push_back({"foreign_keys", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "fk.object_id"},
+                   {"parent_object_id", T::kInt, "fk.parent_object_id"},
+                   {"name", T::kNvarchar, "fk.name"},
+                   {"referenced_object_id", T::kInt, "fk.referenced_object_id"},
+                   {"key_index_id", T::kInt, "fk.key_index_id"},
+                   {"delete_referential_action", T::kInt, "fk.delete_referential_action"},
+                   {"update_referential_action", T::kInt, "fk.update_referential_action"},
+                   {"is_disabled", T::kBit, "fk.is_disabled"},
+                   {"is_not_trusted", T::kBit, "fk.is_not_trusted"},
+                   {"is_not_for_replication", T::kBit, "fk.is_not_for_replication"},
+                   {"is_system_named", T::kBit, "fk.is_system_named"},
+               },
+               "FROM sys.foreign_keys AS fk",
+               "fk.parent_object_id, fk.object_id"});
+  q.push_back({"foreign_key_columns", QueryScope::kDatabase,
+               {
+                   {"constraint_object_id", T::kInt, "fc.constraint_object_id"},
+                   {"constraint_column_id", T::kInt, "fc.constraint_column_id"},
+                   {"parent_column_id", T::kInt, "fc.parent_column_id"},
+                   {"referenced_column_id", T::kInt, "fc.referenced_column_id"},
+               },
+               "FROM sys.foreign_key_columns AS fc",
+               "fc.constraint_object_id, fc.constraint_column_id"});
+  // DML triggers (on tables and views) and database DDL triggers.
+  q.push_back({"triggers", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "tr.object_id"},
+                   {"name", T::kNvarchar, "tr.name"},
+                   {"type", T::kNvarchar, "RTRIM(tr.type)"},
+                   {"parent_class", T::kInt, "tr.parent_class"},
+                   {"parent_id", T::kInt, "tr.parent_id"},
+                   {"schema_id", T::kInt, "ISNULL(po.schema_id, 0)"},
+                   {"is_ms_shipped", T::kBit, "tr.is_ms_shipped"},
+                   {"create_date", T::kDatetime, "tr.create_date"},
+                   {"modify_date", T::kDatetime, "tr.modify_date"},
+                   {"is_disabled", T::kBit, "tr.is_disabled"},
+                   {"is_instead_of_trigger", T::kBit, "tr.is_instead_of_trigger"},
+                   {"is_not_for_replication", T::kBit, "tr.is_not_for_replication"},
+               },
+               "FROM sys.triggers AS tr"
+               " LEFT JOIN sys.objects AS po ON tr.parent_class = 1 AND po.object_id = tr.parent_id",
+               "tr.object_id"});
+  q.push_back({"trigger_events", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "te.object_id"},
+                   {"type", T::kInt, "te.type"},
+                   {"type_desc", T::kNvarchar, "te.type_desc"},
+                   {"is_first", T::kBit, "te.is_first"},
+                   {"is_last", T::kBit, "te.is_last"},
+               },
+               "FROM sys.trigger_events AS te",
+               "te.object_id, te.type"});
+  q.push_back({"sql_modules", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "m.object_id"},
+                   {"uses_ansi_nulls", T::kBit, "ISNULL(m.uses_ansi_nulls, 1)"},
+                   {"uses_quoted_identifier", T::kBit, "ISNULL(m.uses_quoted_identifier, 1)"},
+                   {"is_schema_bound", T::kBit, "ISNULL(m.is_schema_bound, 0)"},
+                   {"is_encrypted", T::kBit,
+                    "ISNULL(OBJECTPROPERTY(m.object_id, 'IsEncrypted'), 0)"},
+                   {"is_recompiled", T::kBit, "ISNULL(m.is_recompiled, 0)"},
+                   {"null_on_null_input", T::kBit, "ISNULL(m.null_on_null_input, 0)"},
+                   {"execute_as_principal_id", T::kInt, "m.execute_as_principal_id"},
+                   {"definition", T::kNvarcharMax, "m.definition"},
+               },
+               "FROM sys.sql_modules AS m",
+               "m.object_id"});
+  q.push_back({"numbered_procedures", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "np.object_id"},
+                   {"procedure_number", T::kInt, "np.procedure_number"},
+                   {"definition", T::kNvarcharMax, "np.definition"},
+               },
+               "FROM sys.numbered_procedures AS np",
+               "np.object_id, np.procedure_number"});
+  q.push_back({"fulltext_catalogs", QueryScope::kDatabase,
+               {
+                   {"fulltext_catalog_id", T::kInt, "c.fulltext_catalog_id"},
+                   {"name", T::kNvarchar, "c.name"},
+                   {"path", T::kNvarchar, "c.path"},
+                   {"is_default", T::kBit, "c.is_default"},
+                   {"is_accent_sensitivity_on", T::kBit, "c.is_accent_sensitivity_on"},
+                   {"data_space_id", T::kInt, "c.data_space_id"},
+                   {"principal_id", T::kInt, "c.principal_id"},
+               },
+               "FROM sys.fulltext_catalogs AS c",
+               "c.fulltext_catalog_id"});
+  q.push_back({"fulltext_stoplists", QueryScope::kDatabase,
+               {
+                   {"stoplist_id", T::kInt, "sl.stoplist_id"},
+                   {"name", T::kNvarchar, "sl.name"},
+                   {"principal_id", T::kInt, "sl.principal_id"},
+               },
+               "FROM sys.fulltext_stoplists AS sl",
+               "sl.stoplist_id"});
+  q.push_back({"fulltext_indexes", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "fi.object_id"},
+                   {"unique_index_id", T::kInt, "fi.unique_index_id"},
+                   {"fulltext_catalog_id", T::kInt, "fi.fulltext_catalog_id"},
+                   {"is_enabled", T::kBit, "fi.is_enabled"},
+                   {"change_tracking_state", T::kNvarchar, "RTRIM(fi.change_tracking_state)"},
+                   {"stoplist_id", T::kInt, "fi.stoplist_id"},
+                   {"data_space_id", T::kInt, "fi.data_space_id"},
+                   {"property_list_id", T::kInt, "fi.property_list_id", 11},
+               },
+               "FROM sys.fulltext_indexes AS fi",
+               "fi.object_id"});
+  q.push_back({"fulltext_index_columns", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "fc.object_id"},
+                   {"column_id", T::kInt, "fc.column_id"},
+                   {"type_column_id", T::kInt, "fc.type_column_id"},
+                   {"language_id", T::kInt, "fc.language_id"},
+                   {"statistical_semantics", T::kBit, "fc.statistical_semantics", 11, "0"},
+               },
+               "FROM sys.fulltext_index_columns AS fc",
+               "fc.object_id, fc.column_id"});
+  q.push_back({"expression_dependencies", QueryScope::kDatabase,
+               {
+                   {"referencing_id", T::kInt, "d.referencing_id"},
+                   {"referencing_minor_id", T::kInt, "d.referencing_minor_id"},
+                   {"referencing_class", T::kInt, "d.referencing_class"},
+                   {"referenced_id", T::kInt, "d.referenced_id"},
+                   {"referenced_minor_id", T::kInt, "d.referenced_minor_id"},
+                   {"referenced_class", T::kInt, "d.referenced_class"},
+                   {"referenced_server_name", T::kNvarchar, "d.referenced_server_name"},
+                   {"referenced_database_name", T::kNvarchar, "d.referenced_database_name"},
+                   {"referenced_schema_name", T::kNvarchar, "d.referenced_schema_name"},
+                   {"referenced_entity_name", T::kNvarchar, "ISNULL(d.referenced_entity_name, N'')"},
+                   {"is_schema_bound_reference", T::kBit, "d.is_schema_bound_reference"},
+               },
+               "FROM sys.sql_expression_dependencies AS d",
+               "d.referencing_id, d.referencing_minor_id, d.referenced_class, d.referenced_id,"
+               " d.referenced_minor_id"});
+  q.push_back({"extended_properties", QueryScope::kDatabase,
+               {
+                   {"class", T::kInt, "ep.class"},
+                   {"major_id", T::kInt, "ep.major_id"},
+                   {"minor_id", T::kInt, "ep.minor_id"},
+                   {"name", T::kNvarchar, "ep.name"},
+                   {"value", T::kNvarcharMax, "CONVERT(nvarchar(max), ep.value)"},
+               },
+               "FROM sys.extended_properties AS ep",
+               "ep.class, ep.major_id, ep.minor_id, ep.name"});
+
+  // ---------------------------------------------------------------- msdb
+  q.push_back({"agent_categories", QueryScope::kMsdb,
+               {
+                   {"category_id", T::kInt, "c.category_id"},
+                   {"category_class", T::kInt, "c.category_class"},
+                   {"category_type", T::kInt, "c.category_type"},
+                   {"name", T::kNvarchar, "c.name"},
+               },
+               "FROM msdb.dbo.syscategories AS c",
+               "c.category_id"});
+  q.push_back({"agent_operators", QueryScope::kMsdb,
+               {
+                   {"id", T::kInt, "o.id"},
+                   {"name", T::kNvarchar, "o.name"},
+                   {"enabled", T::kBit, "o.enabled"},
+                   {"email_address", T::kNvarchar, "o.email_address"},
+                   {"pager_address", T::kNvarchar, "o.pager_address"},
+                   {"netsend_address", T::kNvarchar, "o.netsend_address"},
+                   {"weekday_pager_start_time", T::kInt, "o.weekday_pager_start_time"},
+                   {"weekday_pager_end_time", T::kInt, "o.weekday_pager_end_time"},
+                   {"saturday_pager_start_time", T::kInt, "o.saturday_pager_start_time"},
+                   {"saturday_pager_end_time", T::kInt, "o.saturday_pager_end_time"},
+                   {"sunday_pager_start_time", T::kInt, "o.sunday_pager_start_time"},
+                   {"sunday_pager_end_time", T::kInt, "o.sunday_pager_end_time"},
+                   {"pager_days", T::kInt, "o.pager_days"},
+                   {"category_id", T::kInt, "o.category_id"},
+               },
+               "FROM msdb.dbo.sysoperators AS o",
+               "o.id"});
+  q.push_back({"agent_alerts", QueryScope::kMsdb,
+               {
+                   {"id", T::kInt, "a.id"},
+                   {"name", T::kNvarchar, "a.name"},
+                   {"event_source", T::kNvarchar, "a.event_source"},
+                   {"message_id", T::kInt, "a.message_id"},
+                   {"severity", T::kInt, "a.severity"},
+                   {"enabled", T::kBit, "a.enabled"},
+                   {"delay_between_responses", T::kInt, "a.delay_between_responses"},
+                   {"notification_message", T::kNvarchar, "a.notification_message"},
+                   {"include_event_description", T::kInt, "a.include_event_description"},
+                   {"database_name", T::kNvarchar, "a.database_name"},
+                   {"event_description_keyword", T::kNvarchar, "a.event_description_keyword"},
+                   {"job_id", T::kNvarchar, "a.job_id"},
+                   {"performance_condition", T::kNvarchar, "a.performance_condition"},
+                   {"category_id", T::kInt, "a.category_id"},
+               },
+               "FROM msdb.dbo.sysalerts AS a",
+               "a.id"});
+  q.push_back({"agent_notifications", QueryScope::kMsdb,
+               {
+                   {"alert_id", T::kInt, "n.alert_id"},
+                   {"operator_id", T::kInt, "n.operator_id"},
+                   {"notification_method", T::kInt, "n.notification_method"},
+               },
+               "FROM msdb.dbo.sysnotifications AS n",
+               "n.alert_id, n.operator_id"});
+  q.push_back({"agent_jobs", QueryScope::kMsdb,
+               {
+                   {"job_id", T::kNvarchar, "j.job_id"},
+                   {"name", T::kNvarchar, "j.name"},
+                   {"enabled", T::kBit, "j.enabled"},
+                   {"description", T::kNvarchar, "j.description"},
+                   {"start_step_id", T::kInt, "j.start_step_id"},
+                   {"category_id", T::kInt, "j.category_id"},
+                   {"owner_login_name", T::kNvarchar, "SUSER_SNAME(j.owner_sid)"},
+                   {"delete_level", T::kInt, "j.delete_level"},
+                   {"notify_level_eventlog", T::kInt, "j.notify_level_eventlog"},
+                   {"notify_level_email", T::kInt, "j.notify_level_email"},
+                   {"notify_level_netsend", T::kInt, "j.notify_level_netsend"},
+                   {"notify_level_page", T::kInt, "j.notify_level_page"},
+                   {"notify_email_operator_id", T::kInt, "j.notify_email_operator_id"},
+                   {"notify_netsend_operator_id", T::kInt, "j.notify_netsend_operator_id"},
+                   {"notify_page_operator_id", T::kInt, "j.notify_page_operator_id"},
+                   {"date_created", T::kDatetime, "j.date_created"},
+                   {"owner_sid", T::kVarbinaryMax, "j.owner_sid"},
+               },
+               "FROM msdb.dbo.sysjobs AS j",
+               "j.name, j.job_id"});
+  q.push_back({"agent_job_steps", QueryScope::kMsdb,
+               {
+                   {"job_id", T::kNvarchar, "s.job_id"},
+                   {"step_id", T::kInt, "s.step_id"},
+                   {"step_name", T::kNvarchar, "s.step_name"},
+                   {"subsystem", T::kNvarchar, "s.subsystem"},
+                   {"flags", T::kInt, "s.flags"},
+                   {"cmdexec_success_code", T::kInt, "s.cmdexec_success_code"},
+                   {"on_success_action", T::kInt, "s.on_success_action"},
+                   {"on_success_step_id", T::kInt, "s.on_success_step_id"},
+                   {"on_fail_action", T::kInt, "s.on_fail_action"},
+                   {"on_fail_step_id", T::kInt, "s.on_fail_step_id"},
+                   {"server", T::kNvarchar, "s.server"},
+                   {"database_name", T::kNvarchar, "s.database_name"},
+                   {"database_user_name", T::kNvarchar, "s.database_user_name"},
+                   {"retry_attempts", T::kInt, "s.retry_attempts"},
+                   {"retry_interval", T::kInt, "s.retry_interval"},
+                   {"os_run_priority", T::kInt, "s.os_run_priority"},
+                   {"output_file_name", T::kNvarchar, "s.output_file_name"},
+                   {"proxy_id", T::kInt, "s.proxy_id"},
+                   {"command", T::kNvarcharMax, "s.command"},
+                   {"additional_parameters", T::kNvarcharMax, "s.additional_parameters"},
+               },
+               "FROM msdb.dbo.sysjobsteps AS s",
+               "s.job_id, s.step_id"});
+  q.push_back({"agent_schedules", QueryScope::kMsdb,
+               {
+                   {"schedule_id", T::kInt, "s.schedule_id"},
+                   {"schedule_uid", T::kNvarchar, "s.schedule_uid"},
+                   {"name", T::kNvarchar, "s.name"},
+                   {"enabled", T::kBit, "s.enabled"},
+                   {"freq_type", T::kInt, "s.freq_type"},
+                   {"freq_interval", T::kInt, "s.freq_interval"},
+                   {"freq_subday_type", T::kInt, "s.freq_subday_type"},
+                   {"freq_subday_interval", T::kInt, "s.freq_subday_interval"},
+                   {"freq_relative_interval", T::kInt, "s.freq_relative_interval"},
+                   {"freq_recurrence_factor", T::kInt, "s.freq_recurrence_factor"},
+                   {"active_start_date", T::kInt, "s.active_start_date"},
+                   {"active_end_date", T::kInt, "s.active_end_date"},
+                   {"active_start_time", T::kInt, "s.active_start_time"},
+                   {"active_end_time", T::kInt, "s.active_end_time"},
+                   {"owner_sid", T::kVarbinaryMax, "s.owner_sid"},
+               },
+               "FROM msdb.dbo.sysschedules AS s",
+               "s.schedule_id"});
+  q.push_back({"agent_job_schedules", QueryScope::kMsdb,
+               {
+                   {"job_id", T::kNvarchar, "js.job_id"},
+                   {"schedule_id", T::kInt, "js.schedule_id"},
+               },
+               "FROM msdb.dbo.sysjobschedules AS js",
+               "js.job_id, js.schedule_id"});
+  q.push_back({"agent_job_servers", QueryScope::kMsdb,
+               {
+                   {"job_id", T::kNvarchar, "jv.job_id"},
+                   {"server_id", T::kInt, "jv.server_id"},
+               },
+               "FROM msdb.dbo.sysjobservers AS jv",
+               "jv.job_id, jv.server_id"});
+  q.push_back({"agent_proxies", QueryScope::kMsdb,
+               {
+                   {"proxy_id", T::kInt, "p.proxy_id"},
+                   {"name", T::kNvarchar, "p.name"},
+               },
+               "FROM msdb.dbo.sysproxies AS p",
+               "p.proxy_id"});
+  q.push_back({"dts_probe", QueryScope::kMsdb,
+               {{"has_table", T::kInt,
+                 "CASE WHEN OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U') IS NULL THEN 0 ELSE 1 END"}},
+               "",
+               ""});
+  q.push_back({"dts_packages", QueryScope::kMsdb,
+               {
+                   {"name", T::kNvarchar, "p.name"},
+                   {"id", T::kNvarchar, "p.id"},
+                   {"versionid", T::kNvarchar, "p.versionid"},
+                   {"description", T::kNvarchar, "p.description"},
+                   {"categoryid", T::kNvarchar, "p.categoryid"},
+                   {"createdate", T::kDatetime, "p.createdate"},
+                   {"owner", T::kNvarchar, "p.owner"},
+                   {"packagetype", T::kInt, "p.packagetype"},
+                   {"owner_sid", T::kVarbinaryMax, "p.owner_sid"},
+               },
+               "FROM msdb.dbo.sysdtspackages AS p",
+               "p.name, p.createdate, p.versionid",
+               /*needs_dts_table=*/true});
+  q.push_back({"dts_package_data", QueryScope::kMsdb,
+               {
+                   {"id", T::kNvarchar, "p.id"},
+                   {"versionid", T::kNvarchar, "p.versionid"},
+                   {"packagedata", T::kVarbinaryMax, "p.packagedata"},
+               },
+               "FROM msdb.dbo.sysdtspackages AS p",
+               "p.id, p.versionid",
+               /*needs_dts_table=*/true,
+               /*on_demand=*/true});
+  return q;
+}
+
+std::string SelectText(const QueryDef& def, int version, const char* extra_where = nullptr) {
+  std::string sql = TagComment(def.tag);
+  sql += " SELECT ";
+  bool first = true;
+  for (const ColumnDef& c : def.columns) {
+    if (!first) sql += ", ";
+    first = false;
+    const char* expr = version >= c.since ? c.expr : c.before;
+    sql += "CAST(";
+    sql += expr;
+    sql += " AS ";
+    sql += ColumnSqlType(c.type);
+    sql += ") AS [";
+    sql += c.name;
+    sql += "]";
+  }
+  if (*def.from) {
+    sql += " ";
+    sql += def.from;
+  }
+  if (extra_where) {
+    sql += " ";
+    sql += extra_where;
+  }
+  if (*def.order_by) {
+    sql += " ORDER BY ";
+    sql += def.order_by;
+  }
+  return sql;
+}
+
+CatalogQuery MakeQuery(const QueryDef& def, int version) {
+  CatalogQuery q;
+  q.tag = def.tag;
+  q.scope = def.scope;
+  q.needs_dts_table = def.needs_dts_table;
+  q.on_demand = def.on_demand;
+  for (const ColumnDef& c : def.columns) q.columns.push_back({c.name, c.type});
+  q.sql = SelectText(def, version);
+  return q;
+}
+
+int ClampVersion(int major_version) {
+  return std::clamp(major_version, kMinVersion, kMaxVersion);
+}
+
+const std::vector<QueryDef>& AllDefinitions() {
+  static const std::vector<QueryDef> defs = Definitions();
+  return defs;
+}
+
+}  // namespace
+
+const std::vector<CatalogQuery>& CatalogQueries(int major_version) {
+  static std::array<std::vector<CatalogQuery>, kMaxVersion - kMinVersion + 1> by_version;
+  static std::array<std::once_flag, kMaxVersion - kMinVersion + 1> once;
+  const int v = ClampVersion(major_version);
+  const size_t slot = static_cast<size_t>(v - kMinVersion);
+  std::call_once(once[slot], [&] {
+    for (const QueryDef& def : AllDefinitions()) by_version[slot].push_back(MakeQuery(def, v));
+  });
+  return by_version[slot];
+}
+
+std::vector<const CatalogQuery*> QueriesOfScope(int major_version, QueryScope scope) {
+  std::vector<const CatalogQuery*> out;
+  for (const CatalogQuery& q : CatalogQueries(major_version))
+    if (q.scope == scope && !q.on_demand) out.push_back(&q);
+  return out;
+}
+
+const CatalogQuery* FindCatalogQuery(int major_version, const std::string& tag) {
+  for (const CatalogQuery& q : CatalogQueries(major_version))
+    if (q.tag == tag) return &q;
+  return nullptr;
+}
+
+std::string QuoteDatabaseName(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos)
+    throw VError(err::kInvalidCall, "a database name must be non-empty text without NUL");
+  std::string out = "[";
+  for (char ch : name) {
+    out += ch;
+    if (ch == ']') out += ']';
+  }
+  out += "]";
+  return out;
+}
+
+std::string DatabaseBatch(int major_version, const std::string& database_name) {
+  std::string sql = "USE " + QuoteDatabaseName(database_name) + ";\n";
+  for (const CatalogQuery* q : QueriesOfScope(major_version, QueryScope::kDatabase)) {
+    sql += q->sql;
+    sql += ";\n";
+  }
+  return sql;
+}
+
+std::string DtsPackageDataQuery(bool filtered) {
+  const QueryDef* def = nullptr;
+  for (const QueryDef& d : AllDefinitions())
+    if (std::string_view(d.tag) == "dts_package_data") def = &d;
+  // The parameters are bound by the caller; the text never holds their values.
+  return SelectText(*def, kMaxVersion,
+                    filtered ? "WHERE p.id = CONVERT(uniqueidentifier, ?)"
+                               " AND p.versionid = CONVERT(uniqueidentifier, ?)"
+                             : nullptr);
+}
+
+std::string TagComment(const std::string& tag) { return "/*vantorel:" + tag + "*/"; }
+
+std::vector<std::string> TagsInText(const std::string& sql) {
+  static constexpr std::string_view kOpen = "/*vantorel:";
+  std::vector<std::string> tags;
+  size_t pos = 0;
+  while ((pos = sql.find(kOpen, pos)) != std::string::npos) {
+    size_t start = pos + kOpen.size();
+    size_t end = sql.find("*/", start);
+    if (end == std::string::npos) break;
+    tags.push_back(sql.substr(start, end - start));
+    pos = end + 2;
+  }
+  return tags;
+}
+
+std::string ServerVersionQuery() { return FindCatalogQuery(kMaxVersion, "server_version")->sql; }
+
+}  // namespace vantorel::catalog

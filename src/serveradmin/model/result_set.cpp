@@ -1,0 +1,114 @@
+#include "serveradmin/model/result_set.h"
+
+#include <stdexcept>
+
+namespace vantorel::catalog {
+
+namespace {
+struct TypeName {
+  ColumnType type;
+  const char* name;
+  const char* sql;
+};
+constexpr TypeName kTypes[] = {
+    {ColumnType::kInt, "int", "int"},
+    {ColumnType::kBigint, "bigint", "bigint"},
+    {ColumnType::kBit, "bit", "bit"},
+    {ColumnType::kNvarchar, "nvarchar", "nvarchar(4000)"},
+    {ColumnType::kNvarcharMax, "nvarchar(max)", "nvarchar(max)"},
+    {ColumnType::kVarbinaryMax, "varbinary(max)", "varbinary(max)"},
+    {ColumnType::kDatetime, "datetime", "datetime"},
+};
+}  // namespace
+
+const char* ColumnTypeName(ColumnType type) {
+  for (const auto& t : kTypes)
+    if (t.type == type) return t.name;
+  return "int";
+}
+
+const char* ColumnSqlType(ColumnType type) {
+  for (const auto& t : kTypes)
+    if (t.type == type) return t.sql;
+  return "int";
+}
+
+std::optional<ColumnType> ColumnTypeFromName(std::string_view name) {
+  for (const auto& t : kTypes)
+    if (name == t.name) return t.type;
+  return std::nullopt;
+}
+
+bool IsLargeObjectType(ColumnType type) {
+  return type == ColumnType::kNvarcharMax || type == ColumnType::kVarbinaryMax;
+}
+
+bool IsIntegerType(ColumnType type) {
+  return type == ColumnType::kInt || type == ColumnType::kBigint || type == ColumnType::kBit;
+}
+
+ResultSet::ResultSet(std::vector<ResultColumn> columns) : columns_(std::move(columns)) {}
+
+int ResultSet::ColumnIndex(std::string_view name) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+size_t ResultSet::RowCount() const { return columns_.empty() ? 0 : cells_.size() / columns_.size(); }
+
+ColumnType ResultSet::NextColumnType() const {
+  if (columns_.empty()) throw std::invalid_argument("result set without columns");
+  return columns_[cells_.size() % columns_.size()].type;
+}
+
+void ResultSet::AppendNull() {
+  NextColumnType();
+  cells_.push_back(Cell{});
+}
+
+void ResultSet::AppendInt(int64_t value) {
+  if (!IsIntegerType(NextColumnType())) throw std::invalid_argument("integer in a text column");
+  cells_.push_back(Cell{value, 0, 0});
+}
+
+void ResultSet::AppendText(std::string_view text) {
+  ColumnType t = NextColumnType();
+  if (IsIntegerType(t) || t == ColumnType::kVarbinaryMax)
+    throw std::invalid_argument("text in a non-text column");
+  if (text.size() > UINT32_MAX) throw std::length_error("cell too long");
+  cells_.push_back(Cell{static_cast<int64_t>(text_.size()), static_cast<uint32_t>(text.size()), 0});
+  text_.append(text);
+}
+
+void ResultSet::AppendBytes(std::string_view bytes) {
+  if (NextColumnType() != ColumnType::kVarbinaryMax)
+    throw std::invalid_argument("bytes in a non-binary column");
+  if (bytes.size() > UINT32_MAX) throw std::length_error("cell too long");
+  cells_.push_back(Cell{static_cast<int64_t>(text_.size()), static_cast<uint32_t>(bytes.size()), 0});
+  text_.append(bytes);
+}
+
+const ResultSet::Cell& ResultSet::At(size_t row, size_t column) const {
+  size_t i = row * columns_.size() + column;
+  if (column >= columns_.size() || i >= cells_.size()) throw std::out_of_range("no such cell");
+  return cells_[i];
+}
+
+bool ResultSet::IsNull(size_t row, size_t column) const { return At(row, column).null != 0; }
+
+int64_t ResultSet::Int(size_t row, size_t column) const {
+  const Cell& c = At(row, column);
+  if (c.null) return 0;
+  if (!IsIntegerType(columns_[column].type)) throw std::invalid_argument("not an integer column");
+  return c.value;
+}
+
+std::string_view ResultSet::Text(size_t row, size_t column) const {
+  const Cell& c = At(row, column);
+  if (c.null) return {};
+  if (IsIntegerType(columns_[column].type)) throw std::invalid_argument("not a text column");
+  return std::string_view(text_).substr(static_cast<size_t>(c.value), c.length);
+}
+
+}  // namespace vantorel::catalog

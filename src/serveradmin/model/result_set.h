@@ -1,0 +1,84 @@
+// One result set of a catalog query: declared columns and rows of typed cells.
+//
+// The rows of the catalog queries reach the model builder through this type, whatever
+// their source: a snapshot file (snapshot_file.h) or a live server (the ODBC backend
+// appends the values it fetches). Cells are kept compactly (16 bytes each, text in one
+// shared buffer) because a large database's column list runs to hundreds of thousands
+// of rows.
+//
+// Column types are the few the catalog queries declare: int, bigint and bit read as
+// integers; nvarchar, nvarchar(max) and datetime as UTF-8 text (datetime as
+// "yyyy-mm-ddThh:mm:ss.fff"); varbinary(max) as raw bytes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel::catalog {
+
+enum class ColumnType { kInt, kBigint, kBit, kNvarchar, kNvarcharMax, kVarbinaryMax, kDatetime };
+
+// The name a snapshot file uses for the type: "int", "bigint", "bit", "nvarchar",
+// "nvarchar(max)", "varbinary(max)", "datetime".
+const char* ColumnTypeName(ColumnType type);
+std::optional<ColumnType> ColumnTypeFromName(std::string_view name);
+// The T-SQL type the catalog queries cast the column to ("nvarchar(4000)" for nvarchar).
+const char* ColumnSqlType(ColumnType type);
+// Large-object types (read last in a select list): nvarchar(max) and varbinary(max).
+bool IsLargeObjectType(ColumnType type);
+bool IsIntegerType(ColumnType type);  // int, bigint, bit
+
+struct ResultColumn {
+  std::string name;
+  ColumnType type = ColumnType::kInt;
+};
+
+class ResultSet {
+ public:
+  ResultSet() = default;
+  explicit ResultSet(std::vector<ResultColumn> columns);
+
+  const std::vector<ResultColumn>& columns() const { return columns_; }
+  size_t ColumnCount() const { return columns_.size(); }
+  // The position of the column of that name, or -1.
+  int ColumnIndex(std::string_view name) const;
+  size_t RowCount() const;
+
+  // Appending: one cell after the other, row by row, exactly ColumnCount() per row. The
+  // cell's column decides how it is read back; `AppendInt` on a text column and the like
+  // fail with std::invalid_argument.
+  void AppendNull();
+  void AppendInt(int64_t value);
+  void AppendText(std::string_view text);   // nvarchar, nvarchar(max), datetime
+  void AppendBytes(std::string_view bytes); // varbinary(max)
+  // Whether the last row is complete (every row must be before the set is read).
+  bool RowsComplete() const { return columns_.empty() || cells_.size() % columns_.size() == 0; }
+
+  bool IsNull(size_t row, size_t column) const;
+  // Integer columns; 0 for NULL.
+  int64_t Int(size_t row, size_t column) const;
+  // Text and binary columns; empty for NULL.
+  std::string_view Text(size_t row, size_t column) const;
+
+ private:
+  struct Cell {
+    int64_t value = 0;    // the integer, or the offset of the text in `text_`
+    uint32_t length = 0;  // text length
+    uint8_t null = 1;
+  };
+  const Cell& At(size_t row, size_t column) const;
+  ColumnType NextColumnType() const;
+
+  std::vector<ResultColumn> columns_;
+  std::vector<Cell> cells_;
+  std::string text_;
+};
+
+// Result sets of one scope (the server, one database, msdb) by query tag.
+using TaggedResults = std::map<std::string, ResultSet>;
+
+}  // namespace vantorel::catalog
