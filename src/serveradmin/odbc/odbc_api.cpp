@@ -1,0 +1,233 @@
+#include "serveradmin/odbc/odbc_api.h"
+
+#include <algorithm>
+
+// clang-format off
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+// clang-format on
+
+#include "base/encoding.h"
+#include "base/error.h"
+#include "serveradmin/odbc/odbc_errors.h"
+
+namespace vantorel::odbc {
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
+
+std::u16string Wide(const std::string& utf8) { return Utf8ToUtf16(utf8); }
+SQLWCHAR* W(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
+std::string Narrow(const SQLWCHAR* w, size_t chars) {
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w), chars));
+}
+
+bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// A statement handle for the length of one Execute.
+class Statement {
+ public:
+  explicit Statement(SQLHDBC dbc) {
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_))) ThrowFor(SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
+  }
+  ~Statement() {
+    if (stmt_) {
+      SQLFreeStmt(stmt_, SQL_CLOSE);
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    }
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  SQLHSTMT get() const { return stmt_; }
+  [[noreturn]] void Fail(const char* what) { ThrowFor(SQL_HANDLE_STMT, stmt_, what); }
+
+ private:
+  SQLHSTMT stmt_ = nullptr;
+};
+
+std::optional<std::string> GetText(Statement& st, SQLUSMALLINT col) {
+  std::u16string acc;
+  SQLWCHAR buf[4096];
+  constexpr SQLLEN kRoom = static_cast<SQLLEN>(sizeof buf - sizeof(SQLWCHAR));
+  for (;;) {
+    SQLLEN ind = 0;
+    const SQLRETURN rc = SQLGetData(st.get(), col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) st.Fail("SQLGetData");
+    if (ind == SQL_NULL_DATA) return std::nullopt;
+    const bool complete = ind != SQL_NO_TOTAL && ind <= kRoom;
+    const SQLLEN bytes = complete ? ind : kRoom;
+    acc.append(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(bytes) / sizeof(SQLWCHAR));
+    if (complete) break;
+  }
+  return Utf16ToUtf8(acc);
+}
+
+std::optional<std::string> GetBinary(Statement& st, SQLUSMALLINT col) {
+  std::string acc;
+  char buf[16384];
+  for (;;) {
+    SQLLEN ind = 0;
+    const SQLRETURN rc = SQLGetData(st.get(), col, SQL_C_BINARY, buf, sizeof buf, &ind);
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) st.Fail("SQLGetData");
+    if (ind == SQL_NULL_DATA) return std::nullopt;
+    const bool complete = ind != SQL_NO_TOTAL && ind <= static_cast<SQLLEN>(sizeof buf);
+    acc.append(buf, complete ? static_cast<size_t>(ind) : sizeof buf);
+    if (complete) break;
+  }
+  return acc;
+}
+
+ResultTable ReadTable(Statement& st, SQLSMALLINT ncols) {
+  ResultTable t;
+  for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
+    SQLWCHAR name[512] = {};
+    SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!Ok(SQLDescribeColW(st.get(), c, name, 511, &name_len, &type, &size, &digits, &nullable)))
+      st.Fail("SQLDescribeCol");
+    t.columns.push_back(Narrow(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, 511))));
+    t.binary.push_back(type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY);
+  }
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(st.get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) st.Fail("SQLFetch");
+    std::vector<std::optional<std::string>> row;
+    row.reserve(t.columns.size());
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c)
+      row.push_back(t.binary[c - 1] ? GetBinary(st, c) : GetText(st, c));
+    t.rows.push_back(std::move(row));
+  }
+  return t;
+}
+
+}  // namespace
+
+OdbcEnvironment::OdbcEnvironment() {
+  RegisterOdbcMessages();
+  SQLHENV env = nullptr;
+  if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    throw VError(err::FromServerNative(kNoNativeFallback), "no ODBC environment");
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  env_ = env;
+}
+
+OdbcEnvironment::~OdbcEnvironment() {
+  if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+std::vector<DataSource> OdbcEnvironment::DataSources(bool user) {
+  std::vector<DataSource> out;
+  SQLUSMALLINT direction = user ? SQL_FETCH_FIRST_USER : SQL_FETCH_FIRST_SYSTEM;
+  for (;;) {
+    SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+    SQLWCHAR desc[512] = {};
+    SQLSMALLINT name_len = 0, desc_len = 0;
+    const SQLRETURN rc = SQLDataSourcesW(env_, direction, name, SQL_MAX_DSN_LENGTH + 1, &name_len, desc, 511, &desc_len);
+    if (!Ok(rc)) break;
+    out.push_back({Narrow(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, SQL_MAX_DSN_LENGTH))),
+                   Narrow(desc, static_cast<size_t>(std::clamp<SQLSMALLINT>(desc_len, 0, 511)))});
+    direction = SQL_FETCH_NEXT;
+  }
+  return out;
+}
+
+std::vector<std::string> OdbcEnvironment::Drivers() {
+  std::vector<std::string> out;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    SQLWCHAR desc[512] = {};
+    SQLWCHAR attrs[2048] = {};
+    SQLSMALLINT desc_len = 0, attrs_len = 0;
+    const SQLRETURN rc = SQLDriversW(env_, direction, desc, 511, &desc_len, attrs, 2047, &attrs_len);
+    if (!Ok(rc)) break;
+    out.push_back(Narrow(desc, static_cast<size_t>(std::clamp<SQLSMALLINT>(desc_len, 0, 511))));
+    direction = SQL_FETCH_NEXT;
+  }
+  return out;
+}
+
+OdbcConnection::OdbcConnection(std::shared_ptr<OdbcEnvironment> env) : env_(std::move(env)) {}
+
+OdbcConnection::~OdbcConnection() {
+  Disconnect();
+  if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+}
+
+void OdbcConnection::Connect(const std::string& connection_string, int login_timeout_s) {
+  Disconnect();
+  if (!dbc_) {
+    SQLHDBC dbc = nullptr;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, env_->Handle(), &dbc)))
+      ThrowFor(SQL_HANDLE_ENV, env_->Handle(), "SQLAllocHandle");
+    dbc_ = dbc;
+  }
+  SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(login_timeout_s)), 0);
+  std::u16string text = Wide(connection_string);
+  SQLWCHAR out[1024];
+  SQLSMALLINT out_len = 0;
+  const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, W(text), SQL_NTS, out, 1024, &out_len, SQL_DRIVER_NOPROMPT);
+  // The text held the password: wipe the copy.
+  std::fill(text.begin(), text.end(), u'\0');
+  std::fill(std::begin(out), std::end(out), SQLWCHAR{0});
+  if (!Ok(rc)) ThrowFor(SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
+  connected_ = true;
+}
+
+void OdbcConnection::Disconnect() {
+  if (connected_ && dbc_) SQLDisconnect(dbc_);
+  connected_ = false;
+}
+
+bool OdbcConnection::Alive() {
+  if (!connected_) return false;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (!Ok(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))) return true;
+  return dead == SQL_CD_FALSE;
+}
+
+std::vector<ResultTable> OdbcConnection::Execute(const std::string& sql,
+                                                 const std::vector<std::optional<std::string>>& parameters) {
+  if (!connected_) throw VError(err::FromServerNative(kNoNativeFallback), "not connected");
+  Statement st(dbc_);
+  std::vector<std::u16string> values(parameters.size());
+  std::vector<SQLLEN> lengths(parameters.size());
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const auto no = static_cast<SQLUSMALLINT>(i + 1);
+    if (parameters[i]) {
+      values[i] = Wide(*parameters[i]);
+      lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
+    } else {
+      lengths[i] = SQL_NULL_DATA;
+    }
+    const SQLULEN chars = std::max<SQLULEN>(values[i].size(), 1);
+    const SQLSMALLINT sql_type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+    const SQLLEN buffer_bytes = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
+    if (!Ok(SQLBindParameter(st.get(), no, SQL_PARAM_INPUT, SQL_C_WCHAR, sql_type, chars, 0,
+                             W(values[i]), buffer_bytes, &lengths[i])))
+      st.Fail("SQLBindParameter");
+  }
+  std::u16string text = Wide(sql);
+  SQLRETURN rc = SQLExecDirectW(st.get(), W(text), SQL_NTS);
+  if (!Ok(rc) && rc != SQL_NO_DATA) st.Fail("SQLExecDirect");
+  std::vector<ResultTable> tables;
+  for (;;) {
+    SQLSMALLINT ncols = 0;
+    if (rc != SQL_NO_DATA) {
+      if (!Ok(SQLNumResultCols(st.get(), &ncols))) st.Fail("SQLNumResultCols");
+      if (ncols > 0) tables.push_back(ReadTable(st, ncols));
+    }
+    rc = SQLMoreResults(st.get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) st.Fail("SQLMoreResults");
+  }
+  return tables;
+}
+
+}  // namespace vantorel::odbc

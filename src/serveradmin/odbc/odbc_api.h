@@ -1,0 +1,75 @@
+// A thin RAII layer over the ODBC C API, as the live backend uses it.
+//
+// `OdbcEnvironment` owns the environment handle (ODBC 3), `OdbcConnection` one
+// connection, and `OdbcConnection::Execute` runs a batch and reads every result set
+// (SQLMoreResults), fetching text as wide characters (UTF-16, turned into UTF-8) and
+// binary columns as bytes, in pieces through SQLGetData so that values of any length
+// arrive whole. Every failure becomes a `VError` (odbc_errors.h).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel::odbc {
+
+// One result set: column names and rows; a NULL cell is absent. Binary columns hold
+// their raw bytes in the string.
+struct ResultTable {
+  std::vector<std::string> columns;
+  std::vector<bool> binary;  // per column: varbinary/binary/image
+  std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+// A data source of the machine's ODBC configuration.
+struct DataSource {
+  std::string name;
+  std::string driver;  // the driver's description as the data source names it
+};
+
+class OdbcEnvironment {
+ public:
+  OdbcEnvironment();
+  ~OdbcEnvironment();
+  OdbcEnvironment(const OdbcEnvironment&) = delete;
+  OdbcEnvironment& operator=(const OdbcEnvironment&) = delete;
+  void* Handle() const { return env_; }
+
+  // The data sources of the user (user = true) or of the system.
+  std::vector<DataSource> DataSources(bool user);
+  // The descriptions of the installed drivers.
+  std::vector<std::string> Drivers();
+
+ private:
+  void* env_ = nullptr;
+};
+
+class OdbcConnection {
+ public:
+  explicit OdbcConnection(std::shared_ptr<OdbcEnvironment> env);
+  ~OdbcConnection();
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+  // Connects with a full connection string (never logged). `login_timeout_s` bounds the
+  // wait for an unreachable server.
+  void Connect(const std::string& connection_string, int login_timeout_s);
+  void Disconnect();
+  bool Connected() const { return connected_; }
+  // Whether the driver still thinks the connection is alive (no round trip).
+  bool Alive();
+
+  // Runs a batch (parameters, when given, are bound as wide text in order of the
+  // placeholders "?") and reads all its result sets. Statements without a result set
+  // (USE, SET) add no table.
+  std::vector<ResultTable> Execute(const std::string& sql,
+                                   const std::vector<std::optional<std::string>>& parameters = {});
+
+ private:
+  std::shared_ptr<OdbcEnvironment> env_;
+  void* dbc_ = nullptr;
+  bool connected_ = false;
+};
+
+}  // namespace vantorel::odbc

@@ -1,0 +1,79 @@
+#include "serveradmin/odbc/odbc_errors.h"
+
+#include <mutex>
+#include <utility>
+
+// clang-format off
+#include <sql.h>
+#include <sqlext.h>
+// clang-format on
+
+#include "base/encoding.h"
+#include "base/error.h"
+
+namespace vantorel::odbc {
+
+std::vector<Diagnostic> ReadDiagnostics(short type, void* handle) {
+  std::vector<Diagnostic> out;
+  if (handle == nullptr) return out;
+  for (SQLSMALLINT i = 1; i < 32; ++i) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLWCHAR text[1024] = {};
+    SQLSMALLINT len = 0;
+    const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text,
+                                        static_cast<SQLSMALLINT>(sizeof text / sizeof text[0]), &len);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+    Diagnostic d;
+    d.sqlstate = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5));
+    d.native = native;
+    const size_t n = std::min<size_t>(static_cast<size_t>(len < 0 ? 0 : len), 1023);
+    d.message = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), n));
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+int32_t ErrorNumberFor(const std::vector<Diagnostic>& diagnostics) {
+  // The server's message comes first in FreeTDS and Microsoft's drivers alike; a record
+  // of the 01xxx class is a warning that came along.
+  for (const Diagnostic& d : diagnostics)
+    if (d.native != 0 && d.sqlstate.rfind("01", 0) != 0) return err::FromServerNative(d.native);
+  for (const Diagnostic& d : diagnostics)
+    if (d.native != 0) return err::FromServerNative(d.native);
+  return err::FromServerNative(kNoNativeFallback);
+}
+
+void ThrowFor(short type, void* handle, const char* what) {
+  const std::vector<Diagnostic> diags = ReadDiagnostics(type, handle);
+  std::string detail = what;
+  for (const Diagnostic& d : diags) detail += " [" + d.sqlstate + "] (" + std::to_string(d.native) + ") " + d.message;
+  throw VError(ErrorNumberFor(diags), detail);
+}
+
+void RegisterOdbcMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::pair<int32_t, const char*> texts[] = {
+        {kNoNativeFallback, "SQL Server does not exist or access denied."},
+        {208, "Invalid object name."},
+        {229, "The permission was denied on the object."},
+        {916, "The server principal is not able to access the database under the current security context."},
+        {2812, "Could not find stored procedure."},
+        {4060, "Cannot open the database requested by the login. The login failed."},
+        {18452, "Login failed. The login is from an untrusted domain and cannot be used with Windows authentication."},
+        {18456, "Login failed."},
+        {20002, "The connection to the server failed."},
+        {20003, "The server did not answer in time."},
+        {20004, "Reading from the server failed."},
+        {20006, "Writing to the server failed."},
+        {20009, "The server is unavailable or does not exist."},
+        {20017, "The server closed the connection unexpectedly."},
+        {20047, "The connection to the server is lost."},
+        {kNotExpressibleNative, "The connection settings cannot be used by the ODBC driver."},
+    };
+    for (const auto& [native, text] : texts) RegisterStandardMessage(err::FromServerNative(native), text);
+  });
+}
+
+}  // namespace vantorel::odbc

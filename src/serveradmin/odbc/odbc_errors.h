@@ -1,0 +1,40 @@
+// ODBC diagnostics as the program's error numbers.
+//
+// The first diagnostic record with a native error n gives 0x80040000 | n: the server's
+// own errors (18456 login failed, 208 invalid object) and the driver's connection-level
+// failures (FreeTDS numbers them 20002 and up) alike. A failure without a native number
+// (data source not found, the driver manager's own errors, a lost link reported by
+// SQLSTATE alone) is reported as native 17, "SQL Server does not exist or access denied.",
+// the number DBAs know from the classic client libraries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantorel::odbc {
+
+struct Diagnostic {
+  std::string sqlstate;
+  int32_t native = 0;
+  std::string message;
+};
+
+// Reads every diagnostic record of a handle (`type` is SQL_HANDLE_ENV/DBC/STMT).
+std::vector<Diagnostic> ReadDiagnostics(short type, void* handle);
+
+// The error number for a failed call's diagnostics.
+int32_t ErrorNumberFor(const std::vector<Diagnostic>& diagnostics);
+
+// Throws the VError for a failed call on `handle`; `what` names the call for the detail.
+[[noreturn]] void ThrowFor(short type, void* handle, const char* what);
+
+// Registers the standard texts of the numbers above (idempotent).
+void RegisterOdbcMessages();
+
+inline constexpr int32_t kNoNativeFallback = 17;
+// The driver's own number for settings it cannot use (FreeTDS: "local configuration
+// error"); also given when a value cannot be written into the connection string safely.
+inline constexpr int32_t kNotExpressibleNative = 20214;
+
+}  // namespace vantorel::odbc
