@@ -45,10 +45,10 @@ RecoveryAnswer Ask() {
 Outcome Recover(int32_t number, RecoveryContext& c) {
   LogMessage(ErrorLine(number));
   ++c.errors_logged;
-  const bool in_databases = c.checkpoint == "databases" && c.in_database;
+  const bool in_databases = c.checkpoint.Is(Checkpoint::kDatabases) && c.in_database;
 
   // The special cases, the same in both modes.
-  if (number == err::kPackageWrongVersion && c.checkpoint == "dts" && c.in_package) {
+  if (number == err::kPackageWrongVersion && c.checkpoint.Is(Checkpoint::kDts) && c.in_package) {
     LogMessage("DTS Package " + c.package_name + " has wrong version number. Package skipped.");
     return Outcome::kSkipPackage;
   }
@@ -76,7 +76,7 @@ Outcome Recover(int32_t number, RecoveryContext& c) {
       return Outcome::kNextDatabase;
     }
     LogMessage("Unanticipated error.");
-    LogMessage("Checkpoint: " + c.checkpoint);
+    LogMessage("Checkpoint: " + c.checkpoint.Name());
     LogMessage("Aborting program.");
     SaveLog(LogFilePath());
     return Outcome::kEndRun;

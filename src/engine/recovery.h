@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/text_file.h"
+#include "engine/checkpoint.h"
 #include "engine/counter16.h"
 #include "serveradmin/sql_server.h"
 
@@ -27,7 +28,7 @@ enum class Outcome {
 
 // What the recovery reads of the run beside the number.
 struct RecoveryContext {
-  std::string checkpoint;          // the running section
+  Checkpoint checkpoint;           // the running section
   // Inside the package loop (before the package's clean-up).
   bool in_package = false;
   std::string package_name;

@@ -1,8 +1,5 @@
 #include "engine/script_run.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "base/yield.h"
@@ -19,11 +16,12 @@ ScriptRun*& RunInProgress() {
   return run;
 }
 
-// Keyword and name comparisons upper-case letter by letter (ASCII), whole entries and
-// nothing trimmed.
+// Keyword and name comparisons upper-case the ASCII letters a to z and nothing else,
+// whatever the locale, and compare whole entries with nothing trimmed.
 std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return text;
 }
 
@@ -67,7 +65,7 @@ RunResult ScriptRun::Run() {
   // 1. The run stamp was taken when the run was made.
   // 2. The removal of old files; its failures stay inside it.
   if (request_.DeleteOld) {
-    context_.checkpoint = "deleting";
+    context_.checkpoint.Enter(Checkpoint::kDeleting);
     context_.errors_logged += RemoveOldFiles(request_.OutputDir, request_.KeepWeeks).errors_logged;
   }
   // 3. From here on every failure goes to the recovery.
@@ -77,13 +75,13 @@ RunResult ScriptRun::Run() {
     if (SectionAllowed(request_.Alerts)) ScriptOperatorsAndAlerts();
     if (SectionAllowed(request_.Jobs)) ScriptJobs();
     if (SectionAllowed(request_.Logins)) {
-      context_.checkpoint = "logins";
+      context_.checkpoint.Enter(Checkpoint::kLogins);
       ScriptElements("Generating script for Server Logins:", "_Logins.sql",
                      "- Generating T-SQL code for Server Login ", " Server Logins scripted.", &SQLServer::Logins,
                      Script2Type::LoginSID);
     }
     if (SectionAllowed(request_.BackupDevices)) {
-      context_.checkpoint = "backupdevices";
+      context_.checkpoint.Enter(Checkpoint::kBackupDevices);
       ScriptElements("Generating script for Backup Devices:", "_BackupDevices.sql",
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
                      &SQLServer::BackupDevices, 0);
@@ -101,7 +99,7 @@ RunResult ScriptRun::Run() {
 // The database section.
 void ScriptRun::ScriptDatabases() {
   // 1.
-  context_.checkpoint = "databases";
+  context_.checkpoint.Enter(Checkpoint::kDatabases);
   database_count_.Reset();
   LogMessage("Generating scripts for Databases:");
   // 2. The server's databases in their order; the start and each advance fail like a

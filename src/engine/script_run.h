@@ -7,6 +7,9 @@
 // after the removal goes to the run's one recovery point.
 #pragma once
 
+#include <cstdint>
+#include <exception>
+
 #include "engine/script_request.h"
 #include "serveradmin/sql_server.h"
 
@@ -20,5 +23,9 @@ RunResult GenerateScripts(const ScriptRequest& request);
 // The files of one database of the run in progress (the database loop calls it for
 // each selected database). Outside a run it fails with 5.
 void ScriptDatabase(Database& database);
+
+// The error number of a failure: a `VError`'s own number, 7 when memory ran out, the
+// run-time number of a file-system failure, 5 for anything else.
+int32_t ErrorNumberOf(const std::exception& e);
 
 }  // namespace vantorel

@@ -14,6 +14,7 @@
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/recovery.h"
+#include "engine/script_run.h"
 #include "engine/script_request.h"
 #include "serveradmin/sql_server.h"
 
@@ -24,9 +25,6 @@ namespace vantorel {
 struct SkipPackageSignal {};
 struct NextDatabaseSignal {};
 struct EndRunSignal {};
-
-// The error number of a failure.
-int32_t ErrorNumberOf(const std::exception& e);
 
 class ScriptRun {
  public:

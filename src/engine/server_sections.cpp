@@ -21,7 +21,7 @@ bool HasPackageTable(const QueryResults& probe) {
 // DTS packages ("dts").
 void ScriptRun::SaveDtsPackages() {
   // 1.
-  context_.checkpoint = "dts";
+  context_.checkpoint.Enter(Checkpoint::kDts);
   // 2.
   LogMessage("Saving DTS packages as Structured Storage Files:");
   // A server without the legacy package table has none to save; asking for the list
@@ -93,7 +93,7 @@ void ScriptRun::SaveOnePackage(const QueryResults& list, int16_t row) {
 // Operators and alerts ("alerts").
 void ScriptRun::ScriptOperatorsAndAlerts() {
   // 1.
-  context_.checkpoint = "alerts";
+  context_.checkpoint.Enter(Checkpoint::kAlerts);
   // 2.
   LogMessage("Generating script for Operators and Alerts:");
   std::string operators;
@@ -133,7 +133,7 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
 // Jobs ("jobs").
 void ScriptRun::ScriptJobs() {
   // 1.
-  context_.checkpoint = "jobs";
+  context_.checkpoint.Enter(Checkpoint::kJobs);
   // 2.
   LogMessage("Generating script for SQL Agent Jobs:");
   std::string jobs;

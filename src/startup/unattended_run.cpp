@@ -25,11 +25,6 @@ void Quietly(F&& step) {
   }
 }
 
-int32_t NumberOf(const std::exception& e) {
-  if (const auto* v = dynamic_cast<const VError*>(&e)) return v->Number();
-  return err::kInvalidCall;
-}
-
 ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   ScriptRequest r;
   r.ServerName = o.ServerName;
@@ -111,7 +106,7 @@ int RunUnattended() {
     server.reset();
     ReleaseEngineServer();
   } catch (const std::exception& e) {
-    LogMessage(ErrorLine(NumberOf(e)));
+    LogMessage(ErrorLine(ErrorNumberOf(e)));
     LogMessage("Failed to connect to the server. Program aborted.");
     SaveLog(LogFilePath());
     // The connection is left to the end of the process.

@@ -1,0 +1,203 @@
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "base/platform.h"
+#include "engine/counter16.h"
+#include "engine/old_file_removal.h"
+#include "engine/server_source.h"
+#include "log/activity_log.h"
+#include "startup/startup_options.h"
+
+namespace vantorel::testing {
+namespace fs = std::filesystem;
+
+RecoveryAnswer ScriptedPrompt::AskAbortRetryIgnore(const std::string& title, const std::string& text) {
+  asked.push_back({title, text});
+  if (answers.empty()) {
+    ADD_FAILURE() << "the recovery asked more often than the test expected";
+    return RecoveryAnswer::Abort;
+  }
+  const RecoveryAnswer a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+void ScriptedPrompt::ShowCritical(const std::string& title, const std::string& text) {
+  critical.push_back({title, text});
+}
+
+void ScriptedPrompt::EndProgram() {
+  ++ended;
+  throw ProgramEnded{};
+}
+
+SystemTime LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+void EngineTest::SetUp() {
+  static std::atomic<int> serial{0};
+  const fs::path dir = fs::temp_directory_path() /
+                       ("vantorel-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                        "-" + std::to_string(serial++) + "-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  dir_ = FromPath(dir) + kDirSeparator;
+
+  SetClockForTesting([] { return LocalTime(2026, 12, 22, 10, 0, 0); });
+  MutableStartupOptions() = StartupOptions{};
+  MutableStartupOptions().Unattended = true;
+  ClearLogText();
+  SetLogFilePath(dir_ + "20261222.SALES_Log.txt");
+  SetRecoveryPrompt(nullptr);
+
+  faults = std::make_shared<Faults>();
+  server = std::make_shared<FakeServer>(faults);
+  server->name = "SALES";
+  server->connected = true;
+  ServerSource source;
+  source.connection = [this] { return server; };
+  source.release = [this] { ++released; };
+  source.package = [this]() -> std::unique_ptr<Package2> {
+    faults->Check("Package.new");
+    return std::make_unique<FakePackage>(faults);
+  };
+  SetServerSourceForTesting(std::move(source));
+}
+
+void EngineTest::TearDown() {
+  SetServerSourceForTesting({});
+  SetRecoveryPrompt(nullptr);
+  SetClockForTesting({});
+  SetCounterStartForTesting(0);
+  SetFileRemoverForTesting({});
+  MutableStartupOptions() = StartupOptions{};
+  ClearLogText();
+  SetLogFilePath({});
+  std::error_code ec;
+  fs::permissions(ToPath(dir_), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(ToPath(dir_), ec);
+}
+
+void EngineTest::BuildSampleServer() {
+  server->packages = {"Pkg1", "Nightly Load"};
+  server->job_server.operators.count = 2;
+  server->job_server.alerts.count = 3;
+  server->job_server.jobs.count = 4;
+  server->AddLogin("sa").AddLogin("BUILTIN\\Administrators").AddLogin("reader");
+  server->AddDevice("nightly_dump");
+  server->AddDatabase("master", true).Add("Tables", "sysobjects", true);
+  server->AddDatabase("pubs")
+      .Add("Tables", "authors")
+      .Add("Tables", "sysobjects", true)
+      .Add("Tables", "titles")
+      .Add("Views", "sysconstraints", true)
+      .Add("Views", "titleview")
+      .Add("StoredProcedures", "byroyalty")
+      .Add("Rules", "r_zip")
+      .Add("Defaults", "d_phone")
+      .Add("Users", "dbo", true)
+      .Add("Users", "reader")
+      .Add("DatabaseRoles", "db_owner", false, true)
+      .Add("DatabaseRoles", "sales_app", false, false, true)
+      .Add("DatabaseRoles", "editors")
+      .Add("UserDefinedDatatypes", "empid")
+      .Add("FullTextCatalogs", "pubs_ft");
+}
+
+ScriptRequest EngineTest::FullRequest() const {
+  ScriptRequest r;
+  r.ServerName = "SALES";
+  r.OutputDir = dir_;
+  r.Databases = std::vector<std::string>{"ALL"};
+  r.Trusted = true;
+  r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = true;
+  r.Roles = r.FullText = r.Users = r.UserDefinedDatatypes = true;
+  r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = true;
+  return r;
+}
+
+void EngineTest::Interactive(std::vector<RecoveryAnswer> answers) {
+  MutableStartupOptions().Unattended = false;
+  prompt.answers.assign(answers.begin(), answers.end());
+  SetRecoveryPrompt(&prompt);
+}
+
+std::vector<std::string> EngineTest::LogLines() const {
+  static const std::regex stamp(R"(^\d{8} \d\d:\d\d:\d\d\t)");
+  std::vector<std::string> lines;
+  const std::string& text = LogText();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "log does not end with CR LF";
+      break;
+    }
+    std::string line = text.substr(pos, end - pos);
+    std::smatch m;
+    if (std::regex_search(line, m, stamp)) {
+      line = line.substr(m.length());
+    } else {
+      ADD_FAILURE() << "no timestamp: " << line;
+    }
+    lines.push_back(line);
+    pos = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> EngineTest::LogFrom(const std::string& first) const {
+  std::vector<std::string> lines = LogLines();
+  const auto it = std::find(lines.begin(), lines.end(), first);
+  return std::vector<std::string>(it, lines.end());
+}
+
+bool EngineTest::LogHas(const std::string& line) const {
+  const std::vector<std::string> lines = LogLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string EngineTest::Read(const std::string& name) const {
+  std::ifstream in(ToPath(dir_ + name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool EngineTest::Exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(ToPath(dir_ + name), ec);
+}
+
+void EngineTest::Write(const std::string& name, const std::string& content) const {
+  std::ofstream out(ToPath(dir_ + name), std::ios::binary);
+  out << content;
+}
+
+std::vector<std::string> EngineTest::Files() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(ToPath(dir_))) {
+    if (e.is_regular_file()) names.push_back(FromPath(e.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace vantorel::testing
