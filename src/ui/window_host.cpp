@@ -2,11 +2,29 @@
 
 #include <QApplication>
 
+#include "base/yield.h"
+#include "ui/frm_main.h"
+
 namespace vantorel {
 
 int RunMainWindow(int& argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName("Vantorel");
+  QApplication::setOrganizationName("Vantorel");
+  // Long work yields to the event queue after every step, so the window repaints and
+  // the tab strip and the log buttons stay usable.
+  SetYieldHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+  int status = 0;
+  {
+    FrmMain window;
+    window.Load();
+    if (!window.unloaded()) {
+      window.show();
+      status = app.exec();
+    }
+  }
+  SetYieldHook({});
+  return status;
 }
 
 }  // namespace vantorel

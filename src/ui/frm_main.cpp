@@ -1,0 +1,907 @@
+#include "ui/frm_main.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "base/yield.h"
+#include "engine/output_naming.h"
+#include "engine/script_run.h"
+#include "engine/server_source.h"
+#include "log/activity_log.h"
+#include "startup/startup_options.h"
+#include "ui/log_display.h"
+#include "ui/tri_state_check_box.h"
+
+namespace vantorel {
+namespace {
+
+constexpr const char* kTitle = "Vantorel";
+constexpr const char* kErrorTitle = "Error!";
+
+// Positions and sizes are given in twips; at 96 DPI fifteen make one pixel.
+constexpr int Px(int twips) { return twips / 15; }
+
+void Place(QWidget* w, int x, int y, int width, int height) {
+  w->setGeometry(Px(x), Px(y), Px(width), Px(height));
+}
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Spaces (and only spaces) removed at both ends.
+std::string TrimSpaces(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The number of a failure, for the error line.
+int32_t FailureNumber(const std::exception& e) {
+  if (const auto* v = dynamic_cast<const VError*>(&e)) return v->Number();
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return err::kOutOfMemory;
+  return err::kInvalidCall;
+}
+
+// The weeks box as a 16-bit signed whole number: an optional sign, digits and an
+// optional fraction (rounded half to even), spaces around allowed.
+std::optional<int16_t> WeeksFromText(const std::string& raw) {
+  const std::string text = TrimSpaces(raw);
+  if (text.empty()) return std::nullopt;
+  size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  const double value = std::nearbyint(std::strtod(text.c_str(), nullptr));  // FE_TONEAREST: half to even
+  if (!(value >= -32768.0 && value <= 32767.0)) return std::nullopt;
+  return static_cast<int16_t>(value);
+}
+
+// The password box shows every character as "*".
+class AsteriskPasswordStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == QStyle::SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+// An enabled text box has the window-background colour, a disabled one the
+// button-face colour.
+void SetBoxEnabled(QLineEdit* box, bool enabled) {
+  box->setEnabled(enabled);
+  QPalette p = box->palette();
+  const QColor c = QApplication::palette().color(enabled ? QPalette::Base : QPalette::Button);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(group, QPalette::Base, c);
+  box->setPalette(p);
+}
+
+}  // namespace
+
+std::string BrowseForFolder(const std::string& title) {
+  const QString dir = QFileDialog::getExistingDirectory(nullptr, Q(title), QString(),
+                                                        QFileDialog::ShowDirsOnly);
+  return S(QDir::toNativeSeparators(dir).trimmed());
+}
+
+FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      services_(std::move(services)) {
+  setObjectName("frmMain");
+  setWindowTitle(kTitle);
+  setFixedSize(Px(7950), Px(7470));
+  BuildControls();
+  log_display_ = std::make_unique<LogDisplay>(lblStatus, txtLog);
+  log_display_->Refill();
+  SetLogDisplaySink(log_display_.get());
+  SetRecoveryPrompt(this);
+}
+
+FrmMain::~FrmMain() {
+  if (CurrentRecoveryPrompt() == this) SetRecoveryPrompt(nullptr);
+  SetLogDisplaySink(nullptr);
+}
+
+void FrmMain::BuildControls() {
+  // The tab strip; the pages are the frames and the log box laid over its page area.
+  tsPage = new QTabWidget(this);
+  tsPage->setObjectName("tsPage");
+  Place(tsPage, 120, 120, 7695, 6495);
+  const char* keys[] = {"Scripting", "Options", "Log"};
+  const char* tips[] = {"On this tab you select what you want to script.",
+                        "On this tab you can select the scripting options.",
+                        "This tab contains the log of the scripting actions."};
+  for (int i = 0; i < 3; ++i) {
+    tsPage->addTab(new QWidget(), keys[i]);
+    tsPage->tabBar()->setTabData(i, QString(keys[i]));
+    tsPage->setTabToolTip(i, tips[i]);
+  }
+  tsPage->setCurrentIndex(0);
+  connect(tsPage, &QTabWidget::currentChanged, this, [this](int) { TsPageClick(); });
+  connect(tsPage, &QTabWidget::tabBarClicked, this, [this](int index) {
+    if (index == tsPage->currentIndex()) TsPageClick();
+  });
+
+  auto button = [this](QWidget* parent, const char* name, const char* caption, const char* tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (tip != nullptr) b->setToolTip(tip);
+    return b;
+  };
+  auto label = [](QWidget* parent, const char* name, const char* caption) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+  };
+  auto check = [](QWidget* parent, const char* name, const char* caption, const char* tip) {
+    auto* c = new TriStateCheckBox(caption, parent);
+    c->setObjectName(name);
+    if (tip != nullptr) c->setToolTip(tip);
+    return c;
+  };
+  auto text_box = [](QWidget* parent, const char* name, const char* tip) {
+    auto* t = new QLineEdit(parent);
+    t->setObjectName(name);
+    t->setToolTip(tip);
+    return t;
+  };
+
+  // The Scripting page.
+  fraScripting = new QGroupBox(this);
+  fraScripting->setObjectName("fraScripting");
+  Place(fraScripting, 240, 480, 7455, 6015);
+
+  lblServer = label(fraScripting, "lblServer", "Server:");
+  Place(lblServer, 240, 240, 2295, 255);
+  cboServers = new QComboBox(fraScripting);
+  cboServers->setObjectName("cboServers");
+  cboServers->setEditable(true);
+  cboServers->setInsertPolicy(QComboBox::NoInsert);
+  cboServers->setDuplicatesEnabled(true);
+  cboServers->setToolTip("Choose a server from the list or type the server-name in the box.");
+  Place(cboServers, 1200, 240, 4695, 315);
+  connect(cboServers, &QComboBox::activated, this, [this](int) { CboServersClick(); });
+  cmdClearRegInfo = button(fraScripting, "cmdClearRegInfo", "Clean up", nullptr);
+  Place(cmdClearRegInfo, 6120, 240, 1095, 375);
+  connect(cmdClearRegInfo, &QPushButton::clicked, this, [this] { CmdClearRegInfoClick(); });
+
+  fraAuthentication = new QGroupBox("Authentication mode:", fraScripting);
+  fraAuthentication->setObjectName("fraAuthentication");
+  fraAuthentication->setToolTip("Choose your authentication mode.");
+  Place(fraAuthentication, 240, 720, 3255, 855);
+  optAuthMode[0] = new QRadioButton("NT (Trusted)", fraAuthentication);
+  optAuthMode[0]->setObjectName("optAuthMode0");
+  optAuthMode[0]->setToolTip("NT Authentication.");
+  Place(optAuthMode[0], 120, 360, 1215, 255);
+  optAuthMode[1] = new QRadioButton("SQL Server", fraAuthentication);
+  optAuthMode[1]->setObjectName("optAuthMode1");
+  optAuthMode[1]->setToolTip("MS SQL Server Authentication.");
+  Place(optAuthMode[1], 1800, 360, 1215, 255);
+  optAuthMode[0]->setChecked(true);
+  for (int i = 0; i < 2; ++i) {
+    connect(optAuthMode[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) OptAuthModeClick(i);
+    });
+  }
+
+  lblLogin = label(fraScripting, "lblLogin", "Login:");
+  Place(lblLogin, 3840, 960, 1215, 255);
+  txtLogin = text_box(fraScripting, "txtLogin", "Type the Login to use for SQL Server Authentication mode.");
+  Place(txtLogin, 5160, 960, 2175, 285);
+  lblPassword = label(fraScripting, "lblPassword", "Password:");
+  Place(lblPassword, 3840, 1320, 1215, 255);
+  txtPassword = text_box(fraScripting, "txtPassword", "Type the password to use for SQL Server Authentication mode.");
+  password_style_ = new AsteriskPasswordStyle();
+  password_style_->setParent(this);
+  txtPassword->setStyle(password_style_);
+  txtPassword->setEchoMode(QLineEdit::Password);
+  Place(txtPassword, 5160, 1320, 2175, 285);
+  SetBoxEnabled(txtLogin, false);
+  SetBoxEnabled(txtPassword, false);
+
+  lblDatabases = label(fraScripting, "lblDatabases", "Databases:");
+  Place(lblDatabases, 240, 1920, 2295, 255);
+  cmdFetchDBs = button(fraScripting, "cmdFetchDBs", "Connect && &Fetch Databases",
+                       "Connect to the server and fetch the list of available databases.");
+  Place(cmdFetchDBs, 2640, 1920, 4695, 375);
+  connect(cmdFetchDBs, &QPushButton::clicked, this, [this] { CmdFetchDBsClick(); });
+  lstDatabases = new QListWidget(fraScripting);
+  lstDatabases->setObjectName("lstDatabases");
+  lstDatabases->setToolTip("Select (check) the databases that you want to create scripts for.");
+  lstDatabases->setSortingEnabled(false);
+  Place(lstDatabases, 2640, 1920, 4695, 3435);
+  lstDatabases->hide();
+
+  chkDelWeeks = check(fraScripting, "chkDelWeeks", "Delete files older then:", "Check to delete old script-files.");
+  Place(chkDelWeeks, 360, 2400, 1935, 375);
+  chkDelWeeks->SetValue(TriStateCheckBox::kTicked);
+  connect(chkDelWeeks, &QCheckBox::stateChanged, this, [this](int) { ChkDelWeeksClick(); });
+  txtDelWeeks = text_box(fraScripting, "txtDelWeeks", "Number of weeks to keep old script-files.");
+  txtDelWeeks->setAlignment(Qt::AlignRight);
+  txtDelWeeks->setText("4");
+  Place(txtDelWeeks, 630, 2760, 375, 285);
+  SetBoxEnabled(txtDelWeeks, true);
+  lblDelWeeks = label(fraScripting, "lblDelWeeks", "weeks.");
+  Place(lblDelWeeks, 1080, 2805, 975, 255);
+
+  lblDirectory = label(fraScripting, "lblDirectory", "Destination directory:");
+  Place(lblDirectory, 240, 5520, 2295, 255);
+  txtDirectory = text_box(fraScripting, "txtDirectory", "Destination directory for the script-files.");
+  Place(txtDirectory, 2640, 5520, 4335, 285);
+  cmdBrowseDir = button(fraScripting, "cmdBrowseDir", "...", "Browse for a destination directory for the script files.");
+  QFont browse_font("Arial Black");
+  browse_font.setPointSizeF(8.25);
+  browse_font.setWeight(QFont::Black);
+  cmdBrowseDir->setFont(browse_font);
+  Place(cmdBrowseDir, 6960, 5520, 375, 285);
+  connect(cmdBrowseDir, &QPushButton::clicked, this, [this] { CmdBrowseDirClick(); });
+
+  // The Options page.
+  fraDBOptions = new QGroupBox("Database Scripting options:", this);
+  fraDBOptions->setObjectName("fraDBOptions");
+  Place(fraDBOptions, 240, 480, 7455, 3855);
+  struct DbOption {
+    TriStateCheckBox** box;
+    const char* name;
+    const char* caption;
+  };
+  const DbOption db_options[] = {
+      {&chkDBOptionTables, "chkDBOptionTables", "Script the Tables (including indexes, triggers and bindings)"},
+      {&chkDBOptionViews, "chkDBOptionViews", "Script the Views"},
+      {&chkDBOptionSPs, "chkDBOptionSPs", "Script the Stored Procedures"},
+      {&chkDBOptionRules, "chkDBOptionRules", "Script the Rules"},
+      {&chkDBOptionDefaults, "chkDBOptionDefaults", "Script the Defaults"},
+      {&chkDBOptionRoles, "chkDBOptionRoles", "Script the Database Roles"},
+      {&chkDBOptionUsers, "chkDBOptionUsers", "Script the Database Users"},
+      {&chkDBOptionUDT, "chkDBOptionUDT", "Script the User Defined Datatypes"},
+      {&chkDBOptionFullText, "chkDBOptionFullText", "Include Full Text Catalogs and Indexes with DB and Table scripts"},
+  };
+  int y = 360;
+  for (const DbOption& o : db_options) {
+    *o.box = check(fraDBOptions, o.name, o.caption, nullptr);
+    Place(*o.box, 240, y, 6015, 375);
+    (*o.box)->SetValue(TriStateCheckBox::kTicked);
+    y += 360;
+  }
+  fraDBOptions->hide();
+
+  fraServerOptions = new QGroupBox("Server Scripting options (sysadmins only):", this);
+  fraServerOptions->setObjectName("fraServerOptions");
+  Place(fraServerOptions, 240, 4560, 7455, 1935);
+  struct ServerOption {
+    TriStateCheckBox** box;
+    const char* name;
+    const char* caption;
+    const char* tip;
+    int x, y;
+  };
+  const ServerOption server_options[] = {
+      {&chkOptionDTS, "chkOptionDTS", "Save DTS Packages", "Save DTS Packages as Structured Storage File.", 240, 360},
+      {&chkOptionAlerts, "chkOptionAlerts", "Script Operators/Alerts", "Script the Operators and Alerts.", 3960, 360},
+      {&chkOptionJobs, "chkOptionJobs", "Script SQL Agent Jobs", "Script the MS SQL Server Agent Jobs.", 240, 720},
+      {&chkOptionBackup, "chkOptionBackup", "Script Backup Devices", "Script the Backup Devices.", 3960, 720},
+      {&chkOptionLogins, "chkOptionLogins", "Script Server Logins", "Script the Server Logins.", 240, 1080},
+  };
+  for (const ServerOption& o : server_options) {
+    *o.box = check(fraServerOptions, o.name, o.caption, o.tip);
+    Place(*o.box, o.x, o.y, 3135, 375);
+  }
+  fraServerOptions->hide();
+
+  // The Log page.
+  txtLog = new QPlainTextEdit(this);
+  txtLog->setObjectName("txtLog");
+  txtLog->setReadOnly(true);
+  txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtLog->setUndoRedoEnabled(false);
+  Place(txtLog, 240, 600, 7455, 5895);
+  txtLog->hide();
+
+  // The command row and the status label.
+  cmdDisconnect = button(this, "cmdDisconnect", "&Disconnect", "Disconnect from the currently selected server.");
+  Place(cmdDisconnect, 120, 6720, 1215, 375);
+  connect(cmdDisconnect, &QPushButton::clicked, this, [this] { CmdDisconnectClick(); });
+  cmdGenerate = button(this, "cmdGenerate", "&Generate", "Start generating the scripts.");
+  cmdGenerate->setDefault(true);
+  Place(cmdGenerate, 1800, 6720, 1215, 375);
+  connect(cmdGenerate, &QPushButton::clicked, this, [this] { CmdGenerateClick(); });
+  cmdClearLog = button(this, "cmdClearLog", "&Clear Log", "Clear the Log.");
+  Place(cmdClearLog, 3360, 6720, 1215, 375);
+  connect(cmdClearLog, &QPushButton::clicked, this, [this] { CmdClearLogClick(); });
+  cmdSaveLog = button(this, "cmdSaveLog", "&Save Log", "Save the Log.");
+  Place(cmdSaveLog, 4920, 6720, 1215, 375);
+  connect(cmdSaveLog, &QPushButton::clicked, this, [this] { CmdSaveLogClick(); });
+  cmdExit = button(this, "cmdExit", "E&xit", "Exit the program (by special request :)");
+  Place(cmdExit, 6600, 6720, 1215, 375);
+  connect(cmdExit, &QPushButton::clicked, this, [this] { CmdExitClick(); });
+
+  lblStatus = label(this, "lblStatus", "");
+  lblStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  lblStatus->setToolTip("Current activity of Vantorel.");
+  Place(lblStatus, 0, 7200, 7935, 255);
+
+  // The pages lie over the tab strip.
+  fraScripting->raise();
+  fraDBOptions->raise();
+  fraServerOptions->raise();
+  txtLog->raise();
+}
+
+// ---------------------------------------------------------------------------------------
+// Navigation and the small commands.
+
+void FrmMain::TsPageClick() {
+  const QString key = tsPage->tabBar()->tabData(tsPage->currentIndex()).toString();
+  if (key == "Scripting") {
+    fraScripting->show();
+    fraDBOptions->hide();
+    fraServerOptions->hide();
+    txtLog->hide();
+  } else if (key == "Log") {
+    fraScripting->hide();
+    fraDBOptions->hide();
+    fraServerOptions->hide();
+    txtLog->show();
+  } else if (key == "Options") {
+    fraScripting->hide();
+    fraDBOptions->show();
+    fraServerOptions->show();
+    txtLog->hide();
+  }
+}
+
+void FrmMain::SelectTab(const std::string& key) {
+  for (int i = 0; i < tsPage->count(); ++i) {
+    if (tsPage->tabBar()->tabData(i).toString() != Q(key)) continue;
+    if (tsPage->currentIndex() == i) {
+      TsPageClick();
+    } else {
+      tsPage->setCurrentIndex(i);  // currentChanged runs the handling
+    }
+    return;
+  }
+}
+
+void FrmMain::OptAuthModeClick(int index) {
+  const bool sql_login = index != 0;
+  SetBoxEnabled(txtLogin, sql_login);
+  SetBoxEnabled(txtPassword, sql_login);
+}
+
+void FrmMain::SelectAuthMode(int index) {
+  if (optAuthMode[index]->isChecked()) {
+    OptAuthModeClick(index);
+  } else {
+    optAuthMode[index]->setChecked(true);  // toggled runs the handling
+  }
+}
+
+void FrmMain::ChkDelWeeksClick() { SetBoxEnabled(txtDelWeeks, chkDelWeeks->Value() != TriStateCheckBox::kUnticked); }
+
+void FrmMain::CmdBrowseDirClick() {
+  const std::string path =
+      services_.browse_for_folder ? services_.browse_for_folder("Select a directory") : BrowseForFolder("Select a directory");
+  txtDirectory->setText(Q(path));
+}
+
+void FrmMain::CmdClearLogClick() {
+  txtLog->clear();
+  ClearLogText();
+}
+
+void FrmMain::CmdSaveLogClick() {
+  SaveLog(LogFilePath());
+  Box("Information.", "Log saved as:\r\n" + LogFilePath(), BoxIcon::Information);
+}
+
+void FrmMain::CmdExitClick() { close(); }
+
+void FrmMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter presses the focused command button, or else the default button.
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* target = focused != nullptr && isAncestorOf(focused) ? focused : cmdGenerate;
+    if (target->isEnabled() && target->isVisible()) target->click();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    if (cmdExit->isEnabled()) cmdExit->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+  Unload();
+  event->accept();
+  // A run or a connection still working below this event would go on with the
+  // connection released and the window gone: closing then ends the program, as the
+  // recovery's end does.
+  if (run_in_progress_ || connecting_) EndProcess();
+}
+
+void FrmMain::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  try {
+    EngineServer()->Close();
+  } catch (...) {
+  }
+  try {
+    ReleaseEngineServer();
+  } catch (...) {
+  }
+  dmo_application_.reset();
+  server_logins_ = ServerLogins();
+}
+
+void FrmMain::EndProcess() {
+  if (services_.end_process) {
+    services_.end_process(0);
+    return;
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+BoxAnswer FrmMain::Box(const std::string& title, const std::string& text, BoxIcon icon, BoxButtons buttons,
+                       BoxAnswer default_button) {
+  MessageBoxes* boxes = services_.boxes != nullptr ? services_.boxes : &qt_boxes_;
+  return boxes->Show(this, BoxRequest{title, text, icon, buttons, default_button});
+}
+
+void FrmMain::SetBusy(bool busy) {
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The saved server list.
+
+ServerListStore& FrmMain::Store() {
+  if (!services_.store) services_.store = std::make_shared<ServerListStore>();
+  return *services_.store;
+}
+
+void FrmMain::SaveServerInfo(const std::string& server_name, const std::string& login) {
+  vantorel::SaveServerInfo(Store(), server_name, login);
+}
+
+ServerLogins FrmMain::LoadServerInfo() {
+  cboServers->clear();
+  cboServers->clearEditText();
+  ApplicationFactory factory = services_.create_application ? services_.create_application : ApplicationFactory(CreateApplication);
+  ServerListLoad load = LoadServerList(Store(), dmo_application_, factory);
+  for (const std::string& name : load.combo_entries) cboServers->addItem(Q(name));
+  // Filling the list selects nothing and leaves the text empty.
+  cboServers->setCurrentIndex(-1);
+  cboServers->clearEditText();
+  return std::move(load.logins);
+}
+
+void FrmMain::CmdClearRegInfoClick() {
+  if (connecting_) return;
+  Store().RemoveAll();
+  server_logins_ = LoadServerInfo();
+}
+
+// ---------------------------------------------------------------------------------------
+// Connect and Disconnect.
+
+void FrmMain::CmdFetchDBsClick() {
+  // A second command while the first is still listing would interleave with it.
+  if (connecting_ || run_in_progress_) return;
+  if (cboServers->currentText().isEmpty()) {
+    Box(kErrorTitle, "You'll have to choose or enter a servername first.", BoxIcon::Exclamation);
+    cboServers->setFocus();
+    return;
+  }
+  connecting_ = true;
+  SetBusy(true);
+  for (;;) {
+    lstDatabases->clear();
+    try {
+      ConnectOnce();
+      break;
+    } catch (const std::exception& e) {
+      const std::string line = ErrorLine(FailureNumber(e));
+      LogMessage(line);
+      if (Box(kErrorTitle, line, BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry) == BoxAnswer::Retry) continue;
+      lstDatabases->clear();
+      SetBusy(false);
+      connecting_ = false;
+      return;
+    }
+  }
+  SetBusy(false);
+  cmdFetchDBs->hide();
+  lstDatabases->show();
+  LogMessage("Ready.");
+  connecting_ = false;
+}
+
+// One attempt, from the retry point to the count line; any failure outside the
+// per-database user test leaves it for the failure handling.
+void FrmMain::ConnectOnce() {
+  std::shared_ptr<SQLServer> server = EngineServer();
+  server->SetName(S(cboServers->currentText()));
+  server->SetApplicationName(kTitle);
+  if (optAuthMode[1]->isChecked()) {
+    server->SetLoginSecure(false);
+    server->SetLogin(S(txtLogin->text()));
+    server->SetPassword(S(txtPassword->text()));
+    LogMessage("Using Login " + S(txtLogin->text()));
+  } else {
+    server->SetLogin("");
+    server->SetPassword("");
+    server->SetLoginSecure(true);
+    LogMessage("Using Trusted Connection");
+  }
+  LogMessage("Connecting to " + server->Name());
+  server->Connect();
+  YieldEvents();
+  SaveServerInfo(server->Name(), server->LoginSecure() ? ServerLogins::kTrustedMarker : server->Login());
+  if (server->IsSysadmin()) {
+    LogMessage("User is sysadmin");
+    fraServerOptions->setEnabled(true);
+    for (TriStateCheckBox* box : {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup})
+      box->SetValue(TriStateCheckBox::kTicked);
+  } else {
+    LogMessage("User is not a sysadmin");
+    fraServerOptions->setEnabled(false);
+    for (TriStateCheckBox* box : {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup})
+      box->SetValue(TriStateCheckBox::kGreyed);
+  }
+  LogMessage("Fetching databases:");
+
+  int16_t n = 0;
+  std::unique_ptr<Enumerator<Database>> databases = server->Databases().Enumerate();
+  while (std::shared_ptr<Database> db = databases->Next()) {
+    bool is_user = false;
+    bool user_test_failed = false;
+    try {
+      is_user = db->IsUser(server->Login());
+    } catch (const std::exception&) {
+      user_test_failed = true;
+    }
+    try {
+      const bool sysadmin = server->IsSysadmin();
+      // A sysadmin sees every database, also one whose user test failed; anybody else
+      // the non-system databases of which the login is a user.
+      const bool listed = sysadmin || (!user_test_failed && is_user && !db->SystemObject());
+      if (listed) {
+        const std::string name = db->Name();
+        if (n == INT16_MAX) throw VError(err::kOverflow);
+        ++n;
+        LogMessage("- Found Database " + std::to_string(n) + ": " + name);
+        auto* item = new QListWidgetItem(Q(name), lstDatabases);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+      }
+    } catch (const std::exception& e) {
+      const int32_t number = FailureNumber(e);
+      if (number == err::kOverflow) throw;
+      // A database whose name or kind cannot be read is passed over (and reported), so
+      // that it is never asked again and again.
+      LogMessage(ErrorLine(number));
+    }
+    YieldEvents();
+  }
+  LogMessage(std::to_string(n) + " Databases found.");
+}
+
+void FrmMain::CmdDisconnectClick() {
+  if (connecting_) return;
+  std::shared_ptr<SQLServer> server;
+  try {
+    server = EngineServer();
+  } catch (...) {
+  }
+  if (server) {
+    bool connected = true;
+    try {
+      connected = server->VerifyConnection(2);
+    } catch (...) {
+      connected = true;
+    }
+    if (connected) {
+      try {
+        LogMessage("Disconnecting from server " + server->Name());
+      } catch (...) {
+      }
+      try {
+        server->DisConnect();
+      } catch (...) {
+      }
+    }
+  }
+  lstDatabases->hide();
+  lstDatabases->clear();
+  fraServerOptions->hide();
+  cmdFetchDBs->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Generate.
+
+ScriptRequest FrmMain::RequestFromControls(const std::string& server_name, const std::string& output_dir,
+                                           int16_t keep_weeks) const {
+  ScriptRequest r;
+  r.ServerName = server_name;
+  r.OutputDir = output_dir;
+  std::vector<std::string> databases;
+  for (int i = 0; i < lstDatabases->count(); ++i) {
+    if (lstDatabases->item(i)->checkState() == Qt::Checked) databases.push_back(S(lstDatabases->item(i)->text()));
+  }
+  r.Databases = std::move(databases);
+  r.Trusted = optAuthMode[0]->isChecked();
+  r.Login = TrimSpaces(S(txtLogin->text()));
+  r.Password = S(txtPassword->text());
+  r.DeleteOld = chkDelWeeks->Chosen();
+  r.KeepWeeks = keep_weeks;
+  r.Tables = chkDBOptionTables->Chosen();
+  r.Views = chkDBOptionViews->Chosen();
+  r.StoredProcedures = chkDBOptionSPs->Chosen();
+  r.Rules = chkDBOptionRules->Chosen();
+  r.Defaults = chkDBOptionDefaults->Chosen();
+  r.Roles = chkDBOptionRoles->Chosen();
+  r.FullText = chkDBOptionFullText->Chosen();
+  r.Users = chkDBOptionUsers->Chosen();
+  r.UserDefinedDatatypes = chkDBOptionUDT->Chosen();
+  r.DTS = chkOptionDTS->Chosen();
+  r.Alerts = chkOptionAlerts->Chosen();
+  r.Jobs = chkOptionJobs->Chosen();
+  r.Logins = chkOptionLogins->Chosen();
+  r.BackupDevices = chkOptionBackup->Chosen();
+  return r;
+}
+
+void FrmMain::CmdGenerateClick() {
+  if (run_in_progress_ || connecting_) return;
+  if (txtDirectory->text().isEmpty()) {
+    Box(kErrorTitle, "Choose an output directory for the scripts first.", BoxIcon::Exclamation);
+    txtDirectory->setFocus();
+    return;
+  }
+  bool anything = false;
+  for (TriStateCheckBox* box : {chkOptionDTS, chkOptionJobs, chkOptionLogins, chkOptionAlerts, chkOptionBackup})
+    anything = anything || box->Chosen();
+  for (int i = 0; i < lstDatabases->count() && !anything; ++i)
+    anything = lstDatabases->item(i)->checkState() == Qt::Checked;
+  if (!anything) {
+    Box(kErrorTitle, "You haven't selected anything to script!", BoxIcon::Exclamation);
+    return;
+  }
+  // A weeks text that is no 16-bit whole number is refused before anything starts
+  // (with deletion off it is not used and counts as 0).
+  std::optional<int16_t> weeks = WeeksFromText(S(txtDelWeeks->text()));
+  if (!weeks) {
+    if (chkDelWeeks->Chosen()) {
+      Box(kErrorTitle, "Enter the number of weeks to keep as a whole number from -32768 to 32767.",
+          BoxIcon::Exclamation);
+      txtDelWeeks->setFocus();
+      return;
+    }
+    weeks = 0;
+  }
+  // The run needs a live connection; without one it would fail at its first step.
+  bool connected = false;
+  try {
+    connected = EngineServer()->VerifyConnection(2);
+  } catch (...) {
+  }
+  if (!connected) {
+    Box(kErrorTitle, "Connect to the server first.", BoxIcon::Exclamation);
+    if (cmdFetchDBs->isVisible()) cmdFetchDBs->setFocus();
+    return;
+  }
+
+  // Lock the window.
+  run_in_progress_ = true;
+  SetBusy(true);
+  const bool server_options_enabled = fraServerOptions->isEnabled();
+  fraScripting->setEnabled(false);
+  fraServerOptions->setEnabled(false);
+  fraDBOptions->setEnabled(false);
+  cmdExit->setEnabled(false);
+  cmdDisconnect->setEnabled(false);
+  cmdGenerate->setEnabled(false);
+  SelectTab("Log");
+
+  std::string dir = TrimSpaces(S(txtDirectory->text()));
+  if (!EndsWithDirSeparator(dir)) dir += kDirSeparator;
+  txtDirectory->setText(Q(dir));
+  std::string server_name;
+  try {
+    server_name = EngineServer()->Name();
+  } catch (...) {
+  }
+  SetLogFilePath(OutputFilePath(dir, FormatDateStamp(LocalNow()), server_name, "_Log.txt"));
+  const ScriptRequest request = RequestFromControls(server_name, dir, *weeks);
+
+  auto unlock = [&] {
+    fraScripting->setEnabled(true);
+    fraDBOptions->setEnabled(true);
+    fraServerOptions->setEnabled(server_options_enabled);
+    SetBusy(false);
+    cmdExit->setEnabled(true);
+    cmdDisconnect->setEnabled(true);
+    cmdGenerate->setEnabled(true);
+    run_in_progress_ = false;
+  };
+  bool returned = false;
+  try {
+    if (services_.generate_scripts) {
+      services_.generate_scripts(request);
+    } else {
+      GenerateScripts(request);
+    }
+    returned = true;
+  } catch (const std::exception& e) {
+    // Not expected (the run hands its failures to its recovery); logged, and the run
+    // is not reported as done.
+    LogMessage(ErrorLine(FailureNumber(e)));
+  } catch (...) {
+    // The program is ending (a test's end of the program): the window stays locked.
+    run_in_progress_ = false;
+    throw;
+  }
+  if (!returned) {
+    unlock();
+    return;
+  }
+  YieldEvents();
+  unlock();
+  Box("Information", "Scripting done.", BoxIcon::Information);
+}
+
+// ---------------------------------------------------------------------------------------
+// The recovery's questions.
+
+RecoveryAnswer FrmMain::AskAbortRetryIgnore(const std::string& title, const std::string& text) {
+  switch (Box(title, text, BoxIcon::Exclamation, BoxButtons::AbortRetryIgnore, BoxAnswer::Abort)) {
+    case BoxAnswer::Retry: return RecoveryAnswer::Retry;
+    case BoxAnswer::Ignore: return RecoveryAnswer::Ignore;
+    default: return RecoveryAnswer::Abort;
+  }
+}
+
+void FrmMain::ShowCritical(const std::string& title, const std::string& text) {
+  Box(title, text, BoxIcon::Critical);
+}
+
+void FrmMain::EndProgram() {
+  ending_ = true;
+  Unload();
+  hide();
+  EndProcess();
+}
+
+// ---------------------------------------------------------------------------------------
+// Server selection and the load-time prefill.
+
+void FrmMain::CboServersClick() {
+  if (connecting_ || run_in_progress_) return;
+  CmdDisconnectClick();
+  const int index = cboServers->currentIndex();
+  if (index < 0) return;
+  const std::string name = S(cboServers->itemText(index));
+  try {
+    EngineServer()->SetName(name);
+  } catch (...) {
+  }
+  const std::string login = server_logins_.Find(name).value_or("");
+  if (login != ServerLogins::kTrustedMarker) {
+    SelectAuthMode(1);
+    txtLogin->setText(Q(login));
+  } else {
+    SelectAuthMode(0);
+  }
+}
+
+void FrmMain::PickServer(int index) {
+  cboServers->setCurrentIndex(index);
+  CboServersClick();
+}
+
+void FrmMain::Load() {
+  server_logins_ = LoadServerInfo();
+  Prefill();
+}
+
+void FrmMain::Prefill() {
+  const StartupOptions& o = Options();
+  if (o.ServerName.empty()) return;
+  cboServers->setEditText(Q(o.ServerName));
+  if (!o.Login.empty()) {
+    SelectAuthMode(1);
+    txtLogin->setText(Q(o.Login));
+    txtPassword->setText(Q(o.Password));
+    SaveServerInfo(o.ServerName, o.Login);
+    CmdFetchDBsClick();
+  } else {
+    const std::string stored = server_logins_.Find(o.ServerName).value_or("");
+    if (stored == ServerLogins::kTrustedMarker) {
+      SelectAuthMode(0);
+      CmdFetchDBsClick();
+    } else {
+      SelectAuthMode(1);
+      txtLogin->setText(Q(stored));
+    }
+  }
+  if (o.DeleteOld) {
+    chkDelWeeks->SetValue(TriStateCheckBox::kTicked);
+    txtDelWeeks->setText(QString::number(o.KeepWeeks));
+  } else {
+    chkDelWeeks->SetValue(TriStateCheckBox::kUnticked);
+  }
+  txtDirectory->setText(Q(o.OutputDir));
+
+  try {
+    std::shared_ptr<SQLServer> server = EngineServer();
+    if (server->Name().empty()) return;
+    if (server->IsSysadmin()) {
+      chkOptionDTS->SetValue(o.ScriptDTS ? 1 : 0);
+      chkOptionAlerts->SetValue(o.ScriptAlerts ? 1 : 0);
+      chkOptionJobs->SetValue(o.ScriptJobs ? 1 : 0);
+      chkOptionLogins->SetValue(o.ScriptLogins ? 1 : 0);
+      chkOptionBackup->SetValue(o.ScriptBackupDevices ? 1 : 0);
+    }
+    if (!o.DatabaseList) return;
+    for (int i = 0; i < lstDatabases->count(); ++i) {
+      QListWidgetItem* item = lstDatabases->item(i);
+      const std::string entry = S(item->text());
+      for (const std::string& wanted : *o.DatabaseList) {
+        if (wanted == entry) {
+          item->setCheckState(Qt::Checked);
+          break;
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    Box(kErrorTitle, "Cannot connect to server " + S(cboServers->currentText()), BoxIcon::Exclamation);
+  }
+}
+
+}  // namespace vantorel

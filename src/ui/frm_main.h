@@ -1,0 +1,181 @@
+// frmMain: the program's one window in interactive mode.
+//
+// Three pages chosen by the tab strip `tsPage` (Scripting: server, authentication,
+// database list, old-file deletion, output directory; Options: what to script; Log:
+// the activity log), five command buttons and the status label. The controls carry
+// their classic names as object names, sit at their classic positions (twips / 15 =
+// device-independent pixels) and run the handlers below, which are public so that the
+// start-up prefill and the tests can run them as a click would.
+//
+// The window is also the interactive face of the script engine's recovery (the
+// Abort/Retry/Ignore box, the "Critical Error!" box and ending the program), and it
+// shows the activity log through its `LogDisplay`.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "engine/recovery_prompt.h"
+#include "engine/script_request.h"
+#include "ui/message_boxes.h"
+#include "ui/saved_server_list.h"
+#include "ui/server_list_store.h"
+#include "ui/server_logins.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStyle;
+class QTabWidget;
+
+namespace vantorel {
+
+class LogDisplay;
+class TriStateCheckBox;
+
+// What the window reaches outside itself; tests replace any of it.
+struct FrmMainServices {
+  MessageBoxes* boxes = nullptr;                    // nullptr: real message boxes
+  std::shared_ptr<ServerListStore> store;           // nullptr: the user's settings store
+  ApplicationFactory create_application;            // empty: the server layer's Application
+  std::function<RunResult(const ScriptRequest&)> generate_scripts;  // empty: the engine
+  std::function<std::string(const std::string&)> browse_for_folder;  // empty: BrowseForFolder
+  // Ends the process after the window has unloaded (empty: exits at once with the
+  // status). A test's replacement throws instead; it must not return normally.
+  std::function<void(int)> end_process;
+};
+
+// The system's folder dialog: the chosen directory without a trailing separator, or
+// empty when cancelled.
+std::string BrowseForFolder(const std::string& title);
+
+class FrmMain : public QWidget, public RecoveryPrompt {
+ public:
+  explicit FrmMain(FrmMainServices services = {}, QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // The Load event: the saved server list and the prefill from the command line.
+  void Load();
+
+  // Event handlers (a call runs exactly what the click runs).
+  void TsPageClick();
+  void OptAuthModeClick(int index);
+  void ChkDelWeeksClick();
+  void CmdBrowseDirClick();
+  void CmdClearLogClick();
+  void CmdSaveLogClick();
+  void CmdExitClick();
+  void CboServersClick();
+  void CmdClearRegInfoClick();
+  void CmdFetchDBsClick();
+  void CmdDisconnectClick();
+  void CmdGenerateClick();
+
+  // Setting from code, with the same handling as a click.
+  void SelectTab(const std::string& key);
+  void SelectAuthMode(int index);
+  // Picks entry `index` of the server list as the user would (runs the selection).
+  void PickServer(int index);
+
+  // The saved server list (methods of the window).
+  void SaveServerInfo(const std::string& server_name, const std::string& login);
+  ServerLogins LoadServerInfo();
+  const ServerLogins& server_logins() const { return server_logins_; }
+
+  // RecoveryPrompt.
+  RecoveryAnswer AskAbortRetryIgnore(const std::string& title, const std::string& text) override;
+  void ShowCritical(const std::string& title, const std::string& text) override;
+  void EndProgram() override;
+
+  LogDisplay& log_display() { return *log_display_; }
+  bool run_in_progress() const { return run_in_progress_; }
+  bool connecting() const { return connecting_; }
+  bool unloaded() const { return unloaded_; }
+
+  // The controls, under their classic names.
+  QTabWidget* tsPage = nullptr;
+  QGroupBox* fraScripting = nullptr;
+  QGroupBox* fraDBOptions = nullptr;
+  QGroupBox* fraServerOptions = nullptr;
+  QPlainTextEdit* txtLog = nullptr;
+  QPushButton* cmdDisconnect = nullptr;
+  QPushButton* cmdGenerate = nullptr;
+  QPushButton* cmdClearLog = nullptr;
+  QPushButton* cmdSaveLog = nullptr;
+  QPushButton* cmdExit = nullptr;
+  QLabel* lblStatus = nullptr;
+
+  QLabel* lblServer = nullptr;
+  QComboBox* cboServers = nullptr;
+  QPushButton* cmdClearRegInfo = nullptr;
+  QGroupBox* fraAuthentication = nullptr;
+  std::array<QRadioButton*, 2> optAuthMode{};
+  QLabel* lblLogin = nullptr;
+  QLineEdit* txtLogin = nullptr;
+  QLabel* lblPassword = nullptr;
+  QLineEdit* txtPassword = nullptr;
+  QLabel* lblDatabases = nullptr;
+  QPushButton* cmdFetchDBs = nullptr;
+  QListWidget* lstDatabases = nullptr;
+  TriStateCheckBox* chkDelWeeks = nullptr;
+  QLineEdit* txtDelWeeks = nullptr;
+  QLabel* lblDelWeeks = nullptr;
+  QLabel* lblDirectory = nullptr;
+  QLineEdit* txtDirectory = nullptr;
+  QPushButton* cmdBrowseDir = nullptr;
+
+  TriStateCheckBox* chkDBOptionTables = nullptr;
+  TriStateCheckBox* chkDBOptionViews = nullptr;
+  TriStateCheckBox* chkDBOptionSPs = nullptr;
+  TriStateCheckBox* chkDBOptionRules = nullptr;
+  TriStateCheckBox* chkDBOptionDefaults = nullptr;
+  TriStateCheckBox* chkDBOptionRoles = nullptr;
+  TriStateCheckBox* chkDBOptionUsers = nullptr;
+  TriStateCheckBox* chkDBOptionUDT = nullptr;
+  TriStateCheckBox* chkDBOptionFullText = nullptr;
+
+  TriStateCheckBox* chkOptionDTS = nullptr;
+  TriStateCheckBox* chkOptionAlerts = nullptr;
+  TriStateCheckBox* chkOptionJobs = nullptr;
+  TriStateCheckBox* chkOptionBackup = nullptr;
+  TriStateCheckBox* chkOptionLogins = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectOnce();
+  void Unload();
+  void EndProcess();
+  BoxAnswer Box(const std::string& title, const std::string& text, BoxIcon icon,
+                BoxButtons buttons = BoxButtons::Ok, BoxAnswer default_button = BoxAnswer::Ok);
+  void SetBusy(bool busy);
+  void Prefill();
+  ScriptRequest RequestFromControls(const std::string& server_name, const std::string& output_dir,
+                                    int16_t keep_weeks) const;
+  ServerListStore& Store();
+
+  FrmMainServices services_;
+  QtMessageBoxes qt_boxes_;
+  std::unique_ptr<LogDisplay> log_display_;
+  ServerLogins server_logins_;
+  std::unique_ptr<Application> dmo_application_;
+  bool unloaded_ = false;
+  bool run_in_progress_ = false;
+  bool connecting_ = false;
+  bool ending_ = false;
+  QStyle* password_style_ = nullptr;  // child of the window, deleted after the page
+};
+
+}  // namespace vantorel
