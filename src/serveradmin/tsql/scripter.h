@@ -40,9 +40,13 @@ class DatabaseScripter {
   const std::vector<int32_t>& TableOrder() const;
   const std::vector<int32_t>& ViewOrder() const;
   const std::vector<int32_t>& ProcedureOrder() const;
+  // User-defined functions (no kind file of their own asks for them; scriptable on demand).
+  const std::vector<int32_t>& FunctionOrder() const;
   const std::vector<int32_t>& RuleOrder() const;
   const std::vector<int32_t>& DefaultOrder() const;
-  const std::vector<int32_t>& UserOrder() const;           // principals: users
+  // Principals: users (guest included outside master, msdb, tempdb and model: its script
+  // sets guest's CONNECT state).
+  const std::vector<int32_t>& UserOrder() const;
   const std::vector<int32_t>& RoleOrder() const;           // principals: roles, application roles
   const std::vector<int32_t>& UserTypeOrder() const;       // user-defined types
   const std::vector<int32_t>& FulltextCatalogOrder() const;
@@ -56,6 +60,8 @@ class DatabaseScripter {
   std::string ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const;
   std::string ScriptProcedure(const catalog::Procedure& p, int32_t script_type,
                               int32_t option2) const;
+  std::string ScriptFunction(const catalog::Function& f, int32_t script_type,
+                             int32_t option2) const;
   std::string ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const;
   std::string ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
                             int32_t option2) const;
@@ -82,6 +88,8 @@ class ServerScripter {
 
   // Logins (types S, U, G; principal ids) in name order; built-in logins are in the list
   // and script as a one-line comment saying they are passed over.
+  // User-defined server roles (2012+) come first, so that memberships find them; logins
+  // mapped to certificates, keys or external providers are in the list as well.
   const std::vector<int32_t>& LoginOrder() const;
   // Indexes into Server::backup_devices, by name.
   const std::vector<size_t>& BackupDeviceOrder() const;

@@ -1,34 +1,248 @@
-// The server-level kinds: logins, backup devices and the Agent's operators, alerts and
-// jobs. Placeholder bodies while the kinds are written: orders by id, empty texts.
-#include "serveradmin/tsql/scripter.h"
+// The server-level scripter: the orders of its collections, the lookups the kinds share,
+// and the test for the server's own logins.
+#include <algorithm>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/server_internal.h"
 
 namespace vantorel::tsql {
 
-struct ServerScripter::Context {
-  const catalog::Server& server;
-  std::vector<int32_t> logins;
-  std::vector<size_t> devices;
-};
-ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context{server, {}, {}}) {
-  for (const auto& [id, p] : server.principals)
-    if (p.type != "R") ctx_->logins.push_back(id);
-  for (size_t i = 0; i < server.backup_devices.size(); ++i) ctx_->devices.push_back(i);
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i];
+    char b = prefix[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
 }
+
+// Names compare as bytes (binary), ties by id, so the order never depends on a collation.
+template <class Id, class NameOf>
+void SortByName(std::vector<Id>& ids, NameOf name_of) {
+  std::sort(ids.begin(), ids.end(), [&](const Id& a, const Id& b) {
+    const std::string& na = name_of(a);
+    const std::string& nb = name_of(b);
+    if (na != nb) return na < nb;
+    return a < b;
+  });
+}
+
+}  // namespace
+
+bool IsBuiltInLogin(const catalog::ServerPrincipal& login) {
+  if (login.sid.size() == 1 && login.sid[0] == 0x01) return true;  // sa, even when renamed
+  const std::string& n = login.name;
+  if (n.size() >= 4 && n.compare(0, 2, "##") == 0 && n.compare(n.size() - 2, 2, "##") == 0)
+    return true;
+  if (StartsWithNoCase(n, "NT SERVICE\\") || StartsWithNoCase(n, "NT AUTHORITY\\") ||
+      StartsWithNoCase(n, "BUILTIN\\"))
+    return true;
+  if (login.type == "R") {
+    // public (2) and the fixed roles (sysadmin 3 … bulkadmin 10) exist on every server.
+    if (login.is_fixed_role || login.principal_id == 2 ||
+        (login.principal_id >= 3 && login.principal_id <= 10))
+      return true;
+  }
+  return false;
+}
+
+ServerOptions::ServerOptions(int32_t st, int32_t o2)
+    : drops((st & ScriptType::Drops) != 0),
+      object_permissions((st & ScriptType::ObjectPermissions) != 0),
+      primary((st & ScriptType::PrimaryObject) != 0),
+      headers((st & ScriptType::IncludeHeaders) != 0),
+      agent_notify((o2 & Script2Type::AgentNotify) != 0),
+      login_sid((o2 & Script2Type::LoginSID) != 0) {}
+
+void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind,
+            std::string_view name) {
+  if (!o.headers) return;
+  std::string text(kind);
+  text += ": ";
+  text += Q(name);
+  b.Comment(text);
+}
+
+bool IsPlainPermissionName(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || c == ' ' || c == '_')) return false;
+  return true;
+}
+
+std::string Int(int64_t v) { return fmt::format("{}", v); }
+
+void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
+                          std::string_view indent, bool with_return_code) {
+  if (c == nullptr) return;
+  const char* cls = c->category_class == 2 ? "ALERT" : c->category_class == 3 ? "OPERATOR" : "JOB";
+  const char* type = c->category_type == 2 ? "MULTI-SERVER" : c->category_type == 3 ? "NONE" : "LOCAL";
+  b.Line(fmt::format("{}IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = {} AND "
+                     "category_class = {})",
+                     indent, L(c->name), c->category_class));
+  if (with_return_code) {
+    b.Line(fmt::format("{}BEGIN", indent));
+    b.Line(fmt::format("{}    EXEC @ReturnCode = msdb.dbo.sp_add_category @class = N'{}', @type = "
+                       "N'{}', @name = {};",
+                       indent, cls, type, L(c->name)));
+    b.Line(fmt::format("{}    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;", indent));
+    b.Line(fmt::format("{}END", indent));
+  } else {
+    b.Line(fmt::format("{}    EXEC msdb.dbo.sp_add_category @class = N'{}', @type = N'{}', @name = {};",
+                       indent, cls, type, L(c->name)));
+  }
+}
+
+ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.info.major_version) {
+  // Logins: user-defined server roles first (memberships need them), then everything that
+  // can log in, each group by name.
+  std::vector<int32_t> roles, others;
+  for (const auto& [id, p] : s.principals) {
+    if (p.type == "R") {
+      if (!IsBuiltInLogin(p)) roles.push_back(id);
+    } else {
+      others.push_back(id);
+    }
+  }
+  auto principal_name = [&s](int32_t id) -> const std::string& { return s.principals.at(id).name; };
+  SortByName(roles, principal_name);
+  SortByName(others, principal_name);
+  logins = roles;
+  logins.insert(logins.end(), others.begin(), others.end());
+  for (size_t i = 0; i < logins.size(); ++i)
+    if (!IsBuiltInLogin(s.principals.at(logins[i]))) position.emplace(logins[i], i);
+
+  for (size_t i = 0; i < s.backup_devices.size(); ++i) devices.push_back(i);
+  std::sort(devices.begin(), devices.end(), [&s](size_t a, size_t b) {
+    const auto& na = s.backup_devices[a].name;
+    const auto& nb = s.backup_devices[b].name;
+    return na != nb ? na < nb : a < b;
+  });
+
+  // Role memberships and owners: with the later of the two principals.
+  for (const auto& m : s.role_members) {
+    const long long pr = Position(m.role_principal_id);
+    const long long pm = Position(m.member_principal_id);
+    if (pr < 0 && pm < 0) continue;  // between built-in principals: nothing to re-create
+    memberships[pr > pm ? m.role_principal_id : m.member_principal_id].push_back(
+        {m.role_principal_id, m.member_principal_id});
+  }
+  for (auto& [id, list] : memberships)
+    std::sort(list.begin(), list.end(), [this](const ServerRoleMembership& a, const ServerRoleMembership& b) {
+      return std::make_tuple(PrincipalName(a.role_id), a.role_id, PrincipalName(a.member_id), a.member_id) <
+             std::make_tuple(PrincipalName(b.role_id), b.role_id, PrincipalName(b.member_id), b.member_id);
+    });
+  for (int32_t r : roles) {
+    const auto& role = s.principals.at(r);
+    if (!role.owning_principal_id) continue;
+    const int32_t owner = *role.owning_principal_id;
+    if (Principal(owner) != nullptr && Position(owner) > Position(r)) owned_roles[owner].push_back(r);
+  }
+
+  // Server permissions: with the grantee, or for a permission on a login or role, with the
+  // later of grantee and target.
+  for (const auto& p : s.permissions) {
+    const int32_t g = p.grantee_principal_id;
+    if (p.class_ == 100 && p.permission_name == "CONNECT SQL") {
+      has_connect_rows = true;
+      has_connect_sql[g] = true;
+      if (p.state == "G") continue;  // every login gets it when it is created
+    }
+    int32_t holder = g;
+    if (p.class_ == 101) {
+      const long long pt = Position(p.major_id);
+      if (pt > Position(g)) holder = p.major_id;
+    }
+    if (Position(holder) < 0) continue;  // between built-in principals
+    permissions[holder].push_back(&p);
+  }
+  for (auto& [id, list] : permissions)
+    std::stable_sort(list.begin(), list.end(), [this](const catalog::Permission* a, const catalog::Permission* b) {
+      return std::make_tuple(a->class_, PrincipalName(a->major_id), a->major_id,
+                             std::string_view(a->permission_name), std::string_view(a->state),
+                             PrincipalName(a->grantee_principal_id), a->grantee_principal_id) <
+             std::make_tuple(b->class_, PrincipalName(b->major_id), b->major_id,
+                             std::string_view(b->permission_name), std::string_view(b->state),
+                             PrincipalName(b->grantee_principal_id), b->grantee_principal_id);
+    });
+
+  // Agent.
+  for (const auto& [id, op] : s.agent.operators) operators.push_back(id);
+  SortByName(operators, [&s](int32_t id) -> const std::string& { return s.agent.operators.at(id).name; });
+  for (const auto& [id, a] : s.agent.alerts) alerts.push_back(id);
+  SortByName(alerts, [&s](int32_t id) -> const std::string& { return s.agent.alerts.at(id).name; });
+  for (const auto& [id, j] : s.agent.jobs) jobs.push_back(&j);
+  std::sort(jobs.begin(), jobs.end(), [](const catalog::AgentJob* a, const catalog::AgentJob* b) {
+    return a->name != b->name ? a->name < b->name : a->job_id < b->job_id;
+  });
+  for (const auto* j : jobs)
+    for (int32_t sid : j->schedule_ids) ++schedule_users[sid];
+  for (int32_t id : alerts) {
+    const auto& a = s.agent.alerts.at(id);
+    if (a.job_id && s.agent.jobs.count(*a.job_id)) alerts_of_job[*a.job_id].push_back(id);
+  }
+}
+
+const catalog::ServerPrincipal* ServerScripter::Context::Principal(int32_t id) const {
+  auto it = server.principals.find(id);
+  return it == server.principals.end() ? nullptr : &it->second;
+}
+
+std::string ServerScripter::Context::PrincipalName(int32_t id) const {
+  const auto* p = Principal(id);
+  return p ? p->name : std::string();
+}
+
+long long ServerScripter::Context::Position(int32_t principal_id) const {
+  auto it = position.find(principal_id);
+  return it == position.end() ? -1 : static_cast<long long>(it->second);
+}
+
+const catalog::AgentCategory* ServerScripter::Context::Category(int32_t id) const {
+  auto it = server.agent.categories.find(id);
+  return it == server.agent.categories.end() ? nullptr : &it->second;
+}
+
+std::string ServerScripter::Context::OperatorName(int32_t id) const {
+  auto it = server.agent.operators.find(id);
+  return it == server.agent.operators.end() ? std::string() : it->second.name;
+}
+
+ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context(server)) {}
 ServerScripter::~ServerScripter() = default;
+
 const std::vector<int32_t>& ServerScripter::LoginOrder() const { return ctx_->logins; }
 const std::vector<size_t>& ServerScripter::BackupDeviceOrder() const { return ctx_->devices; }
-std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal&, int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptBackupDevice(const catalog::BackupDevice&, int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptOperators(int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptAlerts(int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptJobs(int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptOperator(const catalog::AgentOperator&, int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptAlert(const catalog::AgentAlert&, int32_t, int32_t) const { return {}; }
-std::string ServerScripter::ScriptJob(const catalog::AgentJob&, int32_t, int32_t) const { return {}; }
-int32_t ServerScripter::OperatorCount() const { return static_cast<int32_t>(ctx_->server.agent.operators.size()); }
-int32_t ServerScripter::AlertCount() const { return static_cast<int32_t>(ctx_->server.agent.alerts.size()); }
-int32_t ServerScripter::JobCount() const { return static_cast<int32_t>(ctx_->server.agent.jobs.size()); }
 
-bool IsBuiltInLogin(const catalog::ServerPrincipal&) { return false; }
+int32_t ServerScripter::OperatorCount() const { return static_cast<int32_t>(ctx_->operators.size()); }
+int32_t ServerScripter::AlertCount() const { return static_cast<int32_t>(ctx_->alerts.size()); }
+int32_t ServerScripter::JobCount() const { return static_cast<int32_t>(ctx_->jobs.size()); }
+
+std::string ServerScripter::ScriptOperators(int32_t script_type, int32_t option2) const {
+  std::string out;
+  for (int32_t id : ctx_->operators)
+    out += ScriptOperator(ctx_->server.agent.operators.at(id), script_type, option2);
+  return out;
+}
+
+std::string ServerScripter::ScriptAlerts(int32_t script_type, int32_t option2) const {
+  std::string out;
+  for (int32_t id : ctx_->alerts) out += ScriptAlert(ctx_->server.agent.alerts.at(id), script_type, option2);
+  return out;
+}
+
+std::string ServerScripter::ScriptJobs(int32_t script_type, int32_t option2) const {
+  std::string out;
+  for (const auto* j : ctx_->jobs) out += ScriptJob(*j, script_type, option2);
+  return out;
+}
 
 }  // namespace vantorel::tsql

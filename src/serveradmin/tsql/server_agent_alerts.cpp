@@ -1,0 +1,166 @@
+// The Agent's operators and alerts (with their notifications), through the msdb
+// procedures, each after a guarded delete and inside an existence check, so a file of them
+// runs again without harm.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/server_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+constexpr std::string_view kNoJob = "00000000-0000-0000-0000-000000000000";
+
+// Writes `EXEC proc @a = x,` / `    @b = y;` one parameter a line.
+void Exec(ScriptBuilder& b, std::string_view indent, std::string_view call,
+          const std::vector<std::pair<std::string, std::string>>& params) {
+  std::string line = std::string(indent) + std::string(call);
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i == 0) {
+      line += ' ';
+    } else {
+      b.Line(line + ",");
+      line = std::string(indent) + "    ";
+    }
+    line += params[i].first + " = " + params[i].second;
+  }
+  b.Line(line + ";");
+}
+
+}  // namespace
+
+std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int32_t script_type,
+                                           int32_t option2) const {
+  const ServerOptions o(script_type, option2);
+  ScriptBuilder b;
+  Header(b, o, "Operator", op.name);
+  const std::string exists = fmt::format("SELECT * FROM msdb.dbo.sysoperators WHERE name = {}", L(op.name));
+  if (o.drops) {
+    b.Line(fmt::format("IF EXISTS ({})", exists));
+    b.Line(fmt::format("    EXEC msdb.dbo.sp_delete_operator @name = {};", L(op.name)));
+    b.Go();
+  }
+  if (o.primary) {
+    const auto* category = ctx_->Category(op.category_id);
+    AddCategoryIfMissing(b, category, "", false);
+    std::vector<std::pair<std::string, std::string>> p;
+    p.emplace_back("@name", L(op.name));
+    p.emplace_back("@enabled", op.enabled ? "1" : "0");
+    if (op.email_address) p.emplace_back("@email_address", L(*op.email_address));
+    if (op.pager_address) p.emplace_back("@pager_address", L(*op.pager_address));
+    if (op.netsend_address) p.emplace_back("@netsend_address", L(*op.netsend_address));
+    p.emplace_back("@weekday_pager_start_time", Int(op.weekday_pager_start_time));
+    p.emplace_back("@weekday_pager_end_time", Int(op.weekday_pager_end_time));
+    p.emplace_back("@saturday_pager_start_time", Int(op.saturday_pager_start_time));
+    p.emplace_back("@saturday_pager_end_time", Int(op.saturday_pager_end_time));
+    p.emplace_back("@sunday_pager_start_time", Int(op.sunday_pager_start_time));
+    p.emplace_back("@sunday_pager_end_time", Int(op.sunday_pager_end_time));
+    p.emplace_back("@pager_days", Int(op.pager_days));
+    if (category) p.emplace_back("@category_name", L(category->name));
+    b.Line(fmt::format("IF NOT EXISTS ({})", exists));
+    Exec(b, "    ", "EXEC msdb.dbo.sp_add_operator", p);
+    b.Go();
+  }
+  return b.Finish();
+}
+
+std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_t script_type,
+                                        int32_t option2) const {
+  const ServerOptions o(script_type, option2);
+  const auto& agent = ctx_->server.agent;
+  ScriptBuilder b;
+  Header(b, o, "Alert", alert.name);
+  const std::string exists = fmt::format("SELECT * FROM msdb.dbo.sysalerts WHERE name = {}", L(alert.name));
+
+  const bool performance = alert.performance_condition.has_value() && !alert.performance_condition->empty();
+  const bool event = alert.message_id != 0 || alert.severity != 0;
+  if (!performance && !event) {
+    b.Comment(fmt::format("Alert {} has no message, severity or performance condition (a WMI event "
+                          "alert):",
+                          Q(alert.name)));
+    b.Comment("its WMI namespace and query are not read, so this script neither drops nor creates it.");
+    return b.Finish();
+  }
+
+  if (o.drops) {
+    b.Line(fmt::format("IF EXISTS ({})", exists));
+    b.Line(fmt::format("    EXEC msdb.dbo.sp_delete_alert @name = {};", L(alert.name)));
+    b.Go();
+  }
+  if (o.primary) {
+    if (alert.message_id > 50000)
+      b.Comment(fmt::format("The alert answers user message {}: add the message (sp_addmessage) before "
+                            "running this.",
+                            alert.message_id));
+    if (performance)
+      b.Comment("The performance condition names the counter object of the source instance.");
+    const auto* category = ctx_->Category(alert.category_id);
+    AddCategoryIfMissing(b, category, "", false);
+    std::vector<std::pair<std::string, std::string>> p;
+    p.emplace_back("@name", L(alert.name));
+    p.emplace_back("@message_id", Int(performance ? 0 : alert.message_id));
+    p.emplace_back("@severity", Int(performance ? 0 : alert.severity));
+    p.emplace_back("@enabled", alert.enabled ? "1" : "0");
+    p.emplace_back("@delay_between_responses", Int(alert.delay_between_responses));
+    p.emplace_back("@include_event_description_in", Int(alert.include_event_description));
+    if (alert.notification_message) p.emplace_back("@notification_message", L(*alert.notification_message));
+    if (alert.database_name) p.emplace_back("@database_name", L(*alert.database_name));
+    if (alert.event_description_keyword)
+      p.emplace_back("@event_description_keyword", L(*alert.event_description_keyword));
+    if (performance) p.emplace_back("@performance_condition", L(*alert.performance_condition));
+    if (category) p.emplace_back("@category_name", L(category->name));
+    b.Line(fmt::format("IF NOT EXISTS ({})", exists));
+    Exec(b, "    ", "EXEC msdb.dbo.sp_add_alert", p);
+    b.Go();
+
+    // The job it runs: attached here when the job is there already, else by the job's own
+    // script (the jobs are usually created after the alerts).
+    if (alert.job_id && !alert.job_id->empty() && *alert.job_id != kNoJob) {
+      auto it = agent.jobs.find(*alert.job_id);
+      if (it == agent.jobs.end()) {
+        b.Comment(fmt::format("The alert runs job {}, which is not in the catalog: attach the job by hand.",
+                              CommentText(*alert.job_id)));
+      } else {
+        b.Line(fmt::format("IF EXISTS ({}) AND EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {})",
+                           exists, L(it->second.name)));
+        b.Line(fmt::format("    EXEC msdb.dbo.sp_update_alert @name = {}, @job_name = {};", L(alert.name),
+                           L(it->second.name)));
+      }
+      b.Go();
+    }
+  }
+
+  if (o.agent_notify) {
+    std::vector<const catalog::AgentNotification*> notes;
+    for (const auto& n : agent.notifications)
+      if (n.alert_id == alert.id) notes.push_back(&n);
+    std::stable_sort(notes.begin(), notes.end(),
+                     [this](const catalog::AgentNotification* a, const catalog::AgentNotification* c) {
+                       const std::string na = ctx_->OperatorName(a->operator_id);
+                       const std::string nc = ctx_->OperatorName(c->operator_id);
+                       return na != nc ? na < nc : a->operator_id < c->operator_id;
+                     });
+    for (const auto* n : notes) {
+      const std::string op = ctx_->OperatorName(n->operator_id);
+      if (op.empty()) {
+        b.Comment(fmt::format("A notification of alert {} to operator id {}, which is not in the catalog, "
+                              "is passed over.",
+                              Q(alert.name), n->operator_id));
+        continue;
+      }
+      b.Line(fmt::format("IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
+                         "msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON "
+                         "o.id = n.operator_id WHERE a.name = {} AND o.name = {})",
+                         L(alert.name), L(op)));
+      b.Line(fmt::format("    EXEC msdb.dbo.sp_add_notification @alert_name = {}, @operator_name = {}, "
+                         "@notification_method = {};",
+                         L(alert.name), L(op), n->notification_method));
+    }
+    b.Go();
+  }
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

@@ -1,0 +1,279 @@
+// The Agent's jobs: one batch per job, inside one transaction that is rolled back when any
+// msdb procedure fails, so a job is either created whole or not at all. A job that exists
+// already is dropped first (Drops) or kept as it is, so the file can run again.
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/server_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+constexpr std::string_view kCheck = "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;";
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// `EXEC @ReturnCode = proc @a = x,` then one parameter a line, then the error check.
+void ExecChecked(ScriptBuilder& b, std::string_view indent, std::string_view proc, const Params& params) {
+  std::string line = fmt::format("{}EXEC @ReturnCode = {}", indent, proc);
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i == 0) {
+      line += ' ';
+    } else {
+      b.Line(line + ",");
+      line = std::string(indent) + "    ";
+    }
+    line += params[i].first + " = " + params[i].second;
+  }
+  b.Line(line + ";");
+  b.Line(std::string(indent) + std::string(kCheck));
+}
+
+bool IsGuid(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScheduleFields(Params& p, const catalog::AgentSchedule& s) {
+  p.emplace_back("@enabled", s.enabled ? "1" : "0");
+  p.emplace_back("@freq_type", Int(s.freq_type));
+  p.emplace_back("@freq_interval", Int(s.freq_interval));
+  p.emplace_back("@freq_subday_type", Int(s.freq_subday_type));
+  p.emplace_back("@freq_subday_interval", Int(s.freq_subday_interval));
+  p.emplace_back("@freq_relative_interval", Int(s.freq_relative_interval));
+  p.emplace_back("@freq_recurrence_factor", Int(s.freq_recurrence_factor));
+  p.emplace_back("@active_start_date", Int(s.active_start_date));
+  p.emplace_back("@active_end_date", Int(s.active_end_date));
+  p.emplace_back("@active_start_time", Int(s.active_start_time));
+  p.emplace_back("@active_end_time", Int(s.active_end_time));
+}
+
+}  // namespace
+
+std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t script_type,
+                                      int32_t option2) const {
+  const ServerOptions o(script_type, option2);
+  const auto& agent = ctx_->server.agent;
+  const std::string name = L(job.name);
+  const std::string exists = fmt::format("SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {}", name);
+  ScriptBuilder b;
+  Header(b, o, "Job", job.name);
+  if (!o.drops && !o.primary) return b.FinishWithoutGo();
+
+  // Steps are added as 1..n; the catalog keeps them so, but a gap would make
+  // sp_add_jobstep fail, so ids are mapped and the go-to targets with them.
+  std::vector<const catalog::AgentJobStep*> steps;
+  for (const auto& s : job.steps) steps.push_back(&s);
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const catalog::AgentJobStep* a, const catalog::AgentJobStep* c) { return a->step_id < c->step_id; });
+  std::map<int32_t, int32_t> step_number;
+  for (size_t i = 0; i < steps.size(); ++i) step_number.emplace(steps[i]->step_id, static_cast<int32_t>(i + 1));
+
+  std::vector<const catalog::AgentSchedule*> schedules;
+  std::vector<int32_t> missing_schedules;
+  for (int32_t id : job.schedule_ids) {
+    auto it = agent.schedules.find(id);
+    if (it == agent.schedules.end()) missing_schedules.push_back(id);
+    else schedules.push_back(&it->second);
+  }
+  std::sort(schedules.begin(), schedules.end(), [](const catalog::AgentSchedule* a, const catalog::AgentSchedule* c) {
+    return a->name != c->name ? a->name < c->name : a->schedule_id < c->schedule_id;
+  });
+  auto shared = [this](const catalog::AgentSchedule* s) {
+    auto it = ctx_->schedule_users.find(s->schedule_id);
+    return it != ctx_->schedule_users.end() && it->second > 1 && IsGuid(s->schedule_uid);
+  };
+  const bool any_shared = std::any_of(schedules.begin(), schedules.end(), shared);
+
+  b.Line("BEGIN TRANSACTION;");
+  b.Line("DECLARE @ReturnCode int;");
+  b.Line("SET @ReturnCode = 0;");
+  b.Line("DECLARE @jobId uniqueidentifier;");
+  if (any_shared) {
+    b.Line("DECLARE @scheduleId int;");
+    b.Line("DECLARE @scheduleUid uniqueidentifier;");
+  }
+  if (o.drops) {
+    b.Line(fmt::format("IF EXISTS ({})", exists));
+    b.Line("BEGIN");
+    ExecChecked(b, "    ", "msdb.dbo.sp_delete_job", {{"@job_name", name}, {"@delete_unused_schedule", "1"}});
+    b.Line("END");
+  }
+  if (!o.primary) {
+    b.Line("COMMIT TRANSACTION;");
+    b.Line("GOTO EndSave;");
+  } else {
+    b.Line(fmt::format("IF EXISTS ({})", exists));
+    b.Line("BEGIN");
+    b.Line(fmt::format("    PRINT {};", L("Job " + Q(job.name) + " exists already and is kept as it is.")));
+    b.Line("    GOTO CommitJob;");
+    b.Line("END");
+    const auto* category = ctx_->Category(job.category_id);
+    AddCategoryIfMissing(b, category, "", true);
+
+    Params p;
+    p.emplace_back("@job_name", name);
+    p.emplace_back("@enabled", job.enabled ? "1" : "0");
+    if (job.description) p.emplace_back("@description", L(*job.description));
+    if (category) p.emplace_back("@category_name", L(category->name));
+    if (job.owner_login_name) {
+      p.emplace_back("@owner_login_name", L(*job.owner_login_name));
+    } else {
+      if (job.owner_sid)
+        b.Comment(fmt::format("The owner of this job (SID {}) is no longer a login: the job is owned by the "
+                              "login that runs this script.",
+                              Hex(*job.owner_sid)));
+      else
+        b.Comment("The owner of this job is not known: the job is owned by the login that runs this script.");
+    }
+    p.emplace_back("@notify_level_eventlog", Int(job.notify_level_eventlog));
+    p.emplace_back("@notify_level_email", Int(job.notify_level_email));
+    p.emplace_back("@notify_level_netsend", Int(job.notify_level_netsend));
+    p.emplace_back("@notify_level_page", Int(job.notify_level_page));
+    auto notify = [&](const char* param, int32_t operator_id, const char* what) {
+      if (operator_id == 0) return;
+      const std::string op = ctx_->OperatorName(operator_id);
+      if (op.empty())
+        b.Comment(fmt::format("The {} operator of this job (id {}) is not in the catalog and is left out.", what,
+                              operator_id));
+      else
+        p.emplace_back(param, L(op));
+    };
+    notify("@notify_email_operator_name", job.notify_email_operator_id, "e-mail");
+    notify("@notify_netsend_operator_name", job.notify_netsend_operator_id, "net send");
+    notify("@notify_page_operator_name", job.notify_page_operator_id, "pager");
+    p.emplace_back("@delete_level", Int(job.delete_level));
+    p.emplace_back("@job_id", "@jobId OUTPUT");
+    ExecChecked(b, "", "msdb.dbo.sp_add_job", p);
+
+    for (const auto* s : steps) {
+      auto target = [&](int32_t action, int32_t step_id, const char* which) -> std::string {
+        if (action != 4) return Int(step_id);
+        auto it = step_number.find(step_id);
+        if (it != step_number.end()) return Int(it->second);
+        b.Comment(fmt::format("Step {} goes to step id {} on {}, which the job does not have.",
+                              CommentText(Q(s->step_name)), step_id, which));
+        return Int(step_id);
+      };
+      Params sp;
+      sp.emplace_back("@job_id", "@jobId");
+      sp.emplace_back("@step_name", L(s->step_name));
+      sp.emplace_back("@step_id", Int(step_number.at(s->step_id)));
+      sp.emplace_back("@subsystem", L(s->subsystem));
+      if (s->command) sp.emplace_back("@command", L(*s->command));
+      if (s->additional_parameters) sp.emplace_back("@additional_parameters", L(*s->additional_parameters));
+      sp.emplace_back("@cmdexec_success_code", Int(s->cmdexec_success_code));
+      sp.emplace_back("@on_success_action", Int(s->on_success_action));
+      sp.emplace_back("@on_success_step_id", target(s->on_success_action, s->on_success_step_id, "success"));
+      sp.emplace_back("@on_fail_action", Int(s->on_fail_action));
+      sp.emplace_back("@on_fail_step_id", target(s->on_fail_action, s->on_fail_step_id, "failure"));
+      if (s->server) sp.emplace_back("@server", L(*s->server));
+      if (s->database_name) sp.emplace_back("@database_name", L(*s->database_name));
+      if (s->database_user_name) sp.emplace_back("@database_user_name", L(*s->database_user_name));
+      sp.emplace_back("@retry_attempts", Int(s->retry_attempts));
+      sp.emplace_back("@retry_interval", Int(s->retry_interval));
+      sp.emplace_back("@os_run_priority", Int(s->os_run_priority));
+      if (s->output_file_name) sp.emplace_back("@output_file_name", L(*s->output_file_name));
+      sp.emplace_back("@flags", Int(s->flags));
+      if (s->proxy_id) {
+        auto it = agent.proxies.find(*s->proxy_id);
+        if (it == agent.proxies.end()) {
+          b.Comment(fmt::format("Step {} runs under proxy id {}, which is not in the catalog: it runs without a "
+                                "proxy here.",
+                                CommentText(Q(s->step_name)), *s->proxy_id));
+        } else {
+          b.Comment(fmt::format("Step {} runs under proxy {}: the proxy and its credential must exist (their "
+                                "secrets cannot be scripted).",
+                                CommentText(Q(s->step_name)), CommentText(Q(it->second.name))));
+          sp.emplace_back("@proxy_name", L(it->second.name));
+        }
+      }
+      ExecChecked(b, "", "msdb.dbo.sp_add_jobstep", sp);
+    }
+    if (!steps.empty()) {
+      auto it = step_number.find(job.start_step_id);
+      if (it == step_number.end())
+        b.Comment(fmt::format("The job starts at step id {}, which it does not have: it starts at step 1 here.",
+                              job.start_step_id));
+      ExecChecked(b, "", "msdb.dbo.sp_update_job",
+                  {{"@job_id", "@jobId"}, {"@start_step_id", Int(it == step_number.end() ? 1 : it->second)}});
+    }
+
+    for (int32_t id : missing_schedules)
+      b.Comment(fmt::format("Schedule id {} of this job is not in the catalog and is left out.", id));
+    for (const auto* s : schedules) {
+      Params sp;
+      if (!shared(s)) {
+        sp.emplace_back("@job_id", "@jobId");
+        sp.emplace_back("@name", L(s->name));
+        ScheduleFields(sp, *s);
+        ExecChecked(b, "", "msdb.dbo.sp_add_jobschedule", sp);
+        continue;
+      }
+      // A schedule that several jobs share: the first job's script creates it under its
+      // own identifier, the others find it by that identifier and attach it.
+      const std::string uid = L(s->schedule_uid);
+      b.Line("SET @scheduleId = NULL;");
+      b.Line(fmt::format("SELECT @scheduleId = schedule_id FROM msdb.dbo.sysschedules WHERE schedule_uid = {};",
+                         uid));
+      b.Line("IF @scheduleId IS NULL");
+      b.Line("BEGIN");
+      b.Line(fmt::format("    SET @scheduleUid = {};", uid));
+      sp.emplace_back("@schedule_name", L(s->name));
+      ScheduleFields(sp, *s);
+      if (s->owner_sid) {
+        const auto* owner = catalog::FindLoginBySid(ctx_->server, *s->owner_sid);
+        if (owner) sp.emplace_back("@owner_login_name", L(owner->name));
+      }
+      sp.emplace_back("@schedule_uid", "@scheduleUid OUTPUT");
+      sp.emplace_back("@schedule_id", "@scheduleId OUTPUT");
+      ExecChecked(b, "    ", "msdb.dbo.sp_add_schedule", sp);
+      b.Line("END");
+      ExecChecked(b, "", "msdb.dbo.sp_attach_schedule", {{"@job_id", "@jobId"}, {"@schedule_id", "@scheduleId"}});
+    }
+
+    std::vector<int32_t> servers = job.server_ids;
+    std::sort(servers.begin(), servers.end());
+    servers.erase(std::unique(servers.begin(), servers.end()), servers.end());
+    if (servers.empty())
+      b.Comment("The job has no target server: it does not run until one is added.");
+    for (int32_t sid : servers) {
+      if (sid == 0)
+        ExecChecked(b, "", "msdb.dbo.sp_add_jobserver", {{"@job_id", "@jobId"}, {"@server_name", "N'(local)'"}});
+      else
+        b.Comment(fmt::format("Target server id {} (a multi-server target) is not added.", sid));
+    }
+
+    // Alerts that run this job (created earlier by the alerts' file) are pointed at it.
+    if (auto it = ctx_->alerts_of_job.find(job.job_id); it != ctx_->alerts_of_job.end()) {
+      for (int32_t aid : it->second) {
+        const auto& a = agent.alerts.at(aid);
+        b.Line(fmt::format("IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = {})", L(a.name)));
+        b.Line("BEGIN");
+        ExecChecked(b, "    ", "msdb.dbo.sp_update_alert", {{"@name", L(a.name)}, {"@job_id", "@jobId"}});
+        b.Line("END");
+      }
+    }
+    b.Line("CommitJob:");
+    b.Line("COMMIT TRANSACTION;");
+    b.Line("GOTO EndSave;");
+  }
+  b.Line("QuitWithRollback:");
+  b.Line("IF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION;");
+  b.Line("EndSave:");
+  b.Go();
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

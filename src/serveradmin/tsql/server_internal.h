@@ -1,0 +1,93 @@
+// What the server-level scripts (logins, backup devices, the Agent's operators, alerts and
+// jobs) share: the option bits they read, the orders of their collections, and the
+// lookups worked out once per server. Internal to the scripter.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "serveradmin/model/catalog_model.h"
+#include "serveradmin/tsql/quoting.h"
+#include "serveradmin/tsql/script_builder.h"
+#include "serveradmin/tsql/scripter.h"
+
+namespace vantorel::tsql {
+
+// The option bits the server-level kinds act on.
+struct ServerOptions {
+  bool drops = false;
+  bool object_permissions = false;
+  bool primary = false;
+  bool headers = false;
+  bool agent_notify = false;
+  bool login_sid = false;
+  ServerOptions(int32_t script_type, int32_t option2);
+};
+
+// A statement about two server principals (a membership, a permission on a login or a
+// role, an ownership) goes with the script of whichever of the two runs later, so that
+// both exist when it runs.
+struct ServerRoleMembership {
+  int32_t role_id = 0;
+  int32_t member_id = 0;
+};
+
+struct ServerScripter::Context {
+  const catalog::Server& server;
+  int major = 0;
+
+  std::vector<int32_t> logins;  // user-defined server roles first, then logins; by name
+  std::vector<size_t> devices;
+  std::vector<int32_t> operators, alerts;
+  std::vector<const catalog::AgentJob*> jobs;
+
+  // Position of each scripted principal in `logins`; built-in ones are absent (they exist
+  // on every server already).
+  std::unordered_map<int32_t, size_t> position;
+  // What goes with each principal's script.
+  std::unordered_map<int32_t, std::vector<ServerRoleMembership>> memberships;
+  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> permissions;
+  std::unordered_map<int32_t, std::vector<int32_t>> owned_roles;  // owner -> roles
+  // Logins holding a CONNECT SQL row; `has_connect_rows` tells whether the permission list
+  // holds any at all (without them a missing grant says nothing).
+  std::unordered_map<int32_t, bool> has_connect_sql;
+  bool has_connect_rows = false;
+
+  // Agent lookups.
+  std::unordered_map<int32_t, int> schedule_users;           // schedule -> number of jobs
+  std::unordered_map<std::string, std::vector<int32_t>> alerts_of_job;  // job_id -> alerts
+
+  explicit Context(const catalog::Server& s);
+
+  const catalog::ServerPrincipal* Principal(int32_t id) const;
+  // The principal's name, or empty text when it is not in the catalog.
+  std::string PrincipalName(int32_t id) const;
+  // The index in `logins` after which a statement naming both principals can run:
+  // the later of the two; a built-in principal counts as always there.
+  long long Position(int32_t principal_id) const;
+
+  const catalog::AgentCategory* Category(int32_t id) const;
+  std::string OperatorName(int32_t id) const;  // empty when unknown
+};
+
+// The header comment naming the kind and the object ("-- Login: [x]").
+void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind,
+            std::string_view name);
+
+// Whether a permission name is only upper-case words (as the catalog gives them), so it
+// can be written into a statement as it stands.
+bool IsPlainPermissionName(std::string_view name);
+
+// `IF NOT EXISTS (…category…) EXEC msdb.dbo.sp_add_category …;` for a category the object
+// uses, one statement of lines; nothing for an unknown category.
+void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
+                          std::string_view indent, bool with_return_code);
+
+// An int as T-SQL text.
+std::string Int(int64_t v);
+
+}  // namespace vantorel::tsql

@@ -1,0 +1,217 @@
+// Logins and user-defined server roles: the CREATE with the password hash and SID, the
+// login's state (disabled, denied), its server-role memberships and server permissions.
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/server_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+std::string ExistsPrincipal(std::string_view name) {
+  return fmt::format("SELECT * FROM sys.server_principals WHERE name = {}", L(name));
+}
+
+// The statement for one server permission row, or a comment when it cannot be written.
+std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Permission& p) {
+  const std::string grantee = ctx.PrincipalName(p.grantee_principal_id);
+  if (grantee.empty())
+    return fmt::format("-- {} {} for principal id {}, which is not in the catalog, is passed over.",
+                       p.state == "D" ? "DENY" : "GRANT", CommentText(p.permission_name),
+                       p.grantee_principal_id);
+  if (!IsPlainPermissionName(p.permission_name))
+    return fmt::format("-- A permission of {} with an unexpected name ({}) is passed over.",
+                       CommentText(Q(grantee)), CommentText(p.permission_name));
+  std::string on;
+  if (p.class_ == 101) {
+    const auto* target = ctx.Principal(p.major_id);
+    if (target == nullptr)
+      return fmt::format("-- {} on principal id {} (not in the catalog) to {} is passed over.",
+                         p.permission_name, p.major_id, CommentText(Q(grantee)));
+    on = fmt::format(" ON {}::{}", target->type == "R" ? "SERVER ROLE" : "LOGIN", Q(target->name));
+  } else if (p.class_ != 100) {
+    const char* what = p.class_ == 105 ? "endpoint" : p.class_ == 108 ? "availability group" : "securable";
+    return fmt::format("-- {} on {} id {} to {} is not scripted: the names of these securables are "
+                       "not read. Grant it by hand.",
+                       p.permission_name, what, p.major_id, CommentText(Q(grantee)));
+  }
+  if (p.state == "D") return fmt::format("DENY {}{} TO {};", p.permission_name, on, Q(grantee));
+  if (p.state == "R") return fmt::format("REVOKE {}{} FROM {};", p.permission_name, on, Q(grantee));
+  return fmt::format("GRANT {}{} TO {}{};", p.permission_name, on, Q(grantee),
+                     p.state == "W" ? " WITH GRANT OPTION" : "");
+}
+
+std::string MembershipLine(const ServerScripter::Context& ctx, const ServerRoleMembership& m) {
+  const std::string role = ctx.PrincipalName(m.role_id);
+  const std::string member = ctx.PrincipalName(m.member_id);
+  if (role.empty() || member.empty())
+    return fmt::format("-- A membership of principal id {} in role id {} is passed over: one of them "
+                       "is not in the catalog.",
+                       m.member_id, m.role_id);
+  if (ctx.major >= 11) return fmt::format("ALTER SERVER ROLE {} ADD MEMBER {};", Q(role), Q(member));
+  return fmt::format("EXEC sys.sp_addsrvrolemember @loginame = {}, @rolename = {};", L(member), L(role));
+}
+
+// The statements that follow the CREATE: state, memberships, ownerships, permissions.
+std::vector<std::string> TailLines(const ServerScripter::Context& ctx, const ServerOptions& o,
+                                   const catalog::ServerPrincipal& p) {
+  std::vector<std::string> lines;
+  const bool is_login = p.type != "R";
+  const auto perms_it = ctx.permissions.find(p.principal_id);
+  static const std::vector<const catalog::Permission*> kNone;
+  const auto& perms = perms_it == ctx.permissions.end() ? kNone : perms_it->second;
+  auto is_connect = [&p](const catalog::Permission* r) {
+    return r->class_ == 100 && r->permission_name == "CONNECT SQL" &&
+           r->grantee_principal_id == p.principal_id;
+  };
+  if (o.primary) {
+    if (is_login) {
+      if (p.is_disabled) lines.push_back(fmt::format("ALTER LOGIN {} DISABLE;", Q(p.name)));
+      for (const auto* r : perms)
+        if (is_connect(r)) lines.push_back(PermissionLine(ctx, *r));
+      // A login without any CONNECT SQL row had it revoked; that can only be told when the
+      // list shows such rows at all.
+      if (ctx.has_connect_rows && !ctx.has_connect_sql.count(p.principal_id))
+        lines.push_back(fmt::format("REVOKE CONNECT SQL FROM {};", Q(p.name)));
+    }
+    if (auto it = ctx.memberships.find(p.principal_id); it != ctx.memberships.end())
+      for (const auto& m : it->second) lines.push_back(MembershipLine(ctx, m));
+    if (auto it = ctx.owned_roles.find(p.principal_id); it != ctx.owned_roles.end())
+      for (int32_t r : it->second)
+        lines.push_back(fmt::format("ALTER AUTHORIZATION ON SERVER ROLE::{} TO {};",
+                                    Q(ctx.PrincipalName(r)), Q(p.name)));
+  }
+  if (o.object_permissions)
+    for (const auto* r : perms)
+      if (!is_connect(r)) lines.push_back(PermissionLine(ctx, *r));
+  return lines;
+}
+
+void WriteTail(ScriptBuilder& b, const std::vector<std::string>& lines, bool guarded,
+               std::string_view name) {
+  if (lines.empty()) return;
+  if (guarded) {
+    b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(name)));
+    b.Line("BEGIN");
+    for (const auto& l : lines) b.Line("    " + l);
+    b.Line("END");
+  } else {
+    for (const auto& l : lines) b.Line(l);
+  }
+  b.Go();
+}
+
+std::string ScriptServerRole(const ServerScripter::Context& ctx, const ServerOptions& o,
+                             const catalog::ServerPrincipal& r) {
+  ScriptBuilder b;
+  Header(b, o, "Server role", r.name);
+  if (o.drops)
+    b.Comment(fmt::format("An existing server role {} is kept: it cannot be dropped while it has members.",
+                          Q(r.name)));
+  if (o.primary) {
+    std::string auth;
+    if (r.owning_principal_id) {
+      const auto* owner = ctx.Principal(*r.owning_principal_id);
+      if (owner == nullptr)
+        b.Comment(fmt::format("The owner of {} (principal id {}) is not in the catalog: the role is "
+                              "owned by whoever runs this script.",
+                              Q(r.name), *r.owning_principal_id));
+      else if (ctx.Position(owner->principal_id) < ctx.Position(r.principal_id))
+        auth = " AUTHORIZATION " + Q(owner->name);
+      // else: the owner's script hands the role over once the owner exists.
+    }
+    b.Line(fmt::format("IF NOT EXISTS ({} AND type = N'R')", ExistsPrincipal(r.name)));
+    b.Line(fmt::format("    CREATE SERVER ROLE {}{};", Q(r.name), auth));
+    b.Go();
+  }
+  WriteTail(b, TailLines(ctx, o, r), false, r.name);
+  return b.Finish();
+}
+
+}  // namespace
+
+std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type,
+                                        int32_t option2) const {
+  const ServerOptions o(script_type, option2);
+  if (IsBuiltInLogin(login)) {
+    std::string out = "-- " + CommentText(Q(login.name)) + ": built-in login, passed over.";
+    out += kNewline;
+    return out;
+  }
+  if (login.type == "R") return ScriptServerRole(*ctx_, o, login);
+
+  ScriptBuilder b;
+  Header(b, o, "Login", login.name);
+
+  // The CREATE LOGIN, or why there is none.
+  std::string create;
+  std::vector<std::string> cannot;
+  auto with_defaults = [&login](std::vector<std::string>& opts) {
+    if (login.default_database_name)
+      opts.push_back("DEFAULT_DATABASE = " + Q(*login.default_database_name));
+    if (login.default_language_name)
+      opts.push_back("DEFAULT_LANGUAGE = " + Q(*login.default_language_name));
+  };
+  auto join = [](const std::vector<std::string>& opts) {
+    std::string s;
+    for (const auto& x : opts) {
+      if (!s.empty()) s += ", ";
+      s += x;
+    }
+    return s;
+  };
+  if (login.type == "S") {
+    if (!login.password_hash || login.password_hash->empty()) {
+      cannot.push_back(fmt::format("The password hash of SQL login {} could not be read (reading it "
+                                   "needs CONTROL SERVER),",
+                                   Q(login.name)));
+      cannot.push_back("so this script neither drops nor creates the login. Create it by hand with "
+                       "its password;");
+      cannot.push_back("the statements below apply once it exists.");
+    } else {
+      std::vector<std::string> opts;
+      opts.push_back("PASSWORD = " + Hex(*login.password_hash) + " HASHED");
+      if (o.login_sid && !login.sid.empty()) opts.push_back("SID = " + Hex(login.sid));
+      with_defaults(opts);
+      opts.push_back(std::string("CHECK_POLICY = ") + (login.is_policy_checked ? "ON" : "OFF"));
+      opts.push_back(std::string("CHECK_EXPIRATION = ") + (login.is_expiration_checked ? "ON" : "OFF"));
+      create = fmt::format("CREATE LOGIN {} WITH {};", Q(login.name), join(opts));
+    }
+  } else if (login.type == "U" || login.type == "G") {
+    std::vector<std::string> opts;
+    with_defaults(opts);
+    create = fmt::format("CREATE LOGIN {} FROM WINDOWS{}{};", Q(login.name), opts.empty() ? "" : " WITH ",
+                         join(opts));
+  } else if (login.type == "E" || login.type == "X") {
+    create = fmt::format("CREATE LOGIN {} FROM EXTERNAL PROVIDER;", Q(login.name));
+  } else {
+    const char* what = login.type == "C" ? "a certificate" : login.type == "K" ? "an asymmetric key" : nullptr;
+    if (what)
+      cannot.push_back(fmt::format("Login {} is mapped to {} in master, which this script does not "
+                                   "re-create:",
+                                   Q(login.name), what));
+    else
+      cannot.push_back(fmt::format("Login {} is of a kind ({}) this script cannot re-create:", Q(login.name),
+                                   CommentText(login.type)));
+    cannot.push_back("this script neither drops nor creates it. Create it by hand; the statements below "
+                     "apply once it exists.");
+  }
+
+  if (create.empty()) {
+    for (const auto& c : cannot) b.Comment(c);
+  } else if (o.drops) {
+    b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(login.name)));
+    b.Line(fmt::format("    DROP LOGIN {};", Q(login.name)));
+    b.Go();
+  }
+  if (o.primary && !create.empty()) {
+    b.Line(fmt::format("IF NOT EXISTS ({})", ExistsPrincipal(login.name)));
+    b.Line("    " + create);
+    b.Go();
+  }
+  WriteTail(b, TailLines(*ctx_, o, login), create.empty(), login.name);
+  // A login that cannot be created and has nothing else leaves its comment alone.
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

@@ -1,0 +1,305 @@
+// Logins and server roles: golden texts, each option bit, the skip list, the NULL hash,
+// the place of statements that name two principals.
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/scripter.h"
+#include "server_test_support.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using catalog::Bytes;
+using catalog::Permission;
+using catalog::ServerPrincipal;
+using testing::AllCrlf;
+using testing::Crlf;
+
+constexpr int32_t kAll = ScriptType::Common;
+constexpr int32_t kSid = Script2Type::LoginSID;
+
+ServerPrincipal Login(int32_t id, std::string name, std::string type = "S") {
+  ServerPrincipal p;
+  p.principal_id = id;
+  p.name = std::move(name);
+  p.type = std::move(type);
+  p.sid = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+  return p;
+}
+
+Permission Perm(int32_t cls, int32_t major, int32_t grantee, std::string name, std::string state) {
+  Permission p;
+  p.class_ = cls;
+  p.major_id = major;
+  p.grantee_principal_id = grantee;
+  p.permission_name = std::move(name);
+  p.state = std::move(state);
+  return p;
+}
+
+class LoginScriptTest : public ::testing::Test {
+ protected:
+  LoginScriptTest() {
+    server.info.major_version = 16;
+    ServerPrincipal sa = Login(1, "sa");
+    sa.sid = {0x01};
+    sa.password_hash = Bytes{0x02, 0x00};
+    Add(sa);
+    ServerPrincipal sysadmin = Login(3, "sysadmin", "R");
+    sysadmin.is_fixed_role = true;
+    sysadmin.sid = {};
+    Add(sysadmin);
+    ServerPrincipal app = Login(0x101, "app");
+    app.password_hash = Bytes{0x02, 0x00, 0xAA, 0xBB};
+    app.default_database_name = "Sales";
+    app.default_language_name = "us_english";
+    app.is_policy_checked = true;
+    app.is_expiration_checked = true;
+    Add(app);
+    server.permissions.push_back(Perm(100, 0, 0x101, "CONNECT SQL", "G"));
+  }
+  void Add(const ServerPrincipal& p) { server.principals[p.principal_id] = p; }
+  std::string Script(int32_t id, int32_t type = kAll, int32_t option2 = kSid) {
+    ServerScripter s(server);
+    return s.ScriptLogin(server.principals.at(id), type, option2);
+  }
+  catalog::Server server;
+};
+
+TEST_F(LoginScriptTest, SqlLoginGolden) {
+  server.principals[0x101].is_disabled = true;
+  server.role_members.push_back({3, 0x101});
+  server.permissions.push_back(Perm(100, 0, 0x101, "VIEW SERVER STATE", "W"));
+  server.permissions.push_back(Perm(100, 0, 0x101, "ALTER TRACE", "D"));
+  const std::string text = Script(0x101);
+  EXPECT_EQ(text, Crlf("-- Login: [app]\n"
+                       "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
+                       "    DROP LOGIN [app];\n"
+                       "GO\n"
+                       "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
+                       "    CREATE LOGIN [app] WITH PASSWORD = 0x0200AABB HASHED, SID = 0x0101, "
+                       "DEFAULT_DATABASE = [Sales], DEFAULT_LANGUAGE = [us_english], CHECK_POLICY = ON, "
+                       "CHECK_EXPIRATION = ON;\n"
+                       "GO\n"
+                       "ALTER LOGIN [app] DISABLE;\n"
+                       "ALTER SERVER ROLE [sysadmin] ADD MEMBER [app];\n"
+                       "DENY ALTER TRACE TO [app];\n"
+                       "GRANT VIEW SERVER STATE TO [app] WITH GRANT OPTION;\n"
+                       "GO\n"));
+  EXPECT_TRUE(AllCrlf(text));
+}
+
+TEST_F(LoginScriptTest, EachOptionBitAddsItsPart) {
+  server.role_members.push_back({3, 0x101});
+  server.permissions.push_back(Perm(100, 0, 0x101, "VIEW SERVER STATE", "G"));
+  struct Case {
+    const char* bit;
+    int32_t type_bit;
+    int32_t option2_bit;
+    const char* part;  // present with the bit, absent without
+  };
+  const Case cases[] = {
+      {"Drops", ScriptType::Drops, 0, "DROP LOGIN [app];"},
+      {"PrimaryObject", ScriptType::PrimaryObject, 0, "CREATE LOGIN [app]"},
+      {"PrimaryObject (membership)", ScriptType::PrimaryObject, 0, "ADD MEMBER [app]"},
+      {"ObjectPermissions", ScriptType::ObjectPermissions, 0, "GRANT VIEW SERVER STATE TO [app];"},
+      {"IncludeHeaders", ScriptType::IncludeHeaders, 0, "-- Login: [app]"},
+      {"LoginSID", 0, kSid, ", SID = 0x0101,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bit);
+    EXPECT_NE(Script(0x101, kAll, kSid).find(c.part), std::string::npos);
+    EXPECT_EQ(Script(0x101, kAll & ~c.type_bit, kSid & ~c.option2_bit).find(c.part), std::string::npos);
+  }
+  // Without PrimaryObject nothing is created, but the drop stays.
+  const std::string drops_only = Script(0x101, ScriptType::Drops, kSid);
+  EXPECT_EQ(drops_only.find("CREATE"), std::string::npos);
+  EXPECT_NE(drops_only.find("DROP LOGIN"), std::string::npos);
+}
+
+TEST_F(LoginScriptTest, UnreadableHashIsACommentAndTheLoginIsNeverDropped) {
+  for (const std::optional<Bytes>& hash : {std::optional<Bytes>(), std::optional<Bytes>(Bytes{})}) {
+    server.principals[0x101].password_hash = hash;
+    server.principals[0x101].is_disabled = true;
+    const std::string text = Script(0x101);
+    EXPECT_EQ(text, Crlf("-- Login: [app]\n"
+                         "-- The password hash of SQL login [app] could not be read (reading it needs CONTROL "
+                         "SERVER),\n"
+                         "-- so this script neither drops nor creates the login. Create it by hand with its "
+                         "password;\n"
+                         "-- the statements below apply once it exists.\n"
+                         "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
+                         "BEGIN\n"
+                         "    ALTER LOGIN [app] DISABLE;\n"
+                         "END\n"
+                         "GO\n"));
+    EXPECT_EQ(text.find("HASHED"), std::string::npos);
+    EXPECT_EQ(text.find("DROP LOGIN"), std::string::npos);
+  }
+}
+
+TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPassword) {
+  for (const char* type : {"U", "G"}) {
+    SCOPED_TRACE(type);
+    ServerPrincipal w = Login(0x200, "CORP\\Ops Team", type);
+    w.default_database_name = "master";
+    w.password_hash = Bytes{0x01};  // never used for Windows logins
+    Add(w);
+    server.permissions.push_back(Perm(100, 0, 0x200, "CONNECT SQL", "G"));
+    const std::string text = Script(0x200, kAll & ~ScriptType::Drops);
+    EXPECT_EQ(text, Crlf("-- Login: [CORP\\Ops Team]\n"
+                         "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\\Ops Team')\n"
+                         "    CREATE LOGIN [CORP\\Ops Team] FROM WINDOWS WITH DEFAULT_DATABASE = [master];\n"
+                         "GO\n"));
+  }
+  ServerPrincipal bare = Login(0x201, "CORP\\bare", "U");
+  Add(bare);
+  server.permissions.push_back(Perm(100, 0, 0x201, "CONNECT SQL", "G"));
+  EXPECT_NE(Script(0x201).find("    CREATE LOGIN [CORP\\bare] FROM WINDOWS;\r\n"), std::string::npos);
+}
+
+TEST_F(LoginScriptTest, DeniedAndRevokedConnect) {
+  Add(Login(0x300, "denied"));
+  server.principals[0x300].password_hash = Bytes{0x02};
+  server.permissions.push_back(Perm(100, 0, 0x300, "CONNECT SQL", "D"));
+  Add(Login(0x301, "revoked"));
+  server.principals[0x301].password_hash = Bytes{0x02};
+  const std::string denied = Script(0x300);
+  EXPECT_NE(denied.find("DENY CONNECT SQL TO [denied];"), std::string::npos);
+  EXPECT_EQ(denied.find("REVOKE"), std::string::npos);
+  EXPECT_NE(Script(0x301).find("REVOKE CONNECT SQL FROM [revoked];"), std::string::npos);
+  // A granted CONNECT SQL is not written: every new login has it.
+  EXPECT_EQ(Script(0x101).find("CONNECT SQL"), std::string::npos);
+  // Without any CONNECT SQL row in the list, a missing one says nothing.
+  server.permissions.clear();
+  EXPECT_EQ(Script(0x301).find("CONNECT SQL"), std::string::npos);
+}
+
+TEST_F(LoginScriptTest, BuiltInLoginsArePassedOverInOneLine) {
+  struct Case {
+    const char* name;
+    const char* type;
+    bool sa_sid;
+  };
+  const Case builtins[] = {
+      {"sa", "S", true},
+      {"renamed_sa", "S", true},
+      {"##MS_PolicyEventProcessingLogin##", "S", false},
+      {"##MS_AgentSigningCertificate##", "C", false},
+      {"NT SERVICE\\MSSQLSERVER", "U", false},
+      {"NT AUTHORITY\\SYSTEM", "U", false},
+      {"nt authority\\network service", "U", false},
+      {"BUILTIN\\Administrators", "G", false},
+  };
+  for (const auto& c : builtins) {
+    SCOPED_TRACE(c.name);
+    ServerPrincipal p = Login(0x400, c.name, c.type);
+    if (c.sa_sid) p.sid = {0x01};
+    p.password_hash = Bytes{0x02};
+    EXPECT_TRUE(IsBuiltInLogin(p));
+    Add(p);
+    EXPECT_EQ(Script(0x400), "-- [" + std::string(c.name) + "]: built-in login, passed over.\r\n");
+  }
+  const Case ordinary[] = {
+      {"NT SERVICEX\\a", "U", false}, {"##half", "S", false}, {"CORP\\NT AUTHORITY\\x", "U", false},
+      {"builtin", "S", false},        {"#temp#", "S", false},
+  };
+  for (const auto& c : ordinary) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(IsBuiltInLogin(Login(0x400, c.name, c.type)));
+  }
+}
+
+TEST_F(LoginScriptTest, CertificateLoginIsNotCreated) {
+  Add(Login(0x500, "signer", "C"));
+  const std::string text = Script(0x500);
+  EXPECT_NE(text.find("-- Login [signer] is mapped to a certificate"), std::string::npos);
+  EXPECT_EQ(text.find("CREATE LOGIN"), std::string::npos);
+  EXPECT_EQ(text.find("DROP LOGIN"), std::string::npos);
+}
+
+TEST_F(LoginScriptTest, MembershipFormFollowsTheServerVersion) {
+  server.role_members.push_back({3, 0x101});
+  server.info.major_version = 10;
+  EXPECT_NE(Script(0x101).find("EXEC sys.sp_addsrvrolemember @loginame = N'app', @rolename = N'sysadmin';"),
+            std::string::npos);
+  server.info.major_version = 11;
+  EXPECT_NE(Script(0x101).find("ALTER SERVER ROLE [sysadmin] ADD MEMBER [app];"), std::string::npos);
+}
+
+TEST_F(LoginScriptTest, OrderIsRolesFirstThenLoginsByBinaryName) {
+  Add(Login(0x600, "Zed"));
+  Add(Login(0x601, "alpha"));
+  ServerPrincipal role = Login(0x700, "readers", "R");
+  Add(role);
+  ServerScripter s(server);
+  std::vector<std::string> names;
+  for (int32_t id : s.LoginOrder()) names.push_back(server.principals.at(id).name);
+  // Binary order: upper case before lower case; the fixed role is not listed, sa is.
+  EXPECT_EQ(names, (std::vector<std::string>{"readers", "Zed", "alpha", "app", "sa"}));
+}
+
+TEST_F(LoginScriptTest, StatementsNamingTwoPrincipalsGoWithTheLaterOne) {
+  ServerPrincipal role = Login(0x700, "auditors", "R");
+  role.owning_principal_id = 0x102;  // "bob", scripted after the role
+  Add(role);
+  ServerPrincipal bob = Login(0x102, "bob");
+  bob.password_hash = Bytes{0x02};
+  Add(bob);
+  server.permissions.push_back(Perm(100, 0, 0x102, "CONNECT SQL", "G"));
+  server.role_members.push_back({0x700, 0x101});
+  // app may impersonate bob: bob comes after app, so bob's script grants it.
+  server.permissions.push_back(Perm(101, 0x102, 0x101, "IMPERSONATE", "G"));
+  server.permissions.push_back(Perm(101, 0x700, 0x101, "ALTER", "G"));
+
+  const std::string role_text = Script(0x700);
+  EXPECT_EQ(role_text, Crlf("-- Server role: [auditors]\n"
+                            "-- An existing server role [auditors] is kept: it cannot be dropped while it has "
+                            "members.\n"
+                            "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'auditors' AND "
+                            "type = N'R')\n"
+                            "    CREATE SERVER ROLE [auditors];\n"
+                            "GO\n"));
+  const std::string app = Script(0x101);
+  EXPECT_NE(app.find("ALTER SERVER ROLE [auditors] ADD MEMBER [app];"), std::string::npos);
+  EXPECT_NE(app.find("GRANT ALTER ON SERVER ROLE::[auditors] TO [app];"), std::string::npos);
+  EXPECT_EQ(app.find("IMPERSONATE"), std::string::npos);
+  const std::string bob_text = Script(0x102);
+  EXPECT_NE(bob_text.find("GRANT IMPERSONATE ON LOGIN::[bob] TO [app];"), std::string::npos);
+  EXPECT_NE(bob_text.find("ALTER AUTHORIZATION ON SERVER ROLE::[auditors] TO [bob];"), std::string::npos);
+
+  // An owner that is already there is named in the CREATE.
+  server.principals[0x700].owning_principal_id = 1;
+  EXPECT_NE(Script(0x700).find("CREATE SERVER ROLE [auditors] AUTHORIZATION [sa];"), std::string::npos);
+}
+
+TEST_F(LoginScriptTest, PermissionsThatCannotBeWrittenBecomeComments) {
+  server.permissions.push_back(Perm(105, 7, 0x101, "CONNECT", "G"));
+  server.permissions.push_back(Perm(100, 0, 0x101, "VIEW; DROP LOGIN x", "G"));
+  const std::string text = Script(0x101);
+  EXPECT_NE(text.find("-- CONNECT on endpoint id 7 to [app] is not scripted"), std::string::npos);
+  EXPECT_NE(text.find("-- A permission of [app] with an unexpected name (VIEW; DROP LOGIN x) is passed over."),
+            std::string::npos);
+  EXPECT_EQ(testing::CheckContained(text, "DROP LOGIN x"), "");
+}
+
+TEST_F(LoginScriptTest, RowOrderDoesNotChangeTheText) {
+  Add(Login(0x700, "r1", "R"));
+  Add(Login(0x701, "r2", "R"));
+  for (int32_t r : {0x700, 0x701, 3}) server.role_members.push_back({r, 0x101});
+  for (const char* perm : {"VIEW SERVER STATE", "ALTER TRACE", "CREATE ANY DATABASE", "ALTER ANY LOGIN"})
+    server.permissions.push_back(Perm(100, 0, 0x101, perm, "G"));
+  const std::string before = Script(0x101);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5; ++round) {
+    std::shuffle(server.permissions.begin(), server.permissions.end(), rng);
+    std::shuffle(server.role_members.begin(), server.role_members.end(), rng);
+    EXPECT_EQ(Script(0x101), before);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
