@@ -25,6 +25,14 @@ void Quietly(F&& step) {
   }
 }
 
+// "Object variable not set": a use of the connection object that could not be made.
+constexpr int32_t kObjectVariableNotSet = 91;
+
+SQLServer& Use(const std::shared_ptr<SQLServer>& server) {
+  if (server == nullptr) throw VError(kObjectVariableNotSet, "no server object");
+  return *server;
+}
+
 ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   ScriptRequest r;
   r.ServerName = o.ServerName;
@@ -55,28 +63,25 @@ int RunUnattended() {
   // 1.
   Quietly([&] { server = EngineServer(); });
   // 2.
-  Quietly([&] { server->SetName(o.ServerName); });
+  Quietly([&] { Use(server).SetName(o.ServerName); });
   // 3.
-  Quietly([&] { server->SetApplicationName(kProgramTitle); });
+  Quietly([&] { Use(server).SetApplicationName(kProgramTitle); });
   // 4.
   Quietly([] { YieldEvents(); });
   // 5. The log file, named with the server's name as the connection reports it (its
   // characters that a file name cannot hold escaped, so a named instance still gets
   // its log file).
-  Quietly([&] {
-    if (server == nullptr) return;
-    SetLogFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(LocalNow()), server->Name(), "_Log.txt"));
-  });
+  Quietly([&] { SetLogFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(LocalNow()), Use(server).Name(), "_Log.txt")); });
   // 6. The password never goes into the log.
   if (!o.Login.empty()) {
-    Quietly([&] { server->SetLoginSecure(false); });
-    Quietly([&] { server->SetLogin(o.Login); });
-    Quietly([&] { server->SetPassword(o.Password); });
+    Quietly([&] { Use(server).SetLoginSecure(false); });
+    Quietly([&] { Use(server).SetLogin(o.Login); });
+    Quietly([&] { Use(server).SetPassword(o.Password); });
     LogMessage("Using Login: " + o.Login);
   } else {
-    Quietly([&] { server->SetLogin(""); });
-    Quietly([&] { server->SetPassword(""); });
-    Quietly([&] { server->SetLoginSecure(true); });
+    Quietly([&] { Use(server).SetLogin(""); });
+    Quietly([&] { Use(server).SetPassword(""); });
+    Quietly([&] { Use(server).SetLoginSecure(true); });
     LogMessage("Using Trusted Connection");
   }
 

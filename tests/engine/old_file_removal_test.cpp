@@ -1,0 +1,214 @@
+// The removal of old files: by local calendar date, ordinary files only, exactly the
+// listed file, a failed deletion reported and not counted.
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "base/platform.h"
+#include "engine/counter16.h"
+#include "engine/old_file_removal.h"
+#include "engine/script_run.h"
+#include "engine_fixture.h"
+#include "log/activity_log.h"
+
+namespace vantorel::testing {
+namespace {
+namespace fs = std::filesystem;
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+class RemovalTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // 29 July 2002: four weeks back is 1 July 2002.
+    SetClockForTesting([] { return LocalTime(2002, 7, 29, 9, 30, 0); });
+  }
+  // A file in the output directory last changed at this local time.
+  fs::path Make(const std::string& name, SystemTime changed, const std::string& content = "x") const {
+    const fs::path p = ToPath(Dir() + name);
+    Write(name, content);
+    SetChanged(p, changed);
+    return p;
+  }
+  static void SetChanged(const fs::path& p, SystemTime changed) {
+    fs::last_write_time(p, std::chrono::file_clock::from_sys(changed));
+  }
+  // The names in "- Deleted file n: name" lines; checks that n runs 1, 2, 3, ...
+  std::vector<std::string> DeletedNames() const {
+    const std::string prefix = "- Deleted file ";
+    std::vector<std::string> names;
+    for (const std::string& line : LogLines()) {
+      if (line.rfind(prefix, 0) != 0) continue;
+      const std::string rest = line.substr(prefix.size());
+      EXPECT_EQ(rest.substr(0, rest.find(": ")), std::to_string(names.size() + 1)) << line;
+      names.push_back(rest.substr(rest.find(": ") + 2));
+    }
+    return names;
+  }
+};
+
+TEST_F(RemovalTest, TheCutoffDayIsDeletedAndTheDayAfterKept) {
+  Make("20020701.SALES_Jobs.sql", LocalTime(2002, 7, 1, 23, 59, 0));
+  Make("20020702.SALES_Jobs.sql", LocalTime(2002, 7, 2, 0, 1, 0));
+  const RemovalResult r = RemoveOldFiles(Dir(), 4);
+  EXPECT_EQ(r.deleted, 1);
+  EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:",
+                                      "- Deleted file 1: 20020701.SALES_Jobs.sql", "* 1 old files deleted."));
+  EXPECT_THAT(Files(), ElementsAre("20020702.SALES_Jobs.sql"));
+}
+
+TEST_F(RemovalTest, EveryOrdinaryFileIsACandidateWhateverItsName) {
+  const SystemTime old = LocalTime(2002, 6, 1);
+  Make("20020601.SALES_Log.txt", old);
+  Make("20020601.Pkg1.dts", old);
+  Make("notes", old);
+  Make("readonly.sql", old);
+  fs::permissions(ToPath(Dir() + "readonly.sql"), fs::perms::owner_read, fs::perm_options::replace);
+  RemoveOldFiles(Dir(), 4);
+  EXPECT_THAT(DeletedNames(),
+              UnorderedElementsAreArray({"20020601.SALES_Log.txt", "20020601.Pkg1.dts", "notes", "readonly.sql"}));
+  EXPECT_TRUE(LogHas("* 4 old files deleted."));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RemovalTest, HiddenFilesSubdirectoriesAndLinksAreNotCandidates) {
+  const SystemTime old = LocalTime(2002, 6, 1);
+  Make(".hidden.sql", old);
+  fs::create_directory(ToPath(Dir() + "archive"));
+  Make("archive/20020101.SALES_Jobs.sql", old);
+  SetChanged(ToPath(Dir() + "archive"), old);
+  // An old file outside the directory, and a link to it inside.
+  const fs::path dir = ToPath(Dir()).parent_path();
+  const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
+  {
+    std::ofstream(outside) << "keep";
+  }
+  SetChanged(outside, old);
+  std::error_code ec;
+  fs::create_symlink(outside, ToPath(Dir() + "link.sql"), ec);
+  fs::create_directory_symlink(ToPath(Dir() + "archive"), ToPath(Dir() + "dirlink"), ec);
+
+  RemoveOldFiles(Dir(), 4);
+  EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
+  EXPECT_TRUE(Exists(".hidden.sql"));
+  EXPECT_TRUE(Exists("archive/20020101.SALES_Jobs.sql"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_symlink(ToPath(Dir() + "link.sql")));
+  fs::remove(outside, ec);
+}
+
+TEST_F(RemovalTest, KeepWeeksZeroAndNegativeMoveTheCutoff) {
+  struct Case {
+    int16_t weeks;
+    std::vector<std::string> deleted;
+  };
+  for (const Case& c : {Case{0, {"today", "yesterday"}}, Case{-1, {"next_week", "today", "yesterday"}},
+                        Case{1, {}}}) {
+    ClearLogText();
+    for (const std::string& f : Files()) fs::remove(ToPath(Dir() + f));
+    Make("yesterday", LocalTime(2002, 7, 28, 23, 0, 0));
+    Make("today", LocalTime(2002, 7, 29, 23, 59, 59));
+    Make("next_week", LocalTime(2002, 8, 5, 0, 0, 1));
+    Make("later", LocalTime(2002, 8, 6));
+    RemoveOldFiles(Dir(), c.weeks);
+    std::vector<std::string> names = DeletedNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.deleted) << "weeks " << c.weeks;
+  }
+}
+
+TEST_F(RemovalTest, AnEmptyOrMissingDirectoryGivesTheHeadingAndZero) {
+  RemoveOldFiles(Dir(), 4);
+  EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
+  ClearLogText();
+  const std::string missing = Dir() + "missing" + kDirSeparator;
+  RemoveOldFiles(missing, 4);
+  EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + missing + "]:", "* 0 old files deleted."));
+}
+
+TEST_F(RemovalTest, AFailedDeletionIsReportedNotCountedAndTheRemovalGoesOn) {
+  const SystemTime old = LocalTime(2002, 6, 1);
+  Make("a.sql", old);
+  Make("b.sql", old);
+  Make("c.sql", old);
+  SetFileRemoverForTesting([](const fs::path& p) -> std::error_code {
+    if (p.filename() == "b.sql") return std::make_error_code(std::errc::permission_denied);
+    std::error_code ec;
+    fs::remove(p, ec);
+    return ec;
+  });
+  const RemovalResult r = RemoveOldFiles(Dir(), 4);
+  EXPECT_EQ(r.deleted, 2);
+  EXPECT_EQ(r.errors_logged, 1);
+  std::vector<std::string> deleted = DeletedNames();
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_THAT(deleted, ElementsAre("a.sql", "c.sql"));
+  const std::vector<std::string> lines = LogLines();
+  const auto err = std::find(lines.begin(), lines.end(), "Error: 0x46\tPermission denied");
+  ASSERT_NE(err, lines.end());
+  ASSERT_NE(err + 1, lines.end());
+  EXPECT_EQ(*(err + 1), "Error deleting file. Resuming with next one.");
+  EXPECT_EQ(lines.back(), "* 2 old files deleted.");
+  EXPECT_THAT(Files(), ElementsAre("b.sql"));
+}
+
+TEST_F(RemovalTest, TheDirectoryIsListedWhereItIsAndTheCurrentDirectoryStays) {
+  Make("old.sql", LocalTime(2002, 6, 1));
+  const fs::path before = fs::current_path();
+  const fs::path scratch = ToPath(Dir() + "cwd");
+  fs::create_directory(scratch);
+  fs::current_path(scratch);
+  {
+    std::ofstream("old.sql") << "in the current directory";
+  }
+  SetChanged("old.sql", LocalTime(2002, 6, 1));
+  RemoveOldFiles(Dir(), 4);
+  EXPECT_EQ(fs::current_path(), scratch);
+  EXPECT_TRUE(fs::exists("old.sql")) << "a file of the same name elsewhere is left alone";
+  fs::current_path(before);
+  EXPECT_FALSE(Exists("old.sql"));
+}
+
+TEST_F(RemovalTest, ARunRemovesBeforeWritingAndNeverReachesTheRecovery) {
+  Make("20020601.SALES_Jobs.sql", LocalTime(2002, 6, 1));
+  SetFileRemoverForTesting(
+      [](const fs::path&) -> std::error_code { return std::make_error_code(std::errc::permission_denied); });
+  ScriptRequest r = FullRequest();
+  r.DeleteOld = true;
+  r.KeepWeeks = 4;
+  r.Databases.reset();
+  r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
+  EXPECT_EQ(GenerateScripts(r), RunResult::kReadyWithErrors);
+  EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "Error: 0x46\tPermission denied",
+                                      "Error deleting file. Resuming with next one.", "* 0 old files deleted.",
+                                      "Ready."));
+}
+
+TEST_F(RemovalTest, AFailureAfterTheRemovalReportsTheDeletingCheckpoint) {
+  ScriptRequest r = FullRequest();
+  r.DeleteOld = true;
+  r.KeepWeeks = 4;
+  faults->Fail("IsSysadmin", err::FromServerNative(1205));
+  EXPECT_EQ(GenerateScripts(r), RunResult::kEnded);
+  EXPECT_THAT(LogFrom("Unanticipated error."),
+              ElementsAre("Unanticipated error.", "Checkpoint: deleting", "Aborting program."));
+}
+
+TEST_F(RemovalTest, TheCountIsSixteenBits) {
+  SetCounterStartForTesting(32766);
+  Make("a", LocalTime(2002, 6, 1));
+  Make("b", LocalTime(2002, 6, 1));
+  const RemovalResult r = RemoveOldFiles(Dir(), 4);
+  EXPECT_EQ(r.deleted, 32767);
+  EXPECT_TRUE(LogHas("* 32767 old files deleted."));
+  EXPECT_TRUE(Files().empty()) << "the overflow is passed over like every failure of the removal";
+}
+
+}  // namespace
+}  // namespace vantorel::testing
