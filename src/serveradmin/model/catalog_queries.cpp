@@ -230,11 +230,9 @@ std::vector<QueryDef> Definitions() {
                    {"name", T::kNvarchar, "pf.name"},
                    {"boundary_value_on_right", T::kBit, "pf.boundary_value_on_right"},
                    {"parameter_type_name", T::kNvarchar, "ty.name"},
-                   {"parameter_type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
                    {"parameter_max_length", T::kInt, "pp.max_length"},
                    {"parameter_precision", T::kInt, "pp.precision"},
                    {"parameter_scale", T::kInt, "pp.scale"},
-                   {"parameter_collation_name", T::kNvarchar, "pp.collation_name"},
                },
                "FROM sys.partition_functions AS pf"
                " LEFT JOIN sys.partition_parameters AS pp"
@@ -532,7 +530,6 @@ std::vector<QueryDef> Definitions() {
   q.push_back({"trigger_events", QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "te.object_id"},
-                   {"type", T::kInt, "te.type"},
                    {"type_desc", T::kNvarchar, "te.type_desc"},
                    {"is_first", T::kBit, "te.is_first"},
                    {"is_last", T::kBit, "te.is_last"},
@@ -917,6 +914,13 @@ std::string DtsPackageDataQuery(bool filtered) {
                     filtered ? "WHERE p.id = CONVERT(uniqueidentifier, ?)"
                                " AND p.versionid = CONVERT(uniqueidentifier, ?)"
                              : nullptr);
+}
+
+TaggedResults EmptyResults(int major_version, QueryScope scope) {
+  TaggedResults out;
+  for (const CatalogQuery* q : QueriesOfScope(major_version, scope))
+    out.emplace(q->tag, ResultSet(q->columns));
+  return out;
 }
 
 std::string TagComment(const std::string& tag) { return "/*vantorel:" + tag + "*/"; }

@@ -58,6 +58,11 @@ std::string QuoteDatabaseName(const std::string& name);
 // The stored bytes of DTS package versions; `filtered` adds WHERE id = ? AND versionid = ?.
 std::string DtsPackageDataQuery(bool filtered);
 
+// An empty result set for each query of the scope (on-demand ones left out), with the
+// declared columns: the start of a snapshot written in code (the sample server, tests,
+// benchmarks).
+TaggedResults EmptyResults(int major_version, QueryScope scope);
+
 // The tag comment of a query: "/*vantorel:<tag>*/".
 std::string TagComment(const std::string& tag);
 // The tags present in a batch text, in order (for a test server answering by tag).

@@ -89,6 +89,32 @@ void ResultSet::AppendBytes(std::string_view bytes) {
   text_.append(bytes);
 }
 
+void ResultSet::AppendRow(std::initializer_list<std::pair<std::string_view, CellValue>> cells) {
+  if (!RowsComplete()) throw std::invalid_argument("the last row is not complete");
+  std::vector<const CellValue*> row(columns_.size(), nullptr);
+  for (const auto& [name, value] : cells) {
+    int i = ColumnIndex(name);
+    if (i < 0) throw std::invalid_argument("no column " + std::string(name));
+    ColumnType t = columns_[static_cast<size_t>(i)].type;
+    if (!value.IsNull() && value.IsInt() != IsIntegerType(t))
+      throw std::invalid_argument("a value of the wrong kind for column " + std::string(name));
+    row[static_cast<size_t>(i)] = &value;
+  }
+  for (size_t c = 0; c < row.size(); ++c) {
+    const CellValue* v = row[c];
+    if (!v || v->IsNull())
+      AppendNull();
+    else if (v->IsInt())
+      AppendInt(v->Int());
+    else if (columns_[c].type == ColumnType::kVarbinaryMax)
+      AppendBytes(v->Text());
+    else
+      AppendText(v->Text());
+  }
+}
+
+void ResultSet::ReserveRows(size_t rows) { cells_.reserve(cells_.size() + rows * columns_.size()); }
+
 const ResultSet::Cell& ResultSet::At(size_t row, size_t column) const {
   size_t i = row * columns_.size() + column;
   if (column >= columns_.size() || i >= cells_.size()) throw std::out_of_range("no such cell");

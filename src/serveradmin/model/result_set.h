@@ -11,7 +11,9 @@
 // "yyyy-mm-ddThh:mm:ss.fff"); varbinary(max) as raw bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +39,30 @@ struct ResultColumn {
   ColumnType type = ColumnType::kInt;
 };
 
+// One value of `ResultSet::AppendRow`: NULL (nullptr), an integer (a bool is 0 or 1), or
+// text (the raw bytes for a varbinary(max) column).
+class CellValue {
+ public:
+  CellValue(std::nullptr_t) {}  // NOLINT: NULL
+  CellValue(bool v) : kind_(kInt), int_(v ? 1 : 0) {}
+  CellValue(int v) : kind_(kInt), int_(v) {}
+  CellValue(int64_t v) : kind_(kInt), int_(v) {}
+  CellValue(const char* v) : kind_(kText), text_(v) {}
+  CellValue(std::string_view v) : kind_(kText), text_(v) {}
+  CellValue(const std::string& v) : kind_(kText), text_(v) {}
+
+  bool IsNull() const { return kind_ == kNull; }
+  bool IsInt() const { return kind_ == kInt; }
+  int64_t Int() const { return int_; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  enum Kind { kNull, kInt, kText };
+  Kind kind_ = kNull;
+  int64_t int_ = 0;
+  std::string text_;
+};
+
 class ResultSet {
  public:
   ResultSet() = default;
@@ -55,6 +81,12 @@ class ResultSet {
   void AppendInt(int64_t value);
   void AppendText(std::string_view text);   // nvarchar, nvarchar(max), datetime
   void AppendBytes(std::string_view bytes); // varbinary(max)
+  // Appends one whole row, the cells given by column name; columns not named are NULL.
+  // Fails with std::invalid_argument for a name the set does not have or a value of the
+  // wrong kind, leaving the set as it was.
+  void AppendRow(std::initializer_list<std::pair<std::string_view, CellValue>> cells);
+  // Room for that many more rows (large sets are appended row by row).
+  void ReserveRows(size_t rows);
   // Whether the last row is complete (every row must be before the set is read).
   bool RowsComplete() const { return columns_.empty() || cells_.size() % columns_.size() == 0; }
 

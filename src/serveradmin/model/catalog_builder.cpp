@@ -1,0 +1,1354 @@
+#include "serveradmin/model/catalog_builder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/error.h"
+#include "serveradmin/model/catalog_queries.h"
+
+namespace vantorel::catalog {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& detail) {
+  static const bool registered = [] {
+    RegisterStandardMessage(kInvalidCatalogRows, "Invalid file format");
+    return true;
+  }();
+  (void)registered;
+  throw VError(kInvalidCatalogRows, detail);
+}
+
+enum class Want { kInt, kText, kBytes };
+
+// The rows of one tag, read by column positions looked up (and type-checked) once.
+class Rows {
+ public:
+  Rows(const ResultSet& rs, std::string tag) : rs_(&rs), tag_(std::move(tag)) {
+    if (!rs.RowsComplete()) Fail(fmt::format("{}: the last row is cut short", tag_));
+    count_ = rs.RowCount();
+  }
+
+  size_t size() const { return count_; }
+  const std::string& tag() const { return tag_; }
+
+  // The position of a declared column; fails when it is missing or of another kind.
+  int Col(const char* name, Want want) const {
+    int i = rs_->ColumnIndex(name);
+    if (i < 0) Fail(fmt::format("{}: no column {}", tag_, name));
+    ColumnType t = rs_->columns()[static_cast<size_t>(i)].type;
+    bool ok = false;
+    switch (want) {
+      case Want::kInt:
+        ok = IsIntegerType(t);
+        break;
+      case Want::kText:
+        ok = t == ColumnType::kNvarchar || t == ColumnType::kNvarcharMax ||
+             t == ColumnType::kDatetime;
+        break;
+      case Want::kBytes:
+        ok = t == ColumnType::kVarbinaryMax;
+        break;
+    }
+    if (!ok) Fail(fmt::format("{}: column {} is {}", tag_, name, ColumnTypeName(t)));
+    return i;
+  }
+  int IntCol(const char* name) const { return Col(name, Want::kInt); }
+  int TextCol(const char* name) const { return Col(name, Want::kText); }
+  int BytesCol(const char* name) const { return Col(name, Want::kBytes); }
+
+  bool Null(size_t r, int c) const { return rs_->IsNull(r, static_cast<size_t>(c)); }
+  int32_t I(size_t r, int c) const {
+    int64_t v = rs_->Int(r, static_cast<size_t>(c));
+    if (v < INT32_MIN || v > INT32_MAX)
+      Fail(fmt::format("{}: value {} out of range in row {}", tag_, v, r + 1));
+    return static_cast<int32_t>(v);
+  }
+  bool B(size_t r, int c) const { return rs_->Int(r, static_cast<size_t>(c)) != 0; }
+  std::optional<int32_t> OI(size_t r, int c) const {
+    if (Null(r, c)) return std::nullopt;
+    return I(r, c);
+  }
+  std::string_view SV(size_t r, int c) const { return rs_->Text(r, static_cast<size_t>(c)); }
+  std::string S(size_t r, int c) const { return std::string(SV(r, c)); }
+  std::optional<std::string> OS(size_t r, int c) const {
+    if (Null(r, c)) return std::nullopt;
+    return S(r, c);
+  }
+  Bytes By(size_t r, int c) const {
+    std::string_view v = SV(r, c);
+    return Bytes(v.begin(), v.end());
+  }
+  std::optional<Bytes> OBy(size_t r, int c) const {
+    if (Null(r, c)) return std::nullopt;
+    return By(r, c);
+  }
+
+ private:
+  const ResultSet* rs_;
+  std::string tag_;
+  size_t count_ = 0;
+};
+
+Rows Need(const TaggedResults& results, const char* tag, const char* scope) {
+  auto it = results.find(tag);
+  if (it == results.end()) Fail(fmt::format("{} results: no result set {}", scope, tag));
+  return Rows(it->second, tag);
+}
+
+// The sys.objects columns every schema object has.
+struct ObjectCols {
+  int object_id, schema_id, name, type, principal_id, parent_object_id, is_ms_shipped,
+      create_date, modify_date;
+  explicit ObjectCols(const Rows& r)
+      : object_id(r.IntCol("object_id")),
+        schema_id(r.IntCol("schema_id")),
+        name(r.TextCol("name")),
+        type(r.TextCol("type")),
+        principal_id(r.IntCol("principal_id")),
+        parent_object_id(r.IntCol("parent_object_id")),
+        is_ms_shipped(r.IntCol("is_ms_shipped")),
+        create_date(r.TextCol("create_date")),
+        modify_date(r.TextCol("modify_date")) {}
+  SchemaObject Read(const Rows& r, size_t i) const {
+    SchemaObject o;
+    o.object_id = r.I(i, object_id);
+    o.schema_id = r.I(i, schema_id);
+    o.name = r.S(i, name);
+    o.type = r.S(i, type);
+    o.principal_id = r.OI(i, principal_id);
+    o.parent_object_id = r.I(i, parent_object_id);
+    o.is_ms_shipped = r.B(i, is_ms_shipped);
+    o.create_date = r.S(i, create_date);
+    o.modify_date = r.S(i, modify_date);
+    return o;
+  }
+};
+
+void ReadPermissions(const Rows& r, std::vector<Permission>& out) {
+  const int cls = r.IntCol("class"), class_desc = r.TextCol("class_desc"),
+            major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
+            grantee = r.IntCol("grantee_principal_id"), grantor = r.IntCol("grantor_principal_id"),
+            type = r.TextCol("type"), name = r.TextCol("permission_name"),
+            state = r.TextCol("state");
+  out.reserve(r.size());
+  for (size_t i = 0; i < r.size(); ++i) {
+    Permission p;
+    p.class_ = r.I(i, cls);
+    p.class_desc = r.S(i, class_desc);
+    p.major_id = r.I(i, major);
+    p.minor_id = r.I(i, minor);
+    p.grantee_principal_id = r.I(i, grantee);
+    p.grantor_principal_id = r.I(i, grantor);
+    p.type = r.S(i, type);
+    p.permission_name = r.S(i, name);
+    p.state = r.S(i, state);
+    out.push_back(std::move(p));
+  }
+}
+
+void ReadRoleMembers(const Rows& r, std::vector<RoleMember>& out) {
+  const int role = r.IntCol("role_principal_id"), member = r.IntCol("member_principal_id");
+  out.reserve(r.size());
+  for (size_t i = 0; i < r.size(); ++i) out.push_back({r.I(i, role), r.I(i, member)});
+}
+
+int MajorFromVersionText(std::string_view v) {
+  int major = 0;
+  for (char ch : v) {
+    if (ch < '0' || ch > '9') break;
+    major = major * 10 + (ch - '0');
+    if (major > 1000) break;
+  }
+  return major;
+}
+
+// Lookup of server logins (not roles) by SID, made once for a build.
+struct SidHash {
+  size_t operator()(const Bytes& b) const {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  }
+};
+using LoginsBySid = std::unordered_map<Bytes, const ServerPrincipal*, SidHash>;
+
+LoginsBySid IndexLogins(const Server& server) {
+  LoginsBySid index;
+  for (const auto& [id, p] : server.principals)
+    if (p.type != "R" && !p.sid.empty()) index.emplace(p.sid, &p);
+  return index;
+}
+
+const ServerPrincipal* LoginOf(const LoginsBySid& index, const std::optional<Bytes>& sid) {
+  if (!sid || sid->empty()) return nullptr;
+  auto it = index.find(*sid);
+  return it == index.end() ? nullptr : it->second;
+}
+
+// ------------------------------------------------------------------ server scope
+
+void ReadServerInfo(const TaggedResults& results, Server& s) {
+  Rows r = Need(results, "server_info", "server");
+  if (r.size() != 1) Fail(fmt::format("server_info: {} rows, expected 1", r.size()));
+  ServerInfo& info = s.info;
+  info.server_name = r.S(0, r.TextCol("server_name"));
+  info.machine_name = r.S(0, r.TextCol("machine_name"));
+  info.instance_name = r.S(0, r.TextCol("instance_name"));
+  info.product_version = r.S(0, r.TextCol("product_version"));
+  info.product_level = r.S(0, r.TextCol("product_level"));
+  info.edition = r.S(0, r.TextCol("edition"));
+  info.collation = r.S(0, r.TextCol("collation"));
+  info.is_integrated_security_only = r.B(0, r.IntCol("is_integrated_security_only"));
+  info.default_language = r.S(0, r.TextCol("default_language"));
+
+  Rows v = Need(results, "server_version", "server");
+  if (v.size() != 1) Fail(fmt::format("server_version: {} rows, expected 1", v.size()));
+  int col = v.IntCol("major_version");
+  info.major_version = v.Null(0, col) ? MajorFromVersionText(info.product_version) : v.I(0, col);
+}
+
+void ReadDatabases(const TaggedResults& results, Server& s) {
+  Rows r = Need(results, "databases", "server");
+  const int id = r.IntCol("database_id"), name = r.TextCol("name"),
+            collation = r.TextCol("collation_name"), compat = r.IntCol("compatibility_level"),
+            create = r.TextCol("create_date"), source = r.IntCol("source_database_id"),
+            state = r.TextCol("state_desc"), access = r.TextCol("user_access_desc"),
+            recovery = r.TextCol("recovery_model_desc"),
+            page_verify = r.TextCol("page_verify_option_desc"), ro = r.IntCol("is_read_only"),
+            dbaccess = r.IntCol("has_dbaccess"), snap = r.IntCol("snapshot_isolation_state"),
+            rcsi = r.IntCol("is_read_committed_snapshot_on"),
+            containment = r.IntCol("containment"),
+            target_recovery = r.IntCol("target_recovery_time_in_seconds"),
+            durability = r.TextCol("delayed_durability_desc"), owner = r.BytesCol("owner_sid");
+  struct Flag {
+    const char* column;
+    bool Database::*field;
+  };
+  static constexpr Flag kFlags[] = {
+      {"is_ansi_null_default_on", &Database::is_ansi_null_default_on},
+      {"is_ansi_nulls_on", &Database::is_ansi_nulls_on},
+      {"is_ansi_padding_on", &Database::is_ansi_padding_on},
+      {"is_ansi_warnings_on", &Database::is_ansi_warnings_on},
+      {"is_arithabort_on", &Database::is_arithabort_on},
+      {"is_concat_null_yields_null_on", &Database::is_concat_null_yields_null_on},
+      {"is_numeric_roundabort_on", &Database::is_numeric_roundabort_on},
+      {"is_quoted_identifier_on", &Database::is_quoted_identifier_on},
+      {"is_recursive_triggers_on", &Database::is_recursive_triggers_on},
+      {"is_cursor_close_on_commit_on", &Database::is_cursor_close_on_commit_on},
+      {"is_local_cursor_default", &Database::is_local_cursor_default},
+      {"is_auto_close_on", &Database::is_auto_close_on},
+      {"is_auto_shrink_on", &Database::is_auto_shrink_on},
+      {"is_auto_create_stats_on", &Database::is_auto_create_stats_on},
+      {"is_auto_update_stats_on", &Database::is_auto_update_stats_on},
+      {"is_auto_update_stats_async_on", &Database::is_auto_update_stats_async_on},
+      {"is_trustworthy_on", &Database::is_trustworthy_on},
+      {"is_db_chaining_on", &Database::is_db_chaining_on},
+      {"is_parameterization_forced", &Database::is_parameterization_forced},
+      {"is_date_correlation_on", &Database::is_date_correlation_on},
+      {"is_broker_enabled", &Database::is_broker_enabled},
+      {"is_honor_broker_priority_on", &Database::is_honor_broker_priority_on},
+      {"is_fulltext_enabled", &Database::is_fulltext_enabled},
+  };
+  int flag_cols[std::size(kFlags)];
+  for (size_t f = 0; f < std::size(kFlags); ++f) flag_cols[f] = r.IntCol(kFlags[f].column);
+
+  for (size_t i = 0; i < r.size(); ++i) {
+    Database d;
+    d.database_id = r.I(i, id);
+    d.name = r.S(i, name);
+    d.is_system = d.database_id >= 1 && d.database_id <= 4;
+    d.owner_sid = r.OBy(i, owner);
+    d.collation_name = r.OS(i, collation);
+    d.compatibility_level = r.I(i, compat);
+    d.create_date = r.S(i, create);
+    d.source_database_id = r.OI(i, source);
+    d.state_desc = r.S(i, state);
+    d.user_access_desc = r.S(i, access);
+    d.recovery_model_desc = r.S(i, recovery);
+    d.page_verify_option_desc = r.S(i, page_verify);
+    d.is_read_only = r.B(i, ro);
+    d.has_dbaccess = r.B(i, dbaccess);
+    d.snapshot_isolation_state = r.I(i, snap);
+    d.is_read_committed_snapshot_on = r.B(i, rcsi);
+    for (size_t f = 0; f < std::size(kFlags); ++f) d.*(kFlags[f].field) = r.B(i, flag_cols[f]);
+    d.containment = r.OI(i, containment);
+    d.target_recovery_time_in_seconds = r.OI(i, target_recovery);
+    d.delayed_durability_desc = r.OS(i, durability);
+    if (!s.databases.emplace(d.database_id, std::move(d)).second)
+      Fail(fmt::format("databases: database_id {} twice", r.I(i, id)));
+  }
+
+  Rows f = Need(results, "database_files", "server");
+  const int fdb = f.IntCol("database_id"), fid = f.IntCol("file_id"), ftype = f.IntCol("type"),
+            ftype_desc = f.TextCol("type_desc"), fspace = f.IntCol("data_space_id"),
+            fname = f.TextCol("name"), fphys = f.TextCol("physical_name"),
+            fstate = f.TextCol("state_desc"), fsize = f.IntCol("size"),
+            fmax = f.IntCol("max_size"), fgrowth = f.IntCol("growth"),
+            fpct = f.IntCol("is_percent_growth"), fro = f.IntCol("is_read_only");
+  for (size_t i = 0; i < f.size(); ++i) {
+    auto it = s.databases.find(f.I(i, fdb));
+    if (it == s.databases.end()) continue;  // a database made between the two reads
+    DatabaseFile file;
+    file.file_id = f.I(i, fid);
+    file.type = f.I(i, ftype);
+    file.type_desc = f.S(i, ftype_desc);
+    file.data_space_id = f.I(i, fspace);
+    file.name = f.S(i, fname);
+    file.physical_name = f.S(i, fphys);
+    file.state_desc = f.S(i, fstate);
+    file.size = f.I(i, fsize);
+    file.max_size = f.I(i, fmax);
+    file.growth = f.I(i, fgrowth);
+    file.is_percent_growth = f.B(i, fpct);
+    file.is_read_only = f.B(i, fro);
+    it->second.files.push_back(std::move(file));
+  }
+  for (auto& [db_id, d] : s.databases)
+    std::stable_sort(d.files.begin(), d.files.end(),
+                     [](const DatabaseFile& a, const DatabaseFile& b) { return a.file_id < b.file_id; });
+}
+
+void ReadServerPrincipals(const TaggedResults& results, Server& s) {
+  Rows r = Need(results, "server_principals", "server");
+  const int id = r.IntCol("principal_id"), name = r.TextCol("name"), sid = r.BytesCol("sid"),
+            type = r.TextCol("type"), type_desc = r.TextCol("type_desc"),
+            disabled = r.IntCol("is_disabled"), db = r.TextCol("default_database_name"),
+            lang = r.TextCol("default_language_name"), fixed = r.IntCol("is_fixed_role"),
+            owner = r.IntCol("owning_principal_id"), create = r.TextCol("create_date"),
+            hash = r.BytesCol("password_hash"), policy = r.IntCol("is_policy_checked"),
+            expiration = r.IntCol("is_expiration_checked");
+  for (size_t i = 0; i < r.size(); ++i) {
+    ServerPrincipal p;
+    p.principal_id = r.I(i, id);
+    p.name = r.S(i, name);
+    p.sid = r.By(i, sid);
+    p.type = r.S(i, type);
+    p.type_desc = r.S(i, type_desc);
+    p.is_disabled = r.B(i, disabled);
+    p.default_database_name = r.OS(i, db);
+    p.default_language_name = r.OS(i, lang);
+    p.is_fixed_role = r.B(i, fixed);
+    p.owning_principal_id = r.OI(i, owner);
+    p.create_date = r.S(i, create);
+    p.password_hash = r.OBy(i, hash);
+    p.is_policy_checked = r.B(i, policy);
+    p.is_expiration_checked = r.B(i, expiration);
+    if (!s.principals.emplace(p.principal_id, std::move(p)).second)
+      Fail(fmt::format("server_principals: principal_id {} twice", r.I(i, id)));
+  }
+  ReadRoleMembers(Need(results, "server_role_members", "server"), s.role_members);
+  ReadPermissions(Need(results, "server_permissions", "server"), s.permissions);
+}
+
+void ReadBackupDevices(const TaggedResults& results, Server& s) {
+  Rows r = Need(results, "backup_devices", "server");
+  const int name = r.TextCol("name"), type = r.IntCol("type"), type_desc = r.TextCol("type_desc"),
+            phys = r.TextCol("physical_name");
+  for (size_t i = 0; i < r.size(); ++i) {
+    BackupDevice d;
+    d.name = r.S(i, name);
+    d.type = r.I(i, type);
+    d.type_desc = r.S(i, type_desc);
+    d.physical_name = r.OS(i, phys);
+    s.backup_devices.push_back(std::move(d));
+  }
+}
+
+// ------------------------------------------------------------------ msdb
+
+void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins) {
+  Agent& agent = s.agent;
+  {
+    Rows r = Need(results, "agent_categories", "msdb");
+    const int id = r.IntCol("category_id"), cls = r.IntCol("category_class"),
+              type = r.IntCol("category_type"), name = r.TextCol("name");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentCategory c;
+      c.category_id = r.I(i, id);
+      c.category_class = r.I(i, cls);
+      c.category_type = r.I(i, type);
+      c.name = r.S(i, name);
+      agent.categories[c.category_id] = std::move(c);
+    }
+  }
+  {
+    Rows r = Need(results, "agent_operators", "msdb");
+    const int id = r.IntCol("id"), name = r.TextCol("name"), enabled = r.IntCol("enabled"),
+              email = r.TextCol("email_address"), pager = r.TextCol("pager_address"),
+              netsend = r.TextCol("netsend_address"), wds = r.IntCol("weekday_pager_start_time"),
+              wde = r.IntCol("weekday_pager_end_time"), sas = r.IntCol("saturday_pager_start_time"),
+              sae = r.IntCol("saturday_pager_end_time"), sus = r.IntCol("sunday_pager_start_time"),
+              sue = r.IntCol("sunday_pager_end_time"), days = r.IntCol("pager_days"),
+              cat = r.IntCol("category_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentOperator o;
+      o.id = r.I(i, id);
+      o.name = r.S(i, name);
+      o.enabled = r.B(i, enabled);
+      o.email_address = r.OS(i, email);
+      o.pager_address = r.OS(i, pager);
+      o.netsend_address = r.OS(i, netsend);
+      o.weekday_pager_start_time = r.I(i, wds);
+      o.weekday_pager_end_time = r.I(i, wde);
+      o.saturday_pager_start_time = r.I(i, sas);
+      o.saturday_pager_end_time = r.I(i, sae);
+      o.sunday_pager_start_time = r.I(i, sus);
+      o.sunday_pager_end_time = r.I(i, sue);
+      o.pager_days = r.I(i, days);
+      o.category_id = r.I(i, cat);
+      agent.operators[o.id] = std::move(o);
+    }
+  }
+  {
+    Rows r = Need(results, "agent_alerts", "msdb");
+    const int id = r.IntCol("id"), name = r.TextCol("name"), source = r.TextCol("event_source"),
+              msg = r.IntCol("message_id"), sev = r.IntCol("severity"),
+              enabled = r.IntCol("enabled"), delay = r.IntCol("delay_between_responses"),
+              note = r.TextCol("notification_message"),
+              incl = r.IntCol("include_event_description"), db = r.TextCol("database_name"),
+              kw = r.TextCol("event_description_keyword"), job = r.TextCol("job_id"),
+              perf = r.TextCol("performance_condition"), cat = r.IntCol("category_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentAlert a;
+      a.id = r.I(i, id);
+      a.name = r.S(i, name);
+      a.event_source = r.S(i, source);
+      a.message_id = r.I(i, msg);
+      a.severity = r.I(i, sev);
+      a.enabled = r.B(i, enabled);
+      a.delay_between_responses = r.I(i, delay);
+      a.notification_message = r.OS(i, note);
+      a.include_event_description = r.I(i, incl);
+      a.database_name = r.OS(i, db);
+      a.event_description_keyword = r.OS(i, kw);
+      a.job_id = r.OS(i, job);
+      a.performance_condition = r.OS(i, perf);
+      a.category_id = r.I(i, cat);
+      agent.alerts[a.id] = std::move(a);
+    }
+  }
+  {
+    Rows r = Need(results, "agent_notifications", "msdb");
+    const int alert = r.IntCol("alert_id"), op = r.IntCol("operator_id"),
+              method = r.IntCol("notification_method");
+    for (size_t i = 0; i < r.size(); ++i)
+      agent.notifications.push_back({r.I(i, alert), r.I(i, op), r.I(i, method)});
+  }
+  {
+    Rows r = Need(results, "agent_jobs", "msdb");
+    const int id = r.TextCol("job_id"), name = r.TextCol("name"), enabled = r.IntCol("enabled"),
+              desc = r.TextCol("description"), start = r.IntCol("start_step_id"),
+              cat = r.IntCol("category_id"), owner_sid = r.BytesCol("owner_sid"),
+              owner_name = r.TextCol("owner_login_name"), del = r.IntCol("delete_level"),
+              nle = r.IntCol("notify_level_eventlog"), nlm = r.IntCol("notify_level_email"),
+              nln = r.IntCol("notify_level_netsend"), nlp = r.IntCol("notify_level_page"),
+              neo = r.IntCol("notify_email_operator_id"),
+              nno = r.IntCol("notify_netsend_operator_id"),
+              npo = r.IntCol("notify_page_operator_id"), created = r.TextCol("date_created");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentJob j;
+      j.job_id = r.S(i, id);
+      j.name = r.S(i, name);
+      j.enabled = r.B(i, enabled);
+      j.description = r.OS(i, desc);
+      j.start_step_id = r.I(i, start);
+      j.category_id = r.I(i, cat);
+      j.owner_sid = r.OBy(i, owner_sid);
+      j.owner_login_name = r.OS(i, owner_name);
+      if (!j.owner_login_name)
+        if (const ServerPrincipal* login = LoginOf(logins, j.owner_sid))
+          j.owner_login_name = login->name;
+      j.delete_level = r.I(i, del);
+      j.notify_level_eventlog = r.I(i, nle);
+      j.notify_level_email = r.I(i, nlm);
+      j.notify_level_netsend = r.I(i, nln);
+      j.notify_level_page = r.I(i, nlp);
+      j.notify_email_operator_id = r.I(i, neo);
+      j.notify_netsend_operator_id = r.I(i, nno);
+      j.notify_page_operator_id = r.I(i, npo);
+      j.date_created = r.S(i, created);
+      std::string key = j.job_id;
+      if (!agent.jobs.emplace(std::move(key), std::move(j)).second)
+        Fail(fmt::format("agent_jobs: job_id {} twice", r.S(i, id)));
+    }
+  }
+  auto job_of = [&](const Rows& r, size_t i, int col) -> AgentJob* {
+    auto it = agent.jobs.find(r.S(i, col));
+    return it == agent.jobs.end() ? nullptr : &it->second;  // a job deleted between reads
+  };
+  {
+    Rows r = Need(results, "agent_job_steps", "msdb");
+    const int job = r.TextCol("job_id"), id = r.IntCol("step_id"), name = r.TextCol("step_name"),
+              subsystem = r.TextCol("subsystem"), command = r.TextCol("command"),
+              flags = r.IntCol("flags"), params = r.TextCol("additional_parameters"),
+              code = r.IntCol("cmdexec_success_code"), osa = r.IntCol("on_success_action"),
+              oss = r.IntCol("on_success_step_id"), ofa = r.IntCol("on_fail_action"),
+              ofs = r.IntCol("on_fail_step_id"), server = r.TextCol("server"),
+              db = r.TextCol("database_name"), user = r.TextCol("database_user_name"),
+              retries = r.IntCol("retry_attempts"), interval = r.IntCol("retry_interval"),
+              prio = r.IntCol("os_run_priority"), out = r.TextCol("output_file_name"),
+              proxy = r.IntCol("proxy_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentJob* j = job_of(r, i, job);
+      if (!j) continue;
+      AgentJobStep st;
+      st.step_id = r.I(i, id);
+      st.step_name = r.S(i, name);
+      st.subsystem = r.S(i, subsystem);
+      st.command = r.OS(i, command);
+      st.flags = r.I(i, flags);
+      st.additional_parameters = r.OS(i, params);
+      st.cmdexec_success_code = r.I(i, code);
+      st.on_success_action = r.I(i, osa);
+      st.on_success_step_id = r.I(i, oss);
+      st.on_fail_action = r.I(i, ofa);
+      st.on_fail_step_id = r.I(i, ofs);
+      st.server = r.OS(i, server);
+      st.database_name = r.OS(i, db);
+      st.database_user_name = r.OS(i, user);
+      st.retry_attempts = r.I(i, retries);
+      st.retry_interval = r.I(i, interval);
+      st.os_run_priority = r.I(i, prio);
+      st.output_file_name = r.OS(i, out);
+      st.proxy_id = r.OI(i, proxy);
+      j->steps.push_back(std::move(st));
+    }
+    for (auto& [key, j] : agent.jobs)
+      std::stable_sort(j.steps.begin(), j.steps.end(),
+                       [](const AgentJobStep& a, const AgentJobStep& b) { return a.step_id < b.step_id; });
+  }
+  {
+    Rows r = Need(results, "agent_schedules", "msdb");
+    const int id = r.IntCol("schedule_id"), uid = r.TextCol("schedule_uid"),
+              name = r.TextCol("name"), enabled = r.IntCol("enabled"),
+              owner = r.BytesCol("owner_sid"), ft = r.IntCol("freq_type"),
+              fi = r.IntCol("freq_interval"), fst = r.IntCol("freq_subday_type"),
+              fsi = r.IntCol("freq_subday_interval"), fri = r.IntCol("freq_relative_interval"),
+              frf = r.IntCol("freq_recurrence_factor"), asd = r.IntCol("active_start_date"),
+              aed = r.IntCol("active_end_date"), ast = r.IntCol("active_start_time"),
+              aet = r.IntCol("active_end_time");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentSchedule sc;
+      sc.schedule_id = r.I(i, id);
+      sc.schedule_uid = r.S(i, uid);
+      sc.name = r.S(i, name);
+      sc.enabled = r.B(i, enabled);
+      sc.owner_sid = r.OBy(i, owner);
+      sc.freq_type = r.I(i, ft);
+      sc.freq_interval = r.I(i, fi);
+      sc.freq_subday_type = r.I(i, fst);
+      sc.freq_subday_interval = r.I(i, fsi);
+      sc.freq_relative_interval = r.I(i, fri);
+      sc.freq_recurrence_factor = r.I(i, frf);
+      sc.active_start_date = r.I(i, asd);
+      sc.active_end_date = r.I(i, aed);
+      sc.active_start_time = r.I(i, ast);
+      sc.active_end_time = r.I(i, aet);
+      agent.schedules[sc.schedule_id] = std::move(sc);
+    }
+  }
+  {
+    Rows r = Need(results, "agent_job_schedules", "msdb");
+    const int job = r.TextCol("job_id"), sched = r.IntCol("schedule_id");
+    for (size_t i = 0; i < r.size(); ++i)
+      if (AgentJob* j = job_of(r, i, job)) j->schedule_ids.push_back(r.I(i, sched));
+  }
+  {
+    Rows r = Need(results, "agent_job_servers", "msdb");
+    const int job = r.TextCol("job_id"), server = r.IntCol("server_id");
+    for (size_t i = 0; i < r.size(); ++i)
+      if (AgentJob* j = job_of(r, i, job)) j->server_ids.push_back(r.I(i, server));
+  }
+  {
+    Rows r = Need(results, "agent_proxies", "msdb");
+    const int id = r.IntCol("proxy_id"), name = r.TextCol("name");
+    for (size_t i = 0; i < r.size(); ++i) {
+      AgentProxy p;
+      p.proxy_id = r.I(i, id);
+      p.name = r.S(i, name);
+      agent.proxies[p.proxy_id] = std::move(p);
+    }
+  }
+}
+
+void ReadDtsPackages(const TaggedResults& results, Server& s) {
+  Rows probe = Need(results, "dts_probe", "msdb");
+  if (probe.size() != 1) Fail(fmt::format("dts_probe: {} rows, expected 1", probe.size()));
+  s.has_dts_packages_table = probe.B(0, probe.IntCol("has_table"));
+  if (!s.has_dts_packages_table) return;
+  Rows r = Need(results, "dts_packages", "msdb");
+  const int name = r.TextCol("name"), id = r.TextCol("id"), version = r.TextCol("versionid"),
+            desc = r.TextCol("description"), cat = r.TextCol("categoryid"),
+            created = r.TextCol("createdate"), owner = r.TextCol("owner"),
+            owner_sid = r.BytesCol("owner_sid"), type = r.IntCol("packagetype");
+  for (size_t i = 0; i < r.size(); ++i) {
+    DtsPackageVersion p;
+    p.name = r.S(i, name);
+    p.id = r.S(i, id);
+    p.versionid = r.S(i, version);
+    p.description = r.OS(i, desc);
+    p.categoryid = r.OS(i, cat);
+    p.createdate = r.S(i, created);
+    p.owner = r.OS(i, owner);
+    p.owner_sid = r.OBy(i, owner_sid);
+    p.packagetype = r.I(i, type);
+    s.dts_packages.push_back(std::move(p));
+  }
+}
+
+// ------------------------------------------------------------------ database scope
+
+void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
+  {
+    Rows r = Need(results, "data_spaces", "database");
+    const int id = r.IntCol("data_space_id"), name = r.TextCol("name"), type = r.TextCol("type"),
+              def = r.IntCol("is_default"), ro = r.IntCol("is_read_only"),
+              fn = r.IntCol("function_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      DataSpace d;
+      d.data_space_id = r.I(i, id);
+      d.name = r.S(i, name);
+      d.type = r.S(i, type);
+      d.is_default = r.B(i, def);
+      d.is_read_only = r.B(i, ro);
+      d.function_id = r.OI(i, fn);
+      db.data_spaces[d.data_space_id] = std::move(d);
+    }
+  }
+  {
+    Rows r = Need(results, "destination_data_spaces", "database");
+    const int scheme = r.IntCol("partition_scheme_id"), dest = r.IntCol("destination_id"),
+              space = r.IntCol("data_space_id");
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> by_scheme;
+    for (size_t i = 0; i < r.size(); ++i)
+      by_scheme[r.I(i, scheme)].emplace_back(r.I(i, dest), r.I(i, space));
+    for (auto& [scheme_id, list] : by_scheme) {
+      auto it = db.data_spaces.find(scheme_id);
+      if (it == db.data_spaces.end()) continue;
+      std::sort(list.begin(), list.end());
+      for (const auto& [d, space_id] : list) it->second.destination_data_space_ids.push_back(space_id);
+    }
+  }
+  {
+    Rows r = Need(results, "partition_functions", "database");
+    const int id = r.IntCol("function_id"), name = r.TextCol("name"),
+              right = r.IntCol("boundary_value_on_right"), tn = r.TextCol("parameter_type_name"),
+              ml = r.IntCol("parameter_max_length"), pr = r.IntCol("parameter_precision"),
+              sc = r.IntCol("parameter_scale");
+    for (size_t i = 0; i < r.size(); ++i) {
+      PartitionFunction f;
+      f.function_id = r.I(i, id);
+      f.name = r.S(i, name);
+      f.boundary_value_on_right = r.B(i, right);
+      f.parameter_type = RenderParameterType(r.SV(i, tn), r.I(i, ml), r.I(i, pr), r.I(i, sc));
+      db.partition_functions[f.function_id] = std::move(f);
+    }
+  }
+  {
+    Rows r = Need(results, "partition_range_values", "database");
+    const int fn = r.IntCol("function_id"), bid = r.IntCol("boundary_id"),
+              base = r.TextCol("base_type"), value = r.TextCol("value");
+    std::map<int32_t, std::vector<std::pair<int32_t, std::string>>> by_fn;
+    for (size_t i = 0; i < r.size(); ++i)
+      by_fn[r.I(i, fn)].emplace_back(r.I(i, bid), BoundaryLiteral(r.SV(i, base), r.OS(i, value)));
+    for (auto& [fn_id, list] : by_fn) {
+      auto it = db.partition_functions.find(fn_id);
+      if (it == db.partition_functions.end()) continue;
+      std::sort(list.begin(), list.end());
+      for (auto& [b, text] : list) it->second.boundary_values.push_back(std::move(text));
+    }
+  }
+}
+
+void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
+                    DatabaseContents& db) {
+  {
+    Rows r = Need(results, "schemas", "database");
+    const int id = r.IntCol("schema_id"), name = r.TextCol("name"), owner = r.IntCol("principal_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Schema s;
+      s.schema_id = r.I(i, id);
+      s.name = r.S(i, name);
+      s.principal_id = r.I(i, owner);
+      db.schemas[s.schema_id] = std::move(s);
+    }
+  }
+  {
+    Rows r = Need(results, "database_principals", "database");
+    const int id = r.IntCol("principal_id"), name = r.TextCol("name"), type = r.TextCol("type"),
+              type_desc = r.TextCol("type_desc"), schema = r.TextCol("default_schema_name"),
+              sid = r.BytesCol("sid"), owner = r.IntCol("owning_principal_id"),
+              fixed = r.IntCol("is_fixed_role"), auth = r.IntCol("authentication_type"),
+              create = r.TextCol("create_date");
+    for (size_t i = 0; i < r.size(); ++i) {
+      DatabasePrincipal p;
+      p.principal_id = r.I(i, id);
+      p.name = r.S(i, name);
+      p.type = r.S(i, type);
+      p.type_desc = r.S(i, type_desc);
+      p.default_schema_name = r.OS(i, schema);
+      p.sid = r.OBy(i, sid);
+      p.owning_principal_id = r.OI(i, owner);
+      p.is_fixed_role = r.B(i, fixed);
+      p.authentication_type = r.OI(i, auth);
+      p.create_date = r.S(i, create);
+      if (p.type != "R" && p.type != "A")
+        if (const ServerPrincipal* login = LoginOf(logins, p.sid)) p.login_name = login->name;
+      db.principals[p.principal_id] = std::move(p);
+    }
+  }
+  ReadRoleMembers(Need(results, "database_role_members", "database"), db.role_members);
+  ReadPermissions(Need(results, "database_permissions", "database"), db.permissions);
+}
+
+void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
+  {
+    Rows r = Need(results, "types", "database");
+    const int id = r.IntCol("user_type_id"), schema = r.IntCol("schema_id"),
+              name = r.TextCol("name"), sys = r.IntCol("system_type_id"),
+              base = r.TextCol("base_type_name"), ml = r.IntCol("max_length"),
+              pr = r.IntCol("precision"), sc = r.IntCol("scale"),
+              coll = r.TextCol("collation_name"), nullable = r.IntCol("is_nullable"),
+              table = r.IntCol("is_table_type"), assembly = r.IntCol("is_assembly_type"),
+              rule = r.IntCol("rule_object_id"), def = r.IntCol("default_object_id"),
+              owner = r.IntCol("principal_id"), tt = r.IntCol("type_table_object_id"),
+              mem = r.IntCol("is_memory_optimized"), asm_name = r.TextCol("assembly_name"),
+              asm_class = r.TextCol("assembly_class");
+    for (size_t i = 0; i < r.size(); ++i) {
+      UserType t;
+      t.user_type_id = r.I(i, id);
+      t.schema_id = r.I(i, schema);
+      t.name = r.S(i, name);
+      t.system_type_id = r.I(i, sys);
+      t.base_type_name = r.S(i, base);
+      t.max_length = r.I(i, ml);
+      t.precision = r.I(i, pr);
+      t.scale = r.I(i, sc);
+      t.collation_name = r.OS(i, coll);
+      t.is_nullable = r.B(i, nullable);
+      t.is_table_type = r.B(i, table);
+      t.is_assembly_type = r.B(i, assembly);
+      t.rule_object_id = r.I(i, rule);
+      t.default_object_id = r.I(i, def);
+      t.principal_id = r.OI(i, owner);
+      t.type_table_object_id = r.OI(i, tt);
+      t.is_memory_optimized = r.B(i, mem);
+      t.assembly_name = r.OS(i, asm_name);
+      t.assembly_class = r.OS(i, asm_class);
+      if (t.type_table_object_id) {
+        // The body that collects the table type's columns, indexes and constraints.
+        Table& body = db.table_type_bodies[*t.type_table_object_id];
+        body.object.object_id = *t.type_table_object_id;
+        body.object.schema_id = t.schema_id;
+        body.object.name = t.name;
+        body.object.type = "TT";
+        body.is_memory_optimized = t.is_memory_optimized;
+      }
+      db.types[t.user_type_id] = std::move(t);
+    }
+  }
+  {
+    Rows r = Need(results, "xml_schema_collections", "database");
+    const int id = r.IntCol("xml_collection_id"), schema = r.IntCol("schema_id"),
+              name = r.TextCol("name");
+    for (size_t i = 0; i < r.size(); ++i) {
+      XmlSchemaCollection x;
+      x.xml_collection_id = r.I(i, id);
+      x.schema_id = r.I(i, schema);
+      x.name = r.S(i, name);
+      db.xml_schema_collections[x.xml_collection_id] = std::move(x);
+    }
+  }
+}
+
+void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
+  Rows r = Need(results, "objects", "database");
+  ObjectCols oc(r);
+  const int check = r.IntCol("has_check_option");
+  for (size_t i = 0; i < r.size(); ++i) {
+    SchemaObject o = oc.Read(r, i);
+    const std::string& t = o.type;
+    const int32_t id = o.object_id;
+    if (t == "V") {
+      View v;
+      v.object = std::move(o);
+      v.has_check_option = r.B(i, check);
+      db.views.emplace_hint(db.views.end(), id, std::move(v));
+    } else if (t == "P" || t == "PC" || t == "X" || t == "RF") {
+      Procedure p;
+      p.object = std::move(o);
+      db.procedures.emplace_hint(db.procedures.end(), id, std::move(p));
+    } else if (t == "FN" || t == "IF" || t == "TF" || t == "FS" || t == "FT") {
+      Function f;
+      f.object = std::move(o);
+      db.functions.emplace_hint(db.functions.end(), id, std::move(f));
+    } else if (t == "R") {
+      RuleObject ro;
+      ro.object = std::move(o);
+      db.rules.emplace_hint(db.rules.end(), id, std::move(ro));
+    } else if (t == "D" && o.parent_object_id == 0) {
+      DefaultObject d;
+      d.object = std::move(o);
+      db.defaults.emplace_hint(db.defaults.end(), id, std::move(d));
+    }
+  }
+}
+
+// Finds tables (and table type bodies) by object id; rows come grouped by object, so the
+// last answer is kept.
+class TableFinder {
+ public:
+  explicit TableFinder(DatabaseContents& db) : db_(db) {}
+  Table* Find(int32_t object_id) {
+    if (object_id == last_id_) return last_;
+    last_id_ = object_id;
+    auto it = db_.tables.find(object_id);
+    if (it != db_.tables.end()) return last_ = &it->second;
+    auto tt = db_.table_type_bodies.find(object_id);
+    return last_ = (tt != db_.table_type_bodies.end() ? &tt->second : nullptr);
+  }
+
+ private:
+  DatabaseContents& db_;
+  int32_t last_id_ = INT32_MIN;
+  Table* last_ = nullptr;
+};
+
+void ReadTables(const TaggedResults& results, DatabaseContents& db) {
+  {
+    Rows r = Need(results, "tables", "database");
+    ObjectCols oc(r);
+    const int ansi = r.IntCol("uses_ansi_nulls"), lock = r.TextCol("lock_escalation_desc"),
+              space = r.IntCol("data_space_id"), lob = r.IntCol("lob_data_space_id"),
+              fs = r.IntCol("filestream_data_space_id"), temporal = r.IntCol("temporal_type"),
+              history = r.IntCol("history_table_id"), mem = r.IntCol("is_memory_optimized"),
+              repl = r.IntCol("is_replicated");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table t;
+      t.object = oc.Read(r, i);
+      t.uses_ansi_nulls = r.B(i, ansi);
+      t.lock_escalation_desc = r.S(i, lock);
+      t.data_space_id = r.I(i, space);
+      t.lob_data_space_id = r.I(i, lob);
+      t.filestream_data_space_id = r.OI(i, fs);
+      t.temporal_type = r.I(i, temporal);
+      t.history_table_id = r.OI(i, history);
+      t.is_memory_optimized = r.B(i, mem);
+      t.is_replicated = r.B(i, repl);
+      const int32_t id = t.object.object_id;
+      db.tables.emplace_hint(db.tables.end(), id, std::move(t));
+    }
+  }
+  TableFinder tables(db);
+  {
+    Rows r = Need(results, "columns", "database");
+    const int obj = r.IntCol("object_id"), id = r.IntCol("column_id"), name = r.TextCol("name"),
+              sys = r.IntCol("system_type_id"), user = r.IntCol("user_type_id"),
+              tn = r.TextCol("type_name"), ts = r.TextCol("type_schema_name"),
+              udt = r.IntCol("is_user_defined_type"), stn = r.TextCol("system_type_name"),
+              ml = r.IntCol("max_length"), pr = r.IntCol("precision"), sc = r.IntCol("scale"),
+              coll = r.TextCol("collation_name"), nullable = r.IntCol("is_nullable"),
+              padded = r.IntCol("is_ansi_padded"), guid = r.IntCol("is_rowguidcol"),
+              ident = r.IntCol("is_identity"), comp = r.IntCol("is_computed"),
+              fstream = r.IntCol("is_filestream"), sparse = r.IntCol("is_sparse"),
+              colset = r.IntCol("is_column_set"), xml = r.IntCol("xml_collection_id"),
+              xmldoc = r.IntCol("is_xml_document"), def = r.IntCol("default_object_id"),
+              rule = r.IntCol("rule_object_id"), seed = r.TextCol("identity_seed"),
+              incr = r.TextCol("identity_increment"),
+              nfr = r.IntCol("identity_not_for_replication"),
+              cdef = r.TextCol("computed_definition"), pers = r.IntCol("computed_is_persisted");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table* t = tables.Find(r.I(i, obj));
+      if (!t) continue;
+      Column& c = t->columns.emplace_back();
+      c.column_id = r.I(i, id);
+      c.name = r.S(i, name);
+      c.system_type_id = r.I(i, sys);
+      c.user_type_id = r.I(i, user);
+      c.type_name = r.S(i, tn);
+      c.type_schema_name = r.S(i, ts);
+      c.is_user_defined_type = r.B(i, udt);
+      c.system_type_name = r.S(i, stn);
+      c.max_length = r.I(i, ml);
+      c.precision = r.I(i, pr);
+      c.scale = r.I(i, sc);
+      c.collation_name = r.OS(i, coll);
+      c.is_nullable = r.B(i, nullable);
+      c.is_ansi_padded = r.B(i, padded);
+      c.is_rowguidcol = r.B(i, guid);
+      c.is_identity = r.B(i, ident);
+      c.is_computed = r.B(i, comp);
+      c.is_filestream = r.B(i, fstream);
+      c.is_sparse = r.B(i, sparse);
+      c.is_column_set = r.B(i, colset);
+      c.xml_collection_id = r.I(i, xml);
+      c.is_xml_document = r.B(i, xmldoc);
+      c.default_object_id = r.I(i, def);
+      c.rule_object_id = r.I(i, rule);
+      c.identity_seed = r.OS(i, seed);
+      c.identity_increment = r.OS(i, incr);
+      c.identity_not_for_replication = r.B(i, nfr);
+      c.computed_definition = r.OS(i, cdef);
+      c.computed_is_persisted = r.B(i, pers);
+    }
+  }
+  {
+    Rows r = Need(results, "indexes", "database");
+    const int obj = r.IntCol("object_id"), id = r.IntCol("index_id"), name = r.TextCol("name"),
+              type = r.IntCol("type"), type_desc = r.TextCol("type_desc"),
+              uniq = r.IntCol("is_unique"), pk = r.IntCol("is_primary_key"),
+              uq = r.IntCol("is_unique_constraint"), space = r.IntCol("data_space_id"),
+              ff = r.IntCol("fill_factor"), pad = r.IntCol("is_padded"),
+              dup = r.IntCol("ignore_dup_key"), rowl = r.IntCol("allow_row_locks"),
+              pagel = r.IntCol("allow_page_locks"), dis = r.IntCol("is_disabled"),
+              hyp = r.IntCol("is_hypothetical"), hf = r.IntCol("has_filter"),
+              filter = r.TextCol("filter_definition"), norec = r.IntCol("no_recompute"),
+              comp = r.TextCol("data_compression_desc"),
+              kc_id = r.IntCol("key_constraint_object_id"),
+              kc_name = r.TextCol("key_constraint_name"),
+              kc_sys = r.IntCol("key_constraint_is_system_named");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table* t = tables.Find(r.I(i, obj));
+      if (!t) continue;
+      Index& x = t->indexes.emplace_back();
+      x.index_id = r.I(i, id);
+      x.name = r.OS(i, name);
+      x.type = r.I(i, type);
+      x.type_desc = r.S(i, type_desc);
+      x.is_unique = r.B(i, uniq);
+      x.is_primary_key = r.B(i, pk);
+      x.is_unique_constraint = r.B(i, uq);
+      x.data_space_id = r.I(i, space);
+      x.fill_factor = r.I(i, ff);
+      x.is_padded = r.B(i, pad);
+      x.ignore_dup_key = r.B(i, dup);
+      x.allow_row_locks = r.B(i, rowl);
+      x.allow_page_locks = r.B(i, pagel);
+      x.is_disabled = r.B(i, dis);
+      x.is_hypothetical = r.B(i, hyp);
+      x.has_filter = r.B(i, hf);
+      x.filter_definition = r.OS(i, filter);
+      x.no_recompute = r.B(i, norec);
+      x.data_compression_desc = r.S(i, comp);
+      x.key_constraint_object_id = r.OI(i, kc_id);
+      x.key_constraint_name = r.OS(i, kc_name);
+      x.key_constraint_is_system_named = r.B(i, kc_sys);
+    }
+  }
+  auto sort_tables = [](std::map<int32_t, Table>& map) {
+    for (auto& [id, t] : map) {
+      auto by_column = [](const Column& a, const Column& b) { return a.column_id < b.column_id; };
+      if (!std::is_sorted(t.columns.begin(), t.columns.end(), by_column))
+        std::stable_sort(t.columns.begin(), t.columns.end(), by_column);
+      auto by_index = [](const Index& a, const Index& b) { return a.index_id < b.index_id; };
+      if (!std::is_sorted(t.indexes.begin(), t.indexes.end(), by_index))
+        std::stable_sort(t.indexes.begin(), t.indexes.end(), by_index);
+    }
+  };
+  sort_tables(db.tables);
+  sort_tables(db.table_type_bodies);
+  {
+    Rows r = Need(results, "index_columns", "database");
+    const int obj = r.IntCol("object_id"), ix = r.IntCol("index_id"),
+              icid = r.IntCol("index_column_id"), col = r.IntCol("column_id"),
+              key = r.IntCol("key_ordinal"), part = r.IntCol("partition_ordinal"),
+              desc = r.IntCol("is_descending_key"), incl = r.IntCol("is_included_column");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table* t = tables.Find(r.I(i, obj));
+      if (!t) continue;
+      const int32_t index_id = r.I(i, ix);
+      auto it = std::lower_bound(t->indexes.begin(), t->indexes.end(), index_id,
+                                 [](const Index& x, int32_t id) { return x.index_id < id; });
+      if (it == t->indexes.end() || it->index_id != index_id) continue;
+      IndexColumn c;
+      c.index_column_id = r.I(i, icid);
+      c.column_id = r.I(i, col);
+      c.key_ordinal = r.I(i, key);
+      c.partition_ordinal = r.I(i, part);
+      c.is_descending_key = r.B(i, desc);
+      c.is_included_column = r.B(i, incl);
+      it->columns.push_back(c);
+    }
+    // Key columns by key_ordinal, then the others (included, partitioning) by
+    // index_column_id.
+    auto order = [](const IndexColumn& a, const IndexColumn& b) {
+      const bool ak = a.key_ordinal > 0, bk = b.key_ordinal > 0;
+      if (ak != bk) return ak;
+      if (ak) return a.key_ordinal < b.key_ordinal;
+      return a.index_column_id < b.index_column_id;
+    };
+    for (auto* map : {&db.tables, &db.table_type_bodies})
+      for (auto& [id, t] : *map)
+        for (Index& x : t.indexes)
+          if (!std::is_sorted(x.columns.begin(), x.columns.end(), order))
+            std::stable_sort(x.columns.begin(), x.columns.end(), order);
+  }
+  {
+    Rows r = Need(results, "check_constraints", "database");
+    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"),
+              name = r.TextCol("name"), col = r.IntCol("parent_column_id"),
+              def = r.TextCol("definition"), dis = r.IntCol("is_disabled"),
+              nt = r.IntCol("is_not_trusted"), nfr = r.IntCol("is_not_for_replication"),
+              sys = r.IntCol("is_system_named");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table* t = tables.Find(r.I(i, parent));
+      if (!t) continue;
+      CheckConstraint& c = t->checks.emplace_back();
+      c.object_id = r.I(i, id);
+      c.name = r.S(i, name);
+      c.parent_column_id = r.I(i, col);
+      c.definition = r.S(i, def);
+      c.is_disabled = r.B(i, dis);
+      c.is_not_trusted = r.B(i, nt);
+      c.is_not_for_replication = r.B(i, nfr);
+      c.is_system_named = r.B(i, sys);
+    }
+  }
+  {
+    Rows r = Need(results, "default_constraints", "database");
+    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"),
+              name = r.TextCol("name"), col = r.IntCol("parent_column_id"),
+              def = r.TextCol("definition"), sys = r.IntCol("is_system_named");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table* t = tables.Find(r.I(i, parent));
+      if (!t) continue;
+      DefaultConstraint& c = t->defaults.emplace_back();
+      c.object_id = r.I(i, id);
+      c.name = r.S(i, name);
+      c.parent_column_id = r.I(i, col);
+      c.definition = r.S(i, def);
+      c.is_system_named = r.B(i, sys);
+    }
+  }
+  {
+    Rows r = Need(results, "foreign_keys", "database");
+    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"),
+              name = r.TextCol("name"), ref = r.IntCol("referenced_object_id"),
+              key = r.IntCol("key_index_id"), del = r.IntCol("delete_referential_action"),
+              upd = r.IntCol("update_referential_action"), dis = r.IntCol("is_disabled"),
+              nt = r.IntCol("is_not_trusted"), nfr = r.IntCol("is_not_for_replication"),
+              sys = r.IntCol("is_system_named");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Table* t = tables.Find(r.I(i, parent));
+      if (!t) continue;
+      ForeignKey& k = t->foreign_keys.emplace_back();
+      k.object_id = r.I(i, id);
+      k.name = r.S(i, name);
+      k.parent_object_id = r.I(i, parent);
+      k.referenced_object_id = r.I(i, ref);
+      k.key_index_id = r.I(i, key);
+      k.delete_referential_action = r.I(i, del);
+      k.update_referential_action = r.I(i, upd);
+      k.is_disabled = r.B(i, dis);
+      k.is_not_trusted = r.B(i, nt);
+      k.is_not_for_replication = r.B(i, nfr);
+      k.is_system_named = r.B(i, sys);
+    }
+  }
+  // Constraints in object_id order, as the model promises.
+  for (auto* map : {&db.tables, &db.table_type_bodies}) {
+    for (auto& [id, t] : *map) {
+      auto by_id = [](const auto& a, const auto& b) { return a.object_id < b.object_id; };
+      if (!std::is_sorted(t.checks.begin(), t.checks.end(), by_id))
+        std::stable_sort(t.checks.begin(), t.checks.end(), by_id);
+      if (!std::is_sorted(t.defaults.begin(), t.defaults.end(), by_id))
+        std::stable_sort(t.defaults.begin(), t.defaults.end(), by_id);
+      if (!std::is_sorted(t.foreign_keys.begin(), t.foreign_keys.end(), by_id))
+        std::stable_sort(t.foreign_keys.begin(), t.foreign_keys.end(), by_id);
+    }
+  }
+  {
+    std::unordered_map<int32_t, ForeignKey*> keys;
+    for (auto& [id, t] : db.tables)
+      for (ForeignKey& k : t.foreign_keys) keys.emplace(k.object_id, &k);
+    Rows r = Need(results, "foreign_key_columns", "database");
+    const int id = r.IntCol("constraint_object_id"), cid = r.IntCol("constraint_column_id"),
+              parent = r.IntCol("parent_column_id"), ref = r.IntCol("referenced_column_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      auto it = keys.find(r.I(i, id));
+      if (it == keys.end()) continue;
+      it->second->columns.push_back({r.I(i, cid), r.I(i, parent), r.I(i, ref)});
+    }
+    for (auto& [key_id, k] : keys)
+      std::stable_sort(k->columns.begin(), k->columns.end(),
+                       [](const ForeignKeyColumn& a, const ForeignKeyColumn& b) {
+                         return a.constraint_column_id < b.constraint_column_id;
+                       });
+  }
+}
+
+void ReadTriggers(const TaggedResults& results, DatabaseContents& db) {
+  {
+    Rows r = Need(results, "triggers", "database");
+    const int id = r.IntCol("object_id"), name = r.TextCol("name"), type = r.TextCol("type"),
+              pclass = r.IntCol("parent_class"), parent = r.IntCol("parent_id"),
+              schema = r.IntCol("schema_id"), shipped = r.IntCol("is_ms_shipped"),
+              create = r.TextCol("create_date"), modify = r.TextCol("modify_date"),
+              dis = r.IntCol("is_disabled"), instead = r.IntCol("is_instead_of_trigger"),
+              nfr = r.IntCol("is_not_for_replication");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Trigger t;
+      t.object.object_id = r.I(i, id);
+      t.object.name = r.S(i, name);
+      t.object.type = r.S(i, type);
+      t.object.schema_id = r.I(i, schema);
+      t.object.is_ms_shipped = r.B(i, shipped);
+      t.object.create_date = r.S(i, create);
+      t.object.modify_date = r.S(i, modify);
+      t.parent_class = r.I(i, pclass);
+      t.parent_id = r.I(i, parent);
+      t.object.parent_object_id = t.parent_class == 1 ? t.parent_id : 0;
+      t.is_disabled = r.B(i, dis);
+      t.is_instead_of_trigger = r.B(i, instead);
+      t.is_not_for_replication = r.B(i, nfr);
+      if (t.parent_class == 1) {
+        auto table = db.tables.find(t.parent_id);
+        if (table != db.tables.end()) table->second.trigger_ids.push_back(t.object.object_id);
+      }
+      const int32_t key = t.object.object_id;
+      db.triggers.emplace_hint(db.triggers.end(), key, std::move(t));
+    }
+    for (auto& [tid, t] : db.tables) std::sort(t.trigger_ids.begin(), t.trigger_ids.end());
+  }
+  {
+    Rows r = Need(results, "trigger_events", "database");
+    const int id = r.IntCol("object_id"), desc = r.TextCol("type_desc"),
+              first = r.IntCol("is_first"), last = r.IntCol("is_last");
+    for (size_t i = 0; i < r.size(); ++i) {
+      auto it = db.triggers.find(r.I(i, id));
+      if (it == db.triggers.end()) continue;
+      it->second.events.push_back({r.S(i, desc), r.B(i, first), r.B(i, last)});
+    }
+  }
+}
+
+void ReadModules(const TaggedResults& results, DatabaseContents& db) {
+  Rows r = Need(results, "sql_modules", "database");
+  const int id = r.IntCol("object_id"), def = r.TextCol("definition"),
+            ansi = r.IntCol("uses_ansi_nulls"), qi = r.IntCol("uses_quoted_identifier"),
+            bound = r.IntCol("is_schema_bound"), enc = r.IntCol("is_encrypted"),
+            recomp = r.IntCol("is_recompiled"), nonull = r.IntCol("null_on_null_input"),
+            exec = r.IntCol("execute_as_principal_id");
+  for (size_t i = 0; i < r.size(); ++i) {
+    const int32_t object_id = r.I(i, id);
+    Module* m = nullptr;
+    if (auto it = db.views.find(object_id); it != db.views.end()) m = &it->second.module;
+    else if (auto p = db.procedures.find(object_id); p != db.procedures.end()) m = &p->second.module;
+    else if (auto f = db.functions.find(object_id); f != db.functions.end()) m = &f->second.module;
+    else if (auto t = db.triggers.find(object_id); t != db.triggers.end()) m = &t->second.module;
+    else if (auto ru = db.rules.find(object_id); ru != db.rules.end()) m = &ru->second.module;
+    else if (auto d = db.defaults.find(object_id); d != db.defaults.end()) m = &d->second.module;
+    if (!m) continue;  // check constraints and the like keep their text elsewhere
+    m->definition = r.OS(i, def);
+    m->uses_ansi_nulls = r.B(i, ansi);
+    m->uses_quoted_identifier = r.B(i, qi);
+    m->is_schema_bound = r.B(i, bound);
+    m->is_encrypted = r.B(i, enc);
+    m->is_recompiled = r.B(i, recomp);
+    m->null_on_null_input = r.B(i, nonull);
+    m->execute_as_principal_id = r.OI(i, exec);
+  }
+  Rows n = Need(results, "numbered_procedures", "database");
+  const int nid = n.IntCol("object_id"), num = n.IntCol("procedure_number"),
+            ndef = n.TextCol("definition");
+  for (size_t i = 0; i < n.size(); ++i) {
+    auto it = db.procedures.find(n.I(i, nid));
+    if (it == db.procedures.end()) continue;
+    it->second.numbered.push_back({n.I(i, num), n.OS(i, ndef)});
+  }
+}
+
+void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
+  {
+    Rows r = Need(results, "fulltext_catalogs", "database");
+    const int id = r.IntCol("fulltext_catalog_id"), name = r.TextCol("name"),
+              path = r.TextCol("path"), def = r.IntCol("is_default"),
+              accent = r.IntCol("is_accent_sensitivity_on"), space = r.IntCol("data_space_id"),
+              owner = r.IntCol("principal_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      FulltextCatalog c;
+      c.fulltext_catalog_id = r.I(i, id);
+      c.name = r.S(i, name);
+      c.path = r.OS(i, path);
+      c.is_default = r.B(i, def);
+      c.is_accent_sensitivity_on = r.B(i, accent);
+      c.data_space_id = r.OI(i, space);
+      c.principal_id = r.OI(i, owner);
+      db.fulltext_catalogs[c.fulltext_catalog_id] = std::move(c);
+    }
+  }
+  {
+    Rows r = Need(results, "fulltext_stoplists", "database");
+    const int id = r.IntCol("stoplist_id"), name = r.TextCol("name"),
+              owner = r.IntCol("principal_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      FulltextStoplist s;
+      s.stoplist_id = r.I(i, id);
+      s.name = r.S(i, name);
+      s.principal_id = r.OI(i, owner);
+      db.fulltext_stoplists[s.stoplist_id] = std::move(s);
+    }
+  }
+  {
+    Rows r = Need(results, "fulltext_indexes", "database");
+    const int obj = r.IntCol("object_id"), ix = r.IntCol("unique_index_id"),
+              cat = r.IntCol("fulltext_catalog_id"), enabled = r.IntCol("is_enabled"),
+              track = r.TextCol("change_tracking_state"), stop = r.IntCol("stoplist_id"),
+              space = r.IntCol("data_space_id"), props = r.IntCol("property_list_id");
+    for (size_t i = 0; i < r.size(); ++i) {
+      auto it = db.tables.find(r.I(i, obj));
+      if (it == db.tables.end()) continue;
+      FulltextIndex f;
+      f.unique_index_id = r.I(i, ix);
+      f.fulltext_catalog_id = r.I(i, cat);
+      f.is_enabled = r.B(i, enabled);
+      f.change_tracking_state = r.S(i, track);
+      f.stoplist_id = r.OI(i, stop);
+      f.data_space_id = r.OI(i, space);
+      f.property_list_id = r.OI(i, props);
+      it->second.fulltext_index = std::move(f);
+    }
+  }
+  {
+    Rows r = Need(results, "fulltext_index_columns", "database");
+    const int obj = r.IntCol("object_id"), col = r.IntCol("column_id"),
+              type_col = r.IntCol("type_column_id"), lang = r.IntCol("language_id"),
+              sem = r.IntCol("statistical_semantics");
+    for (size_t i = 0; i < r.size(); ++i) {
+      auto it = db.tables.find(r.I(i, obj));
+      if (it == db.tables.end() || !it->second.fulltext_index) continue;
+      it->second.fulltext_index->columns.push_back(
+          {r.I(i, col), r.OI(i, type_col), r.I(i, lang), r.B(i, sem)});
+    }
+  }
+}
+
+void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db) {
+  {
+    Rows r = Need(results, "expression_dependencies", "database");
+    const int rid = r.IntCol("referencing_id"), rminor = r.IntCol("referencing_minor_id"),
+              rclass = r.IntCol("referencing_class"), did = r.IntCol("referenced_id"),
+              dminor = r.IntCol("referenced_minor_id"), dclass = r.IntCol("referenced_class"),
+              server = r.TextCol("referenced_server_name"),
+              database = r.TextCol("referenced_database_name"),
+              schema = r.TextCol("referenced_schema_name"),
+              entity = r.TextCol("referenced_entity_name"),
+              bound = r.IntCol("is_schema_bound_reference");
+    db.dependencies.reserve(r.size());
+    for (size_t i = 0; i < r.size(); ++i) {
+      ExpressionDependency d;
+      d.referencing_id = r.I(i, rid);
+      d.referencing_minor_id = r.I(i, rminor);
+      d.referencing_class = r.I(i, rclass);
+      d.referenced_id = r.OI(i, did);
+      d.referenced_minor_id = r.I(i, dminor);
+      d.referenced_class = r.I(i, dclass);
+      d.referenced_server_name = r.OS(i, server);
+      d.referenced_database_name = r.OS(i, database);
+      d.referenced_schema_name = r.OS(i, schema);
+      d.referenced_entity_name = r.S(i, entity);
+      d.is_schema_bound_reference = r.B(i, bound);
+      db.dependencies.push_back(std::move(d));
+    }
+  }
+  {
+    Rows r = Need(results, "extended_properties", "database");
+    const int cls = r.IntCol("class"), major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
+              name = r.TextCol("name"), value = r.TextCol("value");
+    for (size_t i = 0; i < r.size(); ++i)
+      db.extended_properties.push_back(
+          {r.I(i, cls), r.I(i, major), r.I(i, minor), r.S(i, name), r.OS(i, value)});
+  }
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {
+  Server s;
+  ReadServerInfo(server, s);
+  ReadServerPrincipals(server, s);
+  ReadDatabases(server, s);
+  ReadBackupDevices(server, s);
+  const LoginsBySid logins = IndexLogins(s);
+  for (auto& [id, d] : s.databases)
+    if (const ServerPrincipal* owner = LoginOf(logins, d.owner_sid)) d.owner_name = owner->name;
+  if (!msdb.empty()) {
+    ReadAgent(msdb, s, logins);
+    ReadDtsPackages(msdb, s);
+  }
+  return s;
+}
+
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database,
+                                       const TaggedResults& results) {
+  (void)database;  // the contents are keyed by ids of their own; nothing is shared
+  DatabaseContents db;
+  const LoginsBySid logins = IndexLogins(server);
+  ReadDataSpaces(results, db);
+  ReadPrincipals(results, logins, db);
+  ReadTypes(results, db);
+  ReadObjects(results, db);
+  ReadTables(results, db);
+  ReadTriggers(results, db);
+  ReadModules(results, db);
+  ReadFulltext(results, db);
+  ReadDependenciesAndProperties(results, db);
+  return db;
+}
+
+std::optional<Bytes> FindPackageData(const ResultSet& package_data, const std::string& id,
+                                     const std::string& versionid) {
+  Rows r(package_data, "dts_package_data");
+  const int idc = r.TextCol("id"), vc = r.TextCol("versionid"), data = r.BytesCol("packagedata");
+  for (size_t i = 0; i < r.size(); ++i)
+    if (EqualNoCase(r.SV(i, idc), id) && EqualNoCase(r.SV(i, vc), versionid)) {
+      if (r.Null(i, data)) return Bytes();
+      return r.By(i, data);
+    }
+  return std::nullopt;
+}
+
+std::string BoundaryLiteral(std::string_view base_type, const std::optional<std::string>& text) {
+  if (!text) return "NULL";
+  static constexpr std::string_view kBare[] = {
+      "bit",   "tinyint", "smallint", "int",   "bigint",     "decimal", "numeric",
+      "float", "real",    "money",    "smallmoney", "binary", "varbinary"};
+  for (std::string_view t : kBare)
+    if (base_type == t) return *text;
+  std::string out = "N'";
+  for (char ch : *text) {
+    out += ch;
+    if (ch == '\'') out += '\'';
+  }
+  out += "'";
+  return out;
+}
+
+std::string RenderParameterType(std::string_view type_name, int32_t max_length,
+                                int32_t precision, int32_t scale) {
+  std::string name(type_name);
+  auto length = [&](int32_t n) {
+    return max_length == -1 ? name + "(max)" : fmt::format("{}({})", name, n);
+  };
+  if (name == "nvarchar" || name == "nchar") return length(max_length / 2);
+  if (name == "varchar" || name == "char" || name == "varbinary" || name == "binary")
+    return length(max_length);
+  if (name == "decimal" || name == "numeric") return fmt::format("{}({}, {})", name, precision, scale);
+  if (name == "datetime2" || name == "time" || name == "datetimeoffset")
+    return fmt::format("{}({})", name, scale);
+  return name;
+}
+
+}  // namespace vantorel::catalog

@@ -1,0 +1,55 @@
+// The one path from the rows of the catalog queries to the catalog model.
+//
+// Whatever read the rows (a snapshot file, a live server), the model is built here:
+// `BuildServerModel` from the server-scope and msdb results, `BuildDatabaseContents` from
+// one database's batch. Every tag of the scope and every declared column of its query
+// must be present (rows as catalog_queries.h declares them); a missing result set, a
+// missing column, a column of another type or a row cut short fails with
+// `kInvalidCatalogRows` and a detail naming the tag and column, never with a partial
+// model. Fields the model marks "derived" are filled here (a user's login by SID, a
+// database's owner, a job owner that SUSER_SNAME could not name).
+//
+// The msdb results may be empty as a whole: the Agent and the packages were not read
+// (a login that cannot read msdb), and the model holds none. The package list is read
+// only when `dts_probe` gave 1; the stored bytes of a package come on demand
+// (`FindPackageData`).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "serveradmin/model/catalog_model.h"
+#include "serveradmin/model/result_set.h"
+
+namespace vantorel::catalog {
+
+// The number of every failure of the builder: the rows do not have the declared shape.
+// Its standard text is "Invalid file format" (registered on first use).
+inline constexpr int32_t kInvalidCatalogRows = 321;
+
+// The server: info, databases with their files (contents absent), logins, server roles
+// and permissions, backup devices; from msdb the Agent and the DTS package list.
+Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb);
+
+// The contents of one database of `server`, from that database's batch.
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database,
+                                       const TaggedResults& results);
+
+// The stored bytes of one package version among the rows of `dts_package_data`
+// (columns id, versionid, packagedata; GUIDs compared without regard to case); nullopt
+// when no row holds that pair. Fails like the builder when the columns are not there.
+std::optional<Bytes> FindPackageData(const ResultSet& package_data, const std::string& id,
+                                     const std::string& versionid);
+
+// A partition boundary value as a T-SQL literal, from the base type and the text the
+// query gives ("int", "5" -> 5; "nvarchar", "O'Brien" -> N'O''Brien'; NULL -> NULL).
+std::string BoundaryLiteral(std::string_view base_type, const std::optional<std::string>& text);
+
+// A partition parameter's type as T-SQL ("int", "nvarchar(50)", "decimal(10, 2)",
+// "datetime2(7)", "varbinary(max)").
+std::string RenderParameterType(std::string_view type_name, int32_t max_length,
+                                int32_t precision, int32_t scale);
+
+}  // namespace vantorel::catalog

@@ -1,0 +1,602 @@
+#include "serveradmin/model/catalog_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "serveradmin/model/catalog_queries.h"
+
+namespace vantorel::catalog {
+namespace {
+
+const std::string kSaSid("\x01", 1);
+const std::string kAnnSid("\x11\x22\x33", 3);
+const std::string kOrphanSid("\x99\x98", 2);
+
+// A small server: one SQL login (ann), sa, a server role; master and one user database
+// "Sales ]1" owned by ann; msdb left out unless asked for.
+struct ServerRows {
+  TaggedResults server = EmptyResults(16, QueryScope::kServer);
+  TaggedResults msdb;
+
+  ServerRows() {
+    server.at("server_version").AppendRow({{"major_version", 16}});
+    server.at("server_info").AppendRow({{"server_name", "SRV"}, {"machine_name", "SRV"},
+                                        {"instance_name", ""}, {"product_version", "16.0.4135.4"},
+                                        {"product_level", "RTM"}, {"edition", "Developer"},
+                                        {"collation", "Latin1_General_CI_AS"},
+                                        {"is_integrated_security_only", false},
+                                        {"default_language", "us_english"}});
+    auto& p = server.at("server_principals");
+    p.AppendRow({{"principal_id", 1}, {"name", "sa"}, {"type", "S"}, {"type_desc", "SQL_LOGIN"},
+                 {"sid", kSaSid}, {"create_date", "2020-01-01T00:00:00.000"},
+                 {"password_hash", std::string("\x02\x00\xAA", 3)}});
+    p.AppendRow({{"principal_id", 3}, {"name", "sysadmin"}, {"type", "R"},
+                 {"type_desc", "SERVER_ROLE"}, {"is_fixed_role", true},
+                 {"sid", std::string("\x03", 1)}, {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 260}, {"name", "ann"}, {"type", "S"},
+                 {"type_desc", "SQL_LOGIN"}, {"sid", kAnnSid}, {"is_policy_checked", true},
+                 {"default_database_name", "Sales ]1"}, {"create_date", "2021-02-03T04:05:06.007"}});
+    server.at("server_role_members").AppendRow({{"role_principal_id", 3}, {"member_principal_id", 260}});
+    server.at("server_permissions")
+        .AppendRow({{"class", 100}, {"class_desc", "SERVER"}, {"major_id", 0}, {"minor_id", 0},
+                    {"grantee_principal_id", 260}, {"grantor_principal_id", 1}, {"type", "VW"},
+                    {"permission_name", "VIEW SERVER STATE"}, {"state", "D"}});
+    auto& d = server.at("databases");
+    for (auto [id, name, owner] : {std::tuple{1, "master", kSaSid}, std::tuple{7, "Sales ]1", kAnnSid}})
+      d.AppendRow({{"database_id", id}, {"name", name}, {"owner_sid", owner},
+                   {"compatibility_level", 160}, {"create_date", "2022-01-01T00:00:00.000"},
+                   {"state_desc", "ONLINE"}, {"user_access_desc", "MULTI_USER"},
+                   {"recovery_model_desc", "FULL"}, {"page_verify_option_desc", "CHECKSUM"},
+                   {"has_dbaccess", true}, {"is_ansi_nulls_on", id == 7},
+                   {"containment", 0}});
+    auto& f = server.at("database_files");
+    f.AppendRow({{"database_id", 7}, {"file_id", 2}, {"type", 1}, {"type_desc", "LOG"},
+                 {"data_space_id", 0}, {"name", "log"}, {"physical_name", "C:\\l.ldf"},
+                 {"state_desc", "ONLINE"}, {"size", 128}, {"max_size", 268435456}, {"growth", 10},
+                 {"is_percent_growth", true}});
+    f.AppendRow({{"database_id", 7}, {"file_id", 1}, {"type", 0}, {"type_desc", "ROWS"},
+                 {"data_space_id", 1}, {"name", "data"}, {"physical_name", "C:\\d.mdf"},
+                 {"state_desc", "ONLINE"}, {"size", 1024}, {"max_size", -1}, {"growth", 128}});
+    f.AppendRow({{"database_id", 99}, {"file_id", 1}, {"name", "gone"}, {"physical_name", "x"},
+                 {"type_desc", "ROWS"}, {"state_desc", "ONLINE"}});
+    server.at("backup_devices").AppendRow({{"name", "Tape 1"}, {"type", 5}, {"type_desc", "TAPE"},
+                                           {"physical_name", "\\\\.\\Tape0"}});
+  }
+
+  void AddMsdb(bool with_dts_table) {
+    msdb = EmptyResults(16, QueryScope::kMsdb);
+    msdb.at("dts_probe").AppendRow({{"has_table", with_dts_table ? 1 : 0}});
+    if (!with_dts_table) msdb.erase("dts_packages");
+    msdb.at("agent_jobs").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
+                                     {"name", "Nightly"}, {"enabled", true}, {"start_step_id", 1},
+                                     {"owner_sid", kAnnSid}, {"date_created", "2022-05-05T00:00:00.000"}});
+    msdb.at("agent_jobs").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000002"},
+                                     {"name", "Named"}, {"owner_login_name", "DOMAIN\\svc"},
+                                     {"owner_sid", kOrphanSid}, {"date_created", "2022-05-05T00:00:00.000"}});
+    auto& steps = msdb.at("agent_job_steps");
+    for (int id : {2, 1})
+      steps.AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"}, {"step_id", id},
+                       {"step_name", id == 1 ? "first" : "second"}, {"subsystem", "TSQL"},
+                       {"command", id == 1 ? CellValue("SELECT 1\nGO\n") : CellValue(nullptr)},
+                       {"on_success_action", 3}});
+    steps.AppendRow({{"job_id", "FFFFFFFF-0000-0000-0000-000000000000"}, {"step_id", 1},
+                     {"step_name", "of a job deleted meanwhile"}, {"subsystem", "TSQL"}});
+    msdb.at("agent_job_schedules").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
+                                              {"schedule_id", 4}});
+    if (with_dts_table) {
+      auto& pk = msdb.at("dts_packages");
+      for (auto [ver, date] : {std::pair{"V1", "2001-01-01T00:00:00.000"}, std::pair{"V2", "2002-01-01T00:00:00.000"}})
+        pk.AppendRow({{"name", "Load"}, {"id", "P1"}, {"versionid", ver}, {"createdate", date},
+                      {"owner", "sa"}, {"packagetype", 0}});
+    }
+  }
+
+  Server Build() const { return BuildServerModel(server, msdb); }
+};
+
+int32_t ErrorOf(const std::function<void()>& f, std::string* detail = nullptr) {
+  try {
+    f();
+  } catch (const VError& e) {
+    if (detail) *detail = e.Detail();
+    return e.Number();
+  }
+  return 0;
+}
+
+TEST(BuildServerModel, ReadsInfoDatabasesFilesLoginsAndDerivesOwners) {
+  ServerRows rows;
+  Server s = rows.Build();
+  EXPECT_EQ(s.info.major_version, 16);
+  EXPECT_EQ(s.info.product_version, "16.0.4135.4");
+  ASSERT_EQ(s.databases.size(), 2u);
+  const Database& sales = s.databases.at(7);
+  EXPECT_EQ(sales.name, "Sales ]1");
+  EXPECT_FALSE(sales.is_system);
+  EXPECT_TRUE(s.databases.at(1).is_system);
+  EXPECT_EQ(sales.owner_name, "ann");
+  EXPECT_EQ(s.databases.at(1).owner_name, "sa");
+  EXPECT_TRUE(sales.is_ansi_nulls_on);
+  EXPECT_FALSE(s.databases.at(1).is_ansi_nulls_on);
+  EXPECT_EQ(sales.containment, 0);
+  EXPECT_FALSE(sales.target_recovery_time_in_seconds.has_value());
+  EXPECT_FALSE(sales.contents.has_value());
+  ASSERT_EQ(sales.files.size(), 2u);  // sorted by file_id; the file of an unknown id dropped
+  EXPECT_EQ(sales.files[0].name, "data");
+  EXPECT_EQ(sales.files[0].max_size, -1);
+  EXPECT_EQ(sales.files[1].max_size, 268435456);
+  EXPECT_TRUE(sales.files[1].is_percent_growth);
+
+  const ServerPrincipal& ann = s.principals.at(260);
+  EXPECT_EQ(ann.sid, Bytes({0x11, 0x22, 0x33}));
+  EXPECT_FALSE(ann.password_hash.has_value());  // NULL hash stays NULL, never empty
+  EXPECT_TRUE(ann.is_policy_checked);
+  EXPECT_EQ(s.principals.at(1).password_hash, Bytes({0x02, 0x00, 0xAA}));
+  EXPECT_TRUE(s.principals.at(3).is_fixed_role);
+  ASSERT_EQ(s.role_members.size(), 1u);
+  ASSERT_EQ(s.permissions.size(), 1u);
+  EXPECT_EQ(s.permissions[0].state, "D");
+  EXPECT_EQ(s.permissions[0].class_, 100);
+  ASSERT_EQ(s.backup_devices.size(), 1u);
+  EXPECT_EQ(s.backup_devices[0].type, 5);
+  // msdb not read: no Agent, no packages.
+  EXPECT_TRUE(s.agent.jobs.empty());
+  EXPECT_FALSE(s.has_dts_packages_table);
+}
+
+TEST(BuildServerModel, AgentJobsGetStepsInOrderAndOwnerNames) {
+  ServerRows rows;
+  rows.AddMsdb(true);
+  Server s = rows.Build();
+  ASSERT_EQ(s.agent.jobs.size(), 2u);
+  const AgentJob& nightly = s.agent.jobs.at("0A0B0C0D-0000-0000-0000-000000000001");
+  ASSERT_EQ(nightly.steps.size(), 2u);
+  EXPECT_EQ(nightly.steps[0].step_name, "first");
+  EXPECT_EQ(nightly.steps[0].command, "SELECT 1\nGO\n");
+  EXPECT_FALSE(nightly.steps[1].command.has_value());
+  EXPECT_EQ(nightly.schedule_ids, std::vector<int32_t>{4});
+  // SUSER_SNAME gave NULL: the login found by SID names the owner.
+  EXPECT_EQ(nightly.owner_login_name, "ann");
+  // SUSER_SNAME's answer is kept even when no login row has that SID.
+  EXPECT_EQ(s.agent.jobs.at("0A0B0C0D-0000-0000-0000-000000000002").owner_login_name,
+            "DOMAIN\\svc");
+  EXPECT_TRUE(s.has_dts_packages_table);
+  ASSERT_EQ(s.dts_packages.size(), 2u);
+  EXPECT_EQ(s.dts_packages[1].versionid, "V2");
+  EXPECT_FALSE(s.dts_packages[0].packagedata.has_value());
+}
+
+TEST(BuildServerModel, PackageListIsNotNeededWithoutThePackageTable) {
+  ServerRows rows;
+  rows.AddMsdb(false);
+  Server s = rows.Build();
+  EXPECT_FALSE(s.has_dts_packages_table);
+  EXPECT_TRUE(s.dts_packages.empty());
+  EXPECT_EQ(s.agent.jobs.size(), 2u);
+}
+
+TEST(BuildServerModel, MalformedRowsFailWithAClearError) {
+  struct Case {
+    const char* name;
+    std::function<void(ServerRows&)> spoil;
+    const char* detail_part;
+  };
+  const Case cases[] = {
+      {"missing tag", [](ServerRows& r) { r.server.erase("server_principals"); },
+       "server_principals"},
+      {"missing column",
+       [](ServerRows& r) {
+         r.server["backup_devices"] = ResultSet({{"name", ColumnType::kNvarchar}});
+       },
+       "no column type"},
+      {"wrong column type",
+       [](ServerRows& r) {
+         r.server["server_role_members"] = ResultSet(
+             {{"role_principal_id", ColumnType::kNvarchar}, {"member_principal_id", ColumnType::kInt}});
+       },
+       "role_principal_id"},
+      {"row cut short", [](ServerRows& r) { r.server.at("databases").AppendInt(9); }, "cut short"},
+      {"two info rows",
+       [](ServerRows& r) { r.server.at("server_info").AppendRow({{"server_name", "x"}}); },
+       "server_info"},
+      {"duplicate id",
+       [](ServerRows& r) {
+         r.server.at("server_principals").AppendRow({{"principal_id", 1}, {"name", "again"}});
+       },
+       "twice"},
+      {"msdb without a tag",
+       [](ServerRows& r) {
+         r.AddMsdb(true);
+         r.msdb.erase("agent_alerts");
+       },
+       "agent_alerts"},
+      {"package table without the list",
+       [](ServerRows& r) {
+         r.AddMsdb(true);
+         r.msdb.erase("dts_packages");
+       },
+       "dts_packages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerRows rows;
+    c.spoil(rows);
+    std::string detail;
+    EXPECT_EQ(ErrorOf([&] { rows.Build(); }, &detail), kInvalidCatalogRows);
+    EXPECT_NE(detail.find(c.detail_part), std::string::npos) << detail;
+  }
+  EXPECT_EQ(StandardMessage(kInvalidCatalogRows), "Invalid file format");
+}
+
+// One database: schema dbo and "s]x", a table with identity and computed columns, a
+// primary key, an index with a descending key and an included column, a foreign key to
+// itself with two columns, a check, a default, a trigger; a view and an encrypted
+// procedure; users mapped and not mapped to logins; a role; a table type.
+struct DatabaseRows {
+  TaggedResults rows = EmptyResults(16, QueryScope::kDatabase);
+
+  DatabaseRows() {
+    auto& s = rows.at("schemas");
+    s.AppendRow({{"schema_id", 1}, {"name", "dbo"}, {"principal_id", 1}});
+    s.AppendRow({{"schema_id", 5}, {"name", "s]x"}, {"principal_id", 5}});
+    auto& p = rows.at("database_principals");
+    p.AppendRow({{"principal_id", 1}, {"name", "dbo"}, {"type", "S"}, {"sid", kAnnSid},
+                 {"default_schema_name", "dbo"}, {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 5}, {"name", "ann user"}, {"type", "S"}, {"sid", kAnnSid},
+                 {"default_schema_name", "s]x"}, {"authentication_type", 1},
+                 {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 6}, {"name", "orphan"}, {"type", "S"}, {"sid", kOrphanSid},
+                 {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 7}, {"name", "readers"}, {"type", "R"}, {"sid", kAnnSid},
+                 {"owning_principal_id", 1}, {"create_date", "2020-01-01T00:00:00.000"}});
+    rows.at("database_role_members").AppendRow({{"role_principal_id", 7}, {"member_principal_id", 5}});
+    rows.at("database_permissions")
+        .AppendRow({{"class", 1}, {"class_desc", "OBJECT_OR_COLUMN"}, {"major_id", 100},
+                    {"minor_id", 2}, {"grantee_principal_id", 7}, {"grantor_principal_id", 1},
+                    {"type", "SL"}, {"permission_name", "SELECT"}, {"state", "G"}});
+
+    auto& t = rows.at("tables");
+    t.AppendRow({{"object_id", 100}, {"schema_id", 5}, {"name", "Orders"}, {"type", "U"},
+                 {"parent_object_id", 0}, {"uses_ansi_nulls", true},
+                 {"lock_escalation_desc", "TABLE"}, {"data_space_id", 1},
+                 {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
+    auto& c = rows.at("columns");
+    auto column = [&](int obj, int id, const char* name, const char* type, int max_length) {
+      c.AppendRow({{"object_id", obj}, {"column_id", id}, {"name", name}, {"system_type_id", 56},
+                   {"user_type_id", 56}, {"type_name", type}, {"type_schema_name", "sys"},
+                   {"system_type_name", type}, {"max_length", max_length}, {"is_nullable", false},
+                   {"is_ansi_padded", true}, {"is_identity", id == 1}, {"is_computed", id == 3},
+                   {"identity_seed", id == 1 ? CellValue("1") : CellValue(nullptr)},
+                   {"identity_increment", id == 1 ? CellValue("1") : CellValue(nullptr)},
+                   {"computed_definition", nullptr}, {"computed_is_persisted", id == 3}});
+    };
+    column(100, 1, "id", "int", 4);
+    column(100, 2, "parent", "int", 4);
+    column(100, 3, "twice", "int", 4);  // computed, its definition hidden (NULL)
+    column(999, 1, "stray", "int", 4);  // of an object not read: left out
+    column(300, 1, "k", "int", 4);      // the table type's column
+    auto& ix = rows.at("indexes");
+    ix.AppendRow({{"object_id", 100}, {"index_id", 2}, {"name", "IX"}, {"type", 2},
+                  {"type_desc", "NONCLUSTERED"}, {"data_space_id", 1},
+                  {"has_filter", true}, {"filter_definition", "([parent]>(0))"},
+                  {"data_compression_desc", "PAGE"}});
+    ix.AppendRow({{"object_id", 100}, {"index_id", 1}, {"name", "PK_Orders"}, {"type", 1},
+                  {"type_desc", "CLUSTERED"}, {"is_unique", true}, {"is_primary_key", true},
+                  {"data_space_id", 1}, {"data_compression_desc", "NONE"},
+                  {"key_constraint_object_id", 101}, {"key_constraint_name", "PK_Orders"}});
+    auto& ic = rows.at("index_columns");
+    ic.AppendRow({{"object_id", 100}, {"index_id", 1}, {"index_column_id", 1}, {"column_id", 1},
+                  {"key_ordinal", 1}});
+    // IX: included column first by index_column_id, keys in reverse key_ordinal order.
+    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 1}, {"column_id", 3},
+                  {"key_ordinal", 0}, {"is_included_column", true}});
+    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 2}, {"column_id", 2},
+                  {"key_ordinal", 2}});
+    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 3}, {"column_id", 1},
+                  {"key_ordinal", 1}, {"is_descending_key", true}});
+    ic.AppendRow({{"object_id", 100}, {"index_id", 9}, {"index_column_id", 1}, {"column_id", 1},
+                  {"key_ordinal", 1}});  // of an index not read
+    rows.at("check_constraints")
+        .AppendRow({{"object_id", 102}, {"parent_object_id", 100}, {"name", "CK"},
+                    {"parent_column_id", 0}, {"definition", "([id]>(0))"}, {"is_disabled", true},
+                    {"is_not_trusted", true}});
+    rows.at("default_constraints")
+        .AppendRow({{"object_id", 103}, {"parent_object_id", 100}, {"name", "DF"},
+                    {"parent_column_id", 2}, {"definition", "((0))"}, {"is_system_named", true}});
+    rows.at("foreign_keys")
+        .AppendRow({{"object_id", 104}, {"parent_object_id", 100}, {"name", "FK_self"},
+                    {"referenced_object_id", 100}, {"key_index_id", 1},
+                    {"delete_referential_action", 1}, {"update_referential_action", 0}});
+    auto& fkc = rows.at("foreign_key_columns");
+    fkc.AppendRow({{"constraint_object_id", 104}, {"constraint_column_id", 2},
+                   {"parent_column_id", 3}, {"referenced_column_id", 3}});
+    fkc.AppendRow({{"constraint_object_id", 104}, {"constraint_column_id", 1},
+                   {"parent_column_id", 2}, {"referenced_column_id", 1}});
+    rows.at("triggers").AppendRow({{"object_id", 105}, {"name", "trg"}, {"type", "TR"},
+                                   {"parent_class", 1}, {"parent_id", 100}, {"schema_id", 5},
+                                   {"is_disabled", true}, {"create_date", "2020-01-01T00:00:00.000"},
+                                   {"modify_date", "2020-01-01T00:00:00.000"}});
+    rows.at("triggers").AppendRow({{"object_id", 106}, {"name", "ddl"}, {"type", "TR"},
+                                   {"parent_class", 0}, {"parent_id", 0}, {"schema_id", 0},
+                                   {"create_date", "2020-01-01T00:00:00.000"},
+                                   {"modify_date", "2020-01-01T00:00:00.000"}});
+    rows.at("trigger_events").AppendRow({{"object_id", 105}, {"type_desc", "INSERT"},
+                                         {"is_first", true}});
+    auto& o = rows.at("objects");
+    o.AppendRow({{"object_id", 200}, {"schema_id", 1}, {"name", "v"}, {"type", "V"},
+                 {"parent_object_id", 0}, {"has_check_option", true},
+                 {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
+    o.AppendRow({{"object_id", 201}, {"schema_id", 1}, {"name", "secret"}, {"type", "P"},
+                 {"principal_id", 6}, {"parent_object_id", 0},
+                 {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
+    o.AppendRow({{"object_id", 202}, {"schema_id", 1}, {"name", "r"}, {"type", "R"},
+                 {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
+                 {"modify_date", "2020-01-01T00:00:00.000"}});
+    o.AppendRow({{"object_id", 203}, {"schema_id", 1}, {"name", "d"}, {"type", "D"},
+                 {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
+                 {"modify_date", "2020-01-01T00:00:00.000"}});
+    o.AppendRow({{"object_id", 204}, {"schema_id", 1}, {"name", "f"}, {"type", "IF"},
+                 {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
+                 {"modify_date", "2020-01-01T00:00:00.000"}});
+    auto& m = rows.at("sql_modules");
+    m.AppendRow({{"object_id", 200}, {"definition", "CREATE VIEW v AS SELECT 1 AS a"},
+                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", false},
+                 {"is_schema_bound", true}});
+    m.AppendRow({{"object_id", 201}, {"definition", nullptr}, {"uses_ansi_nulls", false},
+                 {"uses_quoted_identifier", true}, {"is_encrypted", true}});
+    m.AppendRow({{"object_id", 202}, {"definition", "CREATE RULE r AS @v > 0"},
+                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", true}});
+    m.AppendRow({{"object_id", 105}, {"definition", "CREATE TRIGGER trg ..."},
+                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", true}});
+    m.AppendRow({{"object_id", 102}, {"definition", "not a module of ours"},
+                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", true}});
+    rows.at("numbered_procedures").AppendRow({{"object_id", 201}, {"procedure_number", 2},
+                                              {"definition", nullptr}});
+    rows.at("types").AppendRow({{"user_type_id", 257}, {"schema_id", 1}, {"name", "tt"},
+                                {"system_type_id", 243}, {"is_table_type", true},
+                                {"type_table_object_id", 300},
+                                {"is_nullable", false}, {"max_length", -1}});
+    rows.at("types").AppendRow({{"user_type_id", 258}, {"schema_id", 1}, {"name", "phone"},
+                                {"system_type_id", 231}, {"base_type_name", "nvarchar"},
+                                {"max_length", 40}, {"is_nullable", true}, {"rule_object_id", 202}});
+    rows.at("partition_functions").AppendRow({{"function_id", 65536}, {"name", "pf"},
+                                              {"boundary_value_on_right", true},
+                                              {"parameter_type_name", "nvarchar"},
+                                              {"parameter_max_length", 20}});
+    auto& rv = rows.at("partition_range_values");
+    rv.AppendRow({{"function_id", 65536}, {"boundary_id", 2}, {"base_type", "nvarchar"},
+                  {"value", "O'B"}});
+    rv.AppendRow({{"function_id", 65536}, {"boundary_id", 1}, {"base_type", "nvarchar"},
+                  {"value", "A"}});
+    rows.at("fulltext_catalogs").AppendRow({{"fulltext_catalog_id", 5}, {"name", "ft"},
+                                            {"is_default", true}, {"is_accent_sensitivity_on", false}});
+    rows.at("fulltext_indexes").AppendRow({{"object_id", 100}, {"unique_index_id", 1},
+                                           {"fulltext_catalog_id", 5}, {"is_enabled", true},
+                                           {"change_tracking_state", "A"}, {"stoplist_id", 0}});
+    rows.at("fulltext_index_columns").AppendRow({{"object_id", 100}, {"column_id", 2},
+                                                 {"language_id", 1033}});
+  }
+};
+
+Server ServerForDatabase() {
+  ServerRows rows;
+  return rows.Build();
+}
+
+TEST(BuildDatabaseContents, TableWithColumnsIndexesConstraintsAndTrigger) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  ASSERT_EQ(db.tables.size(), 1u);
+  const Table& t = db.tables.at(100);
+  EXPECT_EQ(t.object.name, "Orders");
+  EXPECT_EQ(SchemaName(db, t.object.schema_id), "s]x");
+  ASSERT_EQ(t.columns.size(), 3u);
+  EXPECT_EQ(t.columns[0].identity_seed, "1");
+  EXPECT_TRUE(t.columns[0].is_identity);
+  EXPECT_FALSE(t.columns[1].identity_seed.has_value());
+  EXPECT_TRUE(t.columns[2].is_computed);
+  EXPECT_FALSE(t.columns[2].computed_definition.has_value());  // NULL stays NULL
+  EXPECT_TRUE(t.columns[2].computed_is_persisted);
+
+  ASSERT_EQ(t.indexes.size(), 2u);  // by index_id
+  const Index& pk = t.indexes[0];
+  EXPECT_TRUE(pk.is_primary_key);
+  EXPECT_EQ(pk.key_constraint_object_id, 101);
+  const Index& ix = t.indexes[1];
+  EXPECT_EQ(ix.filter_definition, "([parent]>(0))");
+  EXPECT_EQ(ix.data_compression_desc, "PAGE");
+  ASSERT_EQ(ix.columns.size(), 3u);  // keys by key_ordinal, then the included column
+  EXPECT_EQ(ix.columns[0].column_id, 1);
+  EXPECT_TRUE(ix.columns[0].is_descending_key);
+  EXPECT_EQ(ix.columns[1].column_id, 2);
+  EXPECT_EQ(ix.columns[2].column_id, 3);
+  EXPECT_TRUE(ix.columns[2].is_included_column);
+
+  ASSERT_EQ(t.checks.size(), 1u);
+  EXPECT_TRUE(t.checks[0].is_disabled);
+  EXPECT_EQ(t.checks[0].parent_column_id, 0);
+  ASSERT_EQ(t.defaults.size(), 1u);
+  EXPECT_EQ(t.defaults[0].definition, "((0))");
+  ASSERT_EQ(t.foreign_keys.size(), 1u);
+  const ForeignKey& fk = t.foreign_keys[0];
+  EXPECT_EQ(fk.referenced_object_id, 100);
+  EXPECT_EQ(fk.delete_referential_action, 1);
+  ASSERT_EQ(fk.columns.size(), 2u);  // by constraint_column_id
+  EXPECT_EQ(fk.columns[0].parent_column_id, 2);
+  EXPECT_EQ(fk.columns[1].parent_column_id, 3);
+
+  EXPECT_EQ(t.trigger_ids, std::vector<int32_t>{105});
+  const Trigger& trg = db.triggers.at(105);
+  EXPECT_TRUE(trg.is_disabled);
+  EXPECT_EQ(trg.object.parent_object_id, 100);
+  EXPECT_EQ(trg.module.definition, "CREATE TRIGGER trg ...");
+  ASSERT_EQ(trg.events.size(), 1u);
+  EXPECT_TRUE(trg.events[0].is_first);
+  EXPECT_EQ(db.triggers.at(106).parent_class, 0);
+  EXPECT_FALSE(db.triggers.at(106).module.definition.has_value());
+
+  ASSERT_TRUE(t.fulltext_index.has_value());
+  EXPECT_EQ(t.fulltext_index->stoplist_id, 0);
+  ASSERT_EQ(t.fulltext_index->columns.size(), 1u);
+  EXPECT_EQ(t.fulltext_index->columns[0].language_id, 1033);
+  EXPECT_FALSE(db.fulltext_catalogs.at(5).is_accent_sensitivity_on);
+}
+
+TEST(BuildDatabaseContents, UsersFindTheirLoginBySid) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  EXPECT_EQ(db.principals.at(1).login_name, "ann");  // dbo: the owner's login
+  EXPECT_EQ(db.principals.at(5).login_name, "ann");  // user and login names differ
+  EXPECT_EQ(db.principals.at(5).authentication_type, 1);
+  EXPECT_FALSE(db.principals.at(6).login_name.has_value());  // orphan
+  EXPECT_FALSE(db.principals.at(7).login_name.has_value());  // roles never map
+  EXPECT_EQ(db.principals.at(7).owning_principal_id, 1);
+  ASSERT_EQ(db.role_members.size(), 1u);
+  ASSERT_EQ(db.permissions.size(), 1u);
+  EXPECT_EQ(db.permissions[0].minor_id, 2);
+}
+
+TEST(BuildDatabaseContents, ModulesKeepTheirSettingsAndNullDefinitions) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  const View& v = db.views.at(200);
+  EXPECT_TRUE(v.has_check_option);
+  EXPECT_EQ(v.module.definition, "CREATE VIEW v AS SELECT 1 AS a");
+  EXPECT_FALSE(v.module.uses_quoted_identifier);
+  EXPECT_TRUE(v.module.is_schema_bound);
+  const Procedure& p = db.procedures.at(201);
+  EXPECT_FALSE(p.module.definition.has_value());
+  EXPECT_TRUE(p.module.is_encrypted);
+  EXPECT_FALSE(p.module.uses_ansi_nulls);
+  EXPECT_EQ(p.object.principal_id, 6);
+  ASSERT_EQ(p.numbered.size(), 1u);
+  EXPECT_FALSE(p.numbered[0].definition.has_value());
+  EXPECT_EQ(db.rules.at(202).module.definition, "CREATE RULE r AS @v > 0");
+  ASSERT_TRUE(db.defaults.count(203));
+  EXPECT_FALSE(db.defaults.at(203).module.definition.has_value());
+  EXPECT_EQ(db.functions.at(204).object.type, "IF");
+  EXPECT_TRUE(db.functions.at(204).module.uses_ansi_nulls);  // no module row: defaults
+}
+
+TEST(BuildDatabaseContents, TypesTableTypeBodiesAndPartitionFunctions) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  ASSERT_EQ(db.types.size(), 2u);
+  EXPECT_EQ(db.types.at(258).base_type_name, "nvarchar");
+  EXPECT_EQ(db.types.at(258).rule_object_id, 202);
+  EXPECT_EQ(db.types.at(257).type_table_object_id, 300);
+  ASSERT_TRUE(db.table_type_bodies.count(300));
+  const Table& body = db.table_type_bodies.at(300);
+  EXPECT_EQ(body.object.name, "tt");
+  ASSERT_EQ(body.columns.size(), 1u);
+  EXPECT_EQ(body.columns[0].name, "k");
+  EXPECT_FALSE(db.tables.count(300));
+  const PartitionFunction& pf = db.partition_functions.at(65536);
+  EXPECT_EQ(pf.parameter_type, "nvarchar(10)");
+  EXPECT_EQ(pf.boundary_values, (std::vector<std::string>{"N'A'", "N'O''B'"}));
+}
+
+TEST(BuildDatabaseContents, EmptyDatabaseBuildsEmptyContents) {
+  Server server = ServerForDatabase();
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7),
+                                              EmptyResults(10, QueryScope::kDatabase));
+  EXPECT_TRUE(db.tables.empty());
+  EXPECT_TRUE(db.principals.empty());
+}
+
+TEST(BuildDatabaseContents, EveryMissingTagIsNamedInTheError) {
+  Server server = ServerForDatabase();
+  for (const CatalogQuery* q : QueriesOfScope(16, QueryScope::kDatabase)) {
+    SCOPED_TRACE(q->tag);
+    DatabaseRows rows;
+    rows.rows.erase(q->tag);
+    std::string detail;
+    EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); },
+                      &detail),
+              kInvalidCatalogRows);
+    EXPECT_NE(detail.find(q->tag), std::string::npos) << detail;
+  }
+}
+
+TEST(BuildDatabaseContents, EveryDeclaredColumnIsRead) {
+  // A set missing any one declared column fails, so no column is silently ignored.
+  Server server = ServerForDatabase();
+  for (const CatalogQuery* q : QueriesOfScope(16, QueryScope::kDatabase)) {
+    for (size_t drop = 0; drop < q->columns.size(); ++drop) {
+      std::vector<ResultColumn> cols = q->columns;
+      cols.erase(cols.begin() + static_cast<std::ptrdiff_t>(drop));
+      TaggedResults rows = EmptyResults(16, QueryScope::kDatabase);
+      rows[q->tag] = ResultSet(cols);
+      std::string detail;
+      EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows); },
+                        &detail),
+                kInvalidCatalogRows)
+          << q->tag << "." << q->columns[drop].name;
+    }
+  }
+}
+
+TEST(BuildServerModel, EveryDeclaredColumnIsRead) {
+  for (QueryScope scope : {QueryScope::kServer, QueryScope::kMsdb}) {
+    for (const CatalogQuery* q : QueriesOfScope(16, scope)) {
+      for (size_t drop = 0; drop < q->columns.size(); ++drop) {
+        ServerRows rows;
+        rows.AddMsdb(true);
+        TaggedResults& set = scope == QueryScope::kServer ? rows.server : rows.msdb;
+        std::vector<ResultColumn> cols = q->columns;
+        cols.erase(cols.begin() + static_cast<std::ptrdiff_t>(drop));
+        set[q->tag] = ResultSet(cols);
+        if (q->tag == "server_info" || q->tag == "server_version" || q->tag == "dts_probe") {
+          // One-row sets: an empty one fails on its row count; give it a row.
+          set[q->tag].AppendRow({});
+        }
+        EXPECT_EQ(ErrorOf([&] { rows.Build(); }), kInvalidCatalogRows)
+            << q->tag << "." << q->columns[drop].name;
+      }
+    }
+  }
+}
+
+TEST(FindPackageData, FindsTheVersionIgnoringGuidCase) {
+  ResultSet rs(FindCatalogQuery(16, "dts_package_data")->columns);
+  rs.AppendRow({{"id", "ABCD"}, {"versionid", "V1"}, {"packagedata", std::string("\xD0\xCF", 2)}});
+  rs.AppendRow({{"id", "ABCD"}, {"versionid", "V2"}, {"packagedata", nullptr}});
+  EXPECT_EQ(FindPackageData(rs, "abcd", "v1"), Bytes({0xD0, 0xCF}));
+  EXPECT_EQ(FindPackageData(rs, "ABCD", "V2"), Bytes());
+  EXPECT_FALSE(FindPackageData(rs, "ABCD", "V3").has_value());
+  EXPECT_EQ(ErrorOf([] { FindPackageData(ResultSet({{"id", ColumnType::kNvarchar}}), "a", "b"); }),
+            kInvalidCatalogRows);
+}
+
+TEST(BoundaryLiteral, RendersByBaseType) {
+  struct Case {
+    const char* base;
+    std::optional<std::string> text;
+    const char* literal;
+  };
+  const Case cases[] = {
+      {"int", "5", "5"},
+      {"decimal", "-1.50", "-1.50"},
+      {"varbinary", "0x0A", "0x0A"},
+      {"nvarchar", "O'Brien", "N'O''Brien'"},
+      {"datetime", "2020-01-01 00:00:00.000", "N'2020-01-01 00:00:00.000'"},
+      {"int", std::nullopt, "NULL"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoundaryLiteral(c.base, c.text), c.literal) << c.base;
+}
+
+TEST(RenderParameterType, LengthsPrecisionAndScale) {
+  EXPECT_EQ(RenderParameterType("int", 4, 10, 0), "int");
+  EXPECT_EQ(RenderParameterType("nvarchar", 100, 0, 0), "nvarchar(50)");
+  EXPECT_EQ(RenderParameterType("varbinary", -1, 0, 0), "varbinary(max)");
+  EXPECT_EQ(RenderParameterType("char", 8, 0, 0), "char(8)");
+  EXPECT_EQ(RenderParameterType("decimal", 9, 10, 2), "decimal(10, 2)");
+  EXPECT_EQ(RenderParameterType("datetime2", 8, 27, 7), "datetime2(7)");
+}
+
+}  // namespace
+}  // namespace vantorel::catalog

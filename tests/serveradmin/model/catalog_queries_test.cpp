@@ -1,0 +1,209 @@
+#include "serveradmin/model/catalog_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/error.h"
+
+namespace vantorel::catalog {
+namespace {
+
+// The names and types of the select list, read from the text: every column is written
+// "CAST(<expr> AS <type>) AS [<name>]".
+std::vector<ResultColumn> SelectList(const std::string& sql) {
+  std::vector<ResultColumn> out;
+  size_t pos = 0;
+  while ((pos = sql.find(") AS [", pos)) != std::string::npos) {
+    size_t name_end = sql.find(']', pos + 6);
+    std::string name = sql.substr(pos + 6, name_end - pos - 6);
+    size_t as = sql.rfind(" AS ", pos - 1);
+    std::string sql_type = sql.substr(as + 4, pos - as - 4);
+    ColumnType type = ColumnType::kInt;
+    bool known = false;
+    for (ColumnType t : {ColumnType::kInt, ColumnType::kBigint, ColumnType::kBit,
+                         ColumnType::kNvarchar, ColumnType::kNvarcharMax,
+                         ColumnType::kVarbinaryMax, ColumnType::kDatetime})
+      if (sql_type == ColumnSqlType(t)) type = t, known = true;
+    EXPECT_TRUE(known) << "cast to " << sql_type << " in " << sql;
+    out.push_back({name, type});
+    pos = name_end;
+  }
+  return out;
+}
+
+// Parentheses balance and literals close, outside literals and bracketed names.
+bool Balanced(const std::string& sql) {
+  int depth = 0;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'') {
+      for (++i; i < sql.size(); ++i)
+        if (sql[i] == '\'') {
+          if (i + 1 < sql.size() && sql[i + 1] == '\'') ++i;
+          else break;
+        }
+      if (i >= sql.size()) return false;
+    } else if (c == '[') {
+      i = sql.find(']', i);
+      if (i == std::string::npos) return false;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    }
+  }
+  return depth == 0;
+}
+
+class EveryVersion : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
+  for (const CatalogQuery& q : CatalogQueries(GetParam())) {
+    SCOPED_TRACE(q.tag);
+    EXPECT_EQ(q.sql.rfind(TagComment(q.tag) + " SELECT ", 0), 0u);
+    std::vector<ResultColumn> got = SelectList(q.sql);
+    ASSERT_EQ(got.size(), q.columns.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].name, q.columns[i].name);
+      EXPECT_EQ(got[i].type, q.columns[i].type) << got[i].name;
+    }
+    EXPECT_TRUE(Balanced(q.sql)) << q.sql;
+  }
+}
+
+TEST_P(EveryVersion, LargeObjectsComeLastAndNamesAreUnique) {
+  for (const CatalogQuery& q : CatalogQueries(GetParam())) {
+    SCOPED_TRACE(q.tag);
+    std::set<std::string> names;
+    bool lob_seen = false;
+    for (const ResultColumn& c : q.columns) {
+      EXPECT_TRUE(names.insert(c.name).second) << c.name;
+      if (IsLargeObjectType(c.type)) lob_seen = true;
+      else EXPECT_FALSE(lob_seen) << c.name << " after a large-object column";
+    }
+  }
+}
+
+TEST_P(EveryVersion, ScopesReadTheirOwnCatalog) {
+  for (const CatalogQuery& q : CatalogQueries(GetParam())) {
+    SCOPED_TRACE(q.tag);
+    const bool msdb = q.sql.find("msdb.dbo.") != std::string::npos;
+    EXPECT_EQ(msdb, q.scope == QueryScope::kMsdb) << q.sql;
+    // Each query is one statement: a batch joins them with ";".
+    EXPECT_EQ(q.sql.find(';'), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EveryVersion, ::testing::Range(10, 17));
+
+TEST(CatalogQueries, TagsAreUniqueAndFoundByTag) {
+  std::set<std::string> tags;
+  for (const CatalogQuery& q : CatalogQueries(16)) {
+    EXPECT_TRUE(tags.insert(q.tag).second) << q.tag;
+    EXPECT_EQ(FindCatalogQuery(16, q.tag), &q);
+  }
+  EXPECT_EQ(FindCatalogQuery(16, "no_such_tag"), nullptr);
+}
+
+TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
+  struct Case {
+    const char* tag;
+    const char* column_text_new;
+    const char* column_text_old;
+    int first_version;
+  };
+  const Case cases[] = {
+      {"databases", "CAST(d.containment AS int) AS [containment]",
+       "CAST(NULL AS int) AS [containment]", 11},
+      {"databases", "CAST(d.delayed_durability_desc AS nvarchar(4000))",
+       "CAST(NULL AS nvarchar(4000)) AS [delayed_durability_desc]", 12},
+      {"server_principals", "CAST(p.is_fixed_role AS bit)",
+       "CAST(CASE WHEN p.type = 'R' THEN 1 ELSE 0 END AS bit) AS [is_fixed_role]", 11},
+      {"tables", "CAST(t.temporal_type AS int)", "CAST(0 AS int) AS [temporal_type]", 13},
+      {"database_principals", "CAST(p.authentication_type AS int)",
+       "CAST(NULL AS int) AS [authentication_type]", 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string before = FindCatalogQuery(c.first_version - 1, c.tag)->sql;
+    const std::string from = FindCatalogQuery(c.first_version, c.tag)->sql;
+    EXPECT_NE(before.find(c.column_text_old), std::string::npos) << before;
+    EXPECT_EQ(before.find(c.column_text_new), std::string::npos);
+    EXPECT_NE(from.find(c.column_text_new), std::string::npos) << from;
+  }
+}
+
+TEST(CatalogQueries, VersionsOutsideTheRangeReadLikeTheNearestOne) {
+  EXPECT_EQ(&CatalogQueries(8), &CatalogQueries(10));
+  EXPECT_EQ(&CatalogQueries(17), &CatalogQueries(16));
+  EXPECT_NE(&CatalogQueries(10), &CatalogQueries(16));
+}
+
+TEST(CatalogQueries, ScopesSplitTheQueriesAndLeaveOutOnDemandOnes) {
+  size_t total = 0;
+  for (QueryScope s : {QueryScope::kServer, QueryScope::kDatabase, QueryScope::kMsdb}) {
+    auto list = QueriesOfScope(16, s);
+    EXPECT_FALSE(list.empty());
+    for (const CatalogQuery* q : list) {
+      EXPECT_EQ(q->scope, s);
+      EXPECT_FALSE(q->on_demand) << q->tag;
+    }
+    total += list.size();
+  }
+  EXPECT_EQ(total + 1, CatalogQueries(16).size());  // dts_package_data is on demand
+  EXPECT_TRUE(FindCatalogQuery(16, "dts_package_data")->on_demand);
+  EXPECT_TRUE(FindCatalogQuery(16, "dts_packages")->needs_dts_table);
+  EXPECT_FALSE(FindCatalogQuery(16, "dts_probe")->needs_dts_table);
+}
+
+TEST(CatalogQueries, DatabaseBatchUsesTheBracketedNameThenEveryDatabaseQuery) {
+  const std::string batch = DatabaseBatch(16, "Sales ]x[ 'q'");
+  EXPECT_EQ(batch.rfind("USE [Sales ]]x[ 'q'];\n", 0), 0u) << batch.substr(0, 60);
+  std::vector<std::string> expected;
+  for (const CatalogQuery* q : QueriesOfScope(16, QueryScope::kDatabase)) expected.push_back(q->tag);
+  EXPECT_EQ(TagsInText(batch), expected);
+}
+
+TEST(CatalogQueries, QuotingDoublesEveryClosingBracket) {
+  EXPECT_EQ(QuoteDatabaseName("pubs"), "[pubs]");
+  EXPECT_EQ(QuoteDatabaseName("a]]b"), "[a]]]]b]");
+  EXPECT_EQ(QuoteDatabaseName("]"), "[]]]");
+  for (const std::string& bad : {std::string(), std::string("a\0b", 3)}) {
+    try {
+      DatabaseBatch(16, bad);
+      ADD_FAILURE() << "accepted a bad name";
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), err::kInvalidCall);
+    }
+  }
+}
+
+TEST(CatalogQueries, PackageDataQueryTakesParametersNotValues) {
+  const std::string all = DtsPackageDataQuery(false);
+  const std::string one = DtsPackageDataQuery(true);
+  EXPECT_EQ(TagsInText(all), std::vector<std::string>{"dts_package_data"});
+  EXPECT_EQ(all.find('?'), std::string::npos);
+  EXPECT_EQ(std::count(one.begin(), one.end(), '?'), 2);
+  EXPECT_NE(one.find("WHERE p.id = CONVERT(uniqueidentifier, ?)"), std::string::npos);
+  EXPECT_TRUE(Balanced(one));
+}
+
+TEST(CatalogQueries, VersionQueryAndTagReading) {
+  EXPECT_EQ(TagsInText(ServerVersionQuery()), std::vector<std::string>{"server_version"});
+  EXPECT_EQ(TagsInText("/*vantorel:a*/ x /*vantorel:b*/ y /*vantorel:c"),
+            (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(CatalogQueries, EmptyResultsHaveTheDeclaredColumns) {
+  TaggedResults db = EmptyResults(12, QueryScope::kDatabase);
+  ASSERT_EQ(db.size(), QueriesOfScope(12, QueryScope::kDatabase).size());
+  for (const CatalogQuery* q : QueriesOfScope(12, QueryScope::kDatabase)) {
+    ASSERT_TRUE(db.count(q->tag)) << q->tag;
+    EXPECT_EQ(db.at(q->tag).ColumnCount(), q->columns.size());
+    EXPECT_EQ(db.at(q->tag).RowCount(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::catalog

@@ -1,0 +1,91 @@
+#include "serveradmin/model/result_set.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel::catalog {
+namespace {
+
+ResultSet ThreeColumns() {
+  return ResultSet({{"id", ColumnType::kInt}, {"name", ColumnType::kNvarchar},
+                    {"sid", ColumnType::kVarbinaryMax}});
+}
+
+TEST(ResultSet, AppendingChecksTheColumnKind) {
+  ResultSet rs = ThreeColumns();
+  EXPECT_THROW(rs.AppendText("x"), std::invalid_argument);  // int column first
+  rs.AppendInt(1);
+  EXPECT_THROW(rs.AppendInt(2), std::invalid_argument);     // text column
+  EXPECT_THROW(rs.AppendBytes("x"), std::invalid_argument);
+  rs.AppendText("n");
+  EXPECT_THROW(rs.AppendText("x"), std::invalid_argument);  // binary column
+  rs.AppendBytes("x");
+  EXPECT_TRUE(rs.RowsComplete());
+  EXPECT_EQ(rs.RowCount(), 1u);
+}
+
+TEST(ResultSet, ReadsValuesNullsAndRejectsOutOfRange) {
+  ResultSet rs = ThreeColumns();
+  rs.AppendInt(-5);
+  rs.AppendText("first");
+  rs.AppendBytes(std::string_view("\0\1", 2));
+  rs.AppendNull();
+  rs.AppendNull();
+  rs.AppendNull();
+  ASSERT_TRUE(rs.RowsComplete());
+  ASSERT_EQ(rs.RowCount(), 2u);
+  EXPECT_EQ(rs.Int(0, 0), -5);
+  EXPECT_EQ(rs.Text(0, 1), "first");
+  EXPECT_EQ(rs.Text(0, 2), std::string_view("\0\1", 2));
+  EXPECT_FALSE(rs.IsNull(0, 1));
+  for (size_t c = 0; c < 3; ++c) EXPECT_TRUE(rs.IsNull(1, c));
+  EXPECT_EQ(rs.Int(1, 0), 0);
+  EXPECT_EQ(rs.Text(1, 1), "");
+  EXPECT_THROW(rs.Int(0, 1), std::invalid_argument);
+  EXPECT_THROW(rs.Text(0, 0), std::invalid_argument);
+  EXPECT_THROW(rs.IsNull(2, 0), std::out_of_range);
+  EXPECT_THROW(rs.IsNull(0, 3), std::out_of_range);
+  EXPECT_EQ(rs.ColumnIndex("sid"), 2);
+  EXPECT_EQ(rs.ColumnIndex("SID"), -1);  // names compare exactly
+}
+
+TEST(ResultSet, TextOfManyCellsSurvivesBufferGrowth) {
+  ResultSet rs({{"name", ColumnType::kNvarcharMax}});
+  for (int i = 0; i < 5000; ++i) rs.AppendText(std::string(static_cast<size_t>(i % 50), 'a' + i % 26));
+  for (size_t i = 0; i < 5000; ++i)
+    ASSERT_EQ(rs.Text(i, 0), std::string(i % 50, static_cast<char>('a' + i % 26))) << i;
+}
+
+TEST(ResultSet, AppendRowByNameLeavesOthersNull) {
+  ResultSet rs = ThreeColumns();
+  rs.AppendRow({{"name", "x"}, {"id", 3}});
+  rs.AppendRow({{"sid", std::string("\x01\x02", 2)}, {"id", true}});
+  ASSERT_EQ(rs.RowCount(), 2u);
+  EXPECT_EQ(rs.Int(0, 0), 3);
+  EXPECT_EQ(rs.Text(0, 1), "x");
+  EXPECT_TRUE(rs.IsNull(0, 2));
+  EXPECT_EQ(rs.Int(1, 0), 1);
+  EXPECT_TRUE(rs.IsNull(1, 1));
+  EXPECT_EQ(rs.Text(1, 2), "\x01\x02");
+}
+
+TEST(ResultSet, AppendRowRejectsUnknownNamesAndWrongKindsWithoutAppending) {
+  ResultSet rs = ThreeColumns();
+  EXPECT_THROW(rs.AppendRow({{"id", 1}, {"nope", 2}}), std::invalid_argument);
+  EXPECT_THROW(rs.AppendRow({{"id", "text"}}), std::invalid_argument);
+  EXPECT_THROW(rs.AppendRow({{"name", 5}}), std::invalid_argument);
+  EXPECT_EQ(rs.RowCount(), 0u);
+  EXPECT_TRUE(rs.RowsComplete());
+  rs.AppendInt(1);  // a row begun cell by cell cannot be mixed with whole rows
+  EXPECT_THROW(rs.AppendRow({{"id", 1}}), std::invalid_argument);
+}
+
+TEST(ResultSet, TypeNamesRoundTrip) {
+  for (ColumnType t : {ColumnType::kInt, ColumnType::kBigint, ColumnType::kBit,
+                       ColumnType::kNvarchar, ColumnType::kNvarcharMax,
+                       ColumnType::kVarbinaryMax, ColumnType::kDatetime})
+    EXPECT_EQ(ColumnTypeFromName(ColumnTypeName(t)), t) << ColumnTypeName(t);
+  EXPECT_FALSE(ColumnTypeFromName("varchar").has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::catalog
