@@ -1,0 +1,259 @@
+// Connect and Disconnect, the saved server list behind the window, and the server
+// selection.
+#include "base/error.h"
+#include "ui/scramble_login.h"
+#include "window_test_fixture.h"
+
+namespace vantorel::testing {
+namespace {
+
+using ConnectTest = WindowTest;
+
+TEST_F(ConnectTest, TrustedSysadminSeesEveryDatabase) {
+  StandardServer();
+  FrmMain& w = Open();
+  ConnectTrusted();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Using Trusted Connection",
+                            "Connecting to SALES",
+                            "User is sysadmin",
+                            "Fetching databases:",
+                            "- Found Database 1: master",
+                            "- Found Database 2: tempdb",
+                            "- Found Database 3: pubs",
+                            "- Found Database 4: Sales, North",
+                            "- Found Database 5: hr",
+                            "5 Databases found.",
+                            "Ready.",
+                        }));
+  EXPECT_TRUE(state->connected_trusted);
+  EXPECT_EQ(state->connected_login, "");
+  EXPECT_EQ(state->application_name, "Vantorel");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"master", "tempdb", "pubs", "Sales, North", "hr"}));
+  for (int i = 0; i < w.lstDatabases->count(); ++i) EXPECT_EQ(w.lstDatabases->item(i)->checkState(), Qt::Unchecked);
+  EXPECT_FALSE(w.cmdFetchDBs->isVisibleTo(w.fraScripting));
+  EXPECT_TRUE(w.lstDatabases->isVisibleTo(w.fraScripting));
+  EXPECT_TRUE(w.fraServerOptions->isEnabled());
+  for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
+    EXPECT_EQ(b->Value(), 1);
+  EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+  EXPECT_EQ(w.lblStatus->text(), " Ready.");
+  // The server is stored with the marker; the in-memory list is not updated.
+  const auto stored = store->ReadAll();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].server_name, "SALES");
+  EXPECT_EQ(ScrambleLogin("SALES", stored[0].value), ServerLogins::kTrustedMarker);
+  EXPECT_EQ(w.server_logins().size(), 0u);
+  EXPECT_EQ(w.cboServers->count(), 0);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ConnectTest, SqlLoginThatIsNoSysadminSeesItsUserDatabasesOnly) {
+  StandardServer();
+  state->Fail("hr.IsUser", err::kObjectNotFound);  // a failing user test leaves it out
+  FrmMain& w = Open();
+  ConnectSql("scott", "tiger");
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Using Login scott",
+                            "Connecting to SALES",
+                            "User is not a sysadmin",
+                            "Fetching databases:",
+                            "- Found Database 1: pubs",
+                            "1 Databases found.",
+                            "Ready.",
+                        }));
+  EXPECT_FALSE(state->connected_trusted);
+  EXPECT_EQ(state->connected_login, "scott");
+  EXPECT_EQ(state->connected_password, "tiger");
+  EXPECT_EQ(Listed(), std::vector<std::string>{"pubs"});
+  EXPECT_FALSE(w.fraServerOptions->isEnabled());
+  for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
+    EXPECT_EQ(b->Value(), 2);
+  // The Options page shows the greyed options in the disabled frame.
+  w.SelectTab("Options");
+  EXPECT_TRUE(w.fraServerOptions->isVisibleTo(&w));
+  EXPECT_FALSE(w.chkOptionDTS->isEnabled());
+  EXPECT_EQ(ScrambleLogin("SALES", store->ReadAll().at(0).value), "scott");
+}
+
+TEST_F(ConnectTest, SysadminSeesADatabaseWhoseUserTestFails) {
+  StandardServer();
+  state->Fail("hr.IsUser", err::kObjectNotFound);
+  Open();
+  ConnectSql("sa", "secret");
+  EXPECT_EQ(Listed().size(), 5u);
+  EXPECT_EQ(Messages().at(0), "Using Login sa");
+}
+
+TEST_F(ConnectTest, NoDatabasesGivesACountOfZero) {
+  state->sysadmins = {state->trusted_login};
+  FrmMain& w = Open();
+  ConnectTrusted();
+  const auto m = Messages();
+  EXPECT_EQ(m.at(m.size() - 2), "0 Databases found.");
+  EXPECT_EQ(w.lstDatabases->count(), 0);
+  EXPECT_TRUE(w.lstDatabases->isVisibleTo(w.fraScripting));
+}
+
+TEST_F(ConnectTest, EmptyServerBoxIsRefused) {
+  StandardServer();
+  FrmMain& w = Open();
+  w.CmdFetchDBsClick();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, "Error!");
+  EXPECT_EQ(boxes.shown[0].text, "You'll have to choose or enter a servername first.");
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Exclamation);
+  EXPECT_TRUE(LogText().empty());
+  EXPECT_EQ(state->connects, 0);
+  // A name of spaces is not empty.
+  ConnectTrusted("  ");
+  EXPECT_EQ(state->connected_name, "  ");
+}
+
+TEST_F(ConnectTest, RefusedLoginThenRetryWithACorrectedPassword) {
+  StandardServer();
+  FrmMain& w = Open();
+  const std::string refused = ErrorLine(err::FromServerNative(18456));
+  Qt::CursorShape during_box = Qt::ArrowCursor;
+  boxes.Queue(BoxAnswer::Retry, [&] {
+    during_box = w.cursor().shape();
+    w.txtPassword->setText("tiger");
+  });
+  ConnectSql("scott", "wrong");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, "Error!");
+  EXPECT_EQ(boxes.shown[0].text, refused);
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::RetryCancel);
+  EXPECT_EQ(during_box, Qt::BusyCursor);
+  EXPECT_EQ(state->connects, 2);
+  EXPECT_EQ(state->connected_password, "tiger");
+  const auto m = Messages();
+  ASSERT_GE(m.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(m.begin(), m.begin() + 6),
+            (std::vector<std::string>{"Using Login scott", "Connecting to SALES", refused, "Using Login scott",
+                                      "Connecting to SALES", "User is not a sysadmin"}));
+  EXPECT_EQ(refused.substr(0, 18), "Error: 0x80044818\t");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"pubs", "hr"}));
+  EXPECT_FALSE(w.cmdFetchDBs->isVisibleTo(w.fraScripting));
+}
+
+TEST_F(ConnectTest, CancelLeavesTheConnectButton) {
+  StandardServer();
+  state->Fail("Databases.Next", err::kObjectNotFound, 1);
+  FrmMain& w = Open();
+  boxes.Queue(BoxAnswer::Cancel);
+  ConnectTrusted();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(Messages().back(), ErrorLine(err::kObjectNotFound));
+  EXPECT_TRUE(w.cmdFetchDBs->isVisibleTo(w.fraScripting));
+  EXPECT_FALSE(w.lstDatabases->isVisibleTo(w.fraScripting));
+  EXPECT_EQ(w.lstDatabases->count(), 0);
+  EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+  // What was done before the failure stays done: stored, options ticked.
+  EXPECT_EQ(store->ReadAll().size(), 1u);
+  EXPECT_EQ(w.chkOptionDTS->Value(), 1);
+}
+
+TEST_F(ConnectTest, DisconnectLogsOnlyForALiveConnection) {
+  StandardServer();
+  FrmMain& w = Open();
+  w.CmdDisconnectClick();  // never connected: only resets the page
+  EXPECT_TRUE(LogText().empty());
+  ConnectTrusted();
+  w.SelectTab("Options");
+  ClearLogText();
+  w.cmdDisconnect->click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Disconnecting from server SALES"});
+  EXPECT_FALSE(connection->VerifyConnection(2));
+  EXPECT_FALSE(w.lstDatabases->isVisibleTo(w.fraScripting));
+  EXPECT_EQ(w.lstDatabases->count(), 0);
+  EXPECT_FALSE(w.fraServerOptions->isVisibleTo(&w));
+  EXPECT_TRUE(w.cmdFetchDBs->isVisibleTo(w.fraScripting));
+  EXPECT_EQ(w.chkOptionDTS->Value(), 1);  // the options keep their values
+  // A connection check that fails still logs and disconnects.
+  ClearLogText();
+  state->Fail("VerifyConnection", err::kInvalidCall);
+  w.CmdDisconnectClick();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Disconnecting from server SALES"});
+  EXPECT_EQ(state->Count("DisConnect"), 2);
+}
+
+TEST_F(ConnectTest, ConnectAgainListsAfresh) {
+  StandardServer();
+  FrmMain& w = Open();
+  ConnectTrusted();
+  w.CmdDisconnectClick();
+  ConnectTrusted();
+  EXPECT_EQ(Listed().size(), 5u);
+}
+
+TEST_F(ConnectTest, CleanUpKeepsOnlyRegisteredServers) {
+  SaveServerInfo(*store, "typed", "someone");
+  SaveServerInfo(*store, "Reg1", "old");
+  registered = {{"Group", {{"REG1", "reglogin", false}, {"Reg2", "", true}}}};
+  FrmMain& w = Open();
+  ASSERT_EQ(w.cboServers->count(), 3);
+  EXPECT_EQ(w.server_logins().Find("reg1").value(), "old");  // the stored entry wins
+  EXPECT_EQ(w.cboServers->currentText(), "");
+  w.cboServers->setEditText("typed text");
+  w.cmdClearRegInfo->click();
+  EXPECT_EQ(w.cboServers->currentText(), "");
+  ASSERT_EQ(w.cboServers->count(), 2);
+  EXPECT_EQ(w.cboServers->itemText(0), "REG1");
+  EXPECT_EQ(w.cboServers->itemText(1), "Reg2");
+  EXPECT_EQ(w.server_logins().Find("Reg1").value(), "reglogin");
+  EXPECT_EQ(w.server_logins().Find("reg2").value(), ServerLogins::kTrustedMarker);
+  EXPECT_FALSE(w.server_logins().Contains("typed"));
+  EXPECT_EQ(store->ReadAll().size(), 2u);
+}
+
+TEST_F(ConnectTest, CleanUpWithNothingLeavesAnEmptyList) {
+  FrmMain& w = Open();
+  w.CmdClearRegInfoClick();
+  EXPECT_EQ(w.cboServers->count(), 0);
+  EXPECT_TRUE(store->ReadAll().empty());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ConnectTest, PickingAServerSetsTheAuthenticationFromTheStore) {
+  StandardServer();
+  SaveServerInfo(*store, "Trusted1", ServerLogins::kTrustedMarker);
+  SaveServerInfo(*store, "Empty1", "");
+  SaveServerInfo(*store, "Sql1", "scott");
+  FrmMain& w = Open();
+  ASSERT_EQ(w.cboServers->count(), 3);
+  auto index_of = [&](const char* name) { return w.cboServers->findText(name); };
+  w.txtPassword->setText("kept");
+
+  w.PickServer(index_of("Sql1"));
+  EXPECT_TRUE(w.optAuthMode[1]->isChecked());
+  EXPECT_TRUE(w.txtLogin->isEnabled());
+  EXPECT_EQ(w.txtLogin->text(), "scott");
+  EXPECT_EQ(connection->Name(), "Sql1");
+
+  w.PickServer(index_of("Trusted1"));
+  EXPECT_TRUE(w.optAuthMode[0]->isChecked());
+  EXPECT_FALSE(w.txtLogin->isEnabled());
+
+  w.PickServer(index_of("Empty1"));
+  EXPECT_TRUE(w.optAuthMode[1]->isChecked());
+  EXPECT_EQ(w.txtLogin->text(), "");
+  EXPECT_EQ(w.txtPassword->text(), "kept");
+  EXPECT_EQ(state->connects, 0);  // a selection never connects
+}
+
+TEST_F(ConnectTest, PickingAServerDisconnectsFirst) {
+  StandardServer();
+  SaveServerInfo(*store, "Other", ServerLogins::kTrustedMarker);
+  FrmMain& w = Open();
+  ConnectTrusted();
+  ClearLogText();
+  w.PickServer(0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Disconnecting from server SALES"});
+  EXPECT_TRUE(w.cmdFetchDBs->isVisibleTo(w.fraScripting));
+  EXPECT_EQ(w.lstDatabases->count(), 0);
+}
+
+}  // namespace
+}  // namespace vantorel::testing

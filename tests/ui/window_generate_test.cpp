@@ -1,0 +1,323 @@
+// The Generate command: its refusals, the lock during the run, the request from the
+// controls, and a real run with each answer of the recovery's boxes.
+#include <algorithm>
+#include <filesystem>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "engine/recovery_prompt.h"
+#include "window_test_fixture.h"
+
+namespace vantorel::testing {
+namespace {
+
+using GenerateTest = WindowTest;
+
+TEST_F(GenerateTest, RefusesWithoutADirectoryOrAnythingToScript) {
+  StandardServer();
+  int runs = 0;
+  generate = [&](const ScriptRequest&) {
+    ++runs;
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  ConnectSql("scott", "tiger");  // not a sysadmin: the server options are greyed
+  ClearLogText();
+
+  w.CmdGenerateClick();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, "Error!");
+  EXPECT_EQ(boxes.shown[0].text, "Choose an output directory for the scripts first.");
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Exclamation);
+
+  // The greyed options and the nine database options do not count.
+  w.txtDirectory->setText(QString::fromStdString(Dir()));
+  w.CmdGenerateClick();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, "You haven't selected anything to script!");
+  EXPECT_EQ(boxes.shown[1].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(LogText().empty());
+  EXPECT_EQ(w.tsPage->currentIndex(), 0);
+  EXPECT_TRUE(LogFilePath().empty());
+}
+
+TEST_F(GenerateTest, LocksTheWindowAndFillsTheRequestFromTheControls) {
+  StandardServer();
+  SetClockForTesting([] { return std::chrono::system_clock::from_time_t(1700000000); });
+  const std::string date = FormatDateStamp(LocalNow());
+  ScriptRequest seen;
+  struct During {
+    bool scripting, db_options, server_options, exit, disconnect, generate, clear_log, save_log, tabs;
+    int tab;
+    Qt::CursorShape cursor;
+  } during{};
+  FrmMain* win = nullptr;
+  generate = [&](const ScriptRequest& r) {
+    seen = r;
+    FrmMain& w = *win;
+    during = {w.fraScripting->isEnabled(), w.fraDBOptions->isEnabled(), w.fraServerOptions->isEnabled(),
+              w.cmdExit->isEnabled(),      w.cmdDisconnect->isEnabled(), w.cmdGenerate->isEnabled(),
+              w.cmdClearLog->isEnabled(),  w.cmdSaveLog->isEnabled(),    w.tsPage->isEnabled(),
+              w.tsPage->currentIndex(),    w.cursor().shape()};
+    LogMessage("Ready.");
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  win = &w;
+  ConnectSql("scott", "tiger");
+  Tick("hr");
+  Tick("pubs");
+  w.txtLogin->setText("  scott  ");
+  w.txtPassword->setText(" pw ");
+  w.txtDelWeeks->setText("7");
+  w.chkDBOptionViews->SetValue(0);
+  w.chkDBOptionRules->SetValue(2);
+  const std::string typed = Dir().substr(0, Dir().size() - 1);  // without the separator
+  w.txtDirectory->setText(QString::fromStdString("  " + typed + " "));
+  w.CmdGenerateClick();
+
+  EXPECT_FALSE(during.scripting);
+  EXPECT_FALSE(during.db_options);
+  EXPECT_FALSE(during.server_options);
+  EXPECT_FALSE(during.exit);
+  EXPECT_FALSE(during.disconnect);
+  EXPECT_FALSE(during.generate);
+  EXPECT_TRUE(during.clear_log);
+  EXPECT_TRUE(during.save_log);
+  EXPECT_TRUE(during.tabs);
+  EXPECT_EQ(during.tab, 2);
+  EXPECT_EQ(during.cursor, Qt::BusyCursor);
+
+  const std::string dir = typed + kDirSeparator;
+  EXPECT_EQ(w.txtDirectory->text().toStdString(), dir);
+  EXPECT_EQ(LogFilePath(), dir + date + ".SALES_Log.txt");
+  EXPECT_EQ(seen.ServerName, "SALES");
+  EXPECT_EQ(seen.OutputDir, dir);
+  ASSERT_TRUE(seen.Databases.has_value());
+  EXPECT_EQ(*seen.Databases, (std::vector<std::string>{"pubs", "hr"}));  // list order
+  EXPECT_FALSE(seen.Trusted);
+  EXPECT_EQ(seen.Login, "scott");
+  EXPECT_EQ(seen.Password, " pw ");
+  EXPECT_TRUE(seen.DeleteOld);
+  EXPECT_EQ(seen.KeepWeeks, 7);
+  EXPECT_TRUE(seen.Tables);
+  EXPECT_FALSE(seen.Views);
+  EXPECT_TRUE(seen.StoredProcedures);
+  EXPECT_FALSE(seen.Rules);  // greyed counts as not chosen
+  EXPECT_TRUE(seen.Defaults && seen.Roles && seen.FullText && seen.Users && seen.UserDefinedDatatypes);
+  EXPECT_FALSE(seen.DTS || seen.Alerts || seen.Jobs || seen.Logins || seen.BackupDevices);
+
+  // Unlocked, with the frame of a non-sysadmin still disabled, and confirmed.
+  EXPECT_TRUE(w.fraScripting->isEnabled());
+  EXPECT_TRUE(w.fraDBOptions->isEnabled());
+  EXPECT_FALSE(w.fraServerOptions->isEnabled());
+  EXPECT_TRUE(w.cmdExit->isEnabled() && w.cmdDisconnect->isEnabled() && w.cmdGenerate->isEnabled());
+  EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+  EXPECT_EQ(w.tsPage->currentIndex(), 2);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, "Information");
+  EXPECT_EQ(boxes.shown[0].text, "Scripting done.");
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Information);
+  SetClockForTesting({});
+}
+
+TEST_F(GenerateTest, RequestFollowsTheControlsNotTheConnection) {
+  StandardServer();
+  ScriptRequest seen;
+  generate = [&](const ScriptRequest& r) {
+    seen = r;
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  ConnectTrusted();
+  w.SelectAuthMode(1);
+  w.txtLogin->setText("other");
+  w.chkDelWeeks->SetValue(0);
+  w.txtDelWeeks->setText("not a number");  // not used with deletion off
+  w.chkOptionJobs->SetValue(0);
+  w.txtDirectory->setText(QString::fromStdString(Dir()));
+  Tick("Sales, North");
+  w.CmdGenerateClick();
+  EXPECT_FALSE(seen.Trusted);
+  EXPECT_EQ(seen.Login, "other");
+  EXPECT_FALSE(seen.DeleteOld);
+  EXPECT_EQ(seen.KeepWeeks, 0);
+  EXPECT_EQ(*seen.Databases, std::vector<std::string>{"Sales, North"});
+  EXPECT_TRUE(seen.DTS && seen.Alerts && seen.Logins && seen.BackupDevices);
+  EXPECT_FALSE(seen.Jobs);
+  EXPECT_EQ(w.txtDirectory->text().toStdString(), Dir());  // already ends with the separator
+  EXPECT_TRUE(w.fraServerOptions->isEnabled());
+}
+
+TEST_F(GenerateTest, BadWeeksOrNoConnectionAreRefusedBeforeTheRun) {
+  StandardServer();
+  int runs = 0;
+  generate = [&](const ScriptRequest&) {
+    ++runs;
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  w.txtDirectory->setText(QString::fromStdString(Dir()));
+  w.chkOptionDTS->SetValue(1);  // can be ticked before connecting
+  w.CmdGenerateClick();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Connect to the server first.");
+  ConnectTrusted();
+  for (const char* weeks : {"", "abc", "40000", "-32769", "1e3"}) {
+    w.txtDelWeeks->setText(weeks);
+    w.CmdGenerateClick();
+    EXPECT_EQ(boxes.shown.back().text, "Enter the number of weeks to keep as a whole number from -32768 to 32767.") << weeks;
+  }
+  EXPECT_EQ(runs, 0);
+  struct Case {
+    const char* text;
+    int16_t weeks;
+  };
+  ScriptRequest seen;
+  generate = [&](const ScriptRequest& r) {
+    seen = r;
+    return RunResult::kReady;
+  };
+  w.close();
+  Open();
+  ConnectTrusted();
+  window->txtDirectory->setText(QString::fromStdString(Dir()));
+  for (const Case& c : {Case{" 12 ", 12}, Case{"-3", -3}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"32767", 32767}}) {
+    window->txtDelWeeks->setText(c.text);
+    window->CmdGenerateClick();
+    EXPECT_EQ(seen.KeepWeeks, c.weeks) << c.text;
+  }
+}
+
+// A real run through the engine against the in-memory server.
+class RunTest : public WindowTest {
+ protected:
+  void StartRun() {
+    StandardServer();
+    Open();
+    ConnectTrusted();
+    window->chkOptionDTS->SetValue(0);
+    window->chkOptionJobs->SetValue(0);
+    window->chkOptionAlerts->SetValue(0);
+    window->chkOptionBackup->SetValue(0);
+    window->txtDirectory->setText(QString::fromStdString(Dir()));
+    window->chkDelWeeks->SetValue(0);
+    Tick("pubs");
+    Tick("hr");
+    ClearLogText();
+  }
+  bool Has(const std::string& message) const {
+    const auto m = Messages();
+    return std::find(m.begin(), m.end(), message) != m.end();
+  }
+  int CountOf(const std::string& message) const {
+    const auto m = Messages();
+    return static_cast<int>(std::count(m.begin(), m.end(), message));
+  }
+  int FilesEndingWith(const std::string& suffix) const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Dir())) {
+      const std::string name = e.path().filename().string();
+      n += name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(RunTest, RunWritesTheFilesAndEndsDone) {
+  StartRun();
+  boxes.Queue(BoxAnswer::Ok);
+  window->CmdGenerateClick();
+  EXPECT_EQ(Messages().back(), "Ready.");
+  EXPECT_EQ(FilesEndingWith(".pubs_Tables.sql"), 1);
+  EXPECT_EQ(FilesEndingWith(".hr_Tables.sql"), 1);
+  EXPECT_EQ(FilesEndingWith(".SALES_Logins.sql"), 1);
+  EXPECT_EQ(FilesEndingWith("_Jobs.sql"), 0);  // unticked
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Scripting done.");
+  EXPECT_EQ(boxes.unexpected, 0);
+  EXPECT_TRUE(window->txtLog->toPlainText().endsWith("Ready.\n"));
+}
+
+TEST_F(RunTest, RetryRunsTheFailedStepAgain) {
+  StartRun();
+  const int32_t number = err::FromServerNative(1205);
+  state->Fail("pubs.Tables.Enumerate", number, 2);
+  boxes.Queue(BoxAnswer::Retry);
+  boxes.Queue(BoxAnswer::Retry);
+  boxes.Queue(BoxAnswer::Ok);  // Scripting done.
+  window->CmdGenerateClick();
+  ASSERT_EQ(boxes.shown.size(), 3u);
+  EXPECT_EQ(boxes.shown[0].title, kRecoveryBoxTitle);
+  EXPECT_EQ(boxes.shown[0].text, kRecoveryBoxText);
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::AbortRetryIgnore);
+  EXPECT_EQ(boxes.shown[0].default_button, BoxAnswer::Abort);
+  EXPECT_EQ(CountOf(ErrorLine(number)), 2);
+  EXPECT_EQ(CountOf("Retrying..."), 2);
+  EXPECT_EQ(Messages().back(), "Ready.");
+  EXPECT_EQ(boxes.shown[2].text, "Scripting done.");
+}
+
+TEST_F(RunTest, IgnoreInADatabaseGoesOnWithTheNext) {
+  StartRun();
+  state->Fail("pubs.Tables.Enumerate", err::FromServerNative(1205), 1);
+  boxes.Queue(BoxAnswer::Ignore);
+  boxes.Queue(BoxAnswer::Ok);
+  window->CmdGenerateClick();
+  EXPECT_TRUE(Has("Ignoring error, resuming with next database."));
+  EXPECT_EQ(Messages().back(), "Ready.");
+  EXPECT_EQ(boxes.shown.back().text, "Scripting done.");
+  EXPECT_TRUE(window->cmdGenerate->isEnabled());
+}
+
+TEST_F(RunTest, AbortEndsTheProgramAfterSavingTheLog) {
+  StartRun();
+  state->Fail("pubs.Tables.Enumerate", err::FromServerNative(1205), 1);
+  boxes.Queue(BoxAnswer::Abort);
+  try {
+    window->CmdGenerateClick();
+    ADD_FAILURE() << "the program should have ended";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_EQ(Messages().back(), "Program aborted by user.");
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_EQ(connection, nullptr);  // the unload released the connection
+  EXPECT_TRUE(std::filesystem::exists(LogFilePath()));
+  EXPECT_EQ(boxes.shown.size(), 1u);  // no "Scripting done."
+}
+
+TEST_F(RunTest, IgnoreOutsideADatabaseShowsTheCriticalBoxAndEnds) {
+  StartRun();
+  state->Fail("Logins.Enumerate", err::FromServerNative(1205), 1);
+  boxes.Queue(BoxAnswer::Ignore);
+  boxes.Queue(BoxAnswer::Ok);
+  EXPECT_THROW(window->CmdGenerateClick(), ProgramEnded);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].title, kCriticalBoxTitle);
+  EXPECT_EQ(boxes.shown[1].text, kCriticalBoxText);
+  EXPECT_EQ(boxes.shown[1].icon, BoxIcon::Critical);
+  EXPECT_EQ(boxes.shown[1].buttons, BoxButtons::Ok);
+  EXPECT_TRUE(Has("Error cannot be ignored. Aborting program."));
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_TRUE(std::filesystem::exists(LogFilePath()));
+}
+
+TEST_F(RunTest, OnlyServerOptionsScriptsTheServerLevelWithAnEmptyList) {
+  StandardServer();
+  Open();
+  ConnectTrusted();
+  window->txtDirectory->setText(QString::fromStdString(Dir()));
+  window->CmdGenerateClick();
+  EXPECT_EQ(Messages().back(), "Ready.");
+  EXPECT_EQ(FilesEndingWith(".SALES_Logins.sql"), 1);
+  EXPECT_EQ(FilesEndingWith(".SALES_Jobs.sql"), 1);
+  EXPECT_EQ(FilesEndingWith("_Tables.sql"), 0);  // no database ticked
+  EXPECT_EQ(boxes.shown.back().text, "Scripting done.");
+}
+
+}  // namespace
+}  // namespace vantorel::testing
