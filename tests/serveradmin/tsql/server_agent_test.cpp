@@ -1,0 +1,450 @@
+// The Agent's operators, alerts and jobs: goldens, each option bit, the step flow, shared
+// schedules, a missing owner, the alert <-> job link in both orders of running.
+#include <gtest/gtest.h>
+
+#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/scripter.h"
+#include "server_test_support.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::AllCrlf;
+using testing::CheckContained;
+using testing::Crlf;
+
+constexpr int32_t kAll = ScriptType::Common;
+constexpr int32_t kNoDrops = ScriptType::Common & ~ScriptType::Drops;
+constexpr const char* kJobId = "11111111-2222-3333-4444-555555555555";
+
+class AgentScriptTest : public ::testing::Test {
+ protected:
+  AgentScriptTest() {
+    server.info.major_version = 16;
+    auto& a = server.agent;
+    a.categories[0] = {0, 1, 1, "[Uncategorized (Local)]"};
+    a.categories[98] = {98, 2, 3, "[Uncategorized]"};
+    a.categories[99] = {99, 3, 3, "[Uncategorized]"};
+    a.categories[100] = {100, 1, 1, "Maintenance"};
+
+    catalog::AgentOperator op;
+    op.id = 1;
+    op.name = "DBA Team";
+    op.email_address = "dba@example.com";
+    op.pager_days = 62;
+    op.category_id = 99;
+    a.operators[1] = op;
+
+    catalog::AgentAlert al;
+    al.id = 1;
+    al.name = "Severity 17";
+    al.severity = 17;
+    al.delay_between_responses = 60;
+    al.include_event_description = 1;
+    al.category_id = 98;
+    a.alerts[1] = al;
+    a.notifications.push_back({1, 1, 1});
+
+    catalog::AgentJob j;
+    j.job_id = kJobId;
+    j.name = "Nightly backup";
+    j.description = "Backs up Sales";
+    j.category_id = 100;
+    j.owner_login_name = "sa";
+    j.notify_level_email = 2;
+    j.notify_email_operator_id = 1;
+    catalog::AgentJobStep s1;
+    s1.step_id = 1;
+    s1.step_name = "Backup";
+    s1.command = "BACKUP DATABASE [Sales] TO [Nightly];";
+    s1.on_success_action = 3;
+    s1.on_fail_action = 4;
+    s1.on_fail_step_id = 2;
+    s1.database_name = "master";
+    s1.retry_attempts = 2;
+    s1.retry_interval = 5;
+    catalog::AgentJobStep s2;
+    s2.step_id = 2;
+    s2.step_name = "Report failure";
+    s2.subsystem = "CmdExec";
+    s2.command = "echo failed";
+    s2.on_success_action = 2;
+    s2.on_fail_action = 2;
+    s2.output_file_name = "C:\\Logs\\report.txt";
+    j.steps = {s1, s2};
+    j.schedule_ids = {10};
+    j.server_ids = {0};
+    a.jobs[j.job_id] = j;
+
+    catalog::AgentSchedule sc;
+    sc.schedule_id = 10;
+    sc.schedule_uid = "AAAA0000-0000-0000-0000-000000000010";
+    sc.name = "Daily 2am";
+    sc.freq_type = 4;
+    sc.freq_interval = 1;
+    sc.freq_subday_type = 1;
+    sc.active_start_date = 20240101;
+    sc.active_start_time = 20000;
+    a.schedules[10] = sc;
+  }
+  catalog::AgentJob& Job() { return server.agent.jobs.at(kJobId); }
+  std::string ScriptJob(int32_t type = kNoDrops) {
+    ServerScripter s(server);
+    return s.ScriptJob(server.agent.jobs.at(kJobId), type, 0);
+  }
+  catalog::Server server;
+};
+
+TEST_F(AgentScriptTest, OperatorGolden) {
+  ServerScripter s(server);
+  EXPECT_EQ(s.ScriptOperators(kAll, 0),
+            Crlf("-- Operator: [DBA Team]\n"
+                 "IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\n"
+                 "    EXEC msdb.dbo.sp_delete_operator @name = N'DBA Team';\n"
+                 "GO\n"
+                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND "
+                 "category_class = 3)\n"
+                 "    EXEC msdb.dbo.sp_add_category @class = N'OPERATOR', @type = N'NONE', @name = "
+                 "N'[Uncategorized]';\n"
+                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\n"
+                 "    EXEC msdb.dbo.sp_add_operator @name = N'DBA Team',\n"
+                 "        @enabled = 1,\n"
+                 "        @email_address = N'dba@example.com',\n"
+                 "        @weekday_pager_start_time = 90000,\n"
+                 "        @weekday_pager_end_time = 180000,\n"
+                 "        @saturday_pager_start_time = 90000,\n"
+                 "        @saturday_pager_end_time = 180000,\n"
+                 "        @sunday_pager_start_time = 90000,\n"
+                 "        @sunday_pager_end_time = 180000,\n"
+                 "        @pager_days = 62,\n"
+                 "        @category_name = N'[Uncategorized]';\n"
+                 "GO\n"));
+  EXPECT_EQ(s.OperatorCount(), 1);
+}
+
+TEST_F(AgentScriptTest, AlertGoldenWithNotifications) {
+  ServerScripter s(server);
+  EXPECT_EQ(s.ScriptAlerts(kAll, Script2Type::AgentNotify),
+            Crlf("-- Alert: [Severity 17]\n"
+                 "IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17')\n"
+                 "    EXEC msdb.dbo.sp_delete_alert @name = N'Severity 17';\n"
+                 "GO\n"
+                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND "
+                 "category_class = 2)\n"
+                 "    EXEC msdb.dbo.sp_add_category @class = N'ALERT', @type = N'NONE', @name = "
+                 "N'[Uncategorized]';\n"
+                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17')\n"
+                 "    EXEC msdb.dbo.sp_add_alert @name = N'Severity 17',\n"
+                 "        @message_id = 0,\n"
+                 "        @severity = 17,\n"
+                 "        @enabled = 1,\n"
+                 "        @delay_between_responses = 60,\n"
+                 "        @include_event_description_in = 1,\n"
+                 "        @category_name = N'[Uncategorized]';\n"
+                 "GO\n"
+                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON "
+                 "a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = "
+                 "N'Severity 17' AND o.name = N'DBA Team')\n"
+                 "    EXEC msdb.dbo.sp_add_notification @alert_name = N'Severity 17', @operator_name = N'DBA "
+                 "Team', @notification_method = 1;\n"
+                 "GO\n"));
+  EXPECT_EQ(s.AlertCount(), 1);
+}
+
+TEST_F(AgentScriptTest, AlertBits) {
+  ServerScripter s(server);
+  const auto& alert = server.agent.alerts.at(1);
+  EXPECT_EQ(s.ScriptAlert(alert, kAll, 0).find("sp_add_notification"), std::string::npos);
+  EXPECT_EQ(s.ScriptAlert(alert, kNoDrops, Script2Type::AgentNotify).find("sp_delete_alert"), std::string::npos);
+  const std::string notify_only =
+      s.ScriptAlert(alert, kAll & ~ScriptType::PrimaryObject & ~ScriptType::Drops, Script2Type::AgentNotify);
+  EXPECT_EQ(notify_only.find("sp_add_alert"), std::string::npos);
+  EXPECT_NE(notify_only.find("sp_add_notification"), std::string::npos);
+}
+
+TEST_F(AgentScriptTest, AlertKindsAndNotes) {
+  auto& al = server.agent.alerts.at(1);
+  al.severity = 0;
+  al.message_id = 50001;
+  al.database_name = "Sales";
+  al.event_description_keyword = "it's";
+  al.notification_message = "Call Bob";
+  {
+    ServerScripter s(server);
+    const std::string text = s.ScriptAlert(al, kNoDrops, 0);
+    EXPECT_NE(text.find("-- The alert answers user message 50001: add the message (sp_addmessage)"),
+              std::string::npos);
+    EXPECT_NE(text.find("        @message_id = 50001,\r\n        @severity = 0,"), std::string::npos);
+    EXPECT_NE(text.find("@notification_message = N'Call Bob',\r\n        @database_name = N'Sales',\r\n"
+                        "        @event_description_keyword = N'it''s',"),
+              std::string::npos);
+  }
+  al.message_id = 0;
+  al.performance_condition = "SQLServer:General Statistics|User Connections||>|500";
+  {
+    ServerScripter s(server);
+    const std::string text = s.ScriptAlert(al, kNoDrops, 0);
+    EXPECT_NE(text.find("@performance_condition = N'SQLServer:General Statistics|User Connections||>|500'"),
+              std::string::npos);
+  }
+  al.performance_condition.reset();  // no message, severity or condition: a WMI alert
+  {
+    ServerScripter s(server);
+    const std::string text = s.ScriptAlert(al, kAll, Script2Type::AgentNotify);
+    EXPECT_EQ(text.find("sp_add_alert"), std::string::npos);
+    EXPECT_EQ(text.find("sp_delete_alert"), std::string::npos);
+    EXPECT_NE(text.find("(a WMI event alert)"), std::string::npos);
+  }
+}
+
+TEST_F(AgentScriptTest, JobWithTwoStepsAndScheduleGolden) {
+  const std::string text = ScriptJob();
+  EXPECT_EQ(text, Crlf("-- Job: [Nightly backup]\n"
+                       "BEGIN TRANSACTION;\n"
+                       "DECLARE @ReturnCode int;\n"
+                       "SET @ReturnCode = 0;\n"
+                       "DECLARE @jobId uniqueidentifier;\n"
+                       "IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')\n"
+                       "BEGIN\n"
+                       "    PRINT N'Job [Nightly backup] exists already and is kept as it is.';\n"
+                       "    GOTO CommitJob;\n"
+                       "END\n"
+                       "IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'Maintenance' AND "
+                       "category_class = 1)\n"
+                       "BEGIN\n"
+                       "    EXEC @ReturnCode = msdb.dbo.sp_add_category @class = N'JOB', @type = N'LOCAL', "
+                       "@name = N'Maintenance';\n"
+                       "    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "END\n"
+                       "EXEC @ReturnCode = msdb.dbo.sp_add_job @job_name = N'Nightly backup',\n"
+                       "    @enabled = 1,\n"
+                       "    @description = N'Backs up Sales',\n"
+                       "    @category_name = N'Maintenance',\n"
+                       "    @owner_login_name = N'sa',\n"
+                       "    @notify_level_eventlog = 2,\n"
+                       "    @notify_level_email = 2,\n"
+                       "    @notify_level_netsend = 0,\n"
+                       "    @notify_level_page = 0,\n"
+                       "    @notify_email_operator_name = N'DBA Team',\n"
+                       "    @delete_level = 0,\n"
+                       "    @job_id = @jobId OUTPUT;\n"
+                       "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "EXEC @ReturnCode = msdb.dbo.sp_add_jobstep @job_id = @jobId,\n"
+                       "    @step_name = N'Backup',\n"
+                       "    @step_id = 1,\n"
+                       "    @subsystem = N'TSQL',\n"
+                       "    @command = N'BACKUP DATABASE [Sales] TO [Nightly];',\n"
+                       "    @cmdexec_success_code = 0,\n"
+                       "    @on_success_action = 3,\n"
+                       "    @on_success_step_id = 0,\n"
+                       "    @on_fail_action = 4,\n"
+                       "    @on_fail_step_id = 2,\n"
+                       "    @database_name = N'master',\n"
+                       "    @retry_attempts = 2,\n"
+                       "    @retry_interval = 5,\n"
+                       "    @os_run_priority = 0,\n"
+                       "    @flags = 0;\n"
+                       "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "EXEC @ReturnCode = msdb.dbo.sp_add_jobstep @job_id = @jobId,\n"
+                       "    @step_name = N'Report failure',\n"
+                       "    @step_id = 2,\n"
+                       "    @subsystem = N'CmdExec',\n"
+                       "    @command = N'echo failed',\n"
+                       "    @cmdexec_success_code = 0,\n"
+                       "    @on_success_action = 2,\n"
+                       "    @on_success_step_id = 0,\n"
+                       "    @on_fail_action = 2,\n"
+                       "    @on_fail_step_id = 0,\n"
+                       "    @retry_attempts = 0,\n"
+                       "    @retry_interval = 0,\n"
+                       "    @os_run_priority = 0,\n"
+                       "    @output_file_name = N'C:\\Logs\\report.txt',\n"
+                       "    @flags = 0;\n"
+                       "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "EXEC @ReturnCode = msdb.dbo.sp_update_job @job_id = @jobId,\n"
+                       "    @start_step_id = 1;\n"
+                       "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "EXEC @ReturnCode = msdb.dbo.sp_add_jobschedule @job_id = @jobId,\n"
+                       "    @name = N'Daily 2am',\n"
+                       "    @enabled = 1,\n"
+                       "    @freq_type = 4,\n"
+                       "    @freq_interval = 1,\n"
+                       "    @freq_subday_type = 1,\n"
+                       "    @freq_subday_interval = 0,\n"
+                       "    @freq_relative_interval = 0,\n"
+                       "    @freq_recurrence_factor = 0,\n"
+                       "    @active_start_date = 20240101,\n"
+                       "    @active_end_date = 99991231,\n"
+                       "    @active_start_time = 20000,\n"
+                       "    @active_end_time = 235959;\n"
+                       "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "EXEC @ReturnCode = msdb.dbo.sp_add_jobserver @job_id = @jobId,\n"
+                       "    @server_name = N'(local)';\n"
+                       "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\n"
+                       "CommitJob:\n"
+                       "COMMIT TRANSACTION;\n"
+                       "GOTO EndSave;\n"
+                       "QuitWithRollback:\n"
+                       "IF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION;\n"
+                       "EndSave:\n"
+                       "GO\n"));
+  EXPECT_TRUE(AllCrlf(text));
+}
+
+TEST_F(AgentScriptTest, DropsDeleteTheJobInsideTheTransaction) {
+  const std::string text = ScriptJob(kAll);
+  const std::string drop =
+      "IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')\r\n"
+      "BEGIN\r\n"
+      "    EXEC @ReturnCode = msdb.dbo.sp_delete_job @job_name = N'Nightly backup',\r\n"
+      "        @delete_unused_schedule = 1;\r\n"
+      "    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\r\n"
+      "END\r\n";
+  const size_t at = text.find(drop);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(text.find("BEGIN TRANSACTION;"), at);
+  EXPECT_LT(at, text.find("sp_add_job "));
+  EXPECT_EQ(ScriptJob(kNoDrops).find("sp_delete_job"), std::string::npos);
+  // Drops alone: the delete, committed, and nothing created.
+  const std::string drop_only = ScriptJob(ScriptType::Drops);
+  EXPECT_NE(drop_only.find(drop + "COMMIT TRANSACTION;\r\nGOTO EndSave;\r\n"), std::string::npos);
+  EXPECT_EQ(drop_only.find("sp_add_job"), std::string::npos);
+}
+
+TEST_F(AgentScriptTest, StepIdsWithAGapAreRenumberedWithTheirGoTo) {
+  Job().steps[1].step_id = 5;
+  Job().steps[0].on_fail_step_id = 5;
+  Job().steps[1].on_success_action = 4;
+  Job().steps[1].on_success_step_id = 1;
+  Job().start_step_id = 5;
+  const std::string text = ScriptJob();
+  EXPECT_NE(text.find("    @on_fail_action = 4,\r\n    @on_fail_step_id = 2,"), std::string::npos);
+  EXPECT_NE(text.find("    @step_id = 2,"), std::string::npos);
+  EXPECT_EQ(text.find("    @step_id = 5,"), std::string::npos);
+  EXPECT_NE(text.find("    @on_success_action = 4,\r\n    @on_success_step_id = 1,"), std::string::npos);
+  EXPECT_NE(text.find("    @start_step_id = 2;"), std::string::npos);
+}
+
+TEST_F(AgentScriptTest, MissingOwnerIsSaidAndLeftOut) {
+  Job().owner_login_name.reset();
+  Job().owner_sid = catalog::Bytes{0x01, 0x05, 0xAB};
+  const std::string text = ScriptJob();
+  EXPECT_NE(text.find("-- The owner of this job (SID 0x0105AB) is no longer a login: the job is owned by the "
+                      "login that runs this script."),
+            std::string::npos);
+  EXPECT_EQ(text.find("@owner_login_name"), std::string::npos);
+}
+
+TEST_F(AgentScriptTest, SharedScheduleIsCreatedOnceAndAttached) {
+  catalog::AgentJob other;
+  other.job_id = "AAAAAAAA-2222-3333-4444-555555555555";
+  other.name = "Another";
+  other.owner_login_name = "sa";
+  other.schedule_ids = {10};
+  other.server_ids = {0};
+  server.agent.jobs[other.job_id] = other;
+  server.agent.schedules[10].owner_sid = catalog::Bytes{0x01};
+  catalog::ServerPrincipal sa;
+  sa.principal_id = 1;
+  sa.name = "sa";
+  sa.sid = {0x01};
+  sa.type = "S";
+  server.principals[1] = sa;
+  const std::string shared =
+      "SET @scheduleId = NULL;\r\n"
+      "SELECT @scheduleId = schedule_id FROM msdb.dbo.sysschedules WHERE schedule_uid = "
+      "N'AAAA0000-0000-0000-0000-000000000010';\r\n"
+      "IF @scheduleId IS NULL\r\n"
+      "BEGIN\r\n"
+      "    SET @scheduleUid = N'AAAA0000-0000-0000-0000-000000000010';\r\n"
+      "    EXEC @ReturnCode = msdb.dbo.sp_add_schedule @schedule_name = N'Daily 2am',\r\n"
+      "        @enabled = 1,\r\n"
+      "        @freq_type = 4,\r\n"
+      "        @freq_interval = 1,\r\n"
+      "        @freq_subday_type = 1,\r\n"
+      "        @freq_subday_interval = 0,\r\n"
+      "        @freq_relative_interval = 0,\r\n"
+      "        @freq_recurrence_factor = 0,\r\n"
+      "        @active_start_date = 20240101,\r\n"
+      "        @active_end_date = 99991231,\r\n"
+      "        @active_start_time = 20000,\r\n"
+      "        @active_end_time = 235959,\r\n"
+      "        @owner_login_name = N'sa',\r\n"
+      "        @schedule_uid = @scheduleUid OUTPUT,\r\n"
+      "        @schedule_id = @scheduleId OUTPUT;\r\n"
+      "    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;\r\n"
+      "END\r\n"
+      "EXEC @ReturnCode = msdb.dbo.sp_attach_schedule @job_id = @jobId,\r\n"
+      "    @schedule_id = @scheduleId;\r\n";
+  ServerScripter s(server);
+  const std::string all = s.ScriptJobs(kNoDrops, 0);
+  // Both jobs, by name, each finding or creating the one schedule.
+  const size_t another = all.find("-- Job: [Another]");
+  const size_t nightly = all.find("-- Job: [Nightly backup]");
+  ASSERT_NE(another, std::string::npos);
+  ASSERT_NE(nightly, std::string::npos);
+  EXPECT_LT(another, nightly);
+  const size_t first = all.find(shared);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(all.find(shared, first + 1), std::string::npos);
+  EXPECT_EQ(all.find("sp_add_jobschedule"), std::string::npos);
+  EXPECT_NE(all.find("DECLARE @scheduleId int;\r\nDECLARE @scheduleUid uniqueidentifier;\r\n"), std::string::npos);
+  EXPECT_EQ(s.JobCount(), 2);
+}
+
+TEST_F(AgentScriptTest, AlertAndJobFindEachOtherInEitherOrder) {
+  server.agent.alerts.at(1).job_id = kJobId;
+  ServerScripter s(server);
+  const std::string alert = s.ScriptAlert(server.agent.alerts.at(1), kNoDrops, 0);
+  EXPECT_NE(alert.find("IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17') AND EXISTS "
+                       "(SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')\r\n"
+                       "    EXEC msdb.dbo.sp_update_alert @name = N'Severity 17', @job_name = N'Nightly "
+                       "backup';\r\n"),
+            std::string::npos);
+  const std::string job = s.ScriptJob(Job(), kNoDrops, 0);
+  EXPECT_NE(job.find("IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17')\r\n"
+                     "BEGIN\r\n"
+                     "    EXEC @ReturnCode = msdb.dbo.sp_update_alert @name = N'Severity 17',\r\n"
+                     "        @job_id = @jobId;\r\n"),
+            std::string::npos);
+  EXPECT_LT(job.find("sp_update_alert"), job.find("CommitJob:"));
+  // The empty GUID means no job.
+  server.agent.alerts.at(1).job_id = "00000000-0000-0000-0000-000000000000";
+  ServerScripter s2(server);
+  EXPECT_EQ(s2.ScriptAlert(server.agent.alerts.at(1), kNoDrops, 0).find("sp_update_alert"), std::string::npos);
+  EXPECT_EQ(s2.ScriptJob(Job(), kNoDrops, 0).find("sp_update_alert"), std::string::npos);
+}
+
+TEST_F(AgentScriptTest, ProxiesServersAndMissingPieces) {
+  server.agent.proxies[3] = {3, "CmdProxy"};
+  Job().steps[1].proxy_id = 3;
+  Job().server_ids = {0, 7};
+  Job().schedule_ids.push_back(99);  // not in the catalog
+  Job().notify_page_operator_id = 42;
+  const std::string text = ScriptJob();
+  EXPECT_NE(text.find("    @proxy_name = N'CmdProxy';"), std::string::npos);
+  EXPECT_NE(text.find("-- Step [Report failure] runs under proxy [CmdProxy]"), std::string::npos);
+  EXPECT_NE(text.find("-- Target server id 7 (a multi-server target) is not added."), std::string::npos);
+  EXPECT_NE(text.find("-- Schedule id 99 of this job is not in the catalog and is left out."), std::string::npos);
+  EXPECT_NE(text.find("-- The pager operator of this job (id 42) is not in the catalog and is left out."),
+            std::string::npos);
+  EXPECT_EQ(text.find("@notify_page_operator_name"), std::string::npos);
+  Job().server_ids.clear();
+  EXPECT_NE(ScriptJob().find("-- The job has no target server"), std::string::npos);
+  EXPECT_EQ(ScriptJob().find("sp_add_jobserver"), std::string::npos);
+}
+
+TEST_F(AgentScriptTest, StepCommandWithGoLinesStillRunsAsOneBatch) {
+  Job().steps[0].command = "BACKUP DATABASE [Sales] TO [Nightly];\r\nGO\r\nSELECT N'$(ESCAPE_SQUOTE(JOBID))';";
+  const std::string text = ScriptJob();
+  EXPECT_EQ(CheckContained(text, "ESCAPE_SQUOTE"), "");
+  const auto batches = testing::SplitBatches(text);
+  ASSERT_EQ(batches.size(), 1u);
+  const std::string inner = testing::InnerBatch(batches[0]);
+  EXPECT_NE(inner.find("@command = N'BACKUP DATABASE [Sales] TO [Nightly];\r\nGO\r\nSELECT N''$(ESCAPE_SQUOTE(JOBID))'';',"),
+            std::string::npos);
+  EXPECT_EQ(text.find("$("), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
