@@ -1,0 +1,265 @@
+// The database itself: files and filegroups, collation, options, owner; then, inside it,
+// schemas, partition functions and schemes, database DDL triggers and the permissions of
+// principals that always exist.
+#include <algorithm>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/scripter_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+// 8-KB pages as a size with the largest unit that keeps it exact.
+std::string PagesAsSize(int64_t pages) {
+  const int64_t kb = pages * 8;
+  if (kb != 0 && kb % (1024 * 1024) == 0) return fmt::format("{}GB", kb / (1024 * 1024));
+  if (kb != 0 && kb % 1024 == 0) return fmt::format("{}MB", kb / 1024);
+  return fmt::format("{}KB", kb);
+}
+
+std::string FileSpec(const catalog::DatabaseFile& f) {
+  std::string s = fmt::format("(NAME = {}, FILENAME = {}", L(f.name), L(f.physical_name));
+  if (f.type == 2) return s + ")";  // a FILESTREAM container has no size
+  s += ", SIZE = " + PagesAsSize(f.size);
+  if (f.max_size == 0) {
+    s += ", FILEGROWTH = 0";  // the file does not grow
+    return s + ")";
+  }
+  s += ", MAXSIZE = ";
+  s += f.max_size == -1 ? std::string("UNLIMITED") : PagesAsSize(f.max_size);
+  if (f.growth == 0)
+    s += ", FILEGROWTH = 0";
+  else if (f.is_percent_growth)
+    s += fmt::format(", FILEGROWTH = {}%", f.growth);
+  else
+    s += ", FILEGROWTH = " + PagesAsSize(f.growth);
+  return s + ")";
+}
+
+const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  const catalog::Database& db = x.db;
+  ScriptBuilder b;
+  const std::string qdb = Q(db.name);
+  if (o.headers) b.Comment("Database " + qdb);
+
+  if (x.is_system_database) {
+    b.Comment("A system database: it is not created or altered here; only its contents are scripted.");
+    b.Go();
+  } else if (o.primary) {
+    if (o.drops) {
+      b.Comment("The database is not dropped by this script, so that running it against a server that");
+      b.Comment("still holds the database loses nothing. To re-create it from nothing, drop it first:");
+      b.Comment(fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
+    }
+    // Filegroups by data space id (PRIMARY is 1), files by file id.
+    std::vector<const catalog::DatabaseFile*> files;
+    for (const auto& f : db.files) files.push_back(&f);
+    std::sort(files.begin(), files.end(), [](auto* a, auto* b) { return a->file_id < b->file_id; });
+    std::vector<std::string> groups;  // the ON list
+    std::vector<int32_t> group_ids;
+    std::vector<int32_t> empty_groups;
+    for (const auto& [id, ds] : x.c.data_spaces) {
+      if (ds.type != "FG" && ds.type != "FD") continue;
+      std::vector<std::string> specs;
+      for (auto* f : files)
+        if (f->data_space_id == id && f->type != 1 && f->type != 4) specs.push_back(FileSpec(*f));
+      if (specs.empty()) {
+        if (id != 1) empty_groups.push_back(id);
+        continue;
+      }
+      std::string g = id == 1 ? "PRIMARY" : "FILEGROUP " + Q(ds.name) + (ds.type == "FD" ? " CONTAINS FILESTREAM" : "");
+      for (const auto& s : specs) g += "\r\n    " + s + ",";
+      g.pop_back();
+      groups.push_back(g);
+    }
+    // Files whose filegroup is not in the catalog read still belong to the database.
+    bool orphan_files = false;
+    for (auto* f : files)
+      if (f->type != 1 && f->type != 4 && !x.c.data_spaces.count(f->data_space_id)) orphan_files = true;
+    std::vector<std::string> logs;
+    for (auto* f : files)
+      if (f->type == 1) logs.push_back(FileSpec(*f));
+    for (auto* f : files)
+      if (f->type == 4) b.Comment("File " + L(f->name) + " is an old full-text catalog file and is not re-created.");
+    b.Line(fmt::format("IF DB_ID({}) IS NULL", L(db.name)));
+    if (groups.empty() || orphan_files) {
+      b.Comment("The database's files could not be read: it is created with the server's default files.");
+      b.Raw(fmt::format("CREATE DATABASE {}", qdb));
+    } else {
+      b.Line(fmt::format("CREATE DATABASE {}", qdb));
+      b.Raw("ON ");
+      for (size_t i = 0; i < groups.size(); ++i) b.Line(groups[i] + (i + 1 < groups.size() ? "," : ""));
+      if (!logs.empty()) {
+        b.Raw("LOG ON");
+        for (size_t i = 0; i < logs.size(); ++i) b.Raw("\r\n    " + logs[i] + (i + 1 < logs.size() ? "," : ""));
+      }
+    }
+    if (db.collation_name) b.Raw("\r\nCOLLATE " + *db.collation_name);
+    b.Line(";");
+    b.Go();
+    for (int32_t id : empty_groups) {
+      const auto& ds = x.c.data_spaces.at(id);
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {})", qdb, L(ds.name)));
+      b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name), ds.type == "FD" ? " CONTAINS FILESTREAM" : ""));
+    }
+    for (const auto& [id, ds] : x.c.data_spaces)
+      if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != 1)
+        b.Line(fmt::format("ALTER DATABASE {} MODIFY FILEGROUP {} DEFAULT;", qdb, Q(ds.name)));
+    if (!b.BatchEmpty()) b.Go();
+
+    // Every option is written, not only those that differ from the documented defaults:
+    // a new database takes its settings from the target server's model database.
+    auto set = [&](const std::string& what) { b.Line(fmt::format("ALTER DATABASE {} SET {};", qdb, what)); };
+    if (db.compatibility_level > 0) set(fmt::format("COMPATIBILITY_LEVEL = {}", db.compatibility_level));
+    set(fmt::format("ANSI_NULL_DEFAULT {}", OnOff(db.is_ansi_null_default_on)));
+    set(fmt::format("ANSI_NULLS {}", OnOff(db.is_ansi_nulls_on)));
+    set(fmt::format("ANSI_PADDING {}", OnOff(db.is_ansi_padding_on)));
+    set(fmt::format("ANSI_WARNINGS {}", OnOff(db.is_ansi_warnings_on)));
+    set(fmt::format("ARITHABORT {}", OnOff(db.is_arithabort_on)));
+    set(fmt::format("AUTO_CLOSE {}", OnOff(db.is_auto_close_on)));
+    set(fmt::format("AUTO_SHRINK {}", OnOff(db.is_auto_shrink_on)));
+    set(fmt::format("AUTO_CREATE_STATISTICS {}", OnOff(db.is_auto_create_stats_on)));
+    set(fmt::format("AUTO_UPDATE_STATISTICS {}", OnOff(db.is_auto_update_stats_on)));
+    set(fmt::format("AUTO_UPDATE_STATISTICS_ASYNC {}", OnOff(db.is_auto_update_stats_async_on)));
+    set(fmt::format("CURSOR_CLOSE_ON_COMMIT {}", OnOff(db.is_cursor_close_on_commit_on)));
+    set(fmt::format("CURSOR_DEFAULT {}", db.is_local_cursor_default ? "LOCAL" : "GLOBAL"));
+    set(fmt::format("CONCAT_NULL_YIELDS_NULL {}", OnOff(db.is_concat_null_yields_null_on)));
+    set(fmt::format("NUMERIC_ROUNDABORT {}", OnOff(db.is_numeric_roundabort_on)));
+    set(fmt::format("QUOTED_IDENTIFIER {}", OnOff(db.is_quoted_identifier_on)));
+    set(fmt::format("RECURSIVE_TRIGGERS {}", OnOff(db.is_recursive_triggers_on)));
+    set(fmt::format("DATE_CORRELATION_OPTIMIZATION {}", OnOff(db.is_date_correlation_on)));
+    set(fmt::format("PARAMETERIZATION {}", db.is_parameterization_forced ? "FORCED" : "SIMPLE"));
+    set(fmt::format("ALLOW_SNAPSHOT_ISOLATION {}", OnOff(db.snapshot_isolation_state == 1 || db.snapshot_isolation_state == 3)));
+    // These two need the database to themselves; off is what a new database has.
+    if (db.is_read_committed_snapshot_on) set("READ_COMMITTED_SNAPSHOT ON");
+    if (db.is_broker_enabled) set("ENABLE_BROKER");
+    if (db.is_honor_broker_priority_on) set("HONOR_BROKER_PRIORITY ON");
+    set(fmt::format("TRUSTWORTHY {}", OnOff(db.is_trustworthy_on)));
+    set(fmt::format("DB_CHAINING {}", OnOff(db.is_db_chaining_on)));
+    if (!db.recovery_model_desc.empty()) set("RECOVERY " + db.recovery_model_desc);
+    if (!db.page_verify_option_desc.empty()) set("PAGE_VERIFY " + db.page_verify_option_desc);
+    if (db.target_recovery_time_in_seconds)
+      set(fmt::format("TARGET_RECOVERY_TIME = {} SECONDS", *db.target_recovery_time_in_seconds));
+    if (db.delayed_durability_desc && !db.delayed_durability_desc->empty())
+      set("DELAYED_DURABILITY = " + *db.delayed_durability_desc);
+    if (db.containment && *db.containment == 1) set("CONTAINMENT = PARTIAL");
+    if (db.user_access_desc == "RESTRICTED_USER") set("RESTRICTED_USER");
+    b.Go();
+    if (db.owner_name) {
+      b.Line(fmt::format("ALTER AUTHORIZATION ON DATABASE::{} TO {};", qdb, Q(*db.owner_name)));
+    } else {
+      b.Comment(fmt::format("The owner of the database (SID {}) is not a login of this server: the owner is not set.",
+                            db.owner_sid ? Hex(*db.owner_sid) : std::string("unknown")));
+    }
+    b.Go();
+    // States that would stop the other files of this database from running.
+    for (const auto& [id, ds] : x.c.data_spaces)
+      if ((ds.type == "FG" || ds.type == "FD") && ds.is_read_only)
+        b.Comment(fmt::format("Filegroup {} is READ_ONLY; once its tables are loaded: ALTER DATABASE {} MODIFY FILEGROUP {} READ_ONLY;",
+                              Q(ds.name), qdb, Q(ds.name)));
+    if (db.user_access_desc == "SINGLE_USER")
+      b.Comment(fmt::format("The database is SINGLE_USER; when everything is loaded: ALTER DATABASE {} SET SINGLE_USER;", qdb));
+    if (db.is_read_only)
+      b.Comment(fmt::format("The database is READ_ONLY; when everything is loaded: ALTER DATABASE {} SET READ_ONLY;", qdb));
+  }
+
+  b.Line(fmt::format("USE {};", qdb));
+  b.Go();
+
+  if (o.primary) {
+    // Schemas: owned by dbo or a fixed role here; the owner's own script hands over the others.
+    std::vector<const catalog::Schema*> schemas;
+    for (const auto& [id, s] : x.c.schemas)
+      if (!(id >= 1 && id <= 4) && !(id >= 16384 && id <= 16393)) schemas.push_back(&s);
+    std::sort(schemas.begin(), schemas.end(), [](auto* a, auto* b) { return std::tie(a->name, a->schema_id) < std::tie(b->name, b->schema_id); });
+    for (const catalog::Schema* s : schemas) {
+      const catalog::DatabasePrincipal* owner = x.Principal(s->principal_id);
+      const std::string owner_name = owner && IsFixedPrincipal(*owner) ? owner->name : "dbo";
+      b.Line(fmt::format("IF SCHEMA_ID({}) IS NULL", L(s->name)));
+      b.Line(fmt::format("    EXEC (N'CREATE SCHEMA ' + {} + N' AUTHORIZATION ' + {});", L(Q(s->name)), L(Q(owner_name))));
+    }
+    if (!b.BatchEmpty()) b.Go();
+
+    // Partition functions and schemes, before the tables placed on them.
+    for (const auto& [id, pf] : x.c.partition_functions) {
+      std::string values;
+      for (const auto& v : pf.boundary_values) values += (values.empty() ? "" : ", ") + v;
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.partition_functions WHERE name = {})", L(pf.name)));
+      b.Line(fmt::format("    CREATE PARTITION FUNCTION {} ({}) AS RANGE {} FOR VALUES ({});", Q(pf.name), pf.parameter_type,
+                         pf.boundary_value_on_right ? "RIGHT" : "LEFT", values));
+      b.Go();
+    }
+    for (const auto& [id, ds] : x.c.data_spaces) {
+      if (ds.type != "PS" || !ds.function_id) continue;
+      auto pf = x.c.partition_functions.find(*ds.function_id);
+      if (pf == x.c.partition_functions.end()) {
+        b.Comment("Partition scheme " + Q(ds.name) + ": its function is not in the catalog read; not scripted.");
+        continue;
+      }
+      std::string to;
+      for (int32_t dest : ds.destination_data_space_ids) to += (to.empty() ? "" : ", ") + Q(x.DataSpaceName(dest));
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.partition_schemes WHERE name = {})", L(ds.name)));
+      b.Line(fmt::format("    CREATE PARTITION SCHEME {} AS PARTITION {} TO ({});", Q(ds.name), Q(pf->second.name), to));
+      b.Go();
+    }
+    if (!b.BatchEmpty()) b.Go();
+
+    // Database DDL triggers: made disabled, since they would fire on the other files' statements.
+    std::vector<const catalog::Trigger*> ddl;
+    for (const auto& [id, tr] : x.c.triggers)
+      if (tr.parent_class == 0 && !tr.object.is_ms_shipped) ddl.push_back(&tr);
+    std::sort(ddl.begin(), ddl.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
+    for (const catalog::Trigger* tr : ddl) {
+      const std::string trname = Q(tr->object.name);
+      if (o.headers) b.Comment("Database trigger " + trname);
+      if (o.drops) {
+        b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {})", L(tr->object.name)));
+        b.Line(fmt::format("    DROP TRIGGER {} ON DATABASE;", trname));
+        b.Go();
+      }
+      x.ModuleBody(b, trname, tr->module, "Database trigger", "");
+      b.Line(fmt::format("DISABLE TRIGGER {} ON DATABASE;", trname));
+      if (!tr->is_disabled)
+        b.Comment(fmt::format("Enabled on the source: once the other files have run, ENABLE TRIGGER {} ON DATABASE;", trname));
+      b.Go();
+    }
+
+    // What this program does not re-create, said where it would have been.
+    for (const auto& [id, xc] : x.c.xml_schema_collections)
+      b.Comment("XML schema collection " + x.FullName(xc.schema_id, xc.name) +
+                " is NOT scripted: create it before the tables whose xml columns use it.");
+    for (const auto& [id, sl] : x.c.fulltext_stoplists)
+      b.Comment("Full-text stoplist " + Q(sl.name) + " is NOT scripted: create it before the full-text indexes.");
+    if (!b.BatchEmpty()) b.Go();
+  }
+
+  if (o.database_permissions) {
+    for (const catalog::Permission* p : x.db_level_perms) {
+      // guest's CONNECT is its enabled state, scripted with the users.
+      if (p->class_ == 0 && p->grantee_principal_id == 2 && p->permission_name == "CONNECT") continue;
+      if (p->class_ == 0 && p->grantee_principal_id == 1) continue;  // dbo holds everything
+      bool known = false;
+      const std::string on = x.PermissionTarget(*p, &known);
+      const std::string grantee = x.PrincipalName(p->grantee_principal_id);
+      if (!known || grantee.empty()) {
+        b.Comment(fmt::format("{} {} on a securable of class {} ({}) for principal {} is NOT scripted.", p->state,
+                              p->permission_name, p->class_, p->class_desc, p->grantee_principal_id));
+        continue;
+      }
+      b.Line(PermissionStatement(*p, on, "", Q(grantee)));
+    }
+    if (!b.BatchEmpty()) b.Go();
+  }
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

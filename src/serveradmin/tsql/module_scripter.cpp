@@ -1,0 +1,181 @@
+// Views, procedures, functions, rules and default objects: the stored text under the
+// settings it was created with, with a guarded drop, owner and permissions.
+#include <algorithm>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/scripter_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+// Unbinds a rule or default object from every type and column, so that it can be dropped.
+// Types first: a column that inherits from its type loses the binding with the type.
+void UnbindAll(ScriptBuilder& b, std::string_view proc, std::string_view column, std::string_view lit) {
+  b.Line("    DECLARE @unbind nvarchar(max);");
+  for (int pass = 0; pass < 2; ++pass) {
+    b.Line("    SET @unbind = N'';");
+    if (pass == 0) {
+      b.Line(fmt::format("    SELECT @unbind = @unbind + N'EXEC {} N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'", proc));
+      b.Line("        + QUOTENAME(t.name), N'''', N'''''') + N''';'");
+      b.Line(fmt::format("    FROM sys.types AS t WHERE t.{} = OBJECT_ID({});", column, lit));
+    } else {
+      b.Line(fmt::format("    SELECT @unbind = @unbind + N'EXEC {} N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'", proc));
+      b.Line("        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'");
+      b.Line("    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id");
+      b.Line(fmt::format("    WHERE o.type = N'U' AND c.{} = OBJECT_ID({});", column, lit));
+    }
+    b.Line("    EXEC (@unbind);");
+  }
+}
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  const std::string full = x.FullName(v.object.schema_id, v.object.name);
+  if (o.headers) b.Comment("View " + full);
+  if (o.drops) {
+    b.Line(fmt::format("IF OBJECT_ID({}, N'V') IS NOT NULL", L(full)));
+    b.Line(fmt::format("    DROP VIEW {};", full));
+    b.Go();
+  }
+  if (o.primary) {
+    x.ModuleBody(b, full, v.module, "View", "");
+    x.ObjectOwner(b, v.object, "View");
+    b.Go();
+    // INSTEAD OF triggers belong to the view: without them it would not take changes.
+    std::vector<const catalog::Trigger*> trs;
+    for (const auto& [id, tr] : x.c.triggers)
+      if (tr.parent_class == 1 && tr.parent_id == v.object.object_id) trs.push_back(&tr);
+    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
+    for (const catalog::Trigger* tr : trs) {
+      const std::string trname = x.FullName(v.object.schema_id, tr->object.name);
+      if (o.headers) b.Comment("Trigger " + trname);
+      x.ModuleBody(b, trname, tr->module, "Trigger", full);
+      if (tr->is_disabled) b.Line(fmt::format("DISABLE TRIGGER {} ON {};", trname, full));
+      b.Go();
+    }
+  }
+  if (o.object_permissions) {
+    x.ObjectPermissions(b, v.object.object_id, full, nullptr);
+    b.Go();
+  }
+  return b.Finish();
+}
+
+std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type,
+                                              int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  const std::string full = x.FullName(p.object.schema_id, p.object.name);
+  if (o.headers) b.Comment("Procedure " + full);
+  if (o.drops) {
+    b.Line(fmt::format("IF OBJECT_ID({}) IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID({}), N'IsProcedure') = 1", L(full), L(full)));
+    b.Line(fmt::format("    DROP PROCEDURE {};", full));
+    b.Go();
+  }
+  if (o.primary) {
+    if (p.object.type == "PC" || p.object.type == "X") {
+      b.Comment(fmt::format("Procedure {} is {}: it has no T-SQL text and is NOT re-created by this script.", full,
+                            p.object.type == "PC" ? "a CLR procedure" : "an extended procedure"));
+      b.Go();
+    } else {
+      x.ModuleBody(b, full, p.module, "Procedure", "");
+      std::vector<const catalog::NumberedProcedure*> nums;
+      for (const auto& n : p.numbered) nums.push_back(&n);
+      std::sort(nums.begin(), nums.end(), [](auto* a, auto* b) { return a->procedure_number < b->procedure_number; });
+      for (const auto* n : nums) {
+        if (!n->definition) {
+          b.Comment(fmt::format("Procedure {};{}: its text cannot be read; it is NOT re-created.", full, n->procedure_number));
+          b.Go();
+          continue;
+        }
+        b.Definition(RenameModuleHeader(*n->definition, full, "", nullptr));
+        b.Go();
+      }
+    }
+    x.ObjectOwner(b, p.object, "Procedure");
+    b.Go();
+  }
+  if (o.object_permissions) {
+    x.ObjectPermissions(b, p.object.object_id, full, nullptr);
+    b.Go();
+  }
+  return b.Finish();
+}
+
+std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type,
+                                             int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  const std::string full = x.FullName(f.object.schema_id, f.object.name);
+  if (o.headers) b.Comment("Function " + full);
+  if (o.drops) {
+    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({})", L(full)));
+    b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
+    b.Line(fmt::format("    DROP FUNCTION {};", full));
+    b.Go();
+  }
+  if (o.primary) {
+    if (f.object.type == "FS" || f.object.type == "FT") {
+      b.Comment("Function " + full + " is a CLR function: it has no T-SQL text and is NOT re-created by this script.");
+      b.Go();
+    } else {
+      x.ModuleBody(b, full, f.module, "Function", "");
+    }
+    x.ObjectOwner(b, f.object, "Function");
+    b.Go();
+  }
+  if (o.object_permissions) {
+    x.ObjectPermissions(b, f.object.object_id, full, nullptr);
+    b.Go();
+  }
+  return b.Finish();
+}
+
+std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  const std::string full = x.FullName(r.object.schema_id, r.object.name);
+  if (o.headers) b.Comment("Rule " + full);
+  if (o.drops) {
+    b.Line(fmt::format("IF OBJECT_ID({}, N'R') IS NOT NULL", L(full)));
+    b.Line("BEGIN");
+    UnbindAll(b, "sp_unbindrule", "rule_object_id", L(full));
+    b.Line(fmt::format("    DROP RULE {};", full));
+    b.Line("END");
+    b.Go();
+  }
+  if (o.primary) x.ModuleBody(b, full, r.module, "Rule", "");
+  return b.Finish();
+}
+
+std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
+                                            int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  const std::string full = x.FullName(d.object.schema_id, d.object.name);
+  if (o.headers) b.Comment("Default " + full);
+  if (o.drops) {
+    // Type D also holds DEFAULT constraints; a default object has no parent.
+    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({}, N'D') AND parent_object_id = 0)", L(full)));
+    b.Line("BEGIN");
+    UnbindAll(b, "sp_unbindefault", "default_object_id", L(full));
+    b.Line(fmt::format("    DROP DEFAULT {};", full));
+    b.Line("END");
+    b.Go();
+  }
+  if (o.primary) x.ModuleBody(b, full, d.module, "Default", "");
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

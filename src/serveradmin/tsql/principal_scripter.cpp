@@ -1,0 +1,247 @@
+// Users, database roles and application roles: the principal, its memberships, the schemas
+// and catalogs it owns, and the permissions granted to it.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/scripter_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+bool StartsWith(const catalog::Bytes& b, std::initializer_list<uint8_t> prefix) {
+  if (b.size() < prefix.size()) return false;
+  size_t i = 0;
+  for (uint8_t v : prefix)
+    if (b[i++] != v) return false;
+  return true;
+}
+
+// Before 2012 the catalog does not say that a user has no login: its SID shows it.
+bool IsWithoutLogin(const catalog::DatabasePrincipal& u) {
+  if (u.authentication_type) return *u.authentication_type == 0;
+  return u.type == "S" && u.sid && u.sid->size() == 28 &&
+         StartsWith(*u.sid, {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x03, 0x00, 0x00, 0x00});
+}
+
+bool HasConnect(const std::vector<const catalog::Permission*>* rows) {
+  if (!rows) return false;
+  for (const catalog::Permission* p : *rows)
+    if (p->class_ == 0 && p->permission_name == "CONNECT" && (p->state == "G" || p->state == "W")) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+struct PrincipalWriter {
+  const DatabaseScripter::Context& x;
+  const catalog::DatabasePrincipal& p;
+  const Options& o;
+  ScriptBuilder& b;
+
+  void AddMember(const std::string& role, const std::string& member) {
+    if (x.major >= 11)
+      b.Line(fmt::format("ALTER ROLE {} ADD MEMBER {};", Q(role), Q(member)));
+    else
+      b.Line(fmt::format("EXEC sp_addrolemember {}, {};", L(role), L(member)));
+  }
+
+  // A drop that is skipped while the principal still owns something or has members: the
+  // create below then finds it in place.
+  void Drop(const char* types, const char* drop) {
+    const std::string lit = L(p.name);
+    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = {} AND type IN ({}))", lit, types));
+    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
+    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
+    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
+    b.Line(fmt::format("    {} {};", drop, Q(p.name)));
+    b.Go();
+  }
+
+  // Memberships in fixed roles (the other roles add their members themselves).
+  void FixedRoleMemberships() {
+    auto it = x.roles_of.find(p.principal_id);
+    if (it == x.roles_of.end()) return;
+    for (int32_t role : it->second) {
+      const catalog::DatabasePrincipal* r = x.Principal(role);
+      if (!r || !IsFixedPrincipal(*r)) continue;
+      AddMember(r->name, p.name);
+    }
+  }
+
+  void Ownerships() {
+    auto it = x.schemas_owned_by.find(p.principal_id);
+    if (it != x.schemas_owned_by.end())
+      for (int32_t sid : it->second)
+        if (!(sid >= 1 && sid <= 4) && !(sid >= 16384 && sid <= 16393))
+          b.Line(fmt::format("ALTER AUTHORIZATION ON SCHEMA::{} TO {};", Q(x.SchemaOf(sid)), Q(p.name)));
+    for (int32_t cid : x.catalogs) {
+      const auto& cat = x.c.fulltext_catalogs.at(cid);
+      if (cat.principal_id && *cat.principal_id == p.principal_id)
+        b.Line(fmt::format("ALTER AUTHORIZATION ON FULLTEXT CATALOG::{} TO {};", Q(cat.name), Q(p.name)));
+    }
+  }
+
+  void Permissions() {
+    if (!o.database_permissions && !o.object_permissions) return;
+    auto write = [&](const catalog::Permission* q) {
+      if (q->class_ == 0 && q->permission_name == "CONNECT" && q->state != "D") return;  // the state of the principal
+      bool known = false;
+      const std::string on = x.PermissionTarget(*q, &known);
+      const std::string grantee = x.PrincipalName(q->grantee_principal_id);
+      if (!known || grantee.empty()) {
+        b.Comment(fmt::format("{} {} on a securable of class {} ({}) id {} for {} is NOT scripted.", q->state,
+                              q->permission_name, q->class_, q->class_desc, q->major_id, Q(grantee)));
+        return;
+      }
+      b.Line(PermissionStatement(*q, on, "", Q(grantee)));
+    };
+    auto g = x.grantee_perms.find(p.principal_id);
+    if (g != x.grantee_perms.end())
+      for (const catalog::Permission* q : g->second) write(q);
+    auto t = x.perms_on_principal.find(p.principal_id);
+    if (t != x.perms_on_principal.end())
+      for (const catalog::Permission* q : t->second) write(q);
+  }
+};
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, int32_t script_type,
+                                         int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  PrincipalWriter w{x, u, o, b};
+  const std::string qu = Q(u.name);
+  if (o.headers) b.Comment("User " + qu);
+  auto perms = x.grantee_perms.find(u.principal_id);
+  const bool connect = HasConnect(perms == x.grantee_perms.end() ? nullptr : &perms->second);
+
+  if (u.principal_id == 2) {  // guest: enabled exactly when it holds CONNECT
+    if (o.primary) {
+      b.Line(connect ? "GRANT CONNECT TO [guest];" : "REVOKE CONNECT FROM [guest];");
+      b.Go();
+    }
+    w.Permissions();
+    if (!b.BatchEmpty()) b.Go();
+    return b.Finish();
+  }
+
+  if (o.drops) w.Drop("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER");
+  if (o.primary) {
+    std::string with;
+    const bool schema_allowed = u.type != "C" && u.type != "K" && (u.type != "G" || x.major >= 11);
+    if (u.default_schema_name && !u.default_schema_name->empty() && schema_allowed)
+      with = " WITH DEFAULT_SCHEMA = " + Q(*u.default_schema_name);
+    const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(u.name));
+    if (o.login_sid && u.sid && !u.sid->empty()) b.Comment("SID " + Hex(*u.sid));
+    if (u.type == "C" || u.type == "K") {
+      b.Comment(fmt::format("User {} is mapped to {}, which is not scripted: it is NOT re-created here.", qu,
+                            u.type == "C" ? "a certificate" : "an asymmetric key"));
+    } else if (u.type == "E" || u.type == "X") {
+      b.Line(guard);
+      b.Line(fmt::format("    CREATE USER {} FROM EXTERNAL PROVIDER{};", qu, with));
+    } else if (u.authentication_type && *u.authentication_type == 2) {
+      b.Comment("A contained user: its password cannot be read from the catalog. It is created with a random");
+      b.Comment(fmt::format("password nobody knows; set the real one with ALTER USER {} WITH PASSWORD = N'...';", qu));
+      b.Line(guard);
+      b.Line("BEGIN");
+      b.Line("    DECLARE @password nvarchar(128);");
+      b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
+      b.Line(fmt::format("    EXEC (N'CREATE USER ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});", L(qu),
+                         with.empty() ? std::string() : " + " + L("," + with.substr(5))));
+      b.Line("END");
+    } else if (u.login_name) {
+      b.Line(guard);
+      b.Line(fmt::format("    CREATE USER {} FOR LOGIN {}{};", qu, Q(*u.login_name), with));
+    } else if (IsWithoutLogin(u)) {
+      b.Line(guard);
+      b.Line(fmt::format("    CREATE USER {} WITHOUT LOGIN{};", qu, with));
+    } else if (u.type == "U" || u.type == "G") {
+      b.Comment("No login of this server has this user's SID: the user is made for the Windows account of its name.");
+      b.Line(guard);
+      b.Line(fmt::format("    CREATE USER {}{};", qu, with));
+    } else {
+      b.Comment(fmt::format("User {} is orphaned: no login of this server has its SID {}.", qu,
+                            u.sid ? Hex(*u.sid) : std::string("(none)")));
+      b.Comment("It is NOT created here. Create the login with that SID first, then:");
+      b.Comment(fmt::format("  CREATE USER {} FOR LOGIN <that login>{};", qu, with));
+    }
+    if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", qu));
+    w.FixedRoleMemberships();
+    w.Ownerships();
+    b.Go();
+  }
+  w.Permissions();
+  if (!b.BatchEmpty()) b.Go();
+  return b.Finish();
+}
+
+std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type,
+                                         int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  PrincipalWriter w{x, r, o, b};
+  const std::string qr = Q(r.name);
+  const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(r.name));
+  if (r.type == "A") {
+    if (o.headers) b.Comment("Application role " + qr);
+    if (o.drops) w.Drop("N'A'", "DROP APPLICATION ROLE");
+    if (o.primary) {
+      std::string with;
+      if (r.default_schema_name && !r.default_schema_name->empty())
+        with = " + " + L(", DEFAULT_SCHEMA = " + Q(*r.default_schema_name));
+      b.Comment("The password of an application role cannot be read from the catalog. The role is created");
+      b.Comment("with a random password nobody knows: set the real one with");
+      b.Comment(fmt::format("  ALTER APPLICATION ROLE {} WITH PASSWORD = N'...';", qr));
+      b.Line(guard);
+      b.Line("BEGIN");
+      b.Line("    DECLARE @password nvarchar(128);");
+      b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
+      b.Line(fmt::format("    EXEC (N'CREATE APPLICATION ROLE ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});",
+                         L(qr), with));
+      b.Line("END");
+      w.FixedRoleMemberships();
+      w.Ownerships();
+      b.Go();
+    }
+    w.Permissions();
+    if (!b.BatchEmpty()) b.Go();
+    return b.Finish();
+  }
+
+  if (o.headers) b.Comment("Database role " + qr);
+  if (o.drops) w.Drop("N'R'", "DROP ROLE");
+  if (o.primary) {
+    std::string auth;
+    if (r.owning_principal_id) {
+      if (x.PrincipalExistsBefore(*r.owning_principal_id, r.principal_id))
+        auth = " AUTHORIZATION " + Q(x.PrincipalName(*r.owning_principal_id));
+      else
+        b.Comment(fmt::format("The owner of this role (principal {}) is not created before it: the role is owned by dbo.",
+                              *r.owning_principal_id));
+    }
+    b.Line(guard);
+    b.Line(fmt::format("    CREATE ROLE {}{};", qr, auth));
+    auto m = x.members_of.find(r.principal_id);
+    if (m != x.members_of.end())
+      for (int32_t member : m->second) {
+        const std::string& name = x.PrincipalName(member);
+        if (name.empty() || member == r.principal_id) continue;
+        w.AddMember(r.name, name);
+      }
+    w.FixedRoleMemberships();
+    w.Ownerships();
+    b.Go();
+  }
+  w.Permissions();
+  if (!b.BatchEmpty()) b.Go();
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

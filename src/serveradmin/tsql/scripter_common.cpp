@@ -1,0 +1,317 @@
+// The shared pieces: option flags, permissions, the database context and its lookups,
+// module bodies.
+#include <algorithm>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/scripter_internal.h"
+
+namespace vantorel::tsql {
+
+Options::Options(int32_t st, int32_t o2) {
+  auto on = [st](int32_t bit) { return (st & bit) != 0; };
+  drops = on(ScriptType::Drops);
+  object_permissions = on(ScriptType::ObjectPermissions);
+  primary = on(ScriptType::PrimaryObject);
+  clustered_indexes = on(ScriptType::ClusteredIndexes);
+  triggers = on(ScriptType::Triggers);
+  database_permissions = on(ScriptType::DatabasePermissions);
+  bindings = on(ScriptType::Bindings);
+  nonclustered_indexes = on(ScriptType::NonClusteredIndexes);
+  dri_indexes = on(ScriptType::DRIIndexes);
+  headers = on(ScriptType::IncludeHeaders);
+  owner_qualify = on(ScriptType::OwnerQualify);
+  dri_primary_key = on(ScriptType::DRI_PrimaryKey);
+  dri_unique_keys = on(ScriptType::DRI_UniqueKeys);
+  dri_foreign_keys = on(ScriptType::DRI_ForeignKeys);
+  dri_checks = on(ScriptType::DRI_Checks);
+  dri_defaults = on(ScriptType::DRI_Defaults);
+  dri_clustered = on(ScriptType::DRI_Clustered);
+  dri_nonclustered = on(ScriptType::DRI_NonClustered);
+  agent_notify = (o2 & Script2Type::AgentNotify) != 0;
+  fulltext_index = (o2 & Script2Type::FullTextIndex) != 0;
+  login_sid = (o2 & Script2Type::LoginSID) != 0;
+  fulltext_catalog = (o2 & Script2Type::FullTextCat) != 0;
+}
+
+std::string PermissionStatement(const catalog::Permission& p, std::string_view on,
+                                std::string_view column, std::string_view grantee) {
+  std::string out;
+  const bool revoke = p.state == "R";
+  out += p.state == "D" ? "DENY " : revoke ? "REVOKE " : "GRANT ";
+  out += p.permission_name;
+  if (!on.empty()) {
+    out += " ON ";
+    out += on;
+  }
+  if (!column.empty()) {
+    out += " (";
+    out += column;
+    out += ')';
+  }
+  out += revoke ? " FROM " : " TO ";
+  out += grantee;
+  if (p.state == "W") out += " WITH GRANT OPTION";
+  out += ';';
+  return out;
+}
+
+void SortPermissions(std::vector<const catalog::Permission*>& rows,
+                     const std::unordered_map<int32_t, std::string>* names) {
+  auto name = [names](int32_t id) -> std::string_view {
+    if (names) {
+      auto it = names->find(id);
+      if (it != names->end()) return it->second;
+    }
+    return {};
+  };
+  // Table-level rows (minor 0) before column rows, so a column DENY follows the GRANT
+  // on its table.
+  std::stable_sort(rows.begin(), rows.end(), [&](const catalog::Permission* a, const catalog::Permission* b) {
+    return std::make_tuple(a->class_, a->major_id, a->minor_id, name(a->grantee_principal_id),
+                           a->grantee_principal_id, std::string_view(a->permission_name),
+                           std::string_view(a->state)) <
+           std::make_tuple(b->class_, b->major_id, b->minor_id, name(b->grantee_principal_id),
+                           b->grantee_principal_id, std::string_view(b->permission_name),
+                           std::string_view(b->state));
+  });
+}
+
+bool IsRoleType(const catalog::DatabasePrincipal& p) { return p.type == "R" || p.type == "A"; }
+
+bool IsUserType(const catalog::DatabasePrincipal& p) {
+  return p.type == "S" || p.type == "U" || p.type == "G" || p.type == "C" || p.type == "K" ||
+         p.type == "E" || p.type == "X";
+}
+
+bool IsFixedPrincipal(const catalog::DatabasePrincipal& p) {
+  return (p.principal_id >= 0 && p.principal_id <= 4) || p.is_fixed_role ||
+         (p.principal_id >= 16384 && p.principal_id <= 16393);
+}
+
+namespace {
+const std::string kEmpty;
+}  // namespace
+
+void BuildOrders(DatabaseScripter::Context& ctx);  // ordering.cpp
+
+DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Database& d)
+    : server(s), db(d), c(*d.contents), major(s.info.major_version) {
+  is_system_database = d.is_system || d.name == "master" || d.name == "msdb" || d.name == "tempdb" ||
+                       d.name == "model";
+  for (const auto& [id, sc] : c.schemas) schema_names.emplace(id, sc.name);
+  for (const auto& [id, p] : c.principals) principal_names.emplace(id, p.name);
+  for (const auto& [id, t] : c.tables)
+    for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
+  for (const auto& m : c.role_members) {
+    members_of[m.role_principal_id].push_back(m.member_principal_id);
+    roles_of[m.member_principal_id].push_back(m.role_principal_id);
+  }
+  auto by_name = [this](int32_t a, int32_t b) {
+    return std::make_pair(std::string_view(PrincipalName(a)), a) <
+           std::make_pair(std::string_view(PrincipalName(b)), b);
+  };
+  for (auto* m : {&members_of, &roles_of})
+    for (auto& [id, list] : *m) std::sort(list.begin(), list.end(), by_name);
+  for (const auto& [id, sc] : c.schemas) schemas_owned_by[sc.principal_id].push_back(id);
+  for (auto& [owner, list] : schemas_owned_by)
+    std::sort(list.begin(), list.end(), [this](int32_t a, int32_t b) {
+      return std::make_pair(std::string_view(SchemaOf(a)), a) < std::make_pair(std::string_view(SchemaOf(b)), b);
+    });
+
+  BuildOrders(*this);
+
+  // Each permission goes where both sides exist when it runs: on objects and types with
+  // them; the rest with the grantee (its script comes after the database file), or with
+  // the database when the grantee always exists.
+  for (const auto& p : c.permissions) {
+    const catalog::DatabasePrincipal* g = Principal(p.grantee_principal_id);
+    const bool fixed_grantee = g == nullptr || IsFixedPrincipal(*g);
+    if (p.class_ == 1) {
+      object_perms[p.major_id].push_back(&p);
+    } else if (p.class_ == 6) {
+      type_perms[p.major_id].push_back(&p);
+    } else if (p.class_ == 23 && fixed_grantee) {
+      catalog_perms[p.major_id].push_back(&p);
+    } else if (p.class_ == 4) {
+      if (!fixed_grantee && PrincipalExistsBefore(p.major_id, p.grantee_principal_id))
+        grantee_perms[p.grantee_principal_id].push_back(&p);
+      else
+        perms_on_principal[p.major_id].push_back(&p);
+    } else if (fixed_grantee) {
+      db_level_perms.push_back(&p);
+    } else {
+      grantee_perms[p.grantee_principal_id].push_back(&p);
+    }
+  }
+  for (auto* m : {&object_perms, &type_perms, &grantee_perms, &catalog_perms, &perms_on_principal})
+    for (auto& [id, rows] : *m) SortPermissions(rows, &principal_names);
+  SortPermissions(db_level_perms, &principal_names);
+}
+
+const std::string& DatabaseScripter::Context::SchemaOf(int32_t schema_id) const {
+  auto it = schema_names.find(schema_id);
+  return it == schema_names.end() ? kEmpty : it->second;
+}
+
+const std::string& DatabaseScripter::Context::PrincipalName(int32_t id) const {
+  auto it = principal_names.find(id);
+  return it == principal_names.end() ? kEmpty : it->second;
+}
+
+const catalog::DatabasePrincipal* DatabaseScripter::Context::Principal(int32_t id) const {
+  auto it = c.principals.find(id);
+  return it == c.principals.end() ? nullptr : &it->second;
+}
+
+bool DatabaseScripter::Context::PrincipalExistsBefore(int32_t principal_id, int32_t id) const {
+  const catalog::DatabasePrincipal* p = Principal(principal_id);
+  if (p == nullptr) return false;
+  if (IsFixedPrincipal(*p)) return true;
+  auto a = principal_pos.find(principal_id);
+  auto b = principal_pos.find(id);
+  if (a == principal_pos.end()) return false;
+  if (b == principal_pos.end()) return true;
+  return a->second < b->second;
+}
+
+std::string DatabaseScripter::Context::Name(const Options& o, int32_t schema_id,
+                                            std::string_view name) const {
+  return o.owner_qualify ? Q2(SchemaOf(schema_id), name) : Q(name);
+}
+
+std::string DatabaseScripter::Context::FullName(int32_t schema_id, std::string_view name) const {
+  return Q2(SchemaOf(schema_id), name);
+}
+
+const catalog::Table* DatabaseScripter::Context::FindTable(int32_t object_id) const {
+  auto it = c.tables.find(object_id);
+  return it == c.tables.end() ? nullptr : &it->second;
+}
+
+std::string DatabaseScripter::Context::DataSpaceName(int32_t data_space_id) const {
+  auto it = c.data_spaces.find(data_space_id);
+  return it == c.data_spaces.end() ? std::string() : it->second.name;
+}
+
+void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t object_id,
+                                                  std::string_view on,
+                                                  const catalog::Table* columns_of) const {
+  auto it = object_perms.find(object_id);
+  if (it == object_perms.end()) return;
+  for (const catalog::Permission* p : it->second) {
+    std::string column;
+    if (p->minor_id != 0) {
+      const catalog::Column* col = columns_of ? FindColumn(*columns_of, p->minor_id) : nullptr;
+      if (col == nullptr) {
+        b.Comment(fmt::format("{} on column {} of {} for {}: the column is not in the catalog read; not scripted.",
+                              p->permission_name, p->minor_id, on, PrincipalName(p->grantee_principal_id)));
+        continue;
+      }
+      column = Q(col->name);
+    }
+    b.Line(PermissionStatement(*p, std::string("OBJECT::") + std::string(on), column,
+                               Q(PrincipalName(p->grantee_principal_id))));
+  }
+}
+
+std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permission& p, bool* known) const {
+  *known = true;
+  switch (p.class_) {
+    case 0:
+      return {};
+    case 3:
+      if (schema_names.count(p.major_id)) return "SCHEMA::" + Q(SchemaOf(p.major_id));
+      break;
+    case 4:
+      if (const catalog::DatabasePrincipal* t = Principal(p.major_id)) {
+        const char* kind = t->type == "R" ? "ROLE::" : t->type == "A" ? "APPLICATION ROLE::" : "USER::";
+        return kind + Q(t->name);
+      }
+      break;
+    case 6: {
+      auto it = c.types.find(p.major_id);
+      if (it != c.types.end()) return "TYPE::" + FullName(it->second.schema_id, it->second.name);
+      break;
+    }
+    case 10: {
+      auto it = c.xml_schema_collections.find(p.major_id);
+      if (it != c.xml_schema_collections.end())
+        return "XML SCHEMA COLLECTION::" + FullName(it->second.schema_id, it->second.name);
+      break;
+    }
+    case 23: {
+      auto it = c.fulltext_catalogs.find(p.major_id);
+      if (it != c.fulltext_catalogs.end()) return "FULLTEXT CATALOG::" + Q(it->second.name);
+      break;
+    }
+    default:
+      break;
+  }
+  *known = false;
+  return {};
+}
+
+void DatabaseScripter::Context::ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o,
+                                            std::string_view kind) const {
+  (void)kind;
+  if (!o.principal_id) return;
+  const std::string& owner = PrincipalName(*o.principal_id);
+  if (owner.empty()) {
+    b.Comment(fmt::format("The owner of {} (principal {}) is not in the catalog read; the owner is not set.",
+                          FullName(o.schema_id, o.name), *o.principal_id));
+    return;
+  }
+  b.Line(fmt::format("ALTER AUTHORIZATION ON OBJECT::{} TO {};", FullName(o.schema_id, o.name), Q(owner)));
+}
+
+void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view name,
+                                           const catalog::Module& m, std::string_view kind,
+                                           std::string_view on_target) const {
+  bool blank = true;
+  if (m.definition)
+    for (char ch : *m.definition)
+      if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') {
+        blank = false;
+        break;
+      }
+  if (blank) {
+    if (m.is_encrypted)
+      b.Comment(fmt::format("{} {} was created WITH ENCRYPTION: its text cannot be read from the catalog,", kind, name));
+    else
+      b.Comment(fmt::format("{} {}: its text cannot be read (the reading login lacks VIEW DEFINITION, or it is a CLR module),", kind, name));
+    b.Comment("so it is NOT re-created by this script. Create it from its source.");
+    b.Go();
+    return;
+  }
+  b.Line(m.uses_ansi_nulls ? "SET ANSI_NULLS ON" : "SET ANSI_NULLS OFF");
+  b.Go();
+  b.Line(m.uses_quoted_identifier ? "SET QUOTED_IDENTIFIER ON" : "SET QUOTED_IDENTIFIER OFF");
+  b.Go();
+  bool found = false;
+  std::string text = RenameModuleHeader(*m.definition, name, on_target, &found);
+  if (!found) {
+    b.Comment(fmt::format("The CREATE header of {} {} was not recognised: its text is written as stored,", kind, name));
+    b.Comment("check that it creates the object under this name.");
+  }
+  b.Definition(text);
+  b.Go();
+}
+
+DatabaseScripter::DatabaseScripter(const catalog::Server& server, const catalog::Database& database)
+    : ctx_(std::make_unique<Context>(server, database)) {}
+DatabaseScripter::~DatabaseScripter() = default;
+const std::vector<int32_t>& DatabaseScripter::TableOrder() const { return ctx_->tables; }
+const std::vector<int32_t>& DatabaseScripter::ViewOrder() const { return ctx_->views; }
+const std::vector<int32_t>& DatabaseScripter::ProcedureOrder() const { return ctx_->procs; }
+const std::vector<int32_t>& DatabaseScripter::FunctionOrder() const { return ctx_->functions; }
+const std::vector<int32_t>& DatabaseScripter::RuleOrder() const { return ctx_->rules; }
+const std::vector<int32_t>& DatabaseScripter::DefaultOrder() const { return ctx_->defaults; }
+const std::vector<int32_t>& DatabaseScripter::UserOrder() const { return ctx_->users; }
+const std::vector<int32_t>& DatabaseScripter::RoleOrder() const { return ctx_->roles; }
+const std::vector<int32_t>& DatabaseScripter::UserTypeOrder() const { return ctx_->types; }
+const std::vector<int32_t>& DatabaseScripter::FulltextCatalogOrder() const { return ctx_->catalogs; }
+
+}  // namespace vantorel::tsql

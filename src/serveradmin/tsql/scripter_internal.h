@@ -1,0 +1,126 @@
+// What the kind scripts of one database share: the option bits read once, the collection
+// orders and the cross-object lookups, and the pieces several kinds write (permissions,
+// module texts, column types). Internal to the scripter.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "serveradmin/model/catalog_model.h"
+#include "serveradmin/tsql/quoting.h"
+#include "serveradmin/tsql/script_builder.h"
+#include "serveradmin/tsql/scripter.h"
+
+namespace vantorel::tsql {
+
+// The option words as flags.
+struct Options {
+  bool drops, object_permissions, primary, clustered_indexes, triggers, database_permissions,
+      bindings, nonclustered_indexes, dri_indexes, headers, owner_qualify, dri_primary_key,
+      dri_unique_keys, dri_foreign_keys, dri_checks, dri_defaults, dri_clustered,
+      dri_nonclustered;
+  bool agent_notify, fulltext_index, login_sid, fulltext_catalog;
+  Options(int32_t script_type, int32_t option2);
+};
+
+// The permission statement for one row: GRANT/DENY/REVOKE perm [ON target] [(col)] TO p
+// [WITH GRANT OPTION]. `on` is empty for database and server permissions.
+std::string PermissionStatement(const catalog::Permission& p, std::string_view on,
+                                std::string_view column, std::string_view grantee);
+// Sorts permission rows so that the same catalog always gives the same text.
+void SortPermissions(std::vector<const catalog::Permission*>& rows,
+                     const std::unordered_map<int32_t, std::string>* names);
+
+// The text of a module with the name in its CREATE header made the current one
+// (`name`, and `on_target` after ON for triggers). Leaves the text unchanged when the
+// header already names the object so or cannot be found (`found` tells which).
+std::string RenameModuleHeader(std::string_view definition, std::string_view name,
+                               std::string_view on_target, bool* found);
+
+// Principal kinds.
+bool IsRoleType(const catalog::DatabasePrincipal& p);  // R, A
+bool IsUserType(const catalog::DatabasePrincipal& p);  // S, U, G, C, K, E, X
+// public, dbo, guest, INFORMATION_SCHEMA, sys and the fixed database roles.
+bool IsFixedPrincipal(const catalog::DatabasePrincipal& p);
+
+struct DatabaseScripter::Context {
+  const catalog::Server& server;
+  const catalog::Database& db;
+  const catalog::DatabaseContents& c;
+  int major = 0;
+  bool is_system_database = false;  // master, tempdb, model, msdb
+
+  std::vector<int32_t> tables, views, procs, functions, rules, defaults, users, roles, types,
+      catalogs;
+  std::unordered_map<int32_t, size_t> table_pos;
+  std::unordered_map<int32_t, size_t> principal_pos;  // users, then roles
+  // Foreign keys by referenced table.
+  std::unordered_map<int32_t, std::vector<const catalog::ForeignKey*>> fks_to;
+  // Permissions on objects (class 1) and types (class 6) by id; the other classes by grantee.
+  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> object_perms, type_perms,
+      grantee_perms, catalog_perms;
+  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> perms_on_principal;
+  // Database-level and schema permissions of principals that always exist (public, guest,
+  // dbo, fixed roles): written with the database.
+  std::vector<const catalog::Permission*> db_level_perms;
+  std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
+  std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
+  std::unordered_map<int32_t, std::string> principal_names;
+  std::unordered_map<int32_t, std::string> schema_names;
+  std::unordered_map<int32_t, std::vector<int32_t>> schemas_owned_by;
+
+  Context(const catalog::Server& s, const catalog::Database& d);
+
+  const std::string& SchemaOf(int32_t schema_id) const;
+  const std::string& PrincipalName(int32_t id) const;
+  const catalog::DatabasePrincipal* Principal(int32_t id) const;
+  // Whether the principal is created by a script that runs before the one of `id`
+  // (fixed principals always exist).
+  bool PrincipalExistsBefore(int32_t principal_id, int32_t id) const;
+  // Q(s).Q(n), or Q(n) without OwnerQualify.
+  std::string Name(const Options& o, int32_t schema_id, std::string_view name) const;
+  // Always Q(s).Q(n) (OBJECT_ID and the guards need the schema whatever the options).
+  std::string FullName(int32_t schema_id, std::string_view name) const;
+  const catalog::Table* FindTable(int32_t object_id) const;
+  std::string DataSpaceName(int32_t data_space_id) const;
+  // Writes the object (class 1) permissions of `object_id` on `on`.
+  void ObjectPermissions(ScriptBuilder& b, int32_t object_id, std::string_view on,
+                         const catalog::Table* columns_of) const;
+  // The ON target of a permission of class 3, 4, 6, 23, or empty text when the class
+  // has none (0) or is one the scripts do not name (then `known` is false).
+  std::string PermissionTarget(const catalog::Permission& p, bool* known) const;
+  // The owner change of a schema-scoped object whose owner is not its schema's.
+  void ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o, std::string_view kind) const;
+  // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its
+  // header), or a commented note when the text cannot be read.
+  // `name` is the object's name as its CREATE header must give it.
+  void ModuleBody(ScriptBuilder& b, std::string_view name, const catalog::Module& m,
+                  std::string_view kind, std::string_view on_target) const;
+};
+
+// The type of a column: alias and CLR types by their two-part name, system types with
+// their length, precision or scale.
+std::string ColumnType(const catalog::Column& col, const catalog::DatabaseContents& c);
+// The type of an alias type's base.
+std::string BaseType(const catalog::UserType& t);
+// Whether the column keeps its data out of row (text, ntext, image, xml, (max), CLR
+// types), which is what TEXTIMAGE_ON needs.
+bool IsLobColumn(const catalog::Column& col);
+// Whether ANSI_PADDING matters for the column's type (char, varchar, binary, varbinary).
+bool IsPaddingSensitive(const catalog::Column& col);
+
+// The expression in parentheses, unless the stored text already is one parenthesised whole.
+std::string Parenthesized(std::string_view expr);
+// One column of CREATE TABLE or CREATE TYPE … AS TABLE, without constraints.
+std::string ColumnDefinition(const catalog::Column& col, const catalog::DatabaseContents& c,
+                             const std::string& db_collation);
+// "([a] ASC, [b] DESC)" and the INCLUDE list of an index.
+std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t);
+std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t);
+// "PAD_INDEX = OFF, …" for an index or a key constraint.
+std::string IndexOptions(const catalog::Index& ix, bool for_constraint);
+const catalog::Column* FindColumn(const catalog::Table& t, int32_t column_id);
+
+}  // namespace vantorel::tsql

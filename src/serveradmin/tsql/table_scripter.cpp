@@ -1,0 +1,469 @@
+// Tables: the CREATE TABLE with its columns and constraints, indexes, foreign keys, triggers,
+// bindings, options, the full-text index and permissions.
+#include <algorithm>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/scripter_internal.h"
+
+namespace vantorel::tsql {
+
+const catalog::Column* FindColumn(const catalog::Table& t, int32_t column_id) {
+  for (const auto& col : t.columns)
+    if (col.column_id == column_id) return &col;
+  return nullptr;
+}
+
+namespace {
+
+std::string ColumnName(const catalog::Table& t, int32_t column_id) {
+  const catalog::Column* col = FindColumn(t, column_id);
+  return col ? Q(col->name) : Q(fmt::format("column {}", column_id));
+}
+
+const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+
+const char* ReferentialAction(int32_t a) {
+  switch (a) {
+    case 1: return "CASCADE";
+    case 2: return "SET NULL";
+    case 3: return "SET DEFAULT";
+    default: return "NO ACTION";
+  }
+}
+
+bool IsKey(const catalog::Index& ix) { return ix.is_primary_key || ix.is_unique_constraint; }
+
+}  // namespace
+
+std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t) {
+  std::vector<const catalog::IndexColumn*> keys;
+  for (const auto& ic : ix.columns)
+    if (ic.key_ordinal > 0) keys.push_back(&ic);
+  std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->key_ordinal < b->key_ordinal; });
+  std::string out = "(";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i) out += ", ";
+    out += ColumnName(t, keys[i]->column_id);
+    out += keys[i]->is_descending_key ? " DESC" : " ASC";
+  }
+  out += ')';
+  return out;
+}
+
+std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t) {
+  std::vector<const catalog::IndexColumn*> inc;
+  for (const auto& ic : ix.columns)
+    if (ic.is_included_column && ic.key_ordinal == 0) inc.push_back(&ic);
+  std::sort(inc.begin(), inc.end(), [](auto* a, auto* b) { return a->index_column_id < b->index_column_id; });
+  std::string out;
+  for (size_t i = 0; i < inc.size(); ++i) {
+    if (i) out += ", ";
+    out += ColumnName(t, inc[i]->column_id);
+  }
+  return out;
+}
+
+std::string IndexOptions(const catalog::Index& ix, bool for_constraint) {
+  (void)for_constraint;
+  std::string out = fmt::format("PAD_INDEX = {}, STATISTICS_NORECOMPUTE = {}", OnOff(ix.is_padded),
+                                OnOff(ix.no_recompute));
+  if (ix.is_unique || IsKey(ix)) out += fmt::format(", IGNORE_DUP_KEY = {}", OnOff(ix.ignore_dup_key));
+  out += fmt::format(", ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.allow_row_locks),
+                     OnOff(ix.allow_page_locks));
+  if (ix.fill_factor > 0 && ix.fill_factor < 100) out += fmt::format(", FILLFACTOR = {}", ix.fill_factor);
+  if (!ix.data_compression_desc.empty() && ix.data_compression_desc != "NONE")
+    out += ", DATA_COMPRESSION = " + ix.data_compression_desc;
+  return out;
+}
+
+namespace {
+
+struct TableWriter {
+  const DatabaseScripter::Context& x;
+  const catalog::Table& t;
+  const Options& o;
+  ScriptBuilder& b;
+  std::string name;  // as the options qualify it
+  std::string full;  // always schema-qualified
+
+  // " ON [fg]" or " ON [ps]([col])" for a data space; empty when unknown.
+  std::string On(int32_t data_space_id, const catalog::Index* ix) const {
+    auto it = x.c.data_spaces.find(data_space_id);
+    if (data_space_id == 0 || it == x.c.data_spaces.end()) return {};
+    const catalog::DataSpace& ds = it->second;
+    std::string out = " ON " + Q(ds.name);
+    if (ds.type == "PS") {
+      const catalog::Index* src = ix;
+      if (src == nullptr)
+        for (const auto& i : t.indexes)
+          if (i.index_id <= 1) src = &i;
+      int32_t col = 0;
+      if (src)
+        for (const auto& ic : src->columns)
+          if (ic.partition_ordinal == 1) col = ic.column_id;
+      if (col != 0) out += "(" + ColumnName(t, col) + ")";
+    }
+    return out;
+  }
+
+  bool TableOnScheme() const {
+    auto it = x.c.data_spaces.find(t.data_space_id);
+    return it != x.c.data_spaces.end() && it->second.type == "PS";
+  }
+
+  // Whether a PK/UQ is written as a constraint under these options.
+  bool WriteAsConstraint(const catalog::Index& ix) const {
+    const bool kind = ix.is_primary_key ? o.dri_primary_key : o.dri_unique_keys;
+    const bool clustering = ix.type == 1 ? o.dri_clustered : o.dri_nonclustered;
+    return kind && clustering;
+  }
+
+  std::string KeyConstraint(const catalog::Index& ix) const {
+    const std::string cname = ix.key_constraint_name.value_or(ix.name.value_or(""));
+    return fmt::format("CONSTRAINT {} {} {} {} WITH ({}){}", Q(cname),
+                       ix.is_primary_key ? "PRIMARY KEY" : "UNIQUE",
+                       ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", IndexKeyList(ix, t),
+                       IndexOptions(ix, true), On(ix.data_space_id, &ix));
+  }
+
+  std::string IndexStatement(const catalog::Index& ix) const {
+    const std::string iname = Q(ix.name.value_or(ix.key_constraint_name.value_or("")));
+    if (ix.type == 5)
+      return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}", iname, name, On(ix.data_space_id, &ix));
+    if (ix.type == 6) {
+      std::string cols;
+      for (const auto& ic : ix.columns) {
+        if (ic.key_ordinal == 0 && !ic.is_included_column) continue;
+        if (!cols.empty()) cols += ", ";
+        cols += ColumnName(t, ic.column_id);
+      }
+      std::string s = fmt::format("CREATE NONCLUSTERED COLUMNSTORE INDEX {} ON {} ({})", iname, name, cols);
+      if (ix.has_filter && ix.filter_definition) s += " WHERE " + *ix.filter_definition;
+      return s + On(ix.data_space_id, &ix);
+    }
+    std::string s = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix.is_unique ? "UNIQUE " : "",
+                                ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", iname, name, IndexKeyList(ix, t));
+    const std::string inc = IndexIncludeList(ix, t);
+    if (!inc.empty()) s += " INCLUDE (" + inc + ")";
+    if (ix.has_filter && ix.filter_definition) s += " WHERE " + *ix.filter_definition;
+    s += " WITH (" + IndexOptions(ix, false) + ")";
+    s += On(ix.data_space_id, &ix);
+    return s;
+  }
+
+  std::string CheckClause(const catalog::CheckConstraint& ck) const {
+    return fmt::format("CONSTRAINT {} CHECK {}{}", Q(ck.name), ck.is_not_for_replication ? "NOT FOR REPLICATION " : "",
+                       Parenthesized(ck.definition));
+  }
+
+  // A check (or foreign key) goes into CREATE TABLE only when it is enabled and trusted;
+  // the others are added WITH NOCHECK so they keep their state. A NOT FOR REPLICATION
+  // constraint always reads as untrusted and is not one of them.
+  static bool AddsWithNocheck(bool disabled, bool not_trusted, bool nfr) {
+    return disabled || (not_trusted && !nfr);
+  }
+
+  const catalog::DefaultConstraint* DefaultOf(const catalog::Column& col) const {
+    for (const auto& d : t.defaults)
+      if (d.parent_column_id == col.column_id) return &d;
+    return nullptr;
+  }
+
+  void Header() {
+    if (o.headers) b.Comment("Table " + full);
+  }
+
+  void Drop() {
+    b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(full)));
+    b.Line("BEGIN");
+    b.Line("    -- Foreign keys of other tables that reference this one would block the drop.");
+    b.Line("    DECLARE @drop_references nvarchar(max);");
+    b.Line("    SET @drop_references = N'';");
+    b.Line("    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))");
+    b.Line("        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'");
+    b.Line("    FROM sys.foreign_keys AS fk");
+    b.Line(fmt::format("    WHERE fk.referenced_object_id = OBJECT_ID({}) AND fk.parent_object_id <> fk.referenced_object_id;", L(full)));
+    b.Line("    EXEC (@drop_references);");
+    b.Line(fmt::format("    DROP TABLE {};", name));
+    b.Line("END");
+    b.Go();
+  }
+
+  bool NeedsIndexSettings() const {
+    for (const auto& ix : t.indexes)
+      if (ix.has_filter) return true;
+    for (const auto& col : t.columns)
+      if (col.is_computed || col.system_type_name == "xml" || col.type_name == "xml") return true;
+    return false;
+  }
+
+  void Create() {
+    b.Line(t.uses_ansi_nulls ? "SET ANSI_NULLS ON" : "SET ANSI_NULLS OFF");
+    b.Go();
+    b.Line("SET QUOTED_IDENTIFIER ON");
+    b.Go();
+    if (NeedsIndexSettings()) {
+      // Filtered indexes, indexes on computed columns and xml need these.
+      b.Line("SET ANSI_WARNINGS ON");
+      b.Line("SET ARITHABORT ON");
+      b.Line("SET CONCAT_NULL_YIELDS_NULL ON");
+      b.Line("SET NUMERIC_ROUNDABORT OFF");
+      b.Go();
+    }
+    // ANSI_PADDING is fixed per column when it is made: the table is made under the
+    // setting its padding-sensitive columns were made under.
+    size_t padded = 0, unpadded = 0;
+    std::string odd;
+    for (const auto& col : t.columns)
+      if (IsPaddingSensitive(col) && !col.is_computed) (col.is_ansi_padded ? padded : unpadded)++;
+    const bool padding_on = unpadded == 0 || padded > 0;
+    if (padded > 0 && unpadded > 0) {
+      for (const auto& col : t.columns)
+        if (IsPaddingSensitive(col) && !col.is_computed && !col.is_ansi_padded) odd += (odd.empty() ? "" : ", ") + Q(col.name);
+      b.Comment("These columns were made with ANSI_PADDING OFF and are made here with ANSI_PADDING ON");
+      b.Comment("(one table cannot be made with both): " + odd);
+    }
+    b.Line(padding_on ? "SET ANSI_PADDING ON" : "SET ANSI_PADDING OFF");
+    b.Go();
+
+    std::vector<std::string> items;
+    bool has_lob = false, has_filestream = false;
+    for (const auto& col : t.columns) {
+      std::string line = ColumnDefinition(col, x.c, x.db.collation_name.value_or(""));
+      if (o.dri_defaults && !col.is_computed)
+        if (const catalog::DefaultConstraint* d = DefaultOf(col))
+          line += fmt::format(" CONSTRAINT {} DEFAULT {}", Q(d->name), Parenthesized(d->definition));
+      if (o.dri_checks)
+        for (const auto& ck : t.checks)
+          if (ck.parent_column_id == col.column_id &&
+              !AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication))
+            line += " " + CheckClause(ck);
+      items.push_back(std::move(line));
+      if (IsLobColumn(col)) has_lob = true;
+      if (col.is_filestream) has_filestream = true;
+    }
+    for (const auto& ix : t.indexes)
+      if (IsKey(ix) && !ix.is_hypothetical && WriteAsConstraint(ix)) items.push_back(KeyConstraint(ix));
+    if (o.dri_checks)
+      for (const auto& ck : t.checks)
+        if (ck.parent_column_id == 0 && !AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication))
+          items.push_back(CheckClause(ck));
+    b.Line(fmt::format("CREATE TABLE {} (", name));
+    for (size_t i = 0; i < items.size(); ++i) b.Line("    " + items[i] + (i + 1 < items.size() ? "," : ""));
+    std::string tail = ")" + On(t.data_space_id, nullptr);
+    // TEXTIMAGE_ON is refused on a table without large columns and on a partitioned one.
+    if (has_lob && t.lob_data_space_id != 0 && !TableOnScheme()) {
+      const std::string lob = x.DataSpaceName(t.lob_data_space_id);
+      if (!lob.empty()) tail += " TEXTIMAGE_ON " + Q(lob);
+    }
+    if (has_filestream && t.filestream_data_space_id && *t.filestream_data_space_id != 0) {
+      const std::string fs = x.DataSpaceName(*t.filestream_data_space_id);
+      if (!fs.empty()) tail += " FILESTREAM_ON " + Q(fs);
+    }
+    b.Line(tail + ";");
+    b.Go();
+  }
+
+  // Constraints that CREATE TABLE did not hold: all of them when the table itself is not
+  // scripted, and those that keep a disabled or untrusted state.
+  void LaterConstraints() {
+    if (!o.primary) {
+      for (const auto& ix : t.indexes)
+        if (IsKey(ix) && !ix.is_hypothetical && WriteAsConstraint(ix))
+          b.Line(fmt::format("ALTER TABLE {} ADD {};", name, KeyConstraint(ix)));
+      if (o.dri_defaults)
+        for (const auto& d : t.defaults)
+          b.Line(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} DEFAULT {} FOR {};", name, Q(d.name),
+                             Parenthesized(d.definition), ColumnName(t, d.parent_column_id)));
+    }
+    if (o.dri_checks)
+      for (const auto& ck : t.checks) {
+        const bool nocheck = AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication);
+        if (o.primary && !nocheck) continue;
+        b.Line(fmt::format("ALTER TABLE {} WITH {} ADD {};", name, nocheck ? "NOCHECK" : "CHECK", CheckClause(ck)));
+        if (ck.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", name, Q(ck.name)));
+      }
+    if (!b.BatchEmpty()) b.Go();
+  }
+
+  void Indexes() {
+    for (const auto& ix : t.indexes) {
+      if (ix.index_id == 0 || ix.is_hypothetical) continue;
+      if (IsKey(ix)) {
+        // A key not written as a constraint keeps its uniqueness as a unique index.
+        if (WriteAsConstraint(ix) || !o.dri_indexes) continue;
+        b.Line(IndexStatement(ix) + ";");
+        continue;
+      }
+      const bool clustered = ix.type == 1 || ix.type == 5;
+      if (ix.type == 1 || ix.type == 2 || ix.type == 5 || ix.type == 6) {
+        if (clustered ? !o.clustered_indexes : !o.nonclustered_indexes) continue;
+        b.Line(IndexStatement(ix) + ";");
+      } else if (o.nonclustered_indexes) {
+        b.Comment(fmt::format("Index {} ({}) is not scripted: re-create it by hand.",
+                              Q(ix.name.value_or("")), ix.type_desc));
+      }
+    }
+    if (!b.BatchEmpty()) b.Go();
+  }
+
+  void ForeignKey(const catalog::ForeignKey& fk, const catalog::Table& parent) {
+    const catalog::Table* ref = x.FindTable(fk.referenced_object_id);
+    std::vector<const catalog::ForeignKeyColumn*> cols;
+    for (const auto& c : fk.columns) cols.push_back(&c);
+    std::sort(cols.begin(), cols.end(), [](auto* a, auto* b) { return a->constraint_column_id < b->constraint_column_id; });
+    std::string from, to;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (i) {
+        from += ", ";
+        to += ", ";
+      }
+      from += ColumnName(parent, cols[i]->parent_column_id);
+      to += ref ? ColumnName(*ref, cols[i]->referenced_column_id) : Q(fmt::format("column {}", cols[i]->referenced_column_id));
+    }
+    const std::string parent_name = x.Name(o, parent.object.schema_id, parent.object.name);
+    if (ref == nullptr) {
+      b.Comment(fmt::format("Foreign key {} of {} references a table that is not in the catalog read; not scripted.",
+                            Q(fk.name), parent_name));
+      return;
+    }
+    const std::string ref_name = x.Name(o, ref->object.schema_id, ref->object.name);
+    const bool nocheck = AddsWithNocheck(fk.is_disabled, fk.is_not_trusted, fk.is_not_for_replication);
+    std::string s = fmt::format("ALTER TABLE {} WITH {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({})",
+                                parent_name, nocheck ? "NOCHECK" : "CHECK", Q(fk.name), from, ref_name, to);
+    if (fk.delete_referential_action != 0) s += fmt::format(" ON DELETE {}", ReferentialAction(fk.delete_referential_action));
+    if (fk.update_referential_action != 0) s += fmt::format(" ON UPDATE {}", ReferentialAction(fk.update_referential_action));
+    if (fk.is_not_for_replication) s += " NOT FOR REPLICATION";
+    b.Line(s + ";");
+    if (fk.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", parent_name, Q(fk.name)));
+  }
+
+  void ForeignKeys() {
+    if (!o.dri_foreign_keys) return;
+    const size_t self = x.table_pos.count(t.object.object_id) ? x.table_pos.at(t.object.object_id) : SIZE_MAX;
+    // This table's keys towards tables already made (itself included).
+    std::vector<const catalog::ForeignKey*> own;
+    for (const auto& fk : t.foreign_keys) {
+      auto it = x.table_pos.find(fk.referenced_object_id);
+      if (it == x.table_pos.end() || it->second <= self || self == SIZE_MAX) own.push_back(&fk);
+    }
+    std::sort(own.begin(), own.end(), [](auto* a, auto* b) { return std::tie(a->name, a->object_id) < std::tie(b->name, b->object_id); });
+    for (auto* fk : own) ForeignKey(*fk, t);
+    // Keys of tables made earlier that point at this one.
+    std::vector<std::pair<size_t, const catalog::ForeignKey*>> incoming;
+    auto it = x.fks_to.find(t.object.object_id);
+    if (it != x.fks_to.end() && self != SIZE_MAX)
+      for (const catalog::ForeignKey* fk : it->second) {
+        if (fk->parent_object_id == t.object.object_id) continue;
+        auto p = x.table_pos.find(fk->parent_object_id);
+        if (p != x.table_pos.end() && p->second < self) incoming.emplace_back(p->second, fk);
+      }
+    std::sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first, a.second->name, a.second->object_id) < std::tie(b.first, b.second->name, b.second->object_id);
+    });
+    for (const auto& [pos, fk] : incoming) ForeignKey(*fk, *x.FindTable(fk->parent_object_id));
+    if (!b.BatchEmpty()) b.Go();
+  }
+
+  void TableOptions() {
+    if (t.lock_escalation_desc != "TABLE" && !t.lock_escalation_desc.empty()) {
+      b.Line(fmt::format("ALTER TABLE {} SET (LOCK_ESCALATION = {});", name,
+                         t.lock_escalation_desc == "AUTO" ? "AUTO" : "DISABLE"));
+      b.Go();
+    }
+  }
+
+  void Triggers() {
+    std::vector<const catalog::Trigger*> trs;
+    for (int32_t id : t.trigger_ids) {
+      auto it = x.c.triggers.find(id);
+      if (it != x.c.triggers.end() && !it->second.object.is_ms_shipped) trs.push_back(&it->second);
+    }
+    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
+    for (const catalog::Trigger* tr : trs) {
+      const std::string trname = x.FullName(t.object.schema_id, tr->object.name);
+      if (o.headers) b.Comment("Trigger " + trname);
+      x.ModuleBody(b, trname, tr->module, "Trigger", full);
+      if (tr->is_disabled) b.Line(fmt::format("DISABLE TRIGGER {} ON {};", trname, full));
+      for (const auto& ev : tr->events) {
+        if (ev.is_first || ev.is_last)
+          b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {};", L(trname),
+                             ev.is_first ? "First" : "Last", L(ev.type_desc)));
+      }
+      if (!b.BatchEmpty()) b.Go();
+    }
+  }
+
+  void Bindings() {
+    for (const auto& col : t.columns) {
+      const catalog::UserType* ut = nullptr;
+      if (col.is_user_defined_type) {
+        auto it = x.c.types.find(col.user_type_id);
+        if (it != x.c.types.end()) ut = &it->second;
+      }
+      if (col.rule_object_id != 0 && (!ut || ut->rule_object_id != col.rule_object_id)) {
+        auto r = x.c.rules.find(col.rule_object_id);
+        if (r != x.c.rules.end())
+          b.Line(fmt::format("EXEC sp_bindrule {}, {};", QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}),
+                             QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
+      }
+      if (col.default_object_id != 0 && (!ut || ut->default_object_id != col.default_object_id)) {
+        auto d = x.c.defaults.find(col.default_object_id);
+        if (d != x.c.defaults.end())
+          b.Line(fmt::format("EXEC sp_bindefault {}, {};", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}),
+                             QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
+      }
+    }
+    if (!b.BatchEmpty()) b.Go();
+  }
+
+  void DisabledIndexes() {
+    for (const auto& ix : t.indexes)
+      if (ix.is_disabled && ix.index_id > 0 && !ix.is_hypothetical && ix.name)
+        b.Line(fmt::format("ALTER INDEX {} ON {} DISABLE;", Q(*ix.name), name));
+    if (!b.BatchEmpty()) b.Go();
+  }
+};
+
+}  // namespace
+
+void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::Table& t,
+                             const std::string& table_name);  // fulltext_scripter.cpp
+
+std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t script_type, int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  TableWriter w{x, t, o, b, x.Name(o, t.object.schema_id, t.object.name), x.FullName(t.object.schema_id, t.object.name)};
+  w.Header();
+  if (t.is_memory_optimized) {
+    b.Comment("Table " + w.full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
+    b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
+    return b.Finish();
+  }
+  if (t.temporal_type == 2)
+    b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
+  if (o.drops) w.Drop();
+  if (o.primary) w.Create();
+  w.LaterConstraints();
+  w.Indexes();
+  w.ForeignKeys();
+  if (o.primary) {
+    w.TableOptions();
+    x.ObjectOwner(b, t.object, "Table");
+    if (!b.BatchEmpty()) b.Go();
+  }
+  if (o.triggers) w.Triggers();
+  if (o.bindings) w.Bindings();
+  if (o.fulltext_index && t.fulltext_index) FulltextIndexStatements(x, b, t, w.name);
+  if (o.object_permissions) {
+    x.ObjectPermissions(b, t.object.object_id, w.full, &t);
+    if (!b.BatchEmpty()) b.Go();
+  }
+  w.DisabledIndexes();
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

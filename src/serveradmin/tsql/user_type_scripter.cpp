@@ -1,0 +1,120 @@
+// User-defined datatypes: alias types with their nullability and bindings, table types with
+// their columns, keys, checks and indexes.
+#include <fmt/format.h>
+
+#include "serveradmin/tsql/scripter_internal.h"
+
+namespace vantorel::tsql {
+
+namespace {
+
+std::string TableTypeBody(const DatabaseScripter::Context& x, const catalog::Table& body, ScriptBuilder& b) {
+  std::vector<std::string> items;
+  const std::string collation = x.db.collation_name.value_or("");
+  for (const auto& col : body.columns) {
+    std::string line = ColumnDefinition(col, x.c, collation);
+    // Constraints of a table type carry no name.
+    for (const auto& d : body.defaults)
+      if (d.parent_column_id == col.column_id) line += " DEFAULT " + Parenthesized(d.definition);
+    items.push_back(line);
+  }
+  for (const auto& ix : body.indexes) {
+    if (ix.index_id == 0 || ix.is_hypothetical) continue;
+    const char* clustering = ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED";
+    std::string opts = ix.ignore_dup_key ? " WITH (IGNORE_DUP_KEY = ON)" : "";
+    if (ix.is_primary_key || ix.is_unique_constraint) {
+      items.push_back(fmt::format("{} {} {}{}", ix.is_primary_key ? "PRIMARY KEY" : "UNIQUE", clustering,
+                                  IndexKeyList(ix, body), opts));
+    } else if (x.major >= 12 && (ix.type == 1 || ix.type == 2)) {
+      items.push_back(fmt::format("INDEX {} {}{} {}", Q(ix.name.value_or("")), ix.is_unique ? "UNIQUE " : "",
+                                  clustering, IndexKeyList(ix, body)));
+    } else {
+      b.Comment("Index " + Q(ix.name.value_or("")) + " of this table type is NOT scripted (" + ix.type_desc + ").");
+    }
+  }
+  for (const auto& ck : body.checks) items.push_back("CHECK " + Parenthesized(ck.definition));
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += "    " + items[i] + (i + 1 < items.size() ? "," : "") + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t script_type,
+                                             int32_t option2) const {
+  const Options o(script_type, option2);
+  const Context& x = *ctx_;
+  ScriptBuilder b;
+  const std::string full = x.FullName(t.schema_id, t.name);
+  const std::string lit = L(full);
+  if (o.headers) b.Comment("User-defined datatype " + full);
+  if (t.is_assembly_type) {
+    b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT",
+                          full, Q(t.assembly_name.value_or("")), Q(t.assembly_class.value_or(""))));
+    b.Comment("re-created here.");
+    return b.Finish();
+  }
+  if (o.drops) {
+    // A type still used by a column or a parameter cannot be dropped; it is then kept.
+    b.Line(fmt::format("IF TYPE_ID({}) IS NOT NULL", lit));
+    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID({}))", lit));
+    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID({}))", lit));
+    b.Line(fmt::format("    DROP TYPE {};", full));
+    b.Go();
+  }
+  if (o.primary) {
+    if (t.is_table_type) {
+      auto body = t.type_table_object_id ? x.c.table_type_bodies.find(*t.type_table_object_id) : x.c.table_type_bodies.end();
+      if (body == x.c.table_type_bodies.end()) {
+        b.Comment("The columns of table type " + full + " are not in the catalog read: it is NOT re-created here.");
+        b.Go();
+      } else if (t.is_memory_optimized) {
+        b.Comment("Table type " + full + " is memory-optimized: it is NOT re-created here.");
+        b.Go();
+      } else {
+        ScriptBuilder notes;
+        const std::string cols = TableTypeBody(x, body->second, notes);
+        b.Raw(notes.FinishWithoutGo());
+        b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
+        b.Line(fmt::format("CREATE TYPE {} AS TABLE (", full));
+        b.Raw(cols);
+        b.Line(");");
+        b.Go();
+      }
+    } else {
+      std::string base = BaseType(t);
+      if (t.collation_name && !t.collation_name->empty() && x.db.collation_name && *t.collation_name != *x.db.collation_name)
+        b.Comment("The type's collation " + *t.collation_name + " differs from the database's; a type takes the database's.");
+      b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
+      b.Line(fmt::format("    CREATE TYPE {} FROM {} {};", full, base, t.is_nullable ? "NULL" : "NOT NULL"));
+      b.Go();
+      // Bindings are part of an alias type: its columns inherit them.
+      if (t.rule_object_id != 0) {
+        auto r = x.c.rules.find(t.rule_object_id);
+        if (r != x.c.rules.end())
+          b.Line(fmt::format("EXEC sp_bindrule {}, {};", QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
+      }
+      if (t.default_object_id != 0) {
+        auto d = x.c.defaults.find(t.default_object_id);
+        if (d != x.c.defaults.end())
+          b.Line(fmt::format("EXEC sp_bindefault {}, {};", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
+      }
+      if (!b.BatchEmpty()) b.Go();
+    }
+    if (t.principal_id) {
+      const std::string& owner = x.PrincipalName(*t.principal_id);
+      if (!owner.empty()) b.Line(fmt::format("ALTER AUTHORIZATION ON TYPE::{} TO {};", full, Q(owner)));
+      b.Go();
+    }
+  }
+  if (o.object_permissions) {
+    auto it = x.type_perms.find(t.user_type_id);
+    if (it != x.type_perms.end())
+      for (const catalog::Permission* p : it->second)
+        b.Line(PermissionStatement(*p, "TYPE::" + full, "", Q(x.PrincipalName(p->grantee_principal_id))));
+    b.Go();
+  }
+  return b.Finish();
+}
+
+}  // namespace vantorel::tsql

@@ -1,0 +1,151 @@
+// Views, procedures, rules and defaults: stored texts under their SET options, the current
+// name in the header, unreadable texts as notes, and views after the views they use.
+#include <gtest/gtest.h>
+
+#include "db_test_fixture.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::Crlf;
+using testing::DbFixture;
+
+TEST(ModuleScript, ViewGolden) {
+  DbFixture f;
+  auto& v = f.AddView("ActiveCustomers", "CREATE VIEW dbo.OldName AS SELECT 1 AS One -- trailing comment", 5);
+  v.module.uses_ansi_nulls = false;
+  auto& app = f.AddPrincipal("app", "S");
+  f.Grant(1, v.object.object_id, app.principal_id, "SELECT", "W");
+  const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
+  EXPECT_EQ(text, Crlf(R"(-- View [sales].[ActiveCustomers]
+IF OBJECT_ID(N'[sales].[ActiveCustomers]', N'V') IS NOT NULL
+    DROP VIEW [sales].[ActiveCustomers];
+GO
+SET ANSI_NULLS OFF
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE VIEW [sales].[ActiveCustomers] AS SELECT 1 AS One -- trailing comment
+GO
+GRANT SELECT ON OBJECT::[sales].[ActiveCustomers] TO [app] WITH GRANT OPTION;
+GO
+)"));
+}
+
+TEST(ModuleScript, HeaderTakesTheCurrentName) {
+  struct Case {
+    const char* stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"CREATE PROC OldName AS SELECT 1", "CREATE PROC [sales].[Report] AS SELECT 1"},
+      {"/* header */\r\n-- note\r\ncreate   procedure [dbo] . [Old Name] @a int AS SELECT @a",
+       "/* header */\r\n-- note\r\ncreate   procedure [sales].[Report] @a int AS SELECT @a"},
+      {"CREATE PROCEDURE \"sales\".\"Report\" AS SELECT 1", "CREATE PROCEDURE \"sales\".\"Report\" AS SELECT 1"},
+      {"/* a /* nested */ comment */ CREATE PROCEDURE x.y AS SELECT 'CREATE PROCEDURE z'",
+       "/* a /* nested */ comment */ CREATE PROCEDURE [sales].[Report] AS SELECT 'CREATE PROCEDURE z'"},
+      {"CREATE OR ALTER PROCEDURE Old AS SELECT 1", "CREATE OR ALTER PROCEDURE [sales].[Report] AS SELECT 1"},
+  };
+  for (const Case& c : cases) {
+    bool found = false;
+    EXPECT_EQ(RenameModuleHeader(c.stored, "[sales].[Report]", "", &found), c.expected);
+    EXPECT_TRUE(found);
+  }
+  bool found = true;
+  EXPECT_EQ(RenameModuleHeader("SELECT 1", "[a].[b]", "", &found), "SELECT 1");
+  EXPECT_FALSE(found);
+  // A trigger keeps its table after ON, under the table's current name.
+  EXPECT_EQ(RenameModuleHeader("CREATE TRIGGER tr ON OldTable FOR INSERT AS", "[dbo].[tr2]", "[dbo].[T]", &found),
+            "CREATE TRIGGER [dbo].[tr2] ON [dbo].[T] FOR INSERT AS");
+}
+
+TEST(ModuleScript, UnreadableTextsBecomeNotes) {
+  DbFixture f;
+  catalog::Procedure enc;
+  enc.object = DbFixture::Obj(f.next_id++, 1, "Secret", "P");
+  enc.module.is_encrypted = true;
+  f.c().procedures[enc.object.object_id] = enc;
+  catalog::Procedure hidden;
+  hidden.object = DbFixture::Obj(f.next_id++, 1, "Hidden", "P");
+  f.c().procedures[hidden.object.object_id] = hidden;
+  const auto s = f.Scripter();
+  const std::string e = s->ScriptProcedure(enc, ScriptType::Common, 0);
+  EXPECT_NE(e.find("-- Procedure [dbo].[Secret] was created WITH ENCRYPTION"), std::string::npos);
+  EXPECT_NE(e.find("NOT re-created"), std::string::npos);
+  EXPECT_EQ(e.find("CREATE"), std::string::npos);
+  EXPECT_EQ(e.find("SET ANSI_NULLS"), std::string::npos);
+  const std::string h = s->ScriptProcedure(hidden, ScriptType::Common, 0);
+  EXPECT_NE(h.find("lacks VIEW DEFINITION"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(e), "");
+  EXPECT_EQ(testing::CheckWellFormed(h), "");
+}
+
+// A stored text with a line a batch splitter would take ("GO", ":r") runs from a variable.
+TEST(ModuleScript, SplitterLinesInsideATextStayInTheirBatch) {
+  DbFixture f;
+  catalog::Procedure p;
+  p.object = DbFixture::Obj(f.next_id++, 1, "Tricky", "P");
+  p.module.definition = "CREATE PROCEDURE Tricky AS\r\n/*\r\nGO\r\n:r evil.sql\r\n*/\r\nSELECT 'It''s'";
+  f.c().procedures[p.object.object_id] = p;
+  const std::string text = f.Scripter()->ScriptProcedure(p, ScriptType::Common, 0);
+  const auto batches = testing::SplitBatches(text);
+  bool ran = false;
+  for (const auto& b : batches) {
+    const std::string inner = testing::InnerBatch(b);
+    if (!inner.empty()) {
+      EXPECT_EQ(inner, "CREATE PROCEDURE [dbo].[Tricky] AS\r\n/*\r\nGO\r\n:r evil.sql\r\n*/\r\nSELECT 'It''s'\r\n");
+      ran = true;
+    }
+  }
+  EXPECT_TRUE(ran) << text;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
+TEST(ModuleOrder, ViewsAfterTheViewsTheyUse) {
+  DbFixture f;
+  auto& a = f.AddView("A_Top", "CREATE VIEW A_Top AS SELECT * FROM dbo.M_Middle");
+  auto& m = f.AddView("M_Middle", "CREATE VIEW M_Middle AS SELECT * FROM dbo.Z_Base");
+  auto& z = f.AddView("Z_Base", "CREATE VIEW Z_Base AS SELECT 1 AS x");
+  auto& b = f.AddView("B_Alone", "CREATE VIEW B_Alone AS SELECT 1 AS x");
+  auto dep = [&](int32_t from, int32_t to) {
+    catalog::ExpressionDependency d;
+    d.referencing_id = from;
+    d.referenced_id = to;
+    f.c().dependencies.push_back(d);
+  };
+  dep(a.object.object_id, m.object.object_id);
+  dep(m.object.object_id, z.object.object_id);
+  catalog::ExpressionDependency cross;
+  cross.referencing_id = b.object.object_id;
+  cross.referenced_id = a.object.object_id;
+  cross.referenced_database_name = "Other";  // another database's object is no dependency here
+  f.c().dependencies.push_back(cross);
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->ViewOrder(), (std::vector<int32_t>{b.object.object_id, z.object.object_id, m.object.object_id,
+                                                  a.object.object_id}));
+}
+
+TEST(ModuleScript, RuleAndDefaultObjects) {
+  DbFixture f;
+  catalog::RuleObject r;
+  r.object = DbFixture::Obj(f.next_id++, 1, "PositiveRule", "R");
+  r.module.definition = "CREATE RULE PositiveRule AS @v > 0";
+  f.c().rules[r.object.object_id] = r;
+  catalog::DefaultObject d;
+  d.object = DbFixture::Obj(f.next_id++, 1, "ZeroDefault", "D");
+  d.module.definition = "CREATE DEFAULT ZeroDefault AS 0";
+  f.c().defaults[d.object.object_id] = d;
+  const auto s = f.Scripter();
+  const std::string rt = s->ScriptRule(r, ScriptType::Common, 0);
+  EXPECT_NE(rt.find("EXEC sp_unbindrule"), std::string::npos);
+  EXPECT_NE(rt.find("    DROP RULE [dbo].[PositiveRule];"), std::string::npos);
+  EXPECT_NE(rt.find("GO\r\nCREATE RULE [dbo].[PositiveRule] AS @v > 0\r\nGO\r\n"), std::string::npos);
+  const std::string dt = s->ScriptDefault(d, ScriptType::Common, 0);
+  EXPECT_NE(dt.find("OBJECT_ID(N'[dbo].[ZeroDefault]', N'D') AND parent_object_id = 0"), std::string::npos);
+  EXPECT_NE(dt.find("GO\r\nCREATE DEFAULT [dbo].[ZeroDefault] AS 0\r\nGO\r\n"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(rt), "");
+  EXPECT_EQ(testing::CheckWellFormed(dt), "");
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

@@ -1,0 +1,421 @@
+// Tables: the whole script of a table with every feature, each option bit's effect,
+// column types, constraint states, TEXTIMAGE_ON, ANSI_PADDING and the collection order.
+#include <gtest/gtest.h>
+
+#include "db_test_fixture.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::Crlf;
+using testing::DbFixture;
+
+// A table holding one of each feature the table script writes.
+struct OrdersFixture : DbFixture {
+  catalog::Table* customers = nullptr;
+  catalog::Table* orders = nullptr;
+  OrdersFixture() {
+    auto id = Col(1, "CustomerId", "int", 4, false);
+    customers = &AddTable("Customers", {id, Col(2, "Name", "nvarchar", 200, false)});
+    AddKey(*customers, "PK_Customers", {1});
+
+    auto oid = Col(1, "OrderId", "int", 4, false);
+    oid.is_identity = true;
+    oid.identity_seed = "1";
+    oid.identity_increment = "1";
+    auto total = Col(4, "Total", "decimal", 9, true);
+    total.precision = 18;
+    total.scale = 2;
+    auto net = Col(5, "Net", "decimal", 9, true);
+    net.precision = 18;
+    net.scale = 2;
+    net.is_computed = true;
+    net.computed_definition = "([Total]*(0.8))";
+    net.computed_is_persisted = true;
+    auto note = Col(6, "Note", "nvarchar", -1, true);
+    note.collation_name = "Latin1_General_BIN2";
+    orders = &AddTable("Orders", {oid, Col(2, "CustomerId", "int", 4, false), Col(3, "Placed", "datetime", 8, false),
+                                  total, net, note},
+                       5);
+    auto& pk = AddKey(*orders, "PK_Orders", {1});
+    pk.fill_factor = 90;
+    catalog::Index ix;
+    ix.index_id = 2;
+    ix.name = "IX_Orders_Customer";
+    ix.type = 2;
+    ix.type_desc = "NONCLUSTERED";
+    ix.data_space_id = 1;
+    ix.has_filter = true;
+    ix.filter_definition = "([Total]>(0))";
+    ix.data_compression_desc = "PAGE";
+    ix.columns = {{1, 2, 1, 0, false, false}, {2, 3, 2, 0, true, false}, {3, 4, 0, 0, false, true}};
+    orders->indexes.push_back(ix);
+    orders->defaults.push_back({next_id++, "DF_Orders_Placed", 3, "(getdate())", false});
+    orders->checks.push_back({next_id++, "CK_Orders_Total", 4, "([Total]>=(0))", false, false, false, false});
+    orders->checks.push_back({next_id++, "CK_Orders_Old", 0, "([Placed]>'20000101')", true, true, false, false});
+    auto& fk = AddForeignKey(*orders, "FK_Orders_Customers", *customers, 2, 1);
+    fk.delete_referential_action = 1;
+    orders->lock_escalation_desc = "AUTO";
+
+    catalog::Trigger tr;
+    tr.object.object_id = next_id++;
+    tr.object.schema_id = 5;
+    tr.object.name = "trOrders";
+    tr.object.type = "TR";
+    tr.parent_id = orders->object.object_id;
+    tr.is_disabled = true;
+    tr.module.definition = "CREATE TRIGGER trOrdersOld ON Orders AFTER INSERT AS SET NOCOUNT ON -- audit";
+    tr.module.uses_quoted_identifier = false;
+    tr.events = {{"INSERT", true, false}};
+    c().triggers[tr.object.object_id] = tr;
+    orders->trigger_ids.push_back(tr.object.object_id);
+
+    auto& reader = AddPrincipal("reporting", "R");
+    Grant(1, orders->object.object_id, reader.principal_id, "SELECT");
+    Grant(1, orders->object.object_id, reader.principal_id, "SELECT", "D", 4);
+  }
+};
+
+TEST(TableScript, WholeTableGolden) {
+  OrdersFixture f;
+  const std::string text = f.Scripter()->ScriptTable(*f.orders, ScriptType::Tables, 0);
+  EXPECT_EQ(text, Crlf(R"(-- Table [sales].[Orders]
+IF OBJECT_ID(N'[sales].[Orders]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[Orders]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[Orders];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[Orders] (
+    [OrderId] int IDENTITY(1,1) NOT NULL,
+    [CustomerId] int NOT NULL,
+    [Placed] datetime NOT NULL CONSTRAINT [DF_Orders_Placed] DEFAULT (getdate()),
+    [Total] decimal(18, 2) NULL CONSTRAINT [CK_Orders_Total] CHECK ([Total]>=(0)),
+    [Net] AS ([Total]*(0.8)) PERSISTED,
+    [Note] nvarchar(max) COLLATE Latin1_General_BIN2 NULL,
+    CONSTRAINT [PK_Orders] PRIMARY KEY CLUSTERED ([OrderId] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON, FILLFACTOR = 90) ON [PRIMARY]
+) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY];
+GO
+ALTER TABLE [sales].[Orders] WITH NOCHECK ADD CONSTRAINT [CK_Orders_Old] CHECK ([Placed]>'20000101');
+ALTER TABLE [sales].[Orders] NOCHECK CONSTRAINT [CK_Orders_Old];
+GO
+CREATE NONCLUSTERED INDEX [IX_Orders_Customer] ON [sales].[Orders] ([CustomerId] ASC, [Placed] DESC) INCLUDE ([Total]) WHERE ([Total]>(0)) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON, DATA_COMPRESSION = PAGE) ON [PRIMARY];
+GO
+ALTER TABLE [sales].[Orders] WITH CHECK ADD CONSTRAINT [FK_Orders_Customers] FOREIGN KEY ([CustomerId]) REFERENCES [dbo].[Customers] ([CustomerId]) ON DELETE CASCADE;
+GO
+ALTER TABLE [sales].[Orders] SET (LOCK_ESCALATION = AUTO);
+GO
+-- Trigger [sales].[trOrders]
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER OFF
+GO
+CREATE TRIGGER [sales].[trOrders] ON [sales].[Orders] AFTER INSERT AS SET NOCOUNT ON -- audit
+GO
+DISABLE TRIGGER [sales].[trOrders] ON [sales].[Orders];
+EXEC sp_settriggerorder @triggername = N'[sales].[trOrders]', @order = N'First', @stmttype = N'INSERT';
+GO
+GRANT SELECT ON OBJECT::[sales].[Orders] TO [reporting];
+DENY SELECT ON OBJECT::[sales].[Orders] ([Total]) TO [reporting];
+GO
+)"));
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
+// Each bit of the table word, taken away alone, removes its part and only that.
+TEST(TableScript, EachOptionBitControlsItsPart) {
+  OrdersFixture f;
+  // An index that is clustered but no key, on a heap table, for ClusteredIndexes.
+  auto& heap = f.AddTable("Events", {DbFixture::Col(1, "At", "datetime", 8, false)});
+  catalog::Index cix;
+  cix.index_id = 1;
+  cix.name = "CIX_Events";
+  cix.type = 1;
+  cix.data_space_id = 1;
+  cix.columns = {{1, 1, 1, 0, false, false}};
+  heap.indexes.push_back(cix);
+  catalog::Column bound = DbFixture::Col(2, "Code", "int");
+  catalog::RuleObject rule;
+  rule.object.object_id = 77;
+  rule.object.schema_id = 1;
+  rule.object.name = "PositiveRule";
+  rule.module.definition = "CREATE RULE PositiveRule AS @v > 0";
+  f.c().rules[77] = rule;
+  bound.rule_object_id = 77;
+  heap.columns.push_back(bound);
+  heap.fulltext_index = catalog::FulltextIndex{};
+  catalog::FulltextCatalog cat;
+  cat.fulltext_catalog_id = 5;
+  cat.name = "ftc";
+  f.c().fulltext_catalogs[5] = cat;
+  heap.fulltext_index->fulltext_catalog_id = 5;
+  heap.fulltext_index->unique_index_id = 1;
+  heap.fulltext_index->columns = {{1, std::nullopt, 1033, false}};
+  const auto s = f.Scripter();
+
+  struct Case {
+    int32_t bit;
+    const catalog::Table* table;
+    const char* part;
+  };
+  const Case cases[] = {
+      {ScriptType::Drops, f.orders, "DROP TABLE [sales].[Orders];"},
+      {ScriptType::ObjectPermissions, f.orders, "GRANT SELECT ON OBJECT::[sales].[Orders] TO [reporting];"},
+      {ScriptType::PrimaryObject, f.orders, "CREATE TABLE [sales].[Orders] ("},
+      {ScriptType::ClusteredIndexes, &heap, "CREATE CLUSTERED INDEX [CIX_Events]"},
+      {ScriptType::Triggers, f.orders, "CREATE TRIGGER [sales].[trOrders]"},
+      {ScriptType::Bindings, &heap, "EXEC sp_bindrule N'[dbo].[PositiveRule]', N'[dbo].[Events].[Code]';"},
+      {ScriptType::NonClusteredIndexes, f.orders, "CREATE NONCLUSTERED INDEX [IX_Orders_Customer]"},
+      {ScriptType::IncludeHeaders, f.orders, "-- Table [sales].[Orders]"},
+      {ScriptType::DRI_PrimaryKey, f.orders, "CONSTRAINT [PK_Orders] PRIMARY KEY CLUSTERED"},
+      {ScriptType::DRI_Clustered, f.orders, "CONSTRAINT [PK_Orders] PRIMARY KEY CLUSTERED"},
+      {ScriptType::DRI_ForeignKeys, f.orders, "FOREIGN KEY ([CustomerId])"},
+      {ScriptType::DRI_Checks, f.orders, "CHECK ([Total]>=(0))"},
+      {ScriptType::DRI_Defaults, f.orders, "DEFAULT (getdate())"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    const std::string with = s->ScriptTable(*c.table, ScriptType::Tables, Script2Type::FullTextIndex);
+    const std::string without = s->ScriptTable(*c.table, ScriptType::Tables & ~c.bit, Script2Type::FullTextIndex);
+    EXPECT_NE(with.find(c.part), std::string::npos);
+    EXPECT_EQ(without.find(c.part), std::string::npos);
+    EXPECT_EQ(testing::CheckWellFormed(without), "");
+  }
+  // OwnerQualify: names without their schema.
+  EXPECT_NE(s->ScriptTable(*f.orders, ScriptType::Tables & ~ScriptType::OwnerQualify, 0).find("CREATE TABLE [Orders] ("),
+            std::string::npos);
+  // Option-2 FullTextIndex.
+  const char* ft = "CREATE FULLTEXT INDEX ON [dbo].[Events] ([At] LANGUAGE 1033) KEY INDEX [CIX_Events] ON ([ftc])";
+  EXPECT_NE(s->ScriptTable(heap, ScriptType::Tables, Script2Type::FullTextIndex).find(ft), std::string::npos);
+  EXPECT_EQ(s->ScriptTable(heap, ScriptType::Tables, 0).find("FULLTEXT"), std::string::npos);
+  // DRIIndexes: a key left out as a constraint keeps its uniqueness as an index.
+  const std::string no_pk = s->ScriptTable(*f.orders, ScriptType::Tables & ~ScriptType::DRI_PrimaryKey, 0);
+  EXPECT_NE(no_pk.find("CREATE UNIQUE CLUSTERED INDEX [PK_Orders] ON [sales].[Orders] ([OrderId] ASC)"), std::string::npos);
+  const std::string no_index = s->ScriptTable(
+      *f.orders, ScriptType::Tables & ~ScriptType::DRI_PrimaryKey & ~ScriptType::DRIIndexes, 0);
+  EXPECT_EQ(no_index.find("PK_Orders"), std::string::npos);
+}
+
+TEST(TableScript, ColumnTypes) {
+  struct Case {
+    const char* type;
+    int32_t max_length, precision, scale;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"nvarchar", 100, 0, 0, "nvarchar(50)"},   {"nvarchar", -1, 0, 0, "nvarchar(max)"},
+      {"varchar", 8000, 0, 0, "varchar(8000)"},  {"varbinary", -1, 0, 0, "varbinary(max)"},
+      {"nchar", 20, 0, 0, "nchar(10)"},          {"binary", 16, 0, 0, "binary(16)"},
+      {"decimal", 17, 38, 10, "decimal(38, 10)"}, {"numeric", 5, 5, 0, "numeric(5, 0)"},
+      {"datetime2", 8, 27, 7, "datetime2(7)"},   {"time", 3, 10, 0, "time(0)"},
+      {"datetimeoffset", 10, 34, 7, "datetimeoffset(7)"}, {"float", 8, 53, 0, "float"},
+      {"float", 4, 24, 0, "float(24)"},          {"real", 4, 24, 0, "real"},
+      {"text", 16, 0, 0, "text"},                {"ntext", 16, 0, 0, "ntext"},
+      {"image", 16, 0, 0, "image"},              {"int", 4, 10, 0, "int"},
+      {"uniqueidentifier", 16, 0, 0, "uniqueidentifier"},
+  };
+  DbFixture f;
+  for (const Case& c : cases) {
+    auto col = DbFixture::Col(1, "c", c.type, c.max_length);
+    col.precision = c.precision;
+    col.scale = c.scale;
+    EXPECT_EQ(ColumnType(col, f.c()), c.expected) << c.type << " " << c.max_length;
+  }
+  auto sysname = DbFixture::Col(1, "c", "sysname", 256);
+  sysname.system_type_name = "nvarchar";
+  EXPECT_EQ(ColumnType(sysname, f.c()), "sysname");
+  auto alias = DbFixture::Col(1, "c", "Phone]Number", 20);
+  alias.is_user_defined_type = true;
+  alias.type_schema_name = "sales";
+  alias.system_type_name = "varchar";
+  EXPECT_EQ(ColumnType(alias, f.c()), "[sales].[Phone]]Number]");
+  f.c().xml_schema_collections[3] = {3, 5, "OrderSchema"};
+  auto xml = DbFixture::Col(1, "c", "xml", -1);
+  xml.xml_collection_id = 3;
+  xml.is_xml_document = true;
+  EXPECT_EQ(ColumnType(xml, f.c()), "xml(DOCUMENT [sales].[OrderSchema])");
+}
+
+TEST(TableScript, ColumnAttributes) {
+  DbFixture f;
+  auto ident = DbFixture::Col(1, "Id", "bigint", 8, false);
+  ident.is_identity = true;
+  ident.identity_seed = "-9223372036854775808";
+  ident.identity_increment = "10";
+  ident.identity_not_for_replication = true;
+  EXPECT_EQ(ColumnDefinition(ident, f.c(), "x"), "[Id] bigint IDENTITY(-9223372036854775808,10) NOT FOR REPLICATION NOT NULL");
+  auto guid = DbFixture::Col(1, "Row", "uniqueidentifier", 16, false);
+  guid.is_rowguidcol = true;
+  EXPECT_EQ(ColumnDefinition(guid, f.c(), "x"), "[Row] uniqueidentifier ROWGUIDCOL NOT NULL");
+  auto sparse = DbFixture::Col(1, "S", "int");
+  sparse.is_sparse = true;
+  EXPECT_EQ(ColumnDefinition(sparse, f.c(), "x"), "[S] int SPARSE NULL");
+  auto set = DbFixture::Col(1, "All", "xml", -1);
+  set.is_column_set = true;
+  EXPECT_EQ(ColumnDefinition(set, f.c(), "x"), "[All] xml COLUMN_SET FOR ALL_SPARSE_COLUMNS");
+  auto fs = DbFixture::Col(1, "Doc", "varbinary", -1);
+  fs.is_filestream = true;
+  EXPECT_EQ(ColumnDefinition(fs, f.c(), "x"), "[Doc] varbinary(max) FILESTREAM NULL");
+  auto computed = DbFixture::Col(1, "Sum", "int");
+  computed.is_computed = true;
+  computed.computed_definition = "[a]+[b]";
+  EXPECT_EQ(ColumnDefinition(computed, f.c(), "x"), "[Sum] AS ([a]+[b])");
+  computed.computed_definition = "([a])+([b])";
+  EXPECT_EQ(ColumnDefinition(computed, f.c(), "x"), "[Sum] AS (([a])+([b]))");
+  computed.computed_is_persisted = true;
+  computed.is_nullable = false;
+  EXPECT_EQ(ColumnDefinition(computed, f.c(), "x"), "[Sum] AS (([a])+([b])) PERSISTED NOT NULL");
+  // Collation only where it differs from the database's.
+  auto same = DbFixture::Col(1, "N", "varchar", 10);
+  EXPECT_EQ(ColumnDefinition(same, f.c(), "SQL_Latin1_General_CP1_CI_AS"), "[N] varchar(10) NULL");
+  EXPECT_EQ(ColumnDefinition(same, f.c(), "Latin1_General_BIN"), "[N] varchar(10) COLLATE SQL_Latin1_General_CP1_CI_AS NULL");
+}
+
+// The states a check or foreign key can be in, and the statements that give them back.
+TEST(TableScript, ConstraintStates) {
+  struct Case {
+    bool disabled, not_trusted, nfr;
+    const char* add;
+    bool nocheck_line;
+  };
+  const Case cases[] = {
+      {false, false, false, "WITH CHECK ADD CONSTRAINT [FK]", false},
+      {false, true, false, "WITH NOCHECK ADD CONSTRAINT [FK]", false},
+      {true, true, false, "WITH NOCHECK ADD CONSTRAINT [FK]", true},
+      // NOT FOR REPLICATION always reads as untrusted: it is not made WITH NOCHECK.
+      {false, true, true, "WITH CHECK ADD CONSTRAINT [FK]", false},
+  };
+  for (const Case& c : cases) {
+    DbFixture f;
+    auto& a = f.AddTable("A", {DbFixture::Col(1, "Id", "int", 4, false)});
+    f.AddKey(a, "PK_A", {1});
+    auto& b = f.AddTable("B", {DbFixture::Col(1, "AId", "int")});
+    auto& fk = f.AddForeignKey(b, "FK", a, 1, 1);
+    fk.is_disabled = c.disabled;
+    fk.is_not_trusted = c.not_trusted;
+    fk.is_not_for_replication = c.nfr;
+    b.checks.push_back({1, "CK", 0, "([AId]>(0))", c.disabled, c.not_trusted, c.nfr, false});
+    const std::string text = f.Scripter()->ScriptTable(b, ScriptType::Tables, 0);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(c.add), std::string::npos);
+    EXPECT_EQ(text.find("NOCHECK CONSTRAINT [FK];") != std::string::npos, c.nocheck_line);
+    EXPECT_EQ(text.find("NOCHECK CONSTRAINT [CK];") != std::string::npos, c.nocheck_line);
+    EXPECT_EQ(text.find(" NOT FOR REPLICATION;") != std::string::npos, c.nfr);
+    const bool inline_check = text.find("    CONSTRAINT [CK] CHECK") != std::string::npos;
+    EXPECT_EQ(inline_check, !c.disabled && (!c.not_trusted || c.nfr));
+  }
+}
+
+TEST(TableScript, TextImageOnOnlyWhereLegal) {
+  DbFixture f;
+  auto& plain = f.AddTable("Plain", {DbFixture::Col(1, "a", "int"), DbFixture::Col(2, "b", "varchar", 100)});
+  plain.lob_data_space_id = 1;  // the catalog may report one; without a large column it is refused
+  auto& lob = f.AddTable("Lob", {DbFixture::Col(1, "a", "int"), DbFixture::Col(2, "b", "varchar", -1)});
+  auto& xml = f.AddTable("Xml", {DbFixture::Col(1, "a", "xml", -1)});
+  catalog::DataSpace ps;
+  ps.data_space_id = 65601;
+  ps.name = "psByYear";
+  ps.type = "PS";
+  f.c().data_spaces[ps.data_space_id] = ps;
+  auto& part = f.AddTable("Part", {DbFixture::Col(1, "y", "int", 4, false), DbFixture::Col(2, "b", "nvarchar", -1)});
+  part.data_space_id = ps.data_space_id;
+  catalog::Index heap;
+  heap.index_id = 0;
+  heap.type = 0;
+  heap.data_space_id = ps.data_space_id;
+  heap.columns = {{1, 1, 0, 1, false, false}};
+  part.indexes.push_back(heap);
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->ScriptTable(plain, ScriptType::Tables, 0).find("TEXTIMAGE_ON"), std::string::npos);
+  EXPECT_NE(s->ScriptTable(lob, ScriptType::Tables, 0).find(") ON [PRIMARY] TEXTIMAGE_ON [PRIMARY];"), std::string::npos);
+  EXPECT_NE(s->ScriptTable(xml, ScriptType::Tables, 0).find("TEXTIMAGE_ON [PRIMARY]"), std::string::npos);
+  const std::string p = s->ScriptTable(part, ScriptType::Tables, 0);
+  EXPECT_NE(p.find(") ON [psByYear]([y]);"), std::string::npos) << p;
+  EXPECT_EQ(p.find("TEXTIMAGE_ON"), std::string::npos);
+}
+
+TEST(TableScript, AnsiPaddingFollowsTheColumns) {
+  DbFixture f;
+  auto a = DbFixture::Col(1, "a", "varchar", 10);
+  a.is_ansi_padded = false;
+  auto& off = f.AddTable("Off", {a, DbFixture::Col(2, "n", "int")});
+  auto b = DbFixture::Col(2, "b", "char", 10);
+  auto& mixed = f.AddTable("Mixed", {a, b});
+  const auto s = f.Scripter();
+  EXPECT_NE(s->ScriptTable(off, ScriptType::Tables, 0).find("SET ANSI_PADDING OFF\r\nGO\r\nCREATE TABLE"), std::string::npos);
+  const std::string m = s->ScriptTable(mixed, ScriptType::Tables, 0);
+  EXPECT_NE(m.find("SET ANSI_PADDING ON"), std::string::npos);
+  EXPECT_NE(m.find("made here with ANSI_PADDING ON"), std::string::npos);
+  auto& plain = f.AddTable("Plain", {DbFixture::Col(1, "n", "int")});
+  plain.uses_ansi_nulls = false;
+  const std::string p = f.Scripter()->ScriptTable(plain, ScriptType::Tables, 0);
+  EXPECT_NE(p.find("SET ANSI_NULLS OFF"), std::string::npos);
+  EXPECT_NE(p.find("SET ANSI_PADDING ON"), std::string::npos);
+}
+
+// Order: a table after the tables it references; a key towards a later table (a cycle) is
+// added by that later table; a self-reference stays with its table; ties by schema, name.
+TEST(TableOrder, DependenciesCyclesAndSelfReferences) {
+  DbFixture f;
+  auto col = [] { return std::vector<catalog::Column>{DbFixture::Col(1, "Id", "int", 4, false), DbFixture::Col(2, "Ref", "int")}; };
+  auto& lines = f.AddTable("Lines", col());
+  auto& orders = f.AddTable("Orders", col());
+  auto& alpha = f.AddTable("Alpha", col());
+  auto& zeta = f.AddTable("Zeta", col());
+  auto& employees = f.AddTable("Employees", col());
+  auto& beta = f.AddTable("beta", col(), 5);
+  for (auto* t : {&lines, &orders, &alpha, &zeta, &employees, &beta}) f.AddKey(*t, "PK_" + t->object.name, {1});
+  f.AddForeignKey(lines, "FK_Lines_Orders", orders, 2, 1);
+  f.AddForeignKey(orders, "FK_Orders_Zeta", zeta, 2, 1);
+  f.AddForeignKey(zeta, "FK_Zeta_Orders", orders, 2, 1);  // cycle
+  f.AddForeignKey(employees, "FK_Employees_Manager", employees, 2, 1);
+  const auto s = f.Scripter();
+  std::vector<std::string> names;
+  for (int32_t id : s->TableOrder()) names.push_back(f.c().tables.at(id).object.name);
+  // Orders and Zeta need each other: they go together, by name, before Lines needs Orders.
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Employees", "Orders", "Zeta", "Lines", "beta"}));
+  const std::string o = s->ScriptTable(orders, ScriptType::Tables, 0);
+  const std::string z = s->ScriptTable(zeta, ScriptType::Tables, 0);
+  EXPECT_EQ(o.find("FK_Orders_Zeta"), std::string::npos);
+  EXPECT_NE(z.find("ALTER TABLE [dbo].[Orders] WITH CHECK ADD CONSTRAINT [FK_Orders_Zeta]"), std::string::npos);
+  EXPECT_NE(z.find("ALTER TABLE [dbo].[Zeta] WITH CHECK ADD CONSTRAINT [FK_Zeta_Orders]"), std::string::npos);
+  EXPECT_NE(s->ScriptTable(employees, ScriptType::Tables, 0).find("[FK_Employees_Manager] FOREIGN KEY ([Ref]) REFERENCES [dbo].[Employees] ([Id])"),
+            std::string::npos);
+  // Same catalog, same text.
+  EXPECT_EQ(z, f.Scripter()->ScriptTable(zeta, ScriptType::Tables, 0));
+  EXPECT_EQ(s->TableOrder(), f.Scripter()->TableOrder());
+}
+
+TEST(TableScript, ShippedAndMemoryOptimizedTables) {
+  DbFixture f;
+  auto& shipped = f.AddTable("sysdiagrams", {DbFixture::Col(1, "a", "int")});
+  shipped.object.is_ms_shipped = true;
+  auto& mem = f.AddTable("Hot", {DbFixture::Col(1, "a", "int")});
+  mem.is_memory_optimized = true;
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->TableOrder(), std::vector<int32_t>{mem.object.object_id});
+  const std::string text = s->ScriptTable(mem, ScriptType::Tables, 0);
+  EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos);
+  EXPECT_NE(text.find("memory-optimized: it is NOT scripted"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
