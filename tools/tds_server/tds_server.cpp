@@ -392,6 +392,8 @@ void TdsServer::Serve(int fd) {
       w.Message(ServerMessage{5701, 1, 0, "Changed database context to '" + reply.new_database + "'.", false},
                 kServerName);
       conn.database = reply.new_database;
+      // The USE statement's own completion, as a server sends it before the next statement.
+      if (!is_rpc) w.Done(0xFD, kDoneMore, 0xE2, 0);
     }
     const uint8_t done_token = is_rpc ? 0xFF : 0xFD;  // DONEINPROC inside an RPC
     bool any_error = false;

@@ -37,9 +37,11 @@ void Add(std::string& out, std::string_view key, std::string_view value, bool fr
     out += BraceQuote(value);
     return;
   }
-  if (value.find("};") != std::string_view::npos)
+  if (value.find("};") != std::string_view::npos) {
+    RegisterOdbcMessages();
     throw VError(err::FromServerNative(kNotExpressibleNative),
                  std::string("the value of ") + std::string(key) + " holds \"};\", which FreeTDS cannot take");
+  }
   out += '{';
   out += value;
   out += '}';

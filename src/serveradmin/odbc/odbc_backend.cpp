@@ -1,0 +1,375 @@
+#include "serveradmin/odbc/odbc_backend.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+// clang-format off
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+#include <odbcinst.h>
+// clang-format on
+
+#include "base/error.h"
+#include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/odbc/connection_string.h"
+#include "serveradmin/odbc/odbc_api.h"
+#include "serveradmin/odbc/odbc_errors.h"
+
+namespace vantorel::odbc {
+namespace {
+
+using catalog::CatalogQuery;
+using catalog::ColumnType;
+using catalog::QueryScope;
+using catalog::ResultSet;
+using catalog::TaggedResults;
+
+// The model builder's number for rows that do not have the declared shape.
+constexpr int32_t kRowsNotAsDeclared = 321;
+// The layer's number for an operation on a source that is not connected.
+constexpr int32_t kNotConnected = static_cast<int32_t>(0x80045001u);
+
+// The connection's own questions; tagged like the catalog queries, so that a test server
+// (and a DBA reading a trace) can tell them apart.
+constexpr const char* kLoginNameQuery = "/*vantorel:login_name*/ SELECT CAST(SUSER_SNAME() AS nvarchar(4000)) AS [login_name]";
+constexpr const char* kSysadminQuery =
+    "/*vantorel:is_sysadmin*/ SELECT CAST(ISNULL(IS_SRVROLEMEMBER(N'sysadmin'), 0) AS int) AS [is_sysadmin]";
+// The connected login: HAS_DBACCESS counts its user, the guest user, ownership and
+// sysadmin alike.
+constexpr const char* kHasDbAccessQuery =
+    "/*vantorel:has_dbaccess*/ SELECT CAST(ISNULL(HAS_DBACCESS(?), 0) AS int) AS [has_access]";
+// Another login: sysadmin, owner, or a user with its SID in that database. The database
+// name is bracketed by QUOTENAME on the server; both names are bound.
+constexpr const char* kIsUserQuery =
+    "/*vantorel:is_user*/ SET NOCOUNT ON; DECLARE @db sysname = ?, @login sysname = ?, @r int = 0, @q nvarchar(max);"
+    " IF DB_ID(@db) IS NULL SET @r = -1"
+    " ELSE IF ISNULL(IS_SRVROLEMEMBER(N'sysadmin', @login), 0) = 1"
+    " OR EXISTS (SELECT 1 FROM sys.databases WHERE name = @db AND owner_sid = SUSER_SID(@login)) SET @r = 1"
+    " ELSE BEGIN"
+    " SET @q = N'SELECT @r = COUNT(*) FROM ' + QUOTENAME(@db) + N'.sys.database_principals"
+    " WHERE sid = SUSER_SID(@l) AND type IN (''S'', ''U'', ''G'', ''E'', ''X'')';"
+    " EXEC sp_executesql @q, N'@l sysname, @r int OUTPUT', @l = @login, @r = @r OUTPUT;"
+    " END;"
+    " SELECT CAST(CASE WHEN @r < 0 THEN -1 WHEN @r > 0 THEN 1 ELSE 0 END AS int) AS [is_user]";
+
+// Native errors that mean "that database is not there" for a batch starting with USE.
+bool IsMissingDatabase(int32_t number) {
+  return number == err::FromServerNative(911) || number == err::FromServerNative(4060);
+}
+// Native errors of a login that may not read msdb: the Agent and packages are left out.
+bool IsNoAccess(int32_t number) {
+  return number == err::FromServerNative(229) || number == err::FromServerNative(916) ||
+         number == err::FromServerNative(4060) || number == err::FromServerNative(262);
+}
+
+std::string EnvValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::shared_ptr<OdbcEnvironment> SharedEnvironment() {
+  static std::shared_ptr<OdbcEnvironment> env = std::make_shared<OdbcEnvironment>();
+  return env;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Text as the driver gives it to the typed cell the model reads.
+void AppendCell(ResultSet& out, ColumnType type, const std::optional<std::string>& cell, const std::string& tag,
+                const std::string& column) {
+  if (!cell) {
+    out.AppendNull();
+    return;
+  }
+  switch (type) {
+    case ColumnType::kInt:
+    case ColumnType::kBigint:
+    case ColumnType::kBit: {
+      const std::string& s = *cell;
+      char* end = nullptr;
+      const long long v = std::strtoll(s.c_str(), &end, 10);
+      if (s.empty() || end == nullptr || *end != '\0')
+        throw VError(kRowsNotAsDeclared, tag + "." + column + ": not an integer");
+      out.AppendInt(v);
+      return;
+    }
+    case ColumnType::kDatetime: {
+      // "yyyy-mm-dd hh:mm:ss.fff" from the drivers; the model's form has a "T".
+      std::string s = *cell;
+      if (s.size() >= 19 && s[10] == ' ') s[10] = 'T';
+      out.AppendText(s);
+      return;
+    }
+    case ColumnType::kVarbinaryMax:
+      out.AppendBytes(*cell);
+      return;
+    case ColumnType::kNvarchar:
+    case ColumnType::kNvarcharMax:
+      out.AppendText(*cell);
+      return;
+  }
+}
+
+ResultSet ToResultSet(const CatalogQuery& q, const ResultTable& t) {
+  if (t.columns.size() != q.columns.size())
+    throw VError(kRowsNotAsDeclared, q.tag + ": " + std::to_string(t.columns.size()) + " columns, expected " +
+                                         std::to_string(q.columns.size()));
+  ResultSet out(q.columns);
+  for (const auto& row : t.rows)
+    for (size_t c = 0; c < q.columns.size(); ++c)
+      AppendCell(out, q.columns[c].type, c < row.size() ? row[c] : std::nullopt, q.tag, q.columns[c].name);
+  return out;
+}
+
+// One batch of tagged queries, answered in order.
+TaggedResults ReadTagged(OdbcConnection& conn, const std::vector<const CatalogQuery*>& queries,
+                         const std::string& prefix = {}) {
+  TaggedResults out;
+  if (queries.empty()) return out;
+  std::string sql = prefix;
+  for (const CatalogQuery* q : queries) {
+    sql += q->sql;
+    sql += ";\n";
+  }
+  const std::vector<ResultTable> tables = conn.Execute(sql);
+  if (tables.size() != queries.size())
+    throw VError(kRowsNotAsDeclared, std::to_string(tables.size()) + " result sets for " +
+                                         std::to_string(queries.size()) + " queries");
+  for (size_t i = 0; i < queries.size(); ++i) out.emplace(queries[i]->tag, ToResultSet(*queries[i], tables[i]));
+  return out;
+}
+
+class OdbcCatalogSource : public serveradmin::CatalogSource {
+ public:
+  OdbcCatalogSource() : env_(SharedEnvironment()), conn_(env_) {}
+
+  void Connect(const serveradmin::ConnectSettings& settings) override {
+    Close();
+    settings_ = settings;
+    Open();
+    wanted_ = true;
+  }
+
+  bool IsConnected() override { return wanted_ && conn_.Alive(); }
+
+  void Close() override {
+    wanted_ = false;
+    conn_.Disconnect();
+    major_version_.reset();
+    login_name_.reset();
+  }
+
+  std::string LoginName() override {
+    Live();
+    if (!login_name_) login_name_ = SingleText(kLoginNameQuery, {});
+    return *login_name_;
+  }
+
+  bool IsSysadmin() override {
+    Live();
+    return SingleText(kSysadminQuery, {}) == "1";
+  }
+
+  QueryResults ExecuteWithResults(const std::string& batch) override {
+    Live();
+    std::vector<ResultTable> tables = conn_.Execute(batch);
+    if (tables.empty()) return QueryResults();
+    ResultTable& t = tables.front();
+    // Binary cells as the server's tools show them: 0x and upper-case hex digits.
+    for (auto& row : t.rows)
+      for (size_t c = 0; c < row.size() && c < t.binary.size(); ++c)
+        if (t.binary[c] && row[c]) row[c] = Hex(*row[c]);
+    return QueryResults(std::move(t.columns), std::move(t.rows));
+  }
+
+  TaggedResults ReadServerScope() override {
+    Live();
+    return ReadTagged(conn_, catalog::QueriesOfScope(MajorVersion(), QueryScope::kServer));
+  }
+
+  TaggedResults ReadMsdbScope() override {
+    Live();
+    std::vector<const CatalogQuery*> first, dts;
+    for (const CatalogQuery* q : catalog::QueriesOfScope(MajorVersion(), QueryScope::kMsdb))
+      (q->needs_dts_table ? dts : first).push_back(q);
+    TaggedResults out;
+    try {
+      out = ReadTagged(conn_, first);
+      const auto probe = out.find("dts_probe");
+      const bool has_table = probe != out.end() && probe->second.RowCount() > 0 && probe->second.Int(0, 0) == 1;
+      if (has_table) out.merge(ReadTagged(conn_, dts));
+    } catch (const VError& e) {
+      // A login that may not read msdb: no Agent, no packages.
+      if (IsNoAccess(e.Number())) return {};
+      throw;
+    }
+    return out;
+  }
+
+  TaggedResults ReadDatabaseScope(const std::string& database_name) override {
+    Live();
+    const int version = MajorVersion();
+    const std::vector<const CatalogQuery*> queries = catalog::QueriesOfScope(version, QueryScope::kDatabase);
+    // USE of the bracketed name (catalog::DatabaseBatch), then every query: one round trip.
+    const std::string batch = catalog::DatabaseBatch(version, database_name);
+    std::vector<ResultTable> tables;
+    try {
+      tables = conn_.Execute(batch);
+    } catch (const VError& e) {
+      if (IsMissingDatabase(e.Number())) throw VError(err::kObjectNotFound, "database " + database_name);
+      throw;
+    }
+    if (tables.size() != queries.size())
+      throw VError(kRowsNotAsDeclared, database_name + ": " + std::to_string(tables.size()) + " result sets for " +
+                                           std::to_string(queries.size()) + " queries");
+    TaggedResults out;
+    for (size_t i = 0; i < queries.size(); ++i) out.emplace(queries[i]->tag, ToResultSet(*queries[i], tables[i]));
+    return out;
+  }
+
+  catalog::Bytes ReadPackageData(const std::string& package_id, const std::string& version_id) override {
+    Live();
+    const std::vector<ResultTable> tables = conn_.Execute(catalog::DtsPackageDataQuery(true), {package_id, version_id});
+    if (tables.empty() || tables[0].rows.empty() || tables[0].columns.size() < 3 || !tables[0].rows[0][2])
+      throw VError(err::kObjectNotFound, "package " + package_id + " version " + version_id);
+    const std::string& bytes = *tables[0].rows[0][2];
+    return catalog::Bytes(bytes.begin(), bytes.end());
+  }
+
+  bool IsUser(const std::string& database_name, const std::string& login_name) override {
+    Live();
+    std::string answer;
+    if (SameNoCase(login_name, LoginName())) {
+      answer = SingleText(kHasDbAccessQuery, {database_name});
+    } else {
+      answer = SingleText(kIsUserQuery, {database_name, login_name});
+      if (answer == "-1") throw VError(err::kObjectNotFound, "database " + database_name);
+    }
+    return answer == "1";
+  }
+
+ private:
+  void Open() {
+    ConnectionRequest r;
+    r.server = settings_.server_name;
+    r.trusted = settings_.trusted;
+    r.login = settings_.login;
+    r.password = settings_.password;
+    r.application = settings_.application_name;
+    std::optional<std::string> dsn_driver;
+    for (bool user : {true, false})
+      for (const DataSource& ds : env_->DataSources(user))
+        if (!dsn_driver && SameNoCase(ds.name, settings_.server_name)) dsn_driver = ds.driver;
+    const DriverChoice driver = ChooseDriver(EnvValue("VANTOREL_ODBC_DRIVER"), env_->Drivers());
+    const Encryption encryption = EncryptionSetting(EnvValue("VANTOREL_ODBC_ENCRYPT"));
+    std::string cs = BuildConnectionString(r, driver, encryption, dsn_driver);
+    int timeout = 15;
+    if (const std::string t = EnvValue("VANTOREL_ODBC_LOGIN_TIMEOUT"); !t.empty()) timeout = std::clamp(std::atoi(t.c_str()), 1, 600);
+    try {
+      conn_.Connect(cs, timeout);
+    } catch (...) {
+      std::fill(cs.begin(), cs.end(), '\0');
+      throw;
+    }
+    std::fill(cs.begin(), cs.end(), '\0');
+    major_version_.reset();
+    login_name_.reset();
+  }
+
+  // Before every operation: connected, and if the link was lost since, connected again
+  // (once; a failure of that is the operation's failure).
+  void Live() {
+    if (!wanted_) throw VError(kNotConnected, "not connected");
+    if (!conn_.Alive()) {
+      conn_.Disconnect();
+      Open();
+    }
+  }
+
+  int MajorVersion() {
+    if (!major_version_) {
+      const std::string v = SingleText(catalog::ServerVersionQuery(), {});
+      major_version_ = std::atoi(v.c_str());
+    }
+    return *major_version_;
+  }
+
+  std::string SingleText(const std::string& sql, const std::vector<std::optional<std::string>>& params) {
+    const std::vector<ResultTable> tables = conn_.Execute(sql, params);
+    if (tables.empty() || tables[0].rows.empty() || tables[0].rows[0].empty() || !tables[0].rows[0][0])
+      throw VError(kRowsNotAsDeclared, "no answer to " + sql.substr(0, 40));
+    return *tables[0].rows[0][0];
+  }
+
+  static std::string Hex(const std::string& bytes) {
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string out = "0x";
+    for (unsigned char b : bytes) {
+      out += kDigits[b >> 4];
+      out += kDigits[b & 0x0F];
+    }
+    return out;
+  }
+
+  std::shared_ptr<OdbcEnvironment> env_;
+  OdbcConnection conn_;
+  serveradmin::ConnectSettings settings_;
+  bool wanted_ = false;  // Connect succeeded and neither Close nor a failed reconnect since
+  std::optional<int> major_version_;
+  std::optional<std::string> login_name_;
+};
+
+// A value of a data source's section in the user's or the system's configuration.
+std::string DataSourceValue(const std::string& dsn, const char* key, bool user) {
+  SQLSetConfigMode(static_cast<UWORD>(user ? ODBC_USER_DSN : ODBC_SYSTEM_DSN));
+  char buf[512] = {};
+  const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", buf, static_cast<int>(sizeof buf), "odbc.ini");
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+  return n > 0 ? std::string(buf, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof buf) - 1))) : std::string();
+}
+
+bool IsYes(std::string v) {
+  std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return v == "yes" || v == "true" || v == "1" || v == "on";
+}
+
+}  // namespace
+
+std::unique_ptr<serveradmin::CatalogSource> MakeOdbcCatalogSource() { return std::make_unique<OdbcCatalogSource>(); }
+
+std::vector<ServerGroup> OdbcServerGroups() {
+  std::vector<ServerGroup> groups;
+  for (bool user : {true, false}) {
+    ServerGroup g;
+    g.Name = user ? "User Data Sources" : "System Data Sources";
+    for (const DataSource& ds : SharedEnvironment()->DataSources(user)) {
+      if (!IsSqlServerDriver(ds.driver)) continue;
+      RegisteredServer s;
+      s.Name = ds.name;
+      s.Login = DataSourceValue(ds.name, "UID", user);
+      if (s.Login.empty()) s.Login = DataSourceValue(ds.name, "User", user);
+      s.UseTrustedConnection = IsYes(DataSourceValue(ds.name, "Trusted_Connection", user));
+      g.RegisteredServers.push_back(std::move(s));
+    }
+    groups.push_back(std::move(g));
+  }
+  return groups;
+}
+
+serveradmin::BackendFactory OdbcBackendFactory() {
+  serveradmin::BackendFactory f;
+  f.name = "odbc";
+  f.make_source = [] { return MakeOdbcCatalogSource(); };
+  f.server_groups = [] { return OdbcServerGroups(); };
+  return f;
+}
+
+}  // namespace vantorel::odbc

@@ -1,0 +1,40 @@
+// The live backend: a SQL Server reached over ODBC.
+//
+// `OdbcCatalogSource` is the `CatalogSource` (serveradmin/backend.h) of a real server. It
+// connects with the connection string of connection_string.h (driver, encryption and
+// login timeout from the environment: VANTOREL_ODBC_DRIVER, VANTOREL_ODBC_ENCRYPT,
+// VANTOREL_ODBC_LOGIN_TIMEOUT), reads the catalog in bulk (the server scope in two round
+// trips, msdb in one or two, each database in exactly one, whatever it holds) and turns
+// the rows into the typed result sets the model builder reads. Names travel as bound
+// parameters or bracketed; nothing from outside is pasted into SQL unquoted.
+//
+// A connection found dead at the start of an operation is made again once with the
+// same settings, so that a retried step after a dropped link can succeed.
+//
+// `OdbcBackendFactory` is what the layer registers (`RegisterOdbcBackend`); its server
+// groups are the machine's ODBC data sources with a SQL Server driver: one group for the
+// user's, one for the system's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serveradmin/backend.h"
+
+namespace vantorel::odbc {
+
+std::unique_ptr<serveradmin::CatalogSource> MakeOdbcCatalogSource();
+
+// The registered server groups from the ODBC data sources of the machine.
+std::vector<ServerGroup> OdbcServerGroups();
+
+serveradmin::BackendFactory OdbcBackendFactory();
+
+}  // namespace vantorel::odbc
+
+namespace vantorel::serveradmin {
+// Registers the live backend with the layer. Inline, so the ODBC library needs nothing of
+// the layer's registry itself.
+inline void RegisterOdbcBackend() { RegisterLiveBackend(odbc::OdbcBackendFactory()); }
+}  // namespace vantorel::serveradmin

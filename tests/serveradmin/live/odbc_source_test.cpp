@@ -1,0 +1,379 @@
+// The live catalog source through FreeTDS against the TDS test server answering the
+// catalog queries.
+#include "serveradmin/odbc/odbc_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/error.h"
+#include "catalog_fixture.h"
+#include "serveradmin/model/catalog_queries.h"
+
+namespace vantorel::odbc {
+namespace {
+
+using catalog::ResultSet;
+using livetest::CatalogPeer;
+using livetest::MadeUpRows;
+
+constexpr uint32_t kObjectNotFound = 0x80045510u;
+
+void ExpectSameRows(const ResultSet& got, const ResultSet& want, const std::string& what) {
+  ASSERT_EQ(got.ColumnCount(), want.ColumnCount()) << what;
+  for (size_t c = 0; c < want.ColumnCount(); ++c) {
+    EXPECT_EQ(got.columns()[c].name, want.columns()[c].name) << what;
+    EXPECT_EQ(got.columns()[c].type, want.columns()[c].type) << what;
+  }
+  ASSERT_EQ(got.RowCount(), want.RowCount()) << what;
+  for (size_t r = 0; r < want.RowCount(); ++r)
+    for (size_t c = 0; c < want.ColumnCount(); ++c) {
+      ASSERT_EQ(got.IsNull(r, c), want.IsNull(r, c)) << what << " row " << r << " col " << want.columns()[c].name;
+      if (want.IsNull(r, c)) continue;
+      if (catalog::IsIntegerType(want.columns()[c].type))
+        ASSERT_EQ(got.Int(r, c), want.Int(r, c)) << what << " row " << r << " col " << want.columns()[c].name;
+      else
+        ASSERT_EQ(got.Text(r, c), want.Text(r, c)) << what << " row " << r << " col " << want.columns()[c].name;
+    }
+}
+
+tds::ServedCatalog SampleCatalog() {
+  tds::ServedCatalog cat;
+  cat.server["server_version"] = livetest::OneInt("server_version", 16);
+  cat.server["server_info"] = MadeUpRows("server_info", 1);
+  cat.server["databases"] = MadeUpRows("databases", 3);
+  cat.server["server_principals"] = MadeUpRows("server_principals", 4);
+  cat.msdb["dts_probe"] = livetest::OneInt("dts_probe", 0);
+  cat.msdb["agent_jobs"] = MadeUpRows("agent_jobs", 2);
+  catalog::TaggedResults small, large;
+  small["objects"] = MadeUpRows("objects", 1);
+  small["tables"] = MadeUpRows("tables", 1);
+  large["objects"] = MadeUpRows("objects", 3000);
+  large["tables"] = MadeUpRows("tables", 3000);
+  large["columns"] = MadeUpRows("columns", 9000);
+  large["sql_modules"] = MadeUpRows("sql_modules", 50);
+  cat.databases["small"] = small;
+  cat.databases["we]ird [name]; --"] = large;
+  return cat;
+}
+
+serveradmin::ConnectSettings Settings(CatalogPeer& peer, std::string login = "scripter", std::string password = "pw") {
+  serveradmin::ConnectSettings s;
+  s.server_name = peer.Peer().HostPort();
+  s.application_name = "Vantorel";
+  s.login = std::move(login);
+  s.password = std::move(password);
+  return s;
+}
+
+tds::ServerOptions Logins() {
+  tds::ServerOptions o;
+  o.logins["scripter"] = "pw";
+  return o;
+}
+
+class OdbcSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    peer_ = std::make_unique<CatalogPeer>(SampleCatalog(), Logins());
+    source_ = MakeOdbcCatalogSource();
+    source_->Connect(Settings(*peer_));
+    first_logins_ = peer_->Server().Logins();
+    peer_->Server().ResetCounters();
+  }
+  std::vector<tds::LoginRecord> first_logins_;
+  int64_t Requests() { return peer_->Server().RequestCount(); }
+  std::unique_ptr<CatalogPeer> peer_;
+  std::unique_ptr<serveradmin::CatalogSource> source_;
+};
+
+TEST_F(OdbcSource, ConnectionQuestions) {
+  EXPECT_TRUE(source_->IsConnected());
+  EXPECT_EQ(source_->LoginName(), "scripter");
+  EXPECT_TRUE(source_->IsSysadmin());
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.sysadmin = false; });
+  EXPECT_FALSE(source_->IsSysadmin()) << "asked afresh each time";
+  int asked = 0;
+  for (const auto& t : peer_->Server().RequestTexts()) asked += t.find("is_sysadmin") != std::string::npos;
+  EXPECT_EQ(asked, 2);
+  source_->Close();
+  EXPECT_FALSE(source_->IsConnected());
+  try {
+    source_->IsSysadmin();
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80045001u);
+  }
+}
+
+TEST_F(OdbcSource, ApplicationNameAndLoginReachTheServer) {
+  ASSERT_EQ(first_logins_.size(), 1u);
+  EXPECT_EQ(first_logins_[0].application, "Vantorel");
+  EXPECT_EQ(first_logins_[0].user, "scripter");
+  EXPECT_EQ(first_logins_[0].client_encryption, 0x00) << "encryption requested";
+}
+
+TEST_F(OdbcSource, ServerScopeInTwoRoundTripsWithEveryTag) {
+  const catalog::TaggedResults server = source_->ReadServerScope();
+  EXPECT_EQ(Requests(), 2) << "the version, then every server query in one batch";
+  for (const catalog::CatalogQuery* q : catalog::QueriesOfScope(16, catalog::QueryScope::kServer)) {
+    ASSERT_EQ(server.count(q->tag), 1u) << q->tag;
+    EXPECT_EQ(server.at(q->tag).ColumnCount(), q->columns.size()) << q->tag;
+  }
+  ExpectSameRows(server.at("databases"), MadeUpRows("databases", 3), "databases");
+  ExpectSameRows(server.at("server_principals"), MadeUpRows("server_principals", 4), "server_principals");
+  EXPECT_EQ(server.at("server_version").Int(0, 0), 16);
+}
+
+TEST_F(OdbcSource, EachDatabaseInOneRoundTripWhateverItsSize) {
+  const catalog::TaggedResults small = source_->ReadDatabaseScope("small");
+  const int64_t after_small = Requests();
+  const catalog::TaggedResults large = source_->ReadDatabaseScope("we]ird [name]; --");
+  const int64_t for_large = Requests() - after_small;
+  // The first read also asked the version once.
+  EXPECT_EQ(after_small, 2);
+  EXPECT_EQ(for_large, 1);
+  const auto texts = peer_->Server().RequestTexts();
+  EXPECT_EQ(texts.back().rfind("USE [we]]ird [name]]; --];", 0), 0u) << texts.back().substr(0, 60);
+  for (const catalog::CatalogQuery* q : catalog::QueriesOfScope(16, catalog::QueryScope::kDatabase))
+    ASSERT_EQ(large.count(q->tag), 1u) << q->tag;
+  ExpectSameRows(large.at("tables"), MadeUpRows("tables", 3000), "tables");
+  ExpectSameRows(large.at("columns"), MadeUpRows("columns", 9000), "columns");
+  ExpectSameRows(large.at("sql_modules"), MadeUpRows("sql_modules", 50), "sql_modules");
+  ExpectSameRows(small.at("objects"), MadeUpRows("objects", 1), "objects");
+  EXPECT_EQ(small.at("columns").RowCount(), 0u);
+}
+
+TEST_F(OdbcSource, MissingDatabaseIsObjectNotFound) {
+  try {
+    source_->ReadDatabaseScope("gone");
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), kObjectNotFound);
+  }
+  EXPECT_TRUE(source_->IsConnected());
+}
+
+TEST_F(OdbcSource, MsdbWithAndWithoutThePackageTable) {
+  catalog::TaggedResults msdb = source_->ReadMsdbScope();
+  EXPECT_EQ(Requests(), 2);  // version + msdb batch
+  EXPECT_EQ(msdb.count("dts_packages"), 0u);
+  ExpectSameRows(msdb.at("agent_jobs"), MadeUpRows("agent_jobs", 2), "agent_jobs");
+
+  peer_->Responder().Update([](tds::ServedCatalog& c) {
+    c.msdb["dts_probe"] = livetest::OneInt("dts_probe", 1);
+    c.msdb["dts_packages"] = MadeUpRows("dts_packages", 3);
+  });
+  peer_->Server().ResetCounters();
+  msdb = source_->ReadMsdbScope();
+  EXPECT_EQ(Requests(), 2);  // msdb batch + package list
+  ExpectSameRows(msdb.at("dts_packages"), MadeUpRows("dts_packages", 3), "dts_packages");
+  EXPECT_EQ(msdb.count("dts_package_data"), 0u) << "package bytes come on demand";
+}
+
+TEST_F(OdbcSource, MsdbThatMayNotBeReadIsEmpty) {
+  tds::Faults f;
+  f.fail_text = "agent_categories";
+  f.fail_native = 229;
+  peer_->Server().SetFaults(f);
+  EXPECT_TRUE(source_->ReadMsdbScope().empty());
+  f.fail_native = 50001;  // anything else is a failure
+  peer_->Server().SetFaults(f);
+  try {
+    source_->ReadMsdbScope();
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(e.Number(), err::FromServerNative(50001));
+  }
+}
+
+TEST_F(OdbcSource, ServerErrorsKeepTheirNumber) {
+  tds::Faults f;
+  f.fail_text = "server_principals";
+  f.fail_native = 8198;
+  peer_->Server().SetFaults(f);
+  try {
+    source_->ReadServerScope();
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80042006u);
+  }
+}
+
+TEST_F(OdbcSource, PackageBytesExactlyAndBound) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  const std::string id = "{6A2F0E5C-1B2C-4D3E-8F90-0123456789AB}";
+  const std::string version = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+  peer_->Responder().Update([&](tds::ServedCatalog& c) {
+    ResultSet data(catalog::FindCatalogQuery(16, "dts_package_data")->columns);
+    data.AppendText("{00000000-0000-0000-0000-000000000001}");
+    data.AppendText(version);
+    data.AppendBytes("other");
+    data.AppendText(id);
+    data.AppendText(version);
+    data.AppendBytes(bytes);
+    c.msdb["dts_package_data"] = data;
+  });
+  const catalog::Bytes got = source_->ReadPackageData(id, version);
+  ASSERT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
+  const auto seen = peer_->Peer().Seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().kind, tds::Request::Kind::Rpc);
+  EXPECT_EQ(seen.back().parameters, (std::vector<std::optional<std::string>>{id, version}));
+  EXPECT_EQ(seen.back().sql.find(id), std::string::npos);
+  try {
+    source_->ReadPackageData(id, "{99999999-0000-0000-0000-000000000000}");
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), kObjectNotFound);
+  }
+}
+
+TEST_F(OdbcSource, UserTestBindsTheNames) {
+  peer_->Responder().Update([](tds::ServedCatalog& c) {
+    c.sysadmin = false;
+    c.accessible = {"small"};
+  });
+  EXPECT_TRUE(source_->IsUser("small", "SCRIPTER"));
+  EXPECT_FALSE(source_->IsUser("we]ird [name]; --", "scripter"));
+  EXPECT_TRUE(source_->IsUser("small", "someone else"));
+  try {
+    source_->IsUser("gone", "someone else");
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), kObjectNotFound);
+  }
+  for (const auto& r : peer_->Peer().Seen()) {
+    EXPECT_EQ(r.sql.find("we]ird"), std::string::npos) << r.sql;
+    EXPECT_EQ(r.sql.find("someone else"), std::string::npos) << r.sql;
+  }
+}
+
+TEST_F(OdbcSource, PackageListQuerySentAsGiven) {
+  peer_->Responder().Update([](tds::ServedCatalog& c) {
+    c.msdb["dts_probe"] = livetest::OneInt("dts_probe", 1);
+    c.msdb["dts_packages"] = MadeUpRows("dts_packages", 2);
+  });
+  QueryResults probe = source_->ExecuteWithResults(PackageQueries::kProbe);
+  ASSERT_EQ(probe.Rows(), 1);
+  EXPECT_EQ(probe.GetColumnString(1, 1), "1");
+  QueryResults list = source_->ExecuteWithResults(PackageQueries::kList);
+  ASSERT_EQ(list.Rows(), 2);
+  EXPECT_EQ(list.GetColumnString(1, 1), "nameü1");
+  const auto texts = peer_->Server().RequestTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], PackageQueries::kProbe);
+  EXPECT_EQ(texts.back(), PackageQueries::kList);
+}
+
+TEST_F(OdbcSource, DroppedLinkFailsTheStepAndTheRetryConnectsAgain) {
+  tds::Faults f;
+  f.drop_text = "USE [small]";
+  peer_->Server().SetFaults(f);
+  try {
+    source_->ReadDatabaseScope("small");
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()) & 0xFFFF0000u, 0x80040000u);
+  }
+  EXPECT_FALSE(source_->IsConnected());
+  peer_->Server().SetFaults({});
+  const int64_t logins = peer_->Server().LoginCount();
+  const catalog::TaggedResults small = source_->ReadDatabaseScope("small");
+  EXPECT_EQ(small.at("tables").RowCount(), 1u);
+  EXPECT_EQ(peer_->Server().LoginCount(), logins + 1);
+  EXPECT_TRUE(source_->IsConnected());
+}
+
+TEST(OdbcSourceConnect, RefusedLoginAndUnreachableServer) {
+  CatalogPeer peer(SampleCatalog(), Logins());
+  auto source = MakeOdbcCatalogSource();
+  try {
+    source->Connect(Settings(peer, "scripter", "wrong"));
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80044818u);
+  }
+  EXPECT_FALSE(source->IsConnected());
+  serveradmin::ConnectSettings s = Settings(peer);
+  s.server_name = "127.0.0.1,1";  // nothing listens on port 1
+  try {
+    source->Connect(s);
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()) & 0xFFFF0000u, 0x80040000u);
+  }
+  EXPECT_FALSE(source->IsConnected());
+}
+
+// Data sources of the machine: a temporary user and system configuration. The driver
+// manager fixes the system directory on first use, so it is set before anything else
+// runs, to a directory holding a copy of the installed drivers' list.
+std::filesystem::path OdbcTestDirectory() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("vantorel-odbc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    std::error_code ec;
+    std::filesystem::copy_file("/etc/odbcinst.ini", d / "odbcinst.ini", std::filesystem::copy_options::overwrite_existing, ec);
+    std::ofstream(d / "odbc.ini") << "";
+    std::ofstream(d / "user.ini") << "";
+    ::setenv("ODBCSYSINI", d.c_str(), 1);
+    ::setenv("ODBCINI", (d / "user.ini").c_str(), 1);
+    static const std::string* const kept = new std::string(d.string());
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*kept, ignored);
+    });
+    return d;
+  }();
+  return dir;
+}
+const std::filesystem::path kOdbcTestDirectory = OdbcTestDirectory();
+
+class DataSources : public ::testing::Test {
+ protected:
+  void TearDown() override { Write("", ""); }
+  void Write(const std::string& user_ini, const std::string& system_ini) {
+    std::ofstream(kOdbcTestDirectory / "user.ini") << user_ini;
+    std::ofstream(kOdbcTestDirectory / "odbc.ini") << system_ini;
+  }
+};
+
+TEST_F(DataSources, ServerGroupsAreTheSqlServerDataSources) {
+  Write("[Sales]\nDriver=FreeTDS\nServer=db1\nUID=reporter\n\n"
+        "[Notes]\nDriver=SQLite3\nDatabase=/tmp/x\n\n"
+        "[Hr]\nDriver=FreeTDS\nServer=db2\nTrusted_Connection=Yes\n",
+        "[Central]\nDriver=FreeTDS\nServer=db3\nUID=ops\n");
+  const std::vector<ServerGroup> groups = OdbcServerGroups();
+  ASSERT_EQ(groups.size(), 2u);
+  ASSERT_EQ(groups[0].RegisteredServers.size(), 2u);
+  EXPECT_EQ(groups[0].RegisteredServers[0].Name, "Sales");
+  EXPECT_EQ(groups[0].RegisteredServers[0].Login, "reporter");
+  EXPECT_FALSE(groups[0].RegisteredServers[0].UseTrustedConnection);
+  EXPECT_EQ(groups[0].RegisteredServers[1].Name, "Hr");
+  EXPECT_TRUE(groups[0].RegisteredServers[1].UseTrustedConnection);
+  ASSERT_EQ(groups[1].RegisteredServers.size(), 1u);
+  EXPECT_EQ(groups[1].RegisteredServers[0].Name, "Central");
+  EXPECT_EQ(groups[1].RegisteredServers[0].Login, "ops");
+}
+
+TEST_F(DataSources, ConnectsThroughADataSourceByName) {
+  CatalogPeer peer(SampleCatalog(), Logins());
+  Write("[Vantorel Test]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=" + std::to_string(peer.Server().Port()) +
+            "\nTDS_Version=7.4\n",
+        "");
+  auto source = MakeOdbcCatalogSource();
+  serveradmin::ConnectSettings s = Settings(peer);
+  s.server_name = "vantorel test";
+  source->Connect(s);
+  EXPECT_EQ(source->LoginName(), "scripter");
+  ASSERT_FALSE(peer.Server().Logins().empty());
+  EXPECT_EQ(peer.Server().Logins().back().application, "Vantorel");
+}
+
+}  // namespace
+}  // namespace vantorel::odbc

@@ -1,0 +1,187 @@
+#include "catalog_responder.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/sql_server.h"
+
+namespace vantorel::tds {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r\n;");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n;");
+  return s.substr(b, e - b + 1);
+}
+
+// The database of a batch beginning "USE [name]" (with "]]" for "]"), or nullopt.
+std::optional<std::string> UsedDatabase(std::string_view sql) {
+  sql = Trim(sql);
+  if (sql.size() < 5 || Lower(sql.substr(0, 4)) != "use " ) return std::nullopt;
+  size_t i = 4;
+  while (i < sql.size() && sql[i] == ' ') ++i;
+  if (i >= sql.size() || sql[i] != '[') return std::nullopt;
+  std::string name;
+  for (++i; i < sql.size(); ++i) {
+    if (sql[i] == ']') {
+      if (i + 1 < sql.size() && sql[i + 1] == ']') {
+        name += ']';
+        ++i;
+        continue;
+      }
+      return name;
+    }
+    name += sql[i];
+  }
+  return std::nullopt;
+}
+
+ColumnType WireType(catalog::ColumnType t) {
+  switch (t) {
+    case catalog::ColumnType::kInt: return ColumnType::Int;
+    case catalog::ColumnType::kBigint: return ColumnType::BigInt;
+    case catalog::ColumnType::kBit: return ColumnType::Bit;
+    case catalog::ColumnType::kNvarchar: return ColumnType::NVarChar;
+    case catalog::ColumnType::kNvarcharMax: return ColumnType::NVarCharMax;
+    case catalog::ColumnType::kVarbinaryMax: return ColumnType::VarBinaryMax;
+    case catalog::ColumnType::kDatetime: return ColumnType::DateTime;
+  }
+  return ColumnType::NVarCharMax;
+}
+
+ResultSet Single(const std::string& name, ColumnType type, std::optional<std::string> value) {
+  ResultSet rs;
+  rs.columns = {{name, type, 4000}};
+  rs.rows = {{std::move(value)}};
+  return rs;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+
+}  // namespace
+
+ResultSet ToWire(const catalog::ResultSet& rows) {
+  ResultSet out;
+  for (const auto& c : rows.columns()) out.columns.push_back({c.name, WireType(c.type), 4000});
+  out.rows.reserve(rows.RowCount());
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    Row row;
+    row.reserve(rows.ColumnCount());
+    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
+      if (rows.IsNull(r, c)) row.emplace_back(std::nullopt);
+      else if (catalog::IsIntegerType(rows.columns()[c].type)) row.emplace_back(std::to_string(rows.Int(r, c)));
+      else row.emplace_back(std::string(rows.Text(r, c)));
+    }
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+ServerMessage CatalogResponder::Missing(const std::string& what) const {
+  return ServerMessage{208, 1, 16, "Invalid object name '" + what + "'.", true};
+}
+
+Reply CatalogResponder::Answer(const Request& request) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const ServedCatalog& cat = catalog_;
+  Reply reply;
+  const std::string_view text = Trim(request.sql);
+  for (const auto& [sql, rows] : cat.queries)
+    if (Trim(sql) == text) return reply.Add(ToWire(rows));
+
+  // The package section's two queries, from the msdb rows.
+  if (text == Trim(PackageQueries::kProbe) || text == Trim(PackageQueries::kList)) {
+    const auto probe = cat.msdb.find("dts_probe");
+    const bool has = probe != cat.msdb.end() && probe->second.RowCount() > 0 && probe->second.Int(0, 0) == 1;
+    if (text == Trim(PackageQueries::kProbe)) return reply.Add(Single("", ColumnType::Int, has ? "1" : "0"));
+    if (!has) return Reply::Error(208, "Invalid object name 'sysdtspackages'.");
+    reply.new_database = "msdb";
+    ResultSet names{{{"name", ColumnType::NVarChar, 128}}, {}};
+    std::vector<std::string> seen;
+    if (auto it = cat.msdb.find("dts_packages"); it != cat.msdb.end()) {
+      const int col = it->second.ColumnIndex("name");
+      for (size_t r = 0; col >= 0 && r < it->second.RowCount(); ++r) {
+        std::string n(it->second.Text(r, static_cast<size_t>(col)));
+        if (std::find(seen.begin(), seen.end(), n) == seen.end()) seen.push_back(n);
+      }
+    }
+    std::sort(seen.begin(), seen.end());
+    for (auto& n : seen) names.rows.push_back({n});
+    return reply.Add(names);
+  }
+
+  const std::vector<std::string> tags = catalog::TagsInText(request.sql);
+  if (tags.empty()) return reply;  // SET options and the like: done, no rows
+
+  const catalog::TaggedResults* scope = nullptr;
+  if (auto db = UsedDatabase(request.sql)) {
+    auto it = cat.databases.find(*db);
+    if (it == cat.databases.end())
+      return Reply::Error(911, "Database '" + *db + "' does not exist. Make sure that the name is entered correctly.");
+    scope = &it->second;
+    reply.new_database = *db;
+  }
+  const auto& params = request.parameters;
+  auto param = [&](size_t i) { return i < params.size() && params[i] ? *params[i] : std::string(); };
+  for (const std::string& tag : tags) {
+    if (tag == "login_name") {
+      reply.Add(Single("login_name", ColumnType::NVarChar, request.login));
+      continue;
+    }
+    if (tag == "is_sysadmin") {
+      reply.Add(Single("is_sysadmin", ColumnType::Int, cat.sysadmin ? "1" : "0"));
+      continue;
+    }
+    if (tag == "has_dbaccess" || tag == "is_user") {
+      const std::string db = param(0);
+      std::string answer = "0";
+      if (cat.databases.count(db) == 0) answer = tag == "is_user" ? "-1" : "0";
+      else if (cat.sysadmin || cat.accessible.empty() ||
+               std::find(cat.accessible.begin(), cat.accessible.end(), db) != cat.accessible.end())
+        answer = "1";
+      reply.Add(Single(tag, ColumnType::Int, answer));
+      continue;
+    }
+    const catalog::CatalogQuery* q = catalog::FindCatalogQuery(cat.major_version, tag);
+    if (q == nullptr) {
+      reply.Add(Missing(tag));
+      continue;
+    }
+    const catalog::TaggedResults& from = scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);
+    auto it = from.find(tag);
+    if (tag == "dts_package_data" && !params.empty()) {
+      // One version, by its id pair (GUID text, any case).
+      ResultSet out;
+      for (const auto& c : q->columns) out.columns.push_back({c.name, WireType(c.type), 4000});
+      if (it != from.end()) {
+        const ResultSet all = ToWire(it->second);
+        const int id = it->second.ColumnIndex("id");
+        const int ver = it->second.ColumnIndex("versionid");
+        for (const Row& row : all.rows)
+          if (id >= 0 && ver >= 0 && row[size_t(id)] && row[size_t(ver)] && SameNoCase(*row[size_t(id)], param(0)) &&
+              SameNoCase(*row[size_t(ver)], param(1)))
+            out.rows.push_back(row);
+      }
+      reply.Add(out);
+      continue;
+    }
+    if (it != from.end()) {
+      reply.Add(ToWire(it->second));
+    } else {
+      ResultSet empty;
+      for (const auto& c : q->columns) empty.columns.push_back({c.name, WireType(c.type), 4000});
+      reply.Add(empty);
+    }
+  }
+  return reply;
+}
+
+}  // namespace vantorel::tds
