@@ -1,5 +1,6 @@
 #include "ui/frm_main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -109,6 +111,36 @@ void SetBoxEnabled(QLineEdit* box, bool enabled) {
   box->setPalette(p);
 }
 
+// A caption wider than its control (fonts differ from platform to platform) would be
+// clipped: the control grows to the right, as far as the free space beside it allows
+// (up to the next control on its row, or the edge of its container). Positions, heights
+// and every control that fits stay as they are.
+void FitCaptions(QWidget* root) {
+  const auto widgets = root->findChildren<QWidget*>();
+  for (QWidget* c : widgets) {
+    // Check boxes, option buttons and labels (a command button's size hint is a
+    // minimum width, not its caption's).
+    if (qobject_cast<QCheckBox*>(c) == nullptr && qobject_cast<QRadioButton*>(c) == nullptr &&
+        qobject_cast<QLabel*>(c) == nullptr)
+      continue;
+    const int need = c->sizeHint().width();
+    if (need <= c->width() || c->parentWidget() == nullptr) continue;
+    QWidget* parent = c->parentWidget();
+    int limit = parent->width() - 4;
+    for (QObject* o : parent->children()) {
+      auto* s = qobject_cast<QWidget*>(o);
+      if (s == nullptr || s == c || s->isWindow()) continue;
+      // On the same row: either one's vertical middle lies within the other.
+      const int c_mid = c->y() + c->height() / 2, s_mid = s->y() + s->height() / 2;
+      const bool same_row = (s->y() <= c_mid && c_mid < s->y() + s->height()) ||
+                            (c->y() <= s_mid && s_mid < c->y() + c->height());
+      if (same_row && s->x() > c->x()) limit = std::min(limit, s->x() - 4);
+    }
+    const int width = std::min(need, limit - c->x());
+    if (width > c->width()) c->resize(width, c->height());
+  }
+}
+
 }  // namespace
 
 std::string BrowseForFolder(const std::string& title) {
@@ -124,7 +156,17 @@ FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
   setObjectName("frmMain");
   setWindowTitle(kTitle);
   setFixedSize(Px(7950), Px(7470));
+  // The fixed layout was made for the narrow dialog fonts of 8 points; where none of
+  // them is installed a condensed face keeps the captions inside their controls.
+  QFont f = font();
+  QStringList families = {"Microsoft Sans Serif", "MS Sans Serif", "Tahoma", "Liberation Sans Narrow",
+                          "Liberation Sans", "Arial", "DejaVu Sans Condensed"};
+  families.append(f.families().isEmpty() ? QStringList{f.family()} : f.families());
+  f.setFamilies(families);
+  f.setPointSizeF(8);
+  setFont(f);
   BuildControls();
+  FitCaptions(this);
   log_display_ = std::make_unique<LogDisplay>(lblStatus, txtLog);
   log_display_->Refill();
   SetLogDisplaySink(log_display_.get());
@@ -330,6 +372,7 @@ void FrmMain::BuildControls() {
   txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtLog->setUndoRedoEnabled(false);
+  txtLog->setTabStopDistance(8 * txtLog->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
   Place(txtLog, 240, 600, 7455, 5895);
   txtLog->hide();
 

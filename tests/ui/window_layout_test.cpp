@@ -90,7 +90,15 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
     SCOPED_TRACE(r.name);
     auto* c = w.findChild<QWidget*>(r.name);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->geometry(), QRect(r.twips.x() / 15, r.twips.y() / 15, r.twips.width() / 15, r.twips.height() / 15));
+    const QRect want(r.twips.x() / 15, r.twips.y() / 15, r.twips.width() / 15, r.twips.height() / 15);
+    EXPECT_EQ(c->pos(), want.topLeft());
+    EXPECT_EQ(c->height(), want.height());
+    // A control whose caption would be clipped in this platform's font is widened just
+    // enough; every other keeps its width.
+    if (c->width() != want.width()) {
+      EXPECT_GT(c->width(), want.width());
+      EXPECT_EQ(c->width(), c->sizeHint().width());
+    }
     EXPECT_EQ(c->toolTip(), r.tip);
     EXPECT_EQ(c->isVisibleTo(c->parentWidget()), r.visible);
     EXPECT_EQ(c->isEnabled(), r.enabled);
@@ -103,6 +111,17 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
     else if (auto* p = qobject_cast<QPlainTextEdit*>(c)) text = p->toPlainText();
     else if (auto* cb = qobject_cast<QComboBox*>(c)) text = cb->currentText();
     EXPECT_EQ(text, r.text);
+  }
+  // Widened captions never run into a neighbour on their row.
+  for (auto* c : w.findChildren<QAbstractButton*>()) {
+    for (QObject* o : c->parentWidget()->children()) {
+      auto* s = qobject_cast<QWidget*>(o);
+      if (s == nullptr || s == c || s->x() <= c->x()) continue;
+      const int mid = c->y() + c->height() / 2;
+      if (s->y() <= mid && mid < s->y() + s->height()) {
+        EXPECT_LE(c->geometry().right(), s->x()) << c->objectName().toStdString() << " / " << s->objectName().toStdString();
+      }
+    }
   }
   // The tabs, their keys and tooltips.
   ASSERT_EQ(w.tsPage->count(), 3);

@@ -1,0 +1,133 @@
+// Renders the main window in its main states to PNG files, against an in-memory
+// server: the Scripting page connected, the Options page of a login that is not a
+// sysadmin, and the Log page after a run.
+//
+//   vantorel_window_screenshots OUTPUT_DIR [README_PNG]
+//
+// Writes OUTPUT_DIR/window-scripting.png, window-options.png and window-log.png, and
+// copies the first to README_PNG when given. Run it on the offscreen platform
+// (QT_QPA_PLATFORM=offscreen) or under a virtual display.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include "engine/server_source.h"
+#include "log/activity_log.h"
+#include "ui/frm_main.h"
+#include "ui/tri_state_check_box.h"
+#include "window_fake_server.h"
+
+namespace vantorel {
+namespace {
+
+class OkBoxes : public MessageBoxes {
+ public:
+  BoxAnswer Show(QWidget*, const BoxRequest& request) override { return request.default_button; }
+};
+
+std::shared_ptr<testing::FakeServerState> DemoServer() {
+  auto s = std::make_shared<testing::FakeServerState>();
+  s->trusted_login = "CORP\\dba";
+  s->sysadmins = {s->trusted_login};
+  s->passwords = {{"report", "report"}};
+  using Db = testing::FakeServerState::Db;
+  auto db = [](std::string name, bool system, std::set<std::string> users, int tables) {
+    Db d{std::move(name), system, std::move(users), {}};
+    for (int i = 1; i <= tables; ++i) d.objects["Tables"].push_back("dbo.table" + std::to_string(i));
+    d.objects["Views"] = {"dbo.summary"};
+    return d;
+  };
+  s->databases = {db("master", true, {}, 2),          db("model", true, {}, 0),      db("msdb", true, {}, 3),
+                  db("tempdb", true, {}, 0),          db("Northwind", false, {"report"}, 4),
+                  db("pubs", false, {"report"}, 3),  db("Sales & Marketing", false, {"report"}, 2),
+                  db("Warehouse", false, {}, 5)};
+  s->logins = {"sa", "report"};
+  s->devices = {"NightlyBackup"};
+  return s;
+}
+
+bool Save(QWidget& w, const std::filesystem::path& path) {
+  QApplication::processEvents();
+  const bool ok = w.grab().save(QString::fromStdString(path.string()), "PNG");
+  std::printf("%s %s\n", ok ? "wrote" : "could not write", path.string().c_str());
+  return ok;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR [README_PNG]\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  std::filesystem::create_directories(out);
+  QApplication app(argc, argv);
+  QTemporaryDir temp;
+  if (!temp.isValid()) return 1;
+
+  auto state = DemoServer();
+  std::shared_ptr<SQLServer> connection;
+  SetServerSourceForTesting(ServerSource{
+      [&] {
+        if (!connection) connection = testing::MakeWindowFakeServer(state);
+        return connection;
+      },
+      [&] { connection.reset(); },
+      {}});
+
+  OkBoxes boxes;
+  FrmMainServices services;
+  services.boxes = &boxes;
+  services.store = std::make_shared<ServerListStore>(temp.filePath("settings.ini").toStdString());
+  SaveServerInfo(*services.store, "DBSRV01", ServerLogins::kTrustedMarker);
+  SaveServerInfo(*services.store, "REPORTING", "report");
+  services.create_application = [] { return std::unique_ptr<Application>(); };
+  services.end_process = [](int) {};
+  FrmMain w(services);
+  w.Load();
+  w.show();
+
+  // The Scripting page, connected as a sysadmin, two databases ticked.
+  w.PickServer(0);
+  w.CmdFetchDBsClick();
+  for (int i = 0; i < w.lstDatabases->count(); ++i) {
+    const QString name = w.lstDatabases->item(i)->text();
+    if (name == "Northwind" || name == "pubs") w.lstDatabases->item(i)->setCheckState(Qt::Checked);
+  }
+  const std::filesystem::path scripts = std::filesystem::path(temp.path().toStdString()) / "scripts";
+  std::filesystem::create_directories(scripts);
+  w.txtDirectory->setText(QString::fromStdString(scripts.string()));
+  bool ok = Save(w, out / "window-scripting.png");
+
+  // The Log page after a run.
+  w.CmdGenerateClick();
+  ok = Save(w, out / "window-log.png") && ok;
+
+  // The Options page of a login that is not a sysadmin.
+  w.PickServer(1);
+  w.txtPassword->setText("report");
+  w.CmdFetchDBsClick();
+  w.SelectTab("Options");
+  ok = Save(w, out / "window-options.png") && ok;
+
+  if (argc >= 3 && ok) {
+    std::error_code ec;
+    std::filesystem::copy_file(out / "window-scripting.png", argv[2], std::filesystem::copy_options::overwrite_existing, ec);
+    std::printf("%s %s\n", ec ? "could not write" : "wrote", argv[2]);
+    ok = !ec;
+  }
+  w.close();
+  SetServerSourceForTesting(ServerSource{});
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace vantorel
+
+int main(int argc, char** argv) { return vantorel::Run(argc, argv); }
