@@ -127,6 +127,17 @@ TEST_F(UnattendedTest, ANamedInstanceStillGetsItsLogFile) {
   EXPECT_TRUE(Exists(DatedName("SALES%5CTEST_Jobs.sql")));
 }
 
+TEST_F(UnattendedTest, ARunJustBeforeMidnightDatesItsLogEarlierThanItsScripts) {
+  BuildSampleServer();
+  int reads = 0;
+  // The log file's name takes the first reading of the date; the run stamp a later one.
+  SetClockForTesting([&] {
+    return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 1);
+  });
+  EXPECT_EQ(Run({"--server=SALES", "--dba=J", "--bg"}), 0);
+  EXPECT_THAT(Files(), ElementsAre("20261221.SALES_Log.txt", "20261222.SALES_Jobs.sql"));
+}
+
 TEST_F(UnattendedTest, TheBackgroundSwitchAloneConnectsAndWritesNoScript) {
   BuildSampleServer();
   EXPECT_EQ(Run({"--server=SALES", "--bg"}), 0);
