@@ -159,7 +159,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
 
     for (const auto* s : steps) {
       auto target = [&](int32_t action, int32_t step_id, const char* which) -> std::string {
-        if (action != 4) return Int(step_id);
+        if (action != 4) return "0";  // only a go-to action uses the step id
         auto it = step_number.find(step_id);
         if (it != step_number.end()) return Int(it->second);
         b.Comment(fmt::format("Step {} goes to step id {} on {}, which the job does not have.",

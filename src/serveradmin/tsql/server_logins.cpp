@@ -8,6 +8,11 @@ namespace vantorel::tsql {
 
 namespace {
 
+// The databases every server has, which a CREATE LOGIN can name as its default.
+bool IsSystemDatabase(std::string_view name) {
+  return name == "master" || name == "tempdb" || name == "model" || name == "msdb";
+}
+
 std::string ExistsPrincipal(std::string_view name) {
   return fmt::format("SELECT * FROM sys.server_principals WHERE name = {}", L(name));
 }
@@ -52,10 +57,13 @@ std::string MembershipLine(const ServerScripter::Context& ctx, const ServerRoleM
   return fmt::format("EXEC sys.sp_addsrvrolemember @loginame = {}, @rolename = {};", L(member), L(role));
 }
 
+// A statement of one or more lines.
+using Statement = std::vector<std::string>;
+
 // The statements that follow the CREATE: state, memberships, ownerships, permissions.
-std::vector<std::string> TailLines(const ServerScripter::Context& ctx, const ServerOptions& o,
+std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const ServerOptions& o,
                                    const catalog::ServerPrincipal& p) {
-  std::vector<std::string> lines;
+  std::vector<Statement> lines;
   const bool is_login = p.type != "R";
   const auto perms_it = ctx.permissions.find(p.principal_id);
   static const std::vector<const catalog::Permission*> kNone;
@@ -65,39 +73,50 @@ std::vector<std::string> TailLines(const ServerScripter::Context& ctx, const Ser
            r->grantee_principal_id == p.principal_id;
   };
   if (o.primary) {
+    if (is_login && p.default_database_name && !IsSystemDatabase(*p.default_database_name)) {
+      // CREATE LOGIN fails when the default database does not exist, and logins are
+      // created before the databases are: the default is set once the database is there.
+      const std::string& db = *p.default_database_name;
+      lines.push_back({fmt::format("IF DB_ID({}) IS NOT NULL", L(db)),
+                       fmt::format("    ALTER LOGIN {} WITH DEFAULT_DATABASE = {};", Q(p.name), Q(db)), "ELSE",
+                       fmt::format("    PRINT {};", L("Database " + Q(db) + " does not exist yet: set it as the "
+                                                      "default database of login " + Q(p.name) + " once it does."))});
+    }
     if (is_login) {
-      if (p.is_disabled) lines.push_back(fmt::format("ALTER LOGIN {} DISABLE;", Q(p.name)));
+      if (p.is_disabled) lines.push_back({fmt::format("ALTER LOGIN {} DISABLE;", Q(p.name))});
       for (const auto* r : perms)
-        if (is_connect(r)) lines.push_back(PermissionLine(ctx, *r));
+        if (is_connect(r)) lines.push_back({PermissionLine(ctx, *r)});
       // A login without any CONNECT SQL row had it revoked; that can only be told when the
       // list shows such rows at all.
       if (ctx.has_connect_rows && !ctx.has_connect_sql.count(p.principal_id))
-        lines.push_back(fmt::format("REVOKE CONNECT SQL FROM {};", Q(p.name)));
+        lines.push_back({fmt::format("REVOKE CONNECT SQL FROM {};", Q(p.name))});
     }
     if (auto it = ctx.memberships.find(p.principal_id); it != ctx.memberships.end())
-      for (const auto& m : it->second) lines.push_back(MembershipLine(ctx, m));
+      for (const auto& m : it->second) lines.push_back({MembershipLine(ctx, m)});
     if (auto it = ctx.owned_roles.find(p.principal_id); it != ctx.owned_roles.end())
       for (int32_t r : it->second)
-        lines.push_back(fmt::format("ALTER AUTHORIZATION ON SERVER ROLE::{} TO {};",
-                                    Q(ctx.PrincipalName(r)), Q(p.name)));
+        lines.push_back({fmt::format("ALTER AUTHORIZATION ON SERVER ROLE::{} TO {};",
+                                     Q(ctx.PrincipalName(r)), Q(p.name))});
   }
   if (o.object_permissions)
     for (const auto* r : perms)
-      if (!is_connect(r)) lines.push_back(PermissionLine(ctx, *r));
+      if (!is_connect(r)) lines.push_back({PermissionLine(ctx, *r)});
   return lines;
 }
 
-void WriteTail(ScriptBuilder& b, const std::vector<std::string>& lines, bool guarded,
+// Writes the statements, inside an existence check when the script does not create the
+// principal itself.
+void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool guarded,
                std::string_view name) {
-  if (lines.empty()) return;
+  if (statements.empty()) return;
+  const std::string indent = guarded ? "    " : "";
   if (guarded) {
     b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(name)));
     b.Line("BEGIN");
-    for (const auto& l : lines) b.Line("    " + l);
-    b.Line("END");
-  } else {
-    for (const auto& l : lines) b.Line(l);
   }
+  for (const auto& st : statements)
+    for (const auto& line : st) b.Line(indent + line);
+  if (guarded) b.Line("END");
   b.Go();
 }
 
@@ -147,7 +166,7 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   std::string create;
   std::vector<std::string> cannot;
   auto with_defaults = [&login](std::vector<std::string>& opts) {
-    if (login.default_database_name)
+    if (login.default_database_name && IsSystemDatabase(*login.default_database_name))
       opts.push_back("DEFAULT_DATABASE = " + Q(*login.default_database_name));
     if (login.default_language_name)
       opts.push_back("DEFAULT_LANGUAGE = " + Q(*login.default_language_name));

@@ -81,9 +81,13 @@ TEST_F(LoginScriptTest, SqlLoginGolden) {
                        "GO\n"
                        "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
                        "    CREATE LOGIN [app] WITH PASSWORD = 0x0200AABB HASHED, SID = 0x0101, "
-                       "DEFAULT_DATABASE = [Sales], DEFAULT_LANGUAGE = [us_english], CHECK_POLICY = ON, "
-                       "CHECK_EXPIRATION = ON;\n"
+                       "DEFAULT_LANGUAGE = [us_english], CHECK_POLICY = ON, CHECK_EXPIRATION = ON;\n"
                        "GO\n"
+                       "IF DB_ID(N'Sales') IS NOT NULL\n"
+                       "    ALTER LOGIN [app] WITH DEFAULT_DATABASE = [Sales];\n"
+                       "ELSE\n"
+                       "    PRINT N'Database [Sales] does not exist yet: set it as the default database of login "
+                       "[app] once it does.';\n"
                        "ALTER LOGIN [app] DISABLE;\n"
                        "ALTER SERVER ROLE [sysadmin] ADD MEMBER [app];\n"
                        "DENY ALTER TRACE TO [app];\n"
@@ -124,6 +128,7 @@ TEST_F(LoginScriptTest, UnreadableHashIsACommentAndTheLoginIsNeverDropped) {
   for (const std::optional<Bytes>& hash : {std::optional<Bytes>(), std::optional<Bytes>(Bytes{})}) {
     server.principals[0x101].password_hash = hash;
     server.principals[0x101].is_disabled = true;
+    server.principals[0x101].default_database_name = "master";
     const std::string text = Script(0x101);
     EXPECT_EQ(text, Crlf("-- Login: [app]\n"
                          "-- The password hash of SQL login [app] could not be read (reading it needs CONTROL "
@@ -159,6 +164,22 @@ TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPasswor
   Add(bare);
   server.permissions.push_back(Perm(100, 0, 0x201, "CONNECT SQL", "G"));
   EXPECT_NE(Script(0x201).find("    CREATE LOGIN [CORP\\bare] FROM WINDOWS;\r\n"), std::string::npos);
+}
+
+// A CREATE LOGIN naming a database that is not there fails; the system databases are
+// always there.
+TEST_F(LoginScriptTest, DefaultDatabaseIsSetOnceItExists) {
+  server.principals[0x101].default_database_name = "msdb";
+  const std::string system_db = Script(0x101);
+  EXPECT_NE(system_db.find("SID = 0x0101, DEFAULT_DATABASE = [msdb], DEFAULT_LANGUAGE"), std::string::npos);
+  EXPECT_EQ(system_db.find("DB_ID"), std::string::npos);
+  server.principals[0x101].default_database_name = "O'Brien]s";
+  const std::string user_db = Script(0x101);
+  EXPECT_EQ(user_db.find("DEFAULT_DATABASE = [O'Brien]]s], DEFAULT_LANGUAGE"), std::string::npos);
+  EXPECT_NE(user_db.find("IF DB_ID(N'O''Brien]s') IS NOT NULL\r\n"
+                         "    ALTER LOGIN [app] WITH DEFAULT_DATABASE = [O'Brien]]s];\r\n"),
+            std::string::npos);
+  EXPECT_LT(user_db.find("CREATE LOGIN"), user_db.find("IF DB_ID"));
 }
 
 TEST_F(LoginScriptTest, DeniedAndRevokedConnect) {
