@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
   }
   Handler handler = [](const Request& req) {
     Reply r;
+    // Session settings (SET ...) complete without rows, as on a server.
+    if (req.sql.find_first_not_of(" \t\r\n") != std::string::npos &&
+        (req.sql.compare(req.sql.find_first_not_of(" \t\r\n"), 4, "set ") == 0 ||
+         req.sql.compare(req.sql.find_first_not_of(" \t\r\n"), 4, "SET ") == 0))
+      return r;
     ResultSet rs;
     rs.columns = {{"text", ColumnType::NVarCharMax}};
     rs.rows = {{req.sql}};
