@@ -25,13 +25,6 @@ bool IsWithoutLogin(const catalog::DatabasePrincipal& u) {
          StartsWith(*u.sid, {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x03, 0x00, 0x00, 0x00});
 }
 
-bool HasConnect(const std::vector<const catalog::Permission*>* rows) {
-  if (!rows) return false;
-  for (const catalog::Permission* p : *rows)
-    if (p->class_ == 0 && p->permission_name == "CONNECT" && (p->state == "G" || p->state == "W")) return true;
-  return false;
-}
-
 }  // namespace
 
 namespace {
@@ -118,8 +111,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   PrincipalWriter w{x, u, o, b};
   const std::string qu = Q(u.name);
   if (o.headers) b.Comment("User " + qu);
-  auto perms = x.grantee_perms.find(u.principal_id);
-  const bool connect = HasConnect(perms == x.grantee_perms.end() ? nullptr : &perms->second);
+  const bool connect = x.connect_granted.count(u.principal_id) != 0;
 
   if (u.principal_id == 2) {  // guest: enabled exactly when it holds CONNECT
     if (o.primary) {

@@ -127,6 +127,8 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
   // them; the rest with the grantee (its script comes after the database file), or with
   // the database when the grantee always exists.
   for (const auto& p : c.permissions) {
+    if (p.class_ == 0 && p.permission_name == "CONNECT" && (p.state == "G" || p.state == "W"))
+      connect_granted.insert(p.grantee_principal_id);
     const catalog::DatabasePrincipal* g = Principal(p.grantee_principal_id);
     const bool fixed_grantee = g == nullptr || IsFixedPrincipal(*g);
     if (p.class_ == 1) {

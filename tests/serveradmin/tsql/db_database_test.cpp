@@ -1,0 +1,194 @@
+// The database file: files and filegroups in their units, collation, options, owner,
+// schemas, partition schemes and the permissions of the fixed principals; full-text catalogs.
+#include <gtest/gtest.h>
+
+#include "db_test_fixture.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::Crlf;
+using testing::DbFixture;
+
+catalog::DatabaseFile File(int32_t id, int32_t type, int32_t space, std::string name, std::string path, int32_t size,
+                           int32_t max_size, int32_t growth, bool percent) {
+  catalog::DatabaseFile f;
+  f.file_id = id;
+  f.type = type;
+  f.data_space_id = space;
+  f.name = std::move(name);
+  f.physical_name = std::move(path);
+  f.size = size;
+  f.max_size = max_size;
+  f.growth = growth;
+  f.is_percent_growth = percent;
+  return f;
+}
+
+struct SalesDatabase : DbFixture {
+  SalesDatabase() : DbFixture(15) {
+    db->files = {File(1, 0, 1, "Sales", "D:\\Data\\Sales.mdf", 1024, -1, 8192, false),
+                 File(2, 1, 0, "Sales_log", "L:\\Log\\Sales_log.ldf", 1000, 268435456, 10, true),
+                 File(3, 0, 2, "Sales_Archive", "E:\\Data\\Sales_Archive.ndf", 128, 12800, 0, false),
+                 File(4, 0, 2, "Sales_Archive2", "E:\\Data\\O'Brien.ndf", 100, 0, 0, false)};
+    catalog::DataSpace archive;
+    archive.data_space_id = 2;
+    archive.name = "Archive";
+    archive.type = "FG";
+    archive.is_default = true;
+    archive.is_read_only = true;
+    c().data_spaces[2] = archive;
+    db->recovery_model_desc = "SIMPLE";
+    db->is_read_committed_snapshot_on = true;
+    db->snapshot_isolation_state = 1;
+    db->target_recovery_time_in_seconds = 60;
+    db->delayed_durability_desc = "DISABLED";
+    auto& owner = AddPrincipal("Reporting", "R");
+    c().schemas[6] = {6, "reports", owner.principal_id};
+    Grant(0, 0, 0, "SHOWPLAN");               // public: written with the database
+    Grant(0, 0, owner.principal_id, "CREATE VIEW");  // a role: written with the role
+    Grant(0, 0, 2, "CONNECT");               // guest's state: written with the users
+  }
+};
+
+TEST(DatabaseScript, Golden) {
+  SalesDatabase f;
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_EQ(text, Crlf(R"(-- Database [Sales]
+-- The database is not dropped by this script, so that running it against a server that
+-- still holds the database loses nothing. To re-create it from nothing, drop it first:
+--   ALTER DATABASE [Sales] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [Sales];
+IF DB_ID(N'Sales') IS NULL
+CREATE DATABASE [Sales]
+ON PRIMARY
+    (NAME = N'Sales', FILENAME = N'D:\Data\Sales.mdf', SIZE = 8MB, MAXSIZE = UNLIMITED, FILEGROWTH = 64MB),
+FILEGROUP [Archive]
+    (NAME = N'Sales_Archive', FILENAME = N'E:\Data\Sales_Archive.ndf', SIZE = 1MB, MAXSIZE = 100MB, FILEGROWTH = 0),
+    (NAME = N'Sales_Archive2', FILENAME = N'E:\Data\O''Brien.ndf', SIZE = 800KB, FILEGROWTH = 0)
+LOG ON
+    (NAME = N'Sales_log', FILENAME = N'L:\Log\Sales_log.ldf', SIZE = 8000KB, MAXSIZE = 2048GB, FILEGROWTH = 10%)
+COLLATE SQL_Latin1_General_CP1_CI_AS;
+GO
+ALTER DATABASE [Sales] MODIFY FILEGROUP [Archive] DEFAULT;
+GO
+ALTER DATABASE [Sales] SET COMPATIBILITY_LEVEL = 150;
+ALTER DATABASE [Sales] SET ANSI_NULL_DEFAULT OFF;
+ALTER DATABASE [Sales] SET ANSI_NULLS OFF;
+ALTER DATABASE [Sales] SET ANSI_PADDING OFF;
+ALTER DATABASE [Sales] SET ANSI_WARNINGS OFF;
+ALTER DATABASE [Sales] SET ARITHABORT OFF;
+ALTER DATABASE [Sales] SET AUTO_CLOSE OFF;
+ALTER DATABASE [Sales] SET AUTO_SHRINK OFF;
+ALTER DATABASE [Sales] SET AUTO_CREATE_STATISTICS ON;
+ALTER DATABASE [Sales] SET AUTO_UPDATE_STATISTICS ON;
+ALTER DATABASE [Sales] SET AUTO_UPDATE_STATISTICS_ASYNC OFF;
+ALTER DATABASE [Sales] SET CURSOR_CLOSE_ON_COMMIT OFF;
+ALTER DATABASE [Sales] SET CURSOR_DEFAULT GLOBAL;
+ALTER DATABASE [Sales] SET CONCAT_NULL_YIELDS_NULL OFF;
+ALTER DATABASE [Sales] SET NUMERIC_ROUNDABORT OFF;
+ALTER DATABASE [Sales] SET QUOTED_IDENTIFIER OFF;
+ALTER DATABASE [Sales] SET RECURSIVE_TRIGGERS OFF;
+ALTER DATABASE [Sales] SET DATE_CORRELATION_OPTIMIZATION OFF;
+ALTER DATABASE [Sales] SET PARAMETERIZATION SIMPLE;
+ALTER DATABASE [Sales] SET ALLOW_SNAPSHOT_ISOLATION ON;
+ALTER DATABASE [Sales] SET READ_COMMITTED_SNAPSHOT ON;
+ALTER DATABASE [Sales] SET TRUSTWORTHY OFF;
+ALTER DATABASE [Sales] SET DB_CHAINING OFF;
+ALTER DATABASE [Sales] SET RECOVERY SIMPLE;
+ALTER DATABASE [Sales] SET PAGE_VERIFY CHECKSUM;
+ALTER DATABASE [Sales] SET TARGET_RECOVERY_TIME = 60 SECONDS;
+ALTER DATABASE [Sales] SET DELAYED_DURABILITY = DISABLED;
+GO
+ALTER AUTHORIZATION ON DATABASE::[Sales] TO [sa];
+GO
+-- Filegroup [Archive] is READ_ONLY; once its tables are loaded: ALTER DATABASE [Sales] MODIFY FILEGROUP [Archive] READ_ONLY;
+USE [Sales];
+GO
+IF SCHEMA_ID(N'reports') IS NULL
+    EXEC (N'CREATE SCHEMA ' + N'[reports]' + N' AUTHORIZATION ' + N'[dbo]');
+IF SCHEMA_ID(N'sales') IS NULL
+    EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
+GO
+GRANT SHOWPLAN TO [public];
+GO
+)"));
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
+TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
+  DbFixture f;
+  f.db->name = "msdb";
+  f.db->is_system = true;
+  const std::string sys = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_EQ(sys.find("CREATE DATABASE"), std::string::npos);
+  EXPECT_EQ(sys.find("ALTER DATABASE"), std::string::npos);
+  EXPECT_NE(sys.find("USE [msdb];"), std::string::npos);
+  DbFixture g;
+  g.db->owner_name.reset();
+  g.db->owner_sid = catalog::Bytes{0x01, 0x05};
+  const std::string text = g.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(text.find("-- The database's files could not be read"), std::string::npos);
+  EXPECT_NE(text.find("CREATE DATABASE [Sales]\r\nCOLLATE SQL_Latin1_General_CP1_CI_AS;"), std::string::npos);
+  EXPECT_NE(text.find("(SID 0x0105) is not a login of this server"), std::string::npos);
+  EXPECT_EQ(text.find("ALTER AUTHORIZATION ON DATABASE"), std::string::npos);
+}
+
+TEST(DatabaseScript, SchemaOwnersArriveWithTheirScripts) {
+  SalesDatabase f;
+  const auto s = f.Scripter();
+  int32_t role = 0;
+  for (int32_t id : s->RoleOrder()) role = id;
+  const std::string r = s->ScriptRole(f.c().principals.at(role), ScriptType::Common, 0);
+  EXPECT_NE(r.find("ALTER AUTHORIZATION ON SCHEMA::[reports] TO [Reporting];"), std::string::npos);
+  EXPECT_NE(r.find("GRANT CREATE VIEW TO [Reporting];"), std::string::npos);
+}
+
+TEST(DatabaseScript, PartitionSchemes) {
+  DbFixture f;
+  catalog::PartitionFunction pf;
+  pf.function_id = 65536;
+  pf.name = "pfYear";
+  pf.boundary_value_on_right = true;
+  pf.parameter_type = "int";
+  pf.boundary_values = {"2020", "2021"};
+  f.c().partition_functions[pf.function_id] = pf;
+  catalog::DataSpace ps;
+  ps.data_space_id = 65601;
+  ps.name = "psYear";
+  ps.type = "PS";
+  ps.function_id = 65536;
+  ps.destination_data_space_ids = {1, 1, 1};
+  f.c().data_spaces[ps.data_space_id] = ps;
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(text.find("CREATE PARTITION FUNCTION [pfYear] (int) AS RANGE RIGHT FOR VALUES (2020, 2021);"), std::string::npos);
+  EXPECT_NE(text.find("CREATE PARTITION SCHEME [psYear] AS PARTITION [pfYear] TO ([PRIMARY], [PRIMARY], [PRIMARY]);"),
+            std::string::npos);
+  EXPECT_LT(text.find("CREATE PARTITION FUNCTION"), text.find("CREATE PARTITION SCHEME"));
+}
+
+TEST(FulltextCatalogScript, GuardedDropCreateAndOwner) {
+  DbFixture f;
+  catalog::FulltextCatalog cat;
+  cat.fulltext_catalog_id = 5;
+  cat.name = "Docs";
+  cat.is_default = true;
+  cat.is_accent_sensitivity_on = false;
+  cat.principal_id = 1;
+  f.c().fulltext_catalogs[5] = cat;
+  f.Grant(23, 5, 0, "REFERENCES");
+  const std::string text = f.Scripter()->ScriptFulltextCatalog(cat, ScriptType::Common, Script2Type::FullTextCat);
+  EXPECT_EQ(text, Crlf(R"(-- Full-text catalog [Docs]
+IF EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'Docs')
+    AND NOT EXISTS (SELECT 1 FROM sys.fulltext_indexes AS i JOIN sys.fulltext_catalogs AS c
+        ON c.fulltext_catalog_id = i.fulltext_catalog_id WHERE c.name = N'Docs')
+    DROP FULLTEXT CATALOG [Docs];
+IF NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'Docs')
+    CREATE FULLTEXT CATALOG [Docs] WITH ACCENT_SENSITIVITY = OFF AS DEFAULT AUTHORIZATION [dbo];
+GRANT REFERENCES ON FULLTEXT CATALOG::[Docs] TO [public];
+)"));
+  // The database file writes GO after each catalog: the text must not end in one.
+  EXPECT_NE(text.substr(text.size() - 4), "GO\r\n");
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

@@ -1,0 +1,181 @@
+// Hostile names: whatever a name holds, it stays inside its identifier, its literal or its
+// comment in every database-level script, and every batch still reads cleanly.
+#include <gtest/gtest.h>
+
+#include "db_test_fixture.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::DbFixture;
+
+// Each name carries the marker EVIL, which must never appear in code outside quotes.
+std::vector<std::string> Corpus() {
+  return {
+      "x]; DROP TABLE EVIL; --",
+      "x'; DROP TABLE EVIL; --",
+      "EVIL]]",
+      "]EVIL[",
+      "a.b EVIL",
+      "/* EVIL",
+      "EVIL */ SELECT 1 /*",
+      "-- EVIL",
+      "\xC3\x9Cn\xC3\xAF EVIL \xE8\xA1\xA8",
+      std::string(124, 'x') + "EVIL",
+      "x\r\nGO\r\nDROP TABLE EVIL --",
+      "x\nGO\n:r EVIL",
+      "$(EVIL)",
+      "[EVIL]",
+      "N'EVIL'",
+      "'); DROP DATABASE EVIL; --",
+  };
+}
+
+struct HostileFixture : DbFixture {
+  explicit HostileFixture(const std::string& n) : DbFixture(11) {
+    db->name = n;
+    db->owner_name = n;
+    db->files.push_back({});
+    db->files.back().file_id = 1;
+    db->files.back().data_space_id = 1;
+    db->files.back().name = n;
+    db->files.back().physical_name = "C:\\" + n + ".mdf";
+    db->files.back().size = 128;
+    db->files.back().max_size = -1;
+    c().data_spaces[1].name = n;
+    c().schemas[5].name = n;
+    auto& user = AddPrincipal(n, "S");
+    user.login_name = n;
+    user.default_schema_name = n;
+    user.authentication_type = 1;
+    auto& role = AddPrincipal(n + "r", "R");
+    role.owning_principal_id = user.principal_id;
+    c().role_members.push_back({role.principal_id, user.principal_id});
+    c().role_members.push_back({16390, user.principal_id});
+    auto& app = AddPrincipal(n + "a", "A");
+    app.default_schema_name = n;
+    c().schemas[6] = {6, n + "s", user.principal_id};
+
+    catalog::RuleObject rule;
+    rule.object = Obj(70, 5, n, "R");
+    rule.module.definition = "CREATE RULE r AS @v > 0";
+    c().rules[70] = rule;
+    catalog::DefaultObject def;
+    def.object = Obj(71, 5, n, "D");
+    def.module.definition = "CREATE DEFAULT d AS 0";
+    c().defaults[71] = def;
+    catalog::UserType alias;
+    alias.user_type_id = 257;
+    alias.schema_id = 5;
+    alias.name = n;
+    alias.base_type_name = "int";
+    alias.rule_object_id = 70;
+    c().types[257] = alias;
+
+    auto col = Col(1, n, "int", 4, false);
+    auto bound = Col(2, n + "2", "int");
+    bound.rule_object_id = 70;
+    bound.default_object_id = 71;
+    auto& t = AddTable(n, {col, bound, Col(3, n + "3", "nvarchar", -1)}, 5);
+    AddKey(t, n, {1});
+    catalog::Index ix;
+    ix.index_id = 2;
+    ix.name = n + "ix";
+    ix.type = 2;
+    ix.data_space_id = 1;
+    ix.columns = {{1, 2, 1, 0, false, false}, {2, 3, 0, 0, false, true}};
+    t.indexes.push_back(ix);
+    AddForeignKey(t, n + "fk", t, 2, 1);
+    t.checks.push_back({next_id++, n + "ck", 0, "([x]>(0))", true, true, false, false});
+    t.defaults.push_back({next_id++, n + "df", 2, "((0))", false});
+    catalog::Trigger tr;
+    tr.object = Obj(next_id++, 5, n, "TR");
+    tr.parent_id = t.object.object_id;
+    tr.is_disabled = true;
+    tr.module.definition = "CREATE TRIGGER tr ON t AFTER INSERT AS SELECT 1";
+    tr.events = {{"INSERT", false, true}};
+    c().triggers[tr.object.object_id] = tr;
+    t.trigger_ids.push_back(tr.object.object_id);
+    catalog::FulltextCatalog cat;
+    cat.fulltext_catalog_id = 5;
+    cat.name = n;
+    cat.principal_id = user.principal_id;
+    c().fulltext_catalogs[5] = cat;
+    t.fulltext_index = catalog::FulltextIndex{};
+    t.fulltext_index->fulltext_catalog_id = 5;
+    t.fulltext_index->unique_index_id = 1;
+    t.fulltext_index->columns = {{3, std::nullopt, 1033, false}};
+    Grant(1, t.object.object_id, user.principal_id, "SELECT", "G", 1);
+    Grant(1, t.object.object_id, role.principal_id, "UPDATE", "D");
+    Grant(3, 5, role.principal_id, "EXECUTE");
+    Grant(4, user.principal_id, role.principal_id, "IMPERSONATE");
+    Grant(6, 257, user.principal_id, "REFERENCES");
+    Grant(0, 0, user.principal_id, "CONNECT");
+
+    auto& v = AddView(n, "CREATE VIEW v AS SELECT 1 AS one", 5);
+    Grant(1, v.object.object_id, user.principal_id, "SELECT");
+    catalog::Procedure p;
+    p.object = Obj(next_id++, 5, n, "P");
+    p.module.definition = "CREATE PROCEDURE p AS SELECT 1";
+    c().procedures[p.object.object_id] = p;
+
+    catalog::UserType tt;
+    tt.user_type_id = 258;
+    tt.schema_id = 5;
+    tt.name = n + "tt";
+    tt.is_table_type = true;
+    tt.type_table_object_id = 9000;
+    c().types[258] = tt;
+    catalog::Table body;
+    body.columns = {Col(1, n, "int", 4, false)};
+    c().table_type_bodies[9000] = body;
+  }
+};
+
+TEST(HostileNames, NoNameLeavesItsQuotes) {
+  const int32_t word = ScriptType::Tables | ScriptType::Common;
+  const int32_t all2 = Script2Type::FullTextIndex | Script2Type::LoginSID | Script2Type::FullTextCat;
+  for (const std::string& n : Corpus()) {
+    SCOPED_TRACE(n);
+    HostileFixture f(n);
+    const auto s = f.Scripter();
+    std::vector<std::string> texts;
+    texts.push_back(s->ScriptDatabase(word, all2));
+    for (int32_t id : s->FulltextCatalogOrder())
+      texts.push_back(s->ScriptFulltextCatalog(f.c().fulltext_catalogs.at(id), word, all2) + "GO\r\n");
+    for (int32_t id : s->TableOrder()) texts.push_back(s->ScriptTable(f.c().tables.at(id), word, all2));
+    for (int32_t id : s->ViewOrder()) texts.push_back(s->ScriptView(f.c().views.at(id), word, all2));
+    for (int32_t id : s->ProcedureOrder()) texts.push_back(s->ScriptProcedure(f.c().procedures.at(id), word, all2));
+    for (int32_t id : s->RuleOrder()) texts.push_back(s->ScriptRule(f.c().rules.at(id), word, all2));
+    for (int32_t id : s->DefaultOrder()) texts.push_back(s->ScriptDefault(f.c().defaults.at(id), word, all2));
+    for (int32_t id : s->UserOrder()) texts.push_back(s->ScriptUser(f.c().principals.at(id), word, all2));
+    for (int32_t id : s->RoleOrder()) texts.push_back(s->ScriptRole(f.c().principals.at(id), word, all2));
+    for (int32_t id : s->UserTypeOrder()) texts.push_back(s->ScriptUserType(f.c().types.at(id), word, all2));
+    ASSERT_EQ(texts.size(), 13u);
+    // A bare LF inside a name is written as it is (an identifier cannot spell it otherwise).
+    const bool bare_lf = n.find('\n') != std::string::npos && n.find("\r\n") == std::string::npos;
+    for (const std::string& t : texts) {
+      if (!bare_lf) {
+        EXPECT_TRUE(testing::AllCrlf(t));
+      }
+      EXPECT_EQ(testing::CheckContained(t, "EVIL"), "") << t;
+    }
+  }
+}
+
+// A sample of the exact forms, for one name holding both kinds of quote.
+TEST(HostileNames, QuotingForms) {
+  HostileFixture f("O'Brien]s");
+  const auto s = f.Scripter();
+  const auto& t = f.c().tables.at(s->TableOrder().front());
+  const std::string text = s->ScriptTable(t, ScriptType::Tables, 0);
+  EXPECT_NE(text.find("IF OBJECT_ID(N'[O''Brien]]s].[O''Brien]]s]', N'U') IS NOT NULL"), std::string::npos);
+  EXPECT_NE(text.find("CREATE TABLE [O'Brien]]s].[O'Brien]]s] ("), std::string::npos);
+  EXPECT_NE(text.find("EXEC sp_bindrule N'[O''Brien]]s].[O''Brien]]s]', N'[O''Brien]]s].[O''Brien]]s].[O''Brien]]s2]';"),
+            std::string::npos);
+  EXPECT_NE(text.find("EXEC sp_settriggerorder @triggername = N'[O''Brien]]s].[O''Brien]]s]', @order = N'Last'"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

@@ -1,0 +1,143 @@
+// Users, database roles and application roles.
+#include <gtest/gtest.h>
+
+#include "db_test_fixture.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::Crlf;
+using testing::DbFixture;
+
+TEST(UserScript, LoginUserGolden) {
+  DbFixture f(11);
+  auto& u = f.AddPrincipal("Mary", "S");
+  u.sid = catalog::Bytes{0xAB, 0x01};
+  u.login_name = "CORP_Mary";
+  u.default_schema_name = "sales";
+  u.authentication_type = 1;
+  f.c().role_members.push_back({16390, u.principal_id});
+  f.Grant(0, 0, u.principal_id, "CONNECT");
+  f.Grant(0, 0, u.principal_id, "CREATE TABLE", "W");
+  f.Grant(3, 5, u.principal_id, "SELECT", "D");
+  const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, Script2Type::LoginSID);
+  EXPECT_EQ(text, Crlf(R"(-- User [Mary]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Mary' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    DROP USER [Mary];
+GO
+-- SID 0xAB01
+IF DATABASE_PRINCIPAL_ID(N'Mary') IS NULL
+    CREATE USER [Mary] FOR LOGIN [CORP_Mary] WITH DEFAULT_SCHEMA = [sales];
+ALTER ROLE [db_datareader] ADD MEMBER [Mary];
+GO
+GRANT CREATE TABLE TO [Mary] WITH GRANT OPTION;
+DENY SELECT ON SCHEMA::[sales] TO [Mary];
+GO
+)"));
+  // The SID is named only with LoginSID.
+  EXPECT_EQ(f.Scripter()->ScriptUser(u, ScriptType::Common, 0).find("SID 0x"), std::string::npos);
+}
+
+TEST(UserScript, KindsOfUsers) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::optional<int32_t> auth;
+    catalog::Bytes sid;
+    bool has_login;
+    int major;
+    const char* expected;
+  };
+  catalog::Bytes loginless = {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x03, 0x00, 0x00, 0x00};
+  loginless.resize(28, 0x11);
+  const Case cases[] = {
+      {"NoLogin", "S", 0, {0x01}, false, 11, "CREATE USER [NoLogin] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];"},
+      {"Old", "S", std::nullopt, loginless, false, 10, "CREATE USER [Old] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];"},
+      {"Orphan", "S", 1, {0x0A, 0x0B}, false, 11, "-- User [Orphan] is orphaned: no login of this server has its SID 0x0A0B."},
+      {"CORP\\Group", "G", 3, {0x01}, true, 10, "CREATE USER [CORP\\Group] FOR LOGIN [login];"},
+      {"CORP\\Group", "G", 3, {0x01}, true, 11, "CREATE USER [CORP\\Group] FOR LOGIN [login] WITH DEFAULT_SCHEMA = [dbo];"},
+      {"CORP\\Ann", "U", 3, {0x01}, false, 11, "CREATE USER [CORP\\Ann] WITH DEFAULT_SCHEMA = [dbo];"},
+      {"Cert", "C", 1, {0x01}, false, 11, "-- User [Cert] is mapped to a certificate, which is not scripted"},
+      {"Contained", "S", 2, {0x01}, false, 11, "EXEC (N'CREATE USER ' + N'[Contained]' + N' WITH PASSWORD = N''' + @password + N''''"},
+  };
+  for (const Case& c : cases) {
+    DbFixture f(c.major);
+    auto& u = f.AddPrincipal(c.name, c.type);
+    u.authentication_type = c.auth;
+    u.sid = c.sid;
+    u.default_schema_name = "dbo";
+    if (c.has_login) u.login_name = "login";
+    f.Grant(0, 0, u.principal_id, "CONNECT");
+    const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, 0);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    EXPECT_EQ(text.find("REVOKE CONNECT"), std::string::npos);
+    EXPECT_EQ(testing::CheckWellFormed(text), "");
+  }
+}
+
+TEST(UserScript, GuestAndDisabledUsers) {
+  DbFixture f;
+  auto& off = f.AddPrincipal("Away", "S");
+  off.authentication_type = 0;
+  const auto s = f.Scripter();
+  // guest is listed outside the system databases, with its CONNECT state.
+  ASSERT_EQ(s->UserOrder(), (std::vector<int32_t>{off.principal_id, 2}));
+  EXPECT_EQ(s->ScriptUser(f.c().principals.at(2), ScriptType::Common, 0), Crlf("-- User [guest]\nREVOKE CONNECT FROM [guest];\nGO\n"));
+  EXPECT_NE(s->ScriptUser(off, ScriptType::Common, 0).find("REVOKE CONNECT FROM [Away];"), std::string::npos);
+  f.Grant(0, 0, 2, "CONNECT");
+  EXPECT_EQ(f.Scripter()->ScriptUser(f.c().principals.at(2), ScriptType::Common, 0),
+            Crlf("-- User [guest]\nGRANT CONNECT TO [guest];\nGO\n"));
+  DbFixture m;
+  m.db->name = "master";
+  EXPECT_TRUE(m.Scripter()->UserOrder().empty());
+}
+
+TEST(RoleScript, RolesOwnersMembersAndOrder) {
+  DbFixture f(10);
+  auto& mary = f.AddPrincipal("Mary", "S");
+  auto& managers = f.AddPrincipal("Managers", "R");
+  auto& auditors = f.AddPrincipal("Auditors", "R");
+  managers.owning_principal_id = mary.principal_id;
+  auditors.owning_principal_id = 1;
+  f.c().role_members.push_back({auditors.principal_id, managers.principal_id});  // Managers in Auditors
+  f.c().role_members.push_back({managers.principal_id, mary.principal_id});
+  f.c().role_members.push_back({16384, managers.principal_id});
+  const auto s = f.Scripter();
+  // Managers is a member of Auditors, so it comes first.
+  EXPECT_EQ(s->RoleOrder(), (std::vector<int32_t>{managers.principal_id, auditors.principal_id}));
+  EXPECT_EQ(s->ScriptRole(managers, ScriptType::Common & ~ScriptType::Drops, 0), Crlf(R"(-- Database role [Managers]
+IF DATABASE_PRINCIPAL_ID(N'Managers') IS NULL
+    CREATE ROLE [Managers] AUTHORIZATION [Mary];
+EXEC sp_addrolemember N'Managers', N'Mary';
+EXEC sp_addrolemember N'db_owner', N'Managers';
+GO
+)"));
+  EXPECT_NE(s->ScriptRole(auditors, ScriptType::Common, 0).find("EXEC sp_addrolemember N'Auditors', N'Managers';"),
+            std::string::npos);
+  DbFixture g(16);
+  auto& r = g.AddPrincipal("R", "R");
+  g.c().role_members.push_back({r.principal_id, 1});
+  EXPECT_NE(g.Scripter()->ScriptRole(r, ScriptType::Common, 0).find("ALTER ROLE [R] ADD MEMBER [dbo];"), std::string::npos);
+}
+
+TEST(RoleScript, ApplicationRoleSaysItsPasswordIsNotKnown) {
+  DbFixture f;
+  auto& app = f.AddPrincipal("Billing", "A");
+  app.default_schema_name = "sales";
+  const std::string text = f.Scripter()->ScriptRole(app, ScriptType::Common, 0);
+  EXPECT_NE(text.find("-- The password of an application role cannot be read from the catalog."), std::string::npos);
+  EXPECT_NE(text.find("SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';"), std::string::npos);
+  EXPECT_NE(text.find("EXEC (N'CREATE APPLICATION ROLE ' + N'[Billing]' + N' WITH PASSWORD = N''' + @password + N'''' + "
+                      "N', DEFAULT_SCHEMA = [sales]');"),
+            std::string::npos);
+  EXPECT_NE(text.find("DROP APPLICATION ROLE [Billing];"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+  // Fixed roles and public are not in the list.
+  EXPECT_EQ(f.Scripter()->RoleOrder(), std::vector<int32_t>{app.principal_id});
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
