@@ -71,7 +71,9 @@ int RunUnattended() {
   // 5. The log file, named with the server's name as the connection reports it (its
   // characters that a file name cannot hold escaped, so a named instance still gets
   // its log file).
-  Quietly([&] { SetLogFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(LocalNow()), Use(server).Name(), "_Log.txt")); });
+  Quietly([&] {
+    SetLogFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(LocalNow()), Use(server).Name(), "_Log.txt"));
+  });
   // 6. The password never goes into the log.
   if (!o.Login.empty()) {
     Quietly([&] { Use(server).SetLoginSecure(false); });
