@@ -69,24 +69,33 @@ void ResultSet::AppendNull() {
 
 void ResultSet::AppendInt(int64_t value) {
   if (!IsIntegerType(NextColumnType())) throw std::invalid_argument("integer in a text column");
-  cells_.push_back(Cell{value, 0, 0});
+  if (value >= INT32_MIN && value <= INT32_MAX) {
+    cells_.push_back(Cell{static_cast<uint32_t>(static_cast<int32_t>(value)), kIntTag});
+  } else {
+    if (wide_.size() >= UINT32_MAX) throw std::length_error("too many wide integers");
+    cells_.push_back(Cell{static_cast<uint32_t>(wide_.size()), kWideTag});
+    wide_.push_back(value);
+  }
+}
+
+void ResultSet::AppendTextCell(std::string_view text) {
+  if (text.size() > kMaxTextLength || text_.size() + text.size() > UINT32_MAX)
+    throw std::length_error("result set text too long");
+  cells_.push_back(Cell{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())});
+  text_.append(text);
 }
 
 void ResultSet::AppendText(std::string_view text) {
   ColumnType t = NextColumnType();
   if (IsIntegerType(t) || t == ColumnType::kVarbinaryMax)
     throw std::invalid_argument("text in a non-text column");
-  if (text.size() > UINT32_MAX) throw std::length_error("cell too long");
-  cells_.push_back(Cell{static_cast<int64_t>(text_.size()), static_cast<uint32_t>(text.size()), 0});
-  text_.append(text);
+  AppendTextCell(text);
 }
 
 void ResultSet::AppendBytes(std::string_view bytes) {
   if (NextColumnType() != ColumnType::kVarbinaryMax)
     throw std::invalid_argument("bytes in a non-binary column");
-  if (bytes.size() > UINT32_MAX) throw std::length_error("cell too long");
-  cells_.push_back(Cell{static_cast<int64_t>(text_.size()), static_cast<uint32_t>(bytes.size()), 0});
-  text_.append(bytes);
+  AppendTextCell(bytes);
 }
 
 void ResultSet::AppendRow(std::initializer_list<std::pair<std::string_view, CellValue>> cells) {
@@ -121,20 +130,21 @@ const ResultSet::Cell& ResultSet::At(size_t row, size_t column) const {
   return cells_[i];
 }
 
-bool ResultSet::IsNull(size_t row, size_t column) const { return At(row, column).null != 0; }
+bool ResultSet::IsNull(size_t row, size_t column) const { return At(row, column).tag == kNullTag; }
 
 int64_t ResultSet::Int(size_t row, size_t column) const {
   const Cell& c = At(row, column);
-  if (c.null) return 0;
+  if (c.tag == kNullTag) return 0;
   if (!IsIntegerType(columns_[column].type)) throw std::invalid_argument("not an integer column");
-  return c.value;
+  if (c.tag == kWideTag) return wide_[c.value];
+  return static_cast<int32_t>(c.value);
 }
 
 std::string_view ResultSet::Text(size_t row, size_t column) const {
   const Cell& c = At(row, column);
-  if (c.null) return {};
+  if (c.tag == kNullTag) return {};
   if (IsIntegerType(columns_[column].type)) throw std::invalid_argument("not a text column");
-  return std::string_view(text_).substr(static_cast<size_t>(c.value), c.length);
+  return std::string_view(text_).substr(c.value, c.tag);
 }
 
 }  // namespace vantorel::catalog

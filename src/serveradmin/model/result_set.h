@@ -2,7 +2,7 @@
 //
 // The rows of the catalog queries reach the model builder through this type, whatever
 // their source: a snapshot file (snapshot_file.h) or a live server (the ODBC backend
-// appends the values it fetches). Cells are kept compactly (16 bytes each, text in one
+// appends the values it fetches). Cells are kept compactly (8 bytes each, text in one
 // shared buffer) because a large database's column list runs to hundreds of thousands
 // of rows.
 //
@@ -60,6 +60,7 @@ class CellValue {
   enum Kind { kNull, kInt, kText };
   Kind kind_ = kNull;
   int64_t int_ = 0;
+  std::vector<int64_t> wide_;
   std::string text_;
 };
 
@@ -97,16 +98,23 @@ class ResultSet {
   std::string_view Text(size_t row, size_t column) const;
 
  private:
+  // An integer that fits 32 bits is held in the cell; a wider one in `wide_`; text and
+  // bytes in `text_` (offset and length). `tag` tells which, or that the cell is NULL.
   struct Cell {
-    int64_t value = 0;    // the integer, or the offset of the text in `text_`
-    uint32_t length = 0;  // text length
-    uint8_t null = 1;
+    uint32_t value = 0;  // the integer's bits, an index into wide_, or the text offset
+    uint32_t tag = kNullTag;  // the text length, or one of the tags below
   };
+  static constexpr uint32_t kNullTag = 0xFFFFFFFFu;
+  static constexpr uint32_t kIntTag = 0xFFFFFFFEu;
+  static constexpr uint32_t kWideTag = 0xFFFFFFFDu;
+  static constexpr uint32_t kMaxTextLength = 0xFFFFFFF0u;
   const Cell& At(size_t row, size_t column) const;
   ColumnType NextColumnType() const;
+  void AppendTextCell(std::string_view text);
 
   std::vector<ResultColumn> columns_;
   std::vector<Cell> cells_;
+  std::vector<int64_t> wide_;
   std::string text_;
 };
 

@@ -48,6 +48,19 @@ TEST(ResultSet, ReadsValuesNullsAndRejectsOutOfRange) {
   EXPECT_EQ(rs.ColumnIndex("SID"), -1);  // names compare exactly
 }
 
+TEST(ResultSet, IntegersOfEveryWidthReadBackExactly) {
+  ResultSet rs({{"n", ColumnType::kBigint}});
+  const int64_t values[] = {0, -1, INT32_MIN, INT32_MAX, int64_t{INT32_MAX} + 1,
+                            int64_t{INT32_MIN} - 1, INT64_MIN, INT64_MAX, 0xFFFFFFFFll};
+  for (int64_t v : values) rs.AppendInt(v);
+  rs.AppendNull();
+  for (size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(rs.Int(i, 0), values[i]) << i;
+    EXPECT_FALSE(rs.IsNull(i, 0));
+  }
+  EXPECT_TRUE(rs.IsNull(std::size(values), 0));
+}
+
 TEST(ResultSet, TextOfManyCellsSurvivesBufferGrowth) {
   ResultSet rs({{"name", ColumnType::kNvarcharMax}});
   for (int i = 0; i < 5000; ++i) rs.AppendText(std::string(static_cast<size_t>(i % 50), 'a' + i % 26));
