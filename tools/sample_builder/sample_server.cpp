@@ -1,0 +1,798 @@
+#include "sample_server.h"
+
+#include "db_writer.h"
+#include "serveradmin/sha256.h"
+#include "snapshot_builder.h"
+
+namespace vantorel::samples {
+namespace {
+
+using serveradmin::Sha256Hex;
+
+// Login SIDs: sa is 0x01; the others are fixed 16-byte values; Windows SIDs are
+// S-1-5-21-… in binary form.
+Bytes WindowsSid(uint32_t rid) {
+  Bytes sid = {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x15, 0x00, 0x00, 0x00,
+               0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
+  for (int i = 0; i < 4; ++i) sid.push_back(static_cast<uint8_t>((rid >> (8 * i)) & 0xFF));
+  return sid;
+}
+
+const Bytes kSaSid = {0x01};
+const Bytes kAppUserSid = SidFromSeed(261);
+const Bytes kReportSid = SidFromSeed(262);
+const Bytes kLegacySid = SidFromSeed(263);
+const Bytes kDbaSid = WindowsSid(1105);
+const Bytes kSalesTeamSid = WindowsSid(1210);
+const Bytes kAgentSid = WindowsSid(3001);
+
+// A password hash as the catalog shows it: 0x0200 + salt + SHA-512 (here made-up bytes of
+// the right length; they only need to survive the round trip).
+Bytes FakeHash(uint32_t seed) {
+  Bytes h = {0x02, 0x00};
+  for (int i = 0; i < 4; ++i) {
+    Bytes part = SidFromSeed(seed * 7 + static_cast<uint32_t>(i));
+    h.insert(h.end(), part.begin(), part.end());
+  }
+  Bytes salt = SidFromSeed(seed * 13);
+  h.insert(h.end(), salt.begin(), salt.begin() + 4);
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------
+// Server scope.
+
+void Login(SnapshotBuilder& b, int id, const std::string& name, const std::string& type, const Bytes& sid,
+           bool disabled = false, const char* default_db = "master") {
+  const char* desc = type == "S" ? "SQL_LOGIN" : type == "U" ? "WINDOWS_LOGIN" : type == "G" ? "WINDOWS_GROUP"
+                                                                                              : "SERVER_ROLE";
+  Row& r = b.Server("server_principals")
+               .Set("principal_id", id)
+               .Set("name", name)
+               .Set("type", type)
+               .Set("type_desc", desc)
+               .Set("is_disabled", disabled)
+               .Set("is_fixed_role", false)
+               .Set("create_date", kCreated)
+               .Set("is_policy_checked", type == "S")
+               .Set("is_expiration_checked", false)
+               .Set("sid", sid);
+  if (type != "R") r.Set("default_database_name", default_db).Set("default_language_name", "us_english");
+  if (type == "S") r.Set("password_hash", FakeHash(static_cast<uint32_t>(id)));
+}
+
+void ServerRole(SnapshotBuilder& b, int id, const std::string& name, bool fixed, int owner = 1) {
+  Bytes sid = {static_cast<uint8_t>(id)};
+  Row& r = b.Server("server_principals")
+               .Set("principal_id", id)
+               .Set("name", name)
+               .Set("type", "R")
+               .Set("type_desc", "SERVER_ROLE")
+               .Set("is_disabled", false)
+               .Set("is_fixed_role", fixed)
+               .Set("create_date", kCreated)
+               .Set("is_policy_checked", false)
+               .Set("is_expiration_checked", false)
+               .Set("sid", sid);
+  if (!fixed && id != 2) r.Set("owning_principal_id", owner);
+}
+
+void ServerPermission(SnapshotBuilder& b, int grantee, const char* type, const char* name, const char* state) {
+  b.Server("server_permissions")
+      .Set("class", 100)
+      .Set("class_desc", "SERVER")
+      .Set("major_id", 0)
+      .Set("minor_id", 0)
+      .Set("grantee_principal_id", grantee)
+      .Set("grantor_principal_id", 1)
+      .Set("type", type)
+      .Set("permission_name", name)
+      .Set("state", state);
+}
+
+void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Bytes& owner, const char* recovery,
+                 int compat = 160) {
+  const bool system = id <= 4;
+  b.Server("databases")
+      .Set("database_id", id)
+      .Set("name", name)
+      .Set("collation_name", "SQL_Latin1_General_CP1_CI_AS")
+      .Set("compatibility_level", compat)
+      .Set("create_date", system ? "2003-04-08T09:13:36.390" : kCreated)
+      .Set("state_desc", "ONLINE")
+      .Set("user_access_desc", "MULTI_USER")
+      .Set("recovery_model_desc", recovery)
+      .Set("page_verify_option_desc", "CHECKSUM")
+      .Set("is_read_only", false)
+      .Set("has_dbaccess", true)
+      .Set("snapshot_isolation_state", id == 4 ? 1 : 0)
+      .Set("is_read_committed_snapshot_on", name == "Sales")
+      .Set("is_ansi_null_default_on", false)
+      .Set("is_ansi_nulls_on", false)
+      .Set("is_ansi_padding_on", false)
+      .Set("is_ansi_warnings_on", false)
+      .Set("is_arithabort_on", false)
+      .Set("is_concat_null_yields_null_on", false)
+      .Set("is_numeric_roundabort_on", false)
+      .Set("is_quoted_identifier_on", false)
+      .Set("is_recursive_triggers_on", false)
+      .Set("is_cursor_close_on_commit_on", false)
+      .Set("is_local_cursor_default", false)
+      .Set("is_auto_close_on", false)
+      .Set("is_auto_shrink_on", false)
+      .Set("is_auto_create_stats_on", true)
+      .Set("is_auto_update_stats_on", true)
+      .Set("is_auto_update_stats_async_on", false)
+      .Set("is_trustworthy_on", id == 4)
+      .Set("is_db_chaining_on", id == 1 || id == 2 || id == 4)
+      .Set("is_parameterization_forced", false)
+      .Set("is_date_correlation_on", false)
+      .Set("is_broker_enabled", id == 4 || name == "Sales")
+      .Set("is_honor_broker_priority_on", false)
+      .Set("is_fulltext_enabled", name == "pubs")
+      .Set("containment", 0)
+      .Set("target_recovery_time_in_seconds", system ? 0 : 60)
+      .Set("delayed_durability_desc", "DISABLED")
+      .Set("owner_sid", owner);
+  const std::string dir = "C:\\Program Files\\Microsoft SQL Server\\MSSQL16.MSSQLSERVER\\MSSQL\\DATA\\";
+  const std::string base = id == 1 ? "master" : id == 2 ? "tempdb" : id == 3 ? "model" : id == 4 ? "MSDBData" : name;
+  const std::string log = id == 1 ? "mastlog" : id == 2 ? "templog" : id == 3 ? "modellog" : id == 4 ? "MSDBLog"
+                                                                                                      : name + "_log";
+  b.Server("database_files")
+      .Set("database_id", id)
+      .Set("file_id", 1)
+      .Set("type", 0)
+      .Set("type_desc", "ROWS")
+      .Set("data_space_id", 1)
+      .Set("name", id <= 4 ? (id == 2 ? "tempdev" : id == 3 ? "modeldev" : base) : name)
+      .Set("physical_name", dir + base + (id == 2 ? ".mdf" : ".mdf"))
+      .Set("state_desc", "ONLINE")
+      .Set("size", id == 5 ? 1024 : 768)
+      .Set("max_size", -1)
+      .Set("growth", id == 6 ? 10 : 8192)
+      .Set("is_percent_growth", id == 6)
+      .Set("is_read_only", false);
+  b.Server("database_files")
+      .Set("database_id", id)
+      .Set("file_id", 2)
+      .Set("type", 1)
+      .Set("type_desc", "LOG")
+      .Set("data_space_id", 0)
+      .Set("name", id <= 4 ? (id == 1 ? "mastlog" : id == 2 ? "templog" : id == 3 ? "modellog" : "MSDBLog")
+                            : name + "_log")
+      .Set("physical_name", dir + log + ".ldf")
+      .Set("state_desc", "ONLINE")
+      .Set("size", 256)
+      .Set("max_size", 268435456)
+      .Set("growth", 10)
+      .Set("is_percent_growth", true)
+      .Set("is_read_only", false);
+}
+
+void ServerScope(SnapshotBuilder& b) {
+  b.Server("server_version").Set("major_version", 16);
+  b.Server("server_info")
+      .Set("server_name", "VANTOREL-DEMO")
+      .Set("machine_name", "VANTOREL-DEMO")
+      .Set("instance_name", "")
+      .Set("product_version", "16.0.4135.4")
+      .Set("product_level", "RTM")
+      .Set("edition", "Developer Edition (64-bit)")
+      .Set("collation", "SQL_Latin1_General_CP1_CI_AS")
+      .Set("is_integrated_security_only", false)
+      .Set("default_language", "us_english");
+
+  Login(b, 1, "sa", "S", kSaSid);
+  ServerRole(b, 2, "public", false);
+  const char* fixed[] = {"sysadmin", "securityadmin", "serveradmin", "setupadmin",
+                         "processadmin", "diskadmin", "dbcreator", "bulkadmin"};
+  for (int i = 0; i < 8; ++i) ServerRole(b, 3 + i, fixed[i], true);
+  Login(b, 256, "##MS_PolicyEventProcessingLogin##", "S", SidFromSeed(256), true);
+  Login(b, 257, "NT AUTHORITY\\SYSTEM", "U", Bytes{0x01, 0x01, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0});
+  Login(b, 258, "CORP\\dba", "U", kDbaSid);
+  Login(b, 259, "CORP\\Sales Team", "G", kSalesTeamSid, false, "Sales");
+  Login(b, 260, "NT SERVICE\\SQLSERVERAGENT", "U", kAgentSid);
+  Login(b, 261, "app_user", "S", kAppUserSid, false, "pubs");
+  Login(b, 262, "report'reader", "S", kReportSid, false, "Sales");
+  Login(b, 263, "legacy]login", "S", kLegacySid, true);
+  ServerRole(b, 264, "monitoring", false, 258);
+
+  auto member = [&](int role, int m) {
+    b.Server("server_role_members").Set("role_principal_id", role).Set("member_principal_id", m);
+  };
+  member(3, 1);     // sysadmin: sa
+  member(3, 258);   // sysadmin: CORP\dba
+  member(3, 260);   // sysadmin: the Agent's service
+  member(9, 261);   // dbcreator: app_user
+  member(264, 262); // monitoring: report'reader
+
+  for (int grantee : {1, 257, 258, 259, 260, 261, 262, 263}) ServerPermission(b, grantee, "COSQ", "CONNECT SQL", "G");
+  ServerPermission(b, 264, "VWSS", "VIEW SERVER STATE", "G");
+  ServerPermission(b, 262, "VWDB", "VIEW ANY DATABASE", "D");
+
+  auto device = [&](const char* name, int type, const char* path) {
+    b.Server("backup_devices")
+        .Set("name", name)
+        .Set("type", type)
+        .Set("type_desc", type == 5 ? "TAPE" : "DISK")
+        .Set("physical_name", path);
+  };
+  device("Nightly Full", 2, "D:\\Backup\\Nightly Full.bak");
+  device("Log]Archive", 2, "D:\\Backup\\LogArchive.trn");
+  device("Tape0", 5, "\\\\.\\Tape0");
+
+  DatabaseRow(b, 1, "master", kSaSid, "SIMPLE");
+  DatabaseRow(b, 2, "tempdb", kSaSid, "SIMPLE");
+  DatabaseRow(b, 3, "model", kSaSid, "FULL");
+  DatabaseRow(b, 4, "msdb", kSaSid, "SIMPLE");
+  DatabaseRow(b, 5, "pubs", kSaSid, "FULL", 100);
+  DatabaseRow(b, 6, "Sales", kDbaSid, "FULL");
+}
+
+// ---------------------------------------------------------------------------------------
+// The system databases: their built-in principals and a few shipped objects.
+
+void SystemDatabase(SnapshotBuilder& b, const std::string& name) {
+  DbWriter w(b, name);
+  w.SystemPrincipals(kSaSid);
+  if (name == "msdb") {
+    w.Table(2001, 1, "sysjobs", true);
+    w.Column(2001, 1, "job_id", UniqueIdentifier(), false);
+    w.Column(2001, 2, "name", NVarChar(128), false);
+    w.Index(2001, 1, "clust", 1, true, false, false, {{1}});
+    w.Object(2101, 1, "sp_add_job", "P", 0, true);
+    w.Module(2101, "CREATE PROCEDURE sp_add_job @job_name sysname AS RETURN 0\r\n");
+    w.User(5, "##MS_PolicyEventProcessingLogin##", "S", "dbo", SidFromSeed(256));
+    w.Role(10, "SQLAgentUserRole", 1);
+    w.Role(11, "SQLAgentOperatorRole", 1);
+    w.Member(11, 5);
+  }
+  if (name == "master") {
+    w.Object(2201, 4, "spt_values", "V", 0, true);
+    w.Module(2201, "CREATE VIEW spt_values AS SELECT 1 AS number\r\n");
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// pubs: the classic publishing database, with most of the hard cases.
+
+void Pubs(SnapshotBuilder& b) {
+  DbWriter w(b, "pubs");
+  w.SystemPrincipals(kSaSid);
+  // Users: a SQL user, a Windows user, a user whose name differs from its login, a
+  // login-less user; roles with an owner and members; an application role.
+  w.User(5, "app_user", "S", "dbo", kAppUserSid);
+  w.User(6, "CORP\\dba", "U", "dbo", kDbaSid);
+  w.User(7, "report reader", "S", "reports", kReportSid);
+  w.User(8, "audit_writer", "S", "dbo", std::nullopt);
+  w.Role(9, "SalesReaders", 1);
+  w.Role(10, "Editors", 5);
+  w.Role(11, "PubsApp", 1, true);
+  w.Member(9, 5);
+  w.Member(9, 7);
+  w.Member(10, 6);
+  w.Member(10, 9);  // a role in a role
+  w.Member(16390, 7);
+  w.Schema(5, "reports", 7);
+  w.Schema(6, "sales ops", 10);
+
+  // Alias types with a bound rule and default; a table type.
+  Ty phone = Alias("dbo", "phone_number", 257, VarChar(24));
+  Ty id_code = Alias("dbo", "id_code", 258, VarChar(11));
+  auto alias_row = [&](const Ty& t, int rule, int def) {
+    w.Add("types")
+        .Set("user_type_id", t.user_type_id)
+        .Set("schema_id", 1)
+        .Set("name", t.name)
+        .Set("system_type_id", t.system_type_id)
+        .Set("base_type_name", t.base)
+        .Set("max_length", t.max_length)
+        .Set("precision", 0)
+        .Set("scale", 0)
+        .Set("collation_name", "SQL_Latin1_General_CP1_CI_AS")
+        .Set("is_nullable", false)
+        .Set("is_table_type", false)
+        .Set("is_assembly_type", false)
+        .Set("rule_object_id", rule)
+        .Set("default_object_id", def)
+        .Set("is_memory_optimized", false);
+  };
+  alias_row(phone, 1001, 1002);
+  alias_row(id_code, 1003, 0);
+  w.Add("types")
+      .Set("user_type_id", 259)
+      .Set("schema_id", 6)
+      .Set("name", "OrderLineList")
+      .Set("system_type_id", 243)
+      .Set("base_type_name", "table type")
+      .Set("max_length", -1)
+      .Set("precision", 0)
+      .Set("scale", 0)
+      .Set("is_nullable", false)
+      .Set("is_table_type", true)
+      .Set("is_assembly_type", false)
+      .Set("rule_object_id", 0)
+      .Set("default_object_id", 0)
+      .Set("type_table_object_id", 1900)
+      .Set("is_memory_optimized", false);
+  w.Column(1900, 1, "title_id", id_code, false);
+  w.Column(1900, 2, "qty", SmallInt(), false);
+  w.Index(1900, 1, "PK__OrderLin__1", 1, true, true, false, {{1}}, {}, 1901);
+
+  // Rules and defaults (objects of their own), bound to the alias type and to columns.
+  w.Object(1001, 1, "phone_rule", "R");
+  w.Module(1001, "CREATE RULE phone_rule AS @phone LIKE '[0-9][0-9][0-9] [0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]'\r\n");
+  w.Object(1002, 1, "default_phone", "D");
+  w.Module(1002, "CREATE DEFAULT default_phone AS 'UNKNOWN'\r\n");
+  w.Object(1003, 1, "id_rule", "R");
+  w.Module(1003, "CREATE RULE id_rule AS @id LIKE '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]'\r\n");
+  w.Object(1004, 1, "zip_rule", "R");
+  w.Module(1004, "CREATE RULE zip_rule AS @zip LIKE '[0-9][0-9][0-9][0-9][0-9]'\r\n");
+  w.Object(1005, 1, "default_zero", "D");
+  w.Module(1005, "CREATE DEFAULT default_zero AS 0\r\n");
+
+  // authors
+  const int authors = 2001;
+  w.Table(authors, 1, "authors");
+  w.Column(authors, 1, "au_id", id_code, false);
+  w.Column(authors, 2, "au_lname", VarChar(40), false);
+  w.Column(authors, 3, "au_fname", VarChar(20), false);
+  w.Column(authors, 4, "phone", phone, false).Set("default_object_id", 1002).Set("rule_object_id", 1001);
+  w.Column(authors, 5, "address", VarChar(40), true);
+  w.Column(authors, 6, "city", VarChar(20), true);
+  w.Column(authors, 7, "state", Char(2), true);
+  w.Column(authors, 8, "zip", Char(5), true).Set("rule_object_id", 1004);
+  w.Column(authors, 9, "contract", Bit(), false);
+  w.Index(authors, 1, "UPKCL_auidind", 1, true, true, false, {{1}}, {}, 3001);
+  w.Index(authors, 2, "aunmind", 2, false, false, false, {{2}, {3}});
+  w.Check(3002, authors, "CK__authors__au_id", 1,
+          "([au_id] like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')");
+  w.Check(3003, authors, "CK__authors__zip", 8, "([zip] like '[0-9][0-9][0-9][0-9][0-9]')");
+  w.DefaultConstraint(3004, authors, "DF__authors__phone", 4, "('UNKNOWN')");
+
+  // publishers and titles reference each other (a foreign-key cycle).
+  const int publishers = 2002, titles = 2003;
+  w.Table(publishers, 1, "publishers");
+  w.Column(publishers, 1, "pub_id", Char(4), false);
+  w.Column(publishers, 2, "pub_name", VarChar(40), true);
+  w.Column(publishers, 3, "city", VarChar(20), true);
+  w.Column(publishers, 4, "state", Char(2), true);
+  w.Column(publishers, 5, "country", VarChar(30), true);
+  w.Column(publishers, 6, "flagship_title_id", id_code, true);
+  w.Index(publishers, 1, "UPKCL_pubind", 1, true, true, false, {{1}}, {}, 3010);
+  w.Check(3011, publishers, "CK__publisher__pub_id", 1,
+          "([pub_id]='1756' OR [pub_id]='1622' OR [pub_id]='0877' OR [pub_id]='0736' OR [pub_id]='1389' OR "
+          "[pub_id] like '99[0-9][0-9]')");
+  w.DefaultConstraint(3012, publishers, "DF__publisher__country", 5, "('USA')");
+
+  w.Table(titles, 1, "titles");
+  w.Column(titles, 1, "title_id", id_code, false);
+  w.Column(titles, 2, "title", VarChar(80), false);
+  w.Column(titles, 3, "type", Char(12), false);
+  w.Column(titles, 4, "pub_id", Char(4), true);
+  w.Column(titles, 5, "price", Money(), true);
+  w.Column(titles, 6, "advance", Money(), true).Set("default_object_id", 1005);
+  w.Column(titles, 7, "royalty", Int(), true);
+  w.Column(titles, 8, "ytd_sales", Int(), true);
+  w.Column(titles, 9, "notes", VarChar(200), true);
+  w.Column(titles, 10, "pubdate", DateTime(), false);
+  w.Computed(titles, 11, "price_with_tax", Money(), "([price]*(1.1))", true);
+  w.Index(titles, 1, "UPKCL_titleidind", 1, true, true, false, {{1}}, {}, 3020);
+  w.Index(titles, 2, "titleind", 2, false, false, false, {{2}}, {3, 5});
+  w.Index(titles, 3, "IX_titles_priced", 2, false, false, false, {{5, true}})
+      .Set("has_filter", true)
+      .Set("filter_definition", "([price] IS NOT NULL)");
+  w.DefaultConstraint(3021, titles, "DF__titles__type", 3, "('UNDECIDED')");
+  w.DefaultConstraint(3022, titles, "DF__titles__pubdate", 10, "(getdate())");
+  w.ForeignKey(3023, titles, "FK__titles__pub_id", publishers, 1, {{4, 1}});
+  w.ForeignKey(3013, publishers, "FK_publishers_flagship", titles, 1, {{6, 1}});
+  w.Trigger(4001, titles, 1, "titles_audit", {"UPDATE", "DELETE"},
+            "CREATE TRIGGER titles_audit ON titles AFTER UPDATE, DELETE AS\r\nBEGIN\r\n  SET NOCOUNT ON\r\nEND\r\n",
+            /*disabled=*/true);
+
+  // titleauthor: composite key, cascading deletes.
+  const int titleauthor = 2004;
+  w.Table(titleauthor, 1, "titleauthor");
+  w.Column(titleauthor, 1, "au_id", id_code, false);
+  w.Column(titleauthor, 2, "title_id", id_code, false);
+  w.Column(titleauthor, 3, "au_ord", TinyInt(), true);
+  w.Column(titleauthor, 4, "royaltyper", Int(), true);
+  w.Index(titleauthor, 1, "UPKCL_taind", 1, true, true, false, {{1}, {2}}, {}, 3030);
+  w.Index(titleauthor, 2, "titleidind", 2, false, false, false, {{2}});
+  w.ForeignKey(3031, titleauthor, "FK__titleauth__au_id", authors, 1, {{1, 1}}, /*on_delete=*/1);
+  w.ForeignKey(3032, titleauthor, "FK__titleauth__title", titles, 1, {{2, 1}}, 1, 1);
+
+  // employee: identity key, self-reference, a trigger.
+  const int employee = 2005;
+  w.Table(employee, 1, "employee");
+  w.Identity(employee, 1, "emp_id", Int(), "1", "1");
+  w.Column(employee, 2, "fname", VarChar(20), false);
+  w.Column(employee, 3, "lname", VarChar(30), false);
+  w.Column(employee, 4, "pub_id", Char(4), false);
+  w.Column(employee, 5, "manager_id", Int(), true);
+  w.Column(employee, 6, "hire_date", DateTime(), false);
+  w.Index(employee, 1, "PK_emp_id", 1, true, true, false, {{1}}, {}, 3040);
+  w.Index(employee, 2, "UQ_employee_name", 2, true, false, true, {{3}, {2}}, {}, 3041);
+  w.Index(employee, 3, "IX_employee_hired", 2, false, false, false, {{6, true}, {1}});
+  w.ForeignKey(3042, employee, "FK_employee_manager", employee, 1, {{5, 1}});
+  w.ForeignKey(3043, employee, "FK_employee_pub", publishers, 1, {{4, 1}}, 0, 1);
+  w.DefaultConstraint(3044, employee, "DF__employee__hire_date", 6, "(getdate())");
+  w.Trigger(4002, employee, 1, "employee_insupd", {"INSERT", "UPDATE"},
+            "CREATE TRIGGER employee_insupd ON employee FOR INSERT, UPDATE AS\r\n"
+            "IF EXISTS (SELECT * FROM inserted WHERE manager_id = emp_id)\r\n"
+            "  RAISERROR ('An employee cannot manage himself.', 16, 1)\r\n");
+
+  // [sales ops].[order details]: a schema and a table with a space, a heap with a check.
+  const int details = 2006;
+  w.Table(details, 6, "order details");
+  w.Column(details, 1, "ord_num", VarChar(20), false);
+  w.Column(details, 2, "title_id", id_code, false);
+  w.Column(details, 3, "qty", SmallInt(), false);
+  w.Column(details, 4, "note", NVarChar(-1), true);
+  w.Heap(details);
+  w.Check(3050, details, "CK_order_details_qty", 0, "([qty]>(0))");
+  w.ForeignKey(3051, details, "FK_order_details_title", titles, 1, {{2, 1}}, 2);
+
+  // pub_info: text and image columns.
+  const int pub_info = 2007;
+  w.Table(pub_info, 1, "pub_info");
+  w.Column(pub_info, 1, "pub_id", Char(4), false);
+  w.Column(pub_info, 2, "logo", Image(), true);
+  w.Column(pub_info, 3, "pr_info", Text(), true);
+  w.Index(pub_info, 1, "UPKCL_pubinfo", 1, true, true, false, {{1}}, {}, 3060);
+  w.ForeignKey(3061, pub_info, "FK__pub_info__pub_id", publishers, 1, {{1, 1}});
+
+  // Full-text: a catalog, and an index on titles through its primary key.
+  w.Add("fulltext_catalogs")
+      .Set("fulltext_catalog_id", 5)
+      .Set("name", "PubsCatalog")
+      .Set("is_default", true)
+      .Set("is_accent_sensitivity_on", true)
+      .Set("data_space_id", 1)
+      .Set("principal_id", 1);
+  w.Add("fulltext_indexes")
+      .Set("object_id", titles)
+      .Set("unique_index_id", 1)
+      .Set("fulltext_catalog_id", 5)
+      .Set("is_enabled", true)
+      .Set("change_tracking_state", "A")
+      .Set("stoplist_id", 0)
+      .Set("data_space_id", 1);
+  for (int column : {2, 9})
+    w.Add("fulltext_index_columns")
+        .Set("object_id", titles)
+        .Set("column_id", column)
+        .Set("language_id", 1033)
+        .Set("statistical_semantics", false);
+
+  // Views: a view, a view on that view, a schema-bound view in another schema.
+  w.Object(5001, 1, "titleview", "V");
+  w.Module(5001,
+           "CREATE VIEW titleview\r\nAS\r\nSELECT title, au_ord, au_lname, price, ytd_sales, pub_id\r\n"
+           "FROM authors, titles, titleauthor\r\n"
+           "WHERE authors.au_id = titleauthor.au_id AND titles.title_id = titleauthor.title_id\r\n");
+  w.Dependency(5001, authors, "dbo", "authors");
+  w.Dependency(5001, titles, "dbo", "titles");
+  w.Dependency(5001, titleauthor, "dbo", "titleauthor");
+  w.Object(5002, 5, "author titles", "V");
+  w.Module(5002, "CREATE VIEW reports.[author titles] AS SELECT au_lname, title FROM dbo.titleview\r\n");
+  w.Dependency(5002, 5001, "dbo", "titleview");
+  w.Object(5003, 6, "v_order_totals", "V");
+  w.Module(5003,
+           "CREATE VIEW [sales ops].v_order_totals WITH SCHEMABINDING AS\r\n"
+           "SELECT d.title_id, SUM(d.qty) AS total_qty, COUNT_BIG(*) AS lines\r\n"
+           "FROM [sales ops].[order details] AS d GROUP BY d.title_id\r\n",
+           /*schema_bound=*/true);
+  w.Dependency(5003, details, "sales ops", "order details", true);
+
+  // Procedures: plain ones, a name with a quote, an encrypted one.
+  w.Object(6001, 1, "byroyalty", "P");
+  w.Module(6001,
+           "CREATE PROCEDURE byroyalty @percentage int\r\nAS\r\n"
+           "SELECT au_id FROM titleauthor WHERE titleauthor.royaltyper = @percentage\r\n");
+  w.Dependency(6001, titleauthor, "dbo", "titleauthor");
+  w.Object(6002, 1, "reptq1", "P");
+  w.Module(6002,
+           "CREATE PROCEDURE reptq1 AS\r\nSELECT pub_id, title_id, price, pubdate FROM titles\r\n"
+           "WHERE price IS NOT NULL ORDER BY pub_id\r\nCOMPUTE avg(price) BY pub_id\r\n");
+  w.Object(6003, 6, "get 'order'", "P");
+  w.Module(6003,
+           "CREATE PROCEDURE [sales ops].[get 'order'] @ord_num varchar(20)\r\nAS\r\n"
+           "SELECT * FROM [sales ops].[order details] WHERE ord_num = @ord_num -- 'quoted'\r\n");
+  w.Object(6004, 1, "royalty_calc", "P");
+  w.Module(6004, std::nullopt, false, /*encrypted=*/true);
+
+  // Permissions: object grants, a column grant, a DENY, database-level grants.
+  for (int user : {5, 6, 7, 8}) w.Permission(0, 0, 0, user, "CO", "CONNECT", "G");
+  w.Permission(0, 0, 0, 10, "CRTB", "CREATE TABLE", "G");
+  w.Permission(0, 0, 0, 10, "CRVW", "CREATE VIEW", "W");
+  w.Permission(1, authors, 0, 9, "SL", "SELECT", "G");
+  w.Permission(1, authors, 2, 8, "SL", "SELECT", "G");  // SELECT (au_lname)
+  w.Permission(1, titles, 0, 9, "SL", "SELECT", "G");
+  w.Permission(1, titles, 0, 7, "DL", "DELETE", "D");
+  w.Permission(1, 6001, 0, 10, "EX", "EXECUTE", "G");
+  w.Permission(1, 5001, 0, 11, "SL", "SELECT", "G");
+  w.Permission(3, 6, 0, 9, "SL", "SELECT", "G");
+  w.Add("extended_properties")
+      .Set("class", 1)
+      .Set("major_id", authors)
+      .Set("minor_id", 0)
+      .Set("name", "MS_Description")
+      .Set("value", "The authors of the titles.");
+}
+
+// Sales: a second user database with its own schema, a Windows group user and a name
+// with a ].
+void Sales(SnapshotBuilder& b) {
+  DbWriter w(b, "Sales");
+  w.SystemPrincipals(kDbaSid);
+  w.User(5, "CORP\\Sales Team", "G", "sales", kSalesTeamSid);
+  w.User(6, "report'reader", "S", "sales", kReportSid);
+  w.Role(7, "order_entry", 1);
+  w.Member(7, 5);
+  w.Schema(5, "sales", 1);
+
+  const int customers = 2101, orders = 2102, lines = 2103, regions = 2104;
+  w.Table(customers, 5, "customers");
+  w.Identity(customers, 1, "customer_id", Int(), "1000", "1");
+  w.Column(customers, 2, "name", NVarChar(100), false);
+  w.Column(customers, 3, "email", NVarChar(256), true);
+  w.Column(customers, 4, "region_code", Char(3), true);
+  w.Column(customers, 5, "row_guid", UniqueIdentifier(), false).Set("is_rowguidcol", true);
+  w.Index(customers, 1, "PK_customers", 1, true, true, false, {{1}}, {}, 3101);
+  w.Index(customers, 2, "IX_customers_email", 2, true, false, false, {{3}})
+      .Set("has_filter", true)
+      .Set("filter_definition", "([email] IS NOT NULL)");
+  w.DefaultConstraint(3102, customers, "DF_customers_row_guid", 5, "(newsequentialid())");
+
+  w.Table(regions, 5, "Region]Codes");
+  w.Column(regions, 1, "region_code", Char(3), false);
+  w.Column(regions, 2, "region_name", NVarChar(50), false);
+  w.Index(regions, 1, "PK_Region]Codes", 1, true, true, false, {{1}}, {}, 3110);
+  w.ForeignKey(3103, customers, "FK_customers_region", regions, 1, {{4, 1}});
+
+  w.Table(orders, 5, "orders");
+  w.Identity(orders, 1, "order_id", BigInt(), "1", "1");
+  w.Column(orders, 2, "customer_id", Int(), false);
+  w.Column(orders, 3, "ordered_at", DateTime(), false);
+  w.Column(orders, 4, "status", TinyInt(), false);
+  w.Index(orders, 1, "PK_orders", 1, true, true, false, {{1}}, {}, 3120);
+  w.Index(orders, 2, "IX_orders_customer", 2, false, false, false, {{2}, {3, true}}, {4});
+  w.ForeignKey(3121, orders, "FK_orders_customers", customers, 1, {{2, 1}});
+  w.Check(3122, orders, "CK_orders_status", 4, "([status]>=(0) AND [status]<=(9))");
+  w.DefaultConstraint(3123, orders, "DF_orders_ordered_at", 3, "(getdate())");
+
+  w.Table(lines, 5, "order_lines");
+  w.Column(lines, 1, "order_id", BigInt(), false);
+  w.Column(lines, 2, "line_no", SmallInt(), false);
+  w.Column(lines, 3, "product", NVarChar(100), false);
+  w.Column(lines, 4, "quantity", Int(), false);
+  w.Column(lines, 5, "unit_price", Decimal(10, 2), false);
+  w.Computed(lines, 6, "line_total", Decimal(21, 2), "([quantity]*[unit_price])", false);
+  w.Index(lines, 1, "PK_order_lines", 1, true, true, false, {{1}, {2}}, {}, 3130);
+  w.ForeignKey(3131, lines, "FK_order_lines_orders", orders, 1, {{1, 1}}, 1);
+  w.Check(3132, lines, "CK_order_lines_quantity", 4, "([quantity]>(0))", /*disabled=*/true);
+
+  w.Object(5101, 5, "open_orders", "V");
+  w.Module(5101, "CREATE VIEW sales.open_orders AS SELECT order_id, customer_id FROM sales.orders WHERE status < 9\r\n");
+  w.Dependency(5101, orders, "sales", "orders");
+  w.Object(6101, 5, "place_order", "P");
+  w.Module(6101,
+           "CREATE PROCEDURE sales.place_order @customer_id int\r\nAS\r\n"
+           "INSERT sales.orders (customer_id, status) VALUES (@customer_id, 0)\r\nSELECT SCOPE_IDENTITY()\r\n");
+  w.Permission(0, 0, 0, 5, "CO", "CONNECT", "G");
+  w.Permission(0, 0, 0, 6, "CO", "CONNECT", "G");
+  w.Permission(1, 6101, 0, 7, "EX", "EXECUTE", "G");
+  w.Permission(1, 5101, 0, 6, "SL", "SELECT", "G");
+}
+
+// ---------------------------------------------------------------------------------------
+// msdb: the Agent and the DTS packages.
+
+Bytes CompoundFile(const std::string& payload) {
+  // The header of a structured-storage file (512 bytes), then a payload.
+  Bytes b = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  b.resize(24, 0);
+  b.push_back(0x3E);  // minor version
+  b.push_back(0x00);
+  b.push_back(0x03);  // major version 3
+  b.push_back(0x00);
+  b.push_back(0xFE);  // byte order
+  b.push_back(0xFF);
+  b.push_back(0x09);  // sector shift
+  b.push_back(0x00);
+  b.resize(512, 0xFF);
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+void Msdb(SnapshotBuilder& b) {
+  auto category = [&](int id, int cls, const char* name) {
+    b.Msdb("agent_categories").Set("category_id", id).Set("category_class", cls).Set("category_type", 1).Set(
+        "name", name);
+  };
+  category(0, 1, "[Uncategorized (Local)]");
+  category(3, 1, "Database Maintenance");
+  category(98, 2, "[Uncategorized]");
+  category(99, 3, "[Uncategorized]");
+
+  auto op = [&](int id, const char* name, const char* email, const char* pager, int days) {
+    Row& r = b.Msdb("agent_operators")
+                 .Set("id", id)
+                 .Set("name", name)
+                 .Set("enabled", true)
+                 .Set("weekday_pager_start_time", 90000)
+                 .Set("weekday_pager_end_time", 180000)
+                 .Set("saturday_pager_start_time", 90000)
+                 .Set("saturday_pager_end_time", 180000)
+                 .Set("sunday_pager_start_time", 90000)
+                 .Set("sunday_pager_end_time", 180000)
+                 .Set("pager_days", days)
+                 .Set("category_id", 99);
+    if (email) r.Set("email_address", email);
+    if (pager) r.Set("pager_address", pager);
+  };
+  op(1, "DBA Team", "dba@example.com", nullptr, 0);
+  op(2, "On Call", nullptr, "oncall-pager@example.com", 62);
+
+  const std::string backup_job = "5A6F0E1C-2B3D-4E5F-8A9B-0C1D2E3F4A5B";
+  const std::string index_job = "7C8D9E0F-1A2B-4C3D-9E8F-7A6B5C4D3E2F";
+  auto alert = [&](int id, const char* name, int message, int severity, const char* database, const char* job) {
+    Row& r = b.Msdb("agent_alerts")
+                 .Set("id", id)
+                 .Set("name", name)
+                 .Set("event_source", "MSSQLServer")
+                 .Set("message_id", message)
+                 .Set("severity", severity)
+                 .Set("enabled", true)
+                 .Set("delay_between_responses", 60)
+                 .Set("include_event_description", 1)
+                 .Set("job_id", job ? job : "00000000-0000-0000-0000-000000000000")
+                 .Set("category_id", 98);
+    if (database) r.Set("database_name", database);
+  };
+  alert(1, "Severity 017", 0, 17, nullptr, nullptr);
+  alert(2, "Error 823 - I/O", 823, 0, nullptr, backup_job.c_str());
+  alert(3, "Log full 'Sales'", 9002, 0, "Sales", nullptr);
+  auto notify = [&](int alert_id, int op_id, int method) {
+    b.Msdb("agent_notifications").Set("alert_id", alert_id).Set("operator_id", op_id).Set("notification_method",
+                                                                                           method);
+  };
+  notify(1, 1, 1);
+  notify(2, 1, 1);
+  notify(2, 2, 2);
+  notify(3, 2, 3);
+
+  auto job = [&](const std::string& id, const char* name, const char* description, int category, int email_op) {
+    b.Msdb("agent_jobs")
+        .Set("job_id", id)
+        .Set("name", name)
+        .Set("enabled", true)
+        .Set("description", description)
+        .Set("start_step_id", 1)
+        .Set("category_id", category)
+        .Set("owner_login_name", "sa")
+        .Set("delete_level", 0)
+        .Set("notify_level_eventlog", 2)
+        .Set("notify_level_email", email_op ? 2 : 0)
+        .Set("notify_level_netsend", 0)
+        .Set("notify_level_page", 0)
+        .Set("notify_email_operator_id", email_op)
+        .Set("notify_netsend_operator_id", 0)
+        .Set("notify_page_operator_id", 0)
+        .Set("date_created", kCreated)
+        .Set("owner_sid", kSaSid);
+    b.Msdb("agent_job_servers").Set("job_id", id).Set("server_id", 0);
+  };
+  auto step = [&](const std::string& job_id, int id, const char* name, const char* subsystem, const char* command,
+                  int on_success, int success_step, int on_fail, int fail_step, const char* database) {
+    Row& r = b.Msdb("agent_job_steps")
+                 .Set("job_id", job_id)
+                 .Set("step_id", id)
+                 .Set("step_name", name)
+                 .Set("subsystem", subsystem)
+                 .Set("flags", 0)
+                 .Set("cmdexec_success_code", 0)
+                 .Set("on_success_action", on_success)
+                 .Set("on_success_step_id", success_step)
+                 .Set("on_fail_action", on_fail)
+                 .Set("on_fail_step_id", fail_step)
+                 .Set("retry_attempts", 1)
+                 .Set("retry_interval", 5)
+                 .Set("os_run_priority", 0)
+                 .Set("command", command);
+    if (database) r.Set("database_name", database);
+  };
+  job(backup_job, "Nightly backup", "Full backups of the user databases.", 3, 1);
+  step(backup_job, 1, "Back up pubs", "TSQL", "BACKUP DATABASE [pubs] TO [Nightly Full] WITH INIT", 3, 0, 4, 3,
+       "master");
+  step(backup_job, 2, "Back up Sales", "TSQL", "BACKUP DATABASE [Sales] TO [Nightly Full]", 1, 0, 4, 3, "master");
+  step(backup_job, 3, "Report failure", "CmdExec", "net send dba \"Nightly backup failed\"", 2, 0, 2, 0, nullptr);
+  job(index_job, "Index maintenance 'weekly'", "Rebuilds fragmented indexes.", 3, 0);
+  step(index_job, 1, "Rebuild", "TSQL",
+       "ALTER INDEX ALL ON dbo.titles REBUILD\r\nGO\r\nALTER INDEX ALL ON dbo.authors REBUILD\r\nGO", 1, 0, 2, 0,
+       "pubs");
+
+  auto schedule = [&](int id, const char* uid, const char* name, int freq_type, int interval, int recurrence,
+                      int start_time) {
+    b.Msdb("agent_schedules")
+        .Set("schedule_id", id)
+        .Set("schedule_uid", uid)
+        .Set("name", name)
+        .Set("enabled", true)
+        .Set("freq_type", freq_type)
+        .Set("freq_interval", interval)
+        .Set("freq_subday_type", 1)
+        .Set("freq_subday_interval", 0)
+        .Set("freq_relative_interval", 0)
+        .Set("freq_recurrence_factor", recurrence)
+        .Set("active_start_date", 20240301)
+        .Set("active_end_date", 99991231)
+        .Set("active_start_time", start_time)
+        .Set("active_end_time", 235959)
+        .Set("owner_sid", kSaSid);
+  };
+  schedule(1, "1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0", "Every night", 4, 1, 0, 10000);
+  schedule(2, "2C3D4E5F-6071-4283-94A5-B6C7D8E9F0A1", "Sundays", 8, 1, 1, 30000);
+  b.Msdb("agent_job_schedules").Set("job_id", backup_job).Set("schedule_id", 1);
+  b.Msdb("agent_job_schedules").Set("job_id", index_job).Set("schedule_id", 2);
+  b.Msdb("agent_job_schedules").Set("job_id", index_job).Set("schedule_id", 1);
+
+  // DTS packages: "Nightly Export" in two versions, "Legacy Import" whose bytes are not a
+  // compound file.
+  b.Msdb("dts_probe").Set("has_table", 1);
+  struct Version {
+    const char* name;
+    const char* id;
+    const char* version;
+    const char* created;
+    Bytes bytes;
+  };
+  const Version versions[] = {
+      {"Nightly Export", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "{11111111-2222-3333-4444-555555555555}",
+       "2023-11-02T08:00:00.000", CompoundFile("Nightly Export, version 1")},
+      {"Nightly Export", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "{66666666-7777-8888-9999-AAAAAAAAAAAA}",
+       "2024-02-15T17:30:00.000", CompoundFile("Nightly Export, version 2")},
+      {"Legacy Import", "{ABCDEF01-2345-6789-ABCD-EF0123456789}", "{BBBBBBBB-CCCC-DDDD-EEEE-FFFFFFFFFFFF}",
+       "2022-06-30T12:00:00.000", BytesOf("PK\x03\x04 this package was stored in another format")},
+  };
+  for (const Version& v : versions) {
+    b.Msdb("dts_packages")
+        .Set("name", v.name)
+        .Set("id", v.id)
+        .Set("versionid", v.version)
+        .Set("description", std::string("Package ") + v.name)
+        .Set("categoryid", "{B8C30000-A282-11D1-B7D9-00C04FB6EFD5}")
+        .Set("createdate", v.created)
+        .Set("owner", "sa")
+        .Set("packagetype", 0)
+        .Set("owner_sid", kSaSid);
+    b.Msdb("dts_package_data").Set("id", v.id).Set("versionid", v.version).Set("packagedata", v.bytes);
+  }
+}
+
+}  // namespace
+
+serveradmin::Snapshot BuildSampleServer() {
+  SnapshotBuilder b(16);
+  ServerScope(b);
+  for (const char* name : {"master", "tempdb", "model", "msdb"}) SystemDatabase(b, name);
+  Pubs(b);
+  Sales(b);
+  Msdb(b);
+  serveradmin::Snapshot s = b.Finish();
+  s.server_name = "VANTOREL-DEMO";
+  s.connection.sysadmin = true;
+  s.connection.trusted_login = "CORP\\dba";
+  s.connection.logins = std::vector<serveradmin::SnapshotLogin>{
+      {"sa", Sha256Hex(kSampleSaPassword), true},
+      {"app_user", Sha256Hex(kSampleAppPassword), false},
+  };
+  s.server_groups = {
+      {"SQL Server Group", {{"VANTOREL-DEMO", "", true}, {"SALES", "app_user", false}}},
+      {"Test servers", {{"TEST01\\SQL2019", "", true}}},
+  };
+  return s;
+}
+
+}  // namespace vantorel::samples
