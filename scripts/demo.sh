@@ -14,7 +14,6 @@ cd "$root" || exit 1
 program="$build/src/vantorel"
 sample="examples/sample-server.json"
 out="demo-out"
-server="${VANTOREL_DEMO_SERVER:-SAMPLE}"
 
 if [[ ! -x "$program" ]]; then
   echo "demo: $program is missing; build first (make demo does)" >&2
@@ -26,6 +25,10 @@ if [[ ! -f "$sample" ]]; then
   "$program" --help
   exit 0
 fi
+
+# The server's name as the sample gives it (any name would do: the snapshot answers).
+server=$(sed -n 's/.*"server_name": *"\([^"]*\)".*/\1/p' "$sample" | head -n 1)
+server=${server:-SAMPLE}
 
 mkdir -p "$out"
 # Classic switch values run up to the next "/", so the output directory is given
@@ -50,8 +53,16 @@ fi
 log=$(find "$out" -maxdepth 1 -type f -name "$today.*_Log.txt" -print -quit)
 if [[ -n "$log" ]]; then
   echo "demo: the log is $log; its last lines:"
-  tail -n 5 "$log" | tr -d '\r' | sed 's/^/  /'
+  tail -n 5 "$log" | tr -d '\r' | sed '/^$/d; s/^/  /'
+  if grep -q $'\tError: 0x' "$log"; then
+    echo "demo: errors the run logged and went past:"
+    grep -A1 $'\tError: 0x' "$log" | grep -v '^--$' | tr -d '\r' | sed 's/^/  /'
+  fi
 else
   echo "demo: no log file was written" >&2
+fi
+# A run that finished (0, or 2 with errors it went past) is a working demo.
+if [[ $status -eq 0 || $status -eq 2 ]]; then
+  exit 0
 fi
 exit "$status"
