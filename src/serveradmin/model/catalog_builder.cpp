@@ -93,6 +93,14 @@ class Rows {
   size_t count_ = 0;
 };
 
+// Adds an object under its id; an id given twice means the rows are not a catalog's.
+template <class Map, class Value>
+void Insert(Map& map, int32_t key, Value&& value, const std::string& tag) {
+  const size_t before = map.size();
+  map.emplace_hint(map.end(), key, std::forward<Value>(value));
+  if (map.size() == before) Fail(fmt::format("{}: id {} twice", tag, key));
+}
+
 Rows Need(const TaggedResults& results, const char* tag, const char* scope) {
   auto it = results.find(tag);
   if (it == results.end()) Fail(fmt::format("{} results: no result set {}", scope, tag));
@@ -371,7 +379,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       c.category_class = r.I(i, cls);
       c.category_type = r.I(i, type);
       c.name = r.S(i, name);
-      agent.categories[c.category_id] = std::move(c);
+      Insert(agent.categories, c.category_id, std::move(c), r.tag());
     }
   }
   {
@@ -399,7 +407,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       o.sunday_pager_end_time = r.I(i, sue);
       o.pager_days = r.I(i, days);
       o.category_id = r.I(i, cat);
-      agent.operators[o.id] = std::move(o);
+      Insert(agent.operators, o.id, std::move(o), r.tag());
     }
   }
   {
@@ -427,7 +435,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       a.job_id = r.OS(i, job);
       a.performance_condition = r.OS(i, perf);
       a.category_id = r.I(i, cat);
-      agent.alerts[a.id] = std::move(a);
+      Insert(agent.alerts, a.id, std::move(a), r.tag());
     }
   }
   {
@@ -547,7 +555,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       sc.active_end_date = r.I(i, aed);
       sc.active_start_time = r.I(i, ast);
       sc.active_end_time = r.I(i, aet);
-      agent.schedules[sc.schedule_id] = std::move(sc);
+      Insert(agent.schedules, sc.schedule_id, std::move(sc), r.tag());
     }
   }
   {
@@ -569,7 +577,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       AgentProxy p;
       p.proxy_id = r.I(i, id);
       p.name = r.S(i, name);
-      agent.proxies[p.proxy_id] = std::move(p);
+      Insert(agent.proxies, p.proxy_id, std::move(p), r.tag());
     }
   }
 }
@@ -615,7 +623,7 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
       d.is_default = r.B(i, def);
       d.is_read_only = r.B(i, ro);
       d.function_id = r.OI(i, fn);
-      db.data_spaces[d.data_space_id] = std::move(d);
+      Insert(db.data_spaces, d.data_space_id, std::move(d), r.tag());
     }
   }
   {
@@ -644,7 +652,7 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
       f.name = r.S(i, name);
       f.boundary_value_on_right = r.B(i, right);
       f.parameter_type = RenderParameterType(r.SV(i, tn), r.I(i, ml), r.I(i, pr), r.I(i, sc));
-      db.partition_functions[f.function_id] = std::move(f);
+      Insert(db.partition_functions, f.function_id, std::move(f), r.tag());
     }
   }
   {
@@ -673,7 +681,7 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
       s.schema_id = r.I(i, id);
       s.name = r.S(i, name);
       s.principal_id = r.I(i, owner);
-      db.schemas[s.schema_id] = std::move(s);
+      Insert(db.schemas, s.schema_id, std::move(s), r.tag());
     }
   }
   {
@@ -697,7 +705,7 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
       p.create_date = r.S(i, create);
       if (p.type != "R" && p.type != "A")
         if (const ServerPrincipal* login = LoginOf(logins, p.sid)) p.login_name = login->name;
-      db.principals[p.principal_id] = std::move(p);
+      Insert(db.principals, p.principal_id, std::move(p), r.tag());
     }
   }
   ReadRoleMembers(Need(results, "database_role_members", "database"), db.role_members);
@@ -747,7 +755,7 @@ void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
         body.object.type = "TT";
         body.is_memory_optimized = t.is_memory_optimized;
       }
-      db.types[t.user_type_id] = std::move(t);
+      Insert(db.types, t.user_type_id, std::move(t), r.tag());
     }
   }
   {
@@ -759,7 +767,7 @@ void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
       x.xml_collection_id = r.I(i, id);
       x.schema_id = r.I(i, schema);
       x.name = r.S(i, name);
-      db.xml_schema_collections[x.xml_collection_id] = std::move(x);
+      Insert(db.xml_schema_collections, x.xml_collection_id, std::move(x), r.tag());
     }
   }
 }
@@ -776,23 +784,23 @@ void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
       View v;
       v.object = std::move(o);
       v.has_check_option = r.B(i, check);
-      db.views.emplace_hint(db.views.end(), id, std::move(v));
+      Insert(db.views, id, std::move(v), r.tag());
     } else if (t == "P" || t == "PC" || t == "X" || t == "RF") {
       Procedure p;
       p.object = std::move(o);
-      db.procedures.emplace_hint(db.procedures.end(), id, std::move(p));
+      Insert(db.procedures, id, std::move(p), r.tag());
     } else if (t == "FN" || t == "IF" || t == "TF" || t == "FS" || t == "FT") {
       Function f;
       f.object = std::move(o);
-      db.functions.emplace_hint(db.functions.end(), id, std::move(f));
+      Insert(db.functions, id, std::move(f), r.tag());
     } else if (t == "R") {
       RuleObject ro;
       ro.object = std::move(o);
-      db.rules.emplace_hint(db.rules.end(), id, std::move(ro));
+      Insert(db.rules, id, std::move(ro), r.tag());
     } else if (t == "D" && o.parent_object_id == 0) {
       DefaultObject d;
       d.object = std::move(o);
-      db.defaults.emplace_hint(db.defaults.end(), id, std::move(d));
+      Insert(db.defaults, id, std::move(d), r.tag());
     }
   }
 }
@@ -839,7 +847,7 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       t.is_memory_optimized = r.B(i, mem);
       t.is_replicated = r.B(i, repl);
       const int32_t id = t.object.object_id;
-      db.tables.emplace_hint(db.tables.end(), id, std::move(t));
+      Insert(db.tables, id, std::move(t), r.tag());
     }
   }
   TableFinder tables(db);
@@ -1109,7 +1117,7 @@ void ReadTriggers(const TaggedResults& results, DatabaseContents& db) {
         if (table != db.tables.end()) table->second.trigger_ids.push_back(t.object.object_id);
       }
       const int32_t key = t.object.object_id;
-      db.triggers.emplace_hint(db.triggers.end(), key, std::move(t));
+      Insert(db.triggers, key, std::move(t), r.tag());
     }
     for (auto& [tid, t] : db.tables) std::sort(t.trigger_ids.begin(), t.trigger_ids.end());
   }
@@ -1177,7 +1185,7 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
       c.is_accent_sensitivity_on = r.B(i, accent);
       c.data_space_id = r.OI(i, space);
       c.principal_id = r.OI(i, owner);
-      db.fulltext_catalogs[c.fulltext_catalog_id] = std::move(c);
+      Insert(db.fulltext_catalogs, c.fulltext_catalog_id, std::move(c), r.tag());
     }
   }
   {
@@ -1189,7 +1197,7 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
       s.stoplist_id = r.I(i, id);
       s.name = r.S(i, name);
       s.principal_id = r.OI(i, owner);
-      db.fulltext_stoplists[s.stoplist_id] = std::move(s);
+      Insert(db.fulltext_stoplists, s.stoplist_id, std::move(s), r.tag());
     }
   }
   {

@@ -378,6 +378,23 @@ struct DatabaseRows {
   }
 };
 
+// Appends a copy of one row (through a second set: the text of `set` may move while
+// appending to it).
+void AppendCopyOfRow(ResultSet& set, size_t row) {
+  auto copy_row = [](const ResultSet& from, size_t r, ResultSet& to) {
+    for (size_t c = 0; c < from.ColumnCount(); ++c) {
+      const ColumnType type = from.columns()[c].type;
+      if (from.IsNull(r, c)) to.AppendNull();
+      else if (IsIntegerType(type)) to.AppendInt(from.Int(r, c));
+      else if (type == ColumnType::kVarbinaryMax) to.AppendBytes(from.Text(r, c));
+      else to.AppendText(from.Text(r, c));
+    }
+  };
+  ResultSet copy(set.columns());
+  copy_row(set, row, copy);
+  copy_row(copy, 0, set);
+}
+
 Server ServerForDatabase() {
   ServerRows rows;
   return rows.Build();
@@ -519,6 +536,21 @@ TEST(BuildDatabaseContents, EveryMissingTagIsNamedInTheError) {
                       &detail),
               kInvalidCatalogRows);
     EXPECT_NE(detail.find(q->tag), std::string::npos) << detail;
+  }
+}
+
+TEST(BuildDatabaseContents, AnIdGivenTwiceIsRefused) {
+  Server server = ServerForDatabase();
+  for (const char* tag : {"tables", "objects", "database_principals", "triggers"}) {
+    SCOPED_TRACE(tag);
+    DatabaseRows rows;
+    ResultSet& set = rows.rows.at(tag);
+    AppendCopyOfRow(set, 0);
+    std::string detail;
+    EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); },
+                      &detail),
+              kInvalidCatalogRows);
+    EXPECT_NE(detail.find("twice"), std::string::npos) << detail;
   }
 }
 
