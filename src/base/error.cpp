@@ -28,6 +28,7 @@ std::map<int32_t, std::string>& Table() {
       {71, "Disk not ready"},
       {75, "Path/File access error"},
       {76, "Path not found"},
+      {err::kInvalidFileFormat, "Invalid file format"},
       {err::kObjectNotFound, "Object not found."},
       {err::kPackageWrongVersion,
        "The package is not a structured storage file of a version this program can save."},

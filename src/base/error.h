@@ -35,6 +35,7 @@ inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kDiskNotReady = 71;
 inline constexpr int32_t kPathFileAccess = 75;
 inline constexpr int32_t kPathNotFound = 76;
+inline constexpr int32_t kInvalidFileFormat = 321;
 
 // Status codes of the server administration layer. They are negative as 32-bit
 // signed numbers; written as hexadecimal they read as below.

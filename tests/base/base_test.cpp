@@ -25,6 +25,7 @@ TEST(ErrorLine, HexWithoutLeadingZerosAndTheStandardText) {
       {53, "Error: 0x35\tFile not found"},
       {6, "Error: 0x6\tOverflow"},
       {76, "Error: 0x4C\tPath not found"},
+      {321, "Error: 0x141\tInvalid file format"},
       {err::kObjectNotFound, "Error: 0x80045510\tObject not found."},
       {-1, "Error: 0xFFFFFFFF\tApplication-defined or object-defined error"},
       {12345, "Error: 0x3039\tApplication-defined or object-defined error"},
