@@ -137,7 +137,9 @@ Reply CatalogResponder::Answer(const Request& request) {
       continue;
     }
     if (tag == "is_sysadmin") {
-      reply.Add(Single("is_sysadmin", ColumnType::Int, cat.sysadmin ? "1" : "0"));
+      bool sysadmin = cat.sysadmin;
+      if (auto it = cat.login_sysadmin.find(Lower(request.login)); it != cat.login_sysadmin.end()) sysadmin = it->second;
+      reply.Add(Single("is_sysadmin", ColumnType::Int, sysadmin ? "1" : "0"));
       continue;
     }
     if (tag == "has_dbaccess" || tag == "is_user") {

@@ -28,6 +28,7 @@ struct ServedCatalog {
   std::map<std::string, catalog::TaggedResults> databases;
   std::vector<std::pair<std::string, catalog::ResultSet>> queries;  // batch text -> answer
   bool sysadmin = true;
+  std::map<std::string, bool> login_sysadmin;  // lower-case login -> its own answer
   // Databases the connected login may use when it is not a sysadmin (empty: all).
   std::vector<std::string> accessible;
 };

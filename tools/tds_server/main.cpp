@@ -1,12 +1,18 @@
 // vantorel-tds-server: the TDS test server on the command line, for trying the live
 // backend by hand. Serves until its standard input closes or it is interrupted.
+//
+//   vantorel-tds-server --snapshot=examples/sample-server.json --port=14330
+//   vantorel --server=127.0.0.1,14330 --user=sa ...
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "catalog_responder.h"
+#include "snapshot_catalog.h"
 #include "sql_browser.h"
 #include "tds_server.h"
 
@@ -15,9 +21,16 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::cerr << "usage: vantorel-tds-server [--address=127.0.0.1] [--port=N] [--login=NAME:PASSWORD]...\n"
-               "                          [--latency-ms=N] [--instance=NAME]\n";
+  std::cerr << "usage: vantorel-tds-server [--snapshot=FILE] [--address=127.0.0.1] [--port=N]\n"
+               "                          [--login=NAME:PASSWORD]... [--latency-ms=N] [--instance=NAME]\n"
+               "  --snapshot  serve that snapshot's catalog and logins (else every batch is echoed)\n"
+               "  --instance  also answer SQL Browser requests for that instance on UDP 1434\n";
   return 2;
+}
+
+bool IsSetBatch(const std::string& sql) {
+  const auto at = sql.find_first_not_of(" \t\r\n");
+  return at != std::string::npos && (sql.compare(at, 4, "SET ") == 0 || sql.compare(at, 4, "set ") == 0);
 }
 }  // namespace
 
@@ -26,6 +39,7 @@ int main(int argc, char** argv) {
   ServerOptions options;
   Faults faults;
   std::string instance;
+  std::string snapshot_path;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* key) -> const char* {
@@ -45,23 +59,32 @@ int main(int argc, char** argv) {
       faults.latency = std::chrono::milliseconds(std::atoi(v));
     } else if (const char* v = value("instance")) {
       instance = v;
+    } else if (const char* v = value("snapshot")) {
+      snapshot_path = v;
     } else {
       return Usage();
     }
   }
   Handler handler = [](const Request& req) {
     Reply r;
-    // Session settings (SET ...) complete without rows, as on a server.
-    if (req.sql.find_first_not_of(" \t\r\n") != std::string::npos &&
-        (req.sql.compare(req.sql.find_first_not_of(" \t\r\n"), 4, "set ") == 0 ||
-         req.sql.compare(req.sql.find_first_not_of(" \t\r\n"), 4, "SET ") == 0))
-      return r;
+    if (IsSetBatch(req.sql)) return r;  // session settings complete without rows
     ResultSet rs;
     rs.columns = {{"text", ColumnType::NVarCharMax}};
     rs.rows = {{req.sql}};
     r.Add(rs);
     return r;
   };
+  if (!snapshot_path.empty()) {
+    try {
+      const vantorel::serveradmin::Snapshot snap = vantorel::serveradmin::ReadSnapshotFile(snapshot_path);
+      auto responder = std::make_shared<CatalogResponder>(CatalogFromSnapshot(snap));
+      handler = [responder](const Request& req) { return responder->Answer(req); };
+      if (options.logins.empty()) options.accept_login = SnapshotLoginCheck(snap);
+    } catch (const std::exception& e) {
+      std::cerr << "vantorel-tds-server: cannot read " << snapshot_path << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
   TdsServer server(options, handler);
   try {
     server.Start();

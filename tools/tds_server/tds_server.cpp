@@ -255,7 +255,9 @@ void TdsServer::Serve(int fd) {
         const std::string& database = rec.database;
         logins_++;
         bool ok = !faults.refuse_login && !user.empty();
-        if (ok && !options_.logins.empty()) {
+        if (ok && options_.accept_login) {
+          ok = options_.accept_login(rec.user, rec.password);
+        } else if (ok && !options_.logins.empty()) {
           auto it = options_.logins.find(user);
           ok = it != options_.logins.end() && it->second == rec.password;
         }

@@ -30,6 +30,8 @@ struct ServerOptions {
   uint16_t port = 0;                   // 0: a free port
   // Logins the server accepts (login -> password); empty: any login and password.
   std::map<std::string, std::string> logins;
+  // When set, decides instead of `logins` (login, password -> accepted).
+  std::function<bool(const std::string&, const std::string&)> accept_login;
   std::string default_database = "master";
   size_t packet_size = 4096;  // replies are split at this size
   size_t plp_chunk = 1000;    // PLP values are sent in chunks of this many bytes

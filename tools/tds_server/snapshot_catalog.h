@@ -1,0 +1,19 @@
+// A snapshot file's contents as what the TDS test server serves: its catalog rows for
+// the catalog responder, and its logins for the login check.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "catalog_responder.h"
+#include "serveradmin/snapshot_file.h"
+
+namespace vantorel::tds {
+
+ServedCatalog CatalogFromSnapshot(const serveradmin::Snapshot& snapshot);
+
+// Accepts the SQL logins the snapshot declares (by the SHA-256 of the password), or any
+// login when it declares none.
+std::function<bool(const std::string&, const std::string&)> SnapshotLoginCheck(const serveradmin::Snapshot& snapshot);
+
+}  // namespace vantorel::tds
