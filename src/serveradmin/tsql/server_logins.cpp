@@ -219,7 +219,10 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   if (create.empty()) {
     for (const auto& c : cannot) b.Comment(c);
   } else if (o.drops) {
-    b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(login.name)));
+    // The login that runs the script, or a Windows group it is let in by, is never dropped:
+    // the script would lock its own runner out before re-creating it.
+    b.Line(fmt::format("IF EXISTS ({}) AND ORIGINAL_LOGIN() <> {}{}", ExistsPrincipal(login.name), L(login.name),
+                       login.type == "G" ? fmt::format(" AND ISNULL(IS_MEMBER({}), 0) = 0", L(login.name)) : ""));
     b.Line(fmt::format("    DROP LOGIN {};", Q(login.name)));
     b.Go();
   }

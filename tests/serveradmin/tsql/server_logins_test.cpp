@@ -76,7 +76,8 @@ TEST_F(LoginScriptTest, SqlLoginGolden) {
   server.permissions.push_back(Perm(100, 0, 0x101, "ALTER TRACE", "D"));
   const std::string text = Script(0x101);
   EXPECT_EQ(text, Crlf("-- Login: [app]\n"
-                       "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
+                       "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app') AND ORIGINAL_LOGIN() "
+                       "<> N'app'\n"
                        "    DROP LOGIN [app];\n"
                        "GO\n"
                        "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
@@ -160,6 +161,11 @@ TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPasswor
                          "    CREATE LOGIN [CORP\\Ops Team] FROM WINDOWS WITH DEFAULT_DATABASE = [master];\n"
                          "GO\n"));
   }
+  // The runner's own login, or a group that lets it in, is not dropped under it.
+  EXPECT_NE(Script(0x200).find("IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\\Ops Team') AND "
+                               "ORIGINAL_LOGIN() <> N'CORP\\Ops Team' AND ISNULL(IS_MEMBER(N'CORP\\Ops Team'), 0) = "
+                               "0\r\n    DROP LOGIN [CORP\\Ops Team];\r\n"),
+            std::string::npos);
   ServerPrincipal bare = Login(0x201, "CORP\\bare", "U");
   Add(bare);
   server.permissions.push_back(Perm(100, 0, 0x201, "CONNECT SQL", "G"));
