@@ -50,8 +50,7 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     b.Go();
     // INSTEAD OF triggers belong to the view: without them it would not take changes.
     std::vector<const catalog::Trigger*> trs;
-    for (const auto& [id, tr] : x.c.triggers)
-      if (tr.parent_class == 1 && tr.parent_id == v.object.object_id) trs.push_back(&tr);
+    if (auto it = x.triggers_on.find(v.object.object_id); it != x.triggers_on.end()) trs = it->second;
     std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
     for (const catalog::Trigger* tr : trs) {
       const std::string trname = x.FullName(v.object.schema_id, tr->object.name);

@@ -99,12 +99,14 @@ std::vector<int32_t> DependencyOrder(const std::vector<int32_t>& ids, Deps deps)
 
 template <class M, class NameOf>
 std::vector<int32_t> ByName(const M& map, NameOf name_of) {
+  using Key = decltype(name_of(map.begin()->second));
+  std::vector<std::pair<Key, int32_t>> keys;
+  keys.reserve(map.size());
+  for (const auto& kv : map) keys.emplace_back(name_of(kv.second), kv.first);
+  std::sort(keys.begin(), keys.end());
   std::vector<int32_t> ids;
-  ids.reserve(map.size());
-  for (const auto& kv : map) ids.push_back(kv.first);
-  std::sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) {
-    return std::make_tuple(name_of(map.at(a)), a) < std::make_tuple(name_of(map.at(b)), b);
-  });
+  ids.reserve(keys.size());
+  for (const auto& k : keys) ids.push_back(k.second);
   return ids;
 }
 

@@ -144,8 +144,10 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Line("BEGIN");
       b.Line("    DECLARE @password nvarchar(128);");
       b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
+      std::string schema_part;
+      if (!with.empty()) schema_part = " + " + L(fmt::format(", DEFAULT_SCHEMA = {}", Q(*u.default_schema_name)));
       b.Line(fmt::format("    EXEC (N'CREATE USER ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});", L(qu),
-                         with.empty() ? std::string() : " + " + L("," + with.substr(5))));
+                         schema_part));
       b.Line("END");
     } else if (u.login_name) {
       b.Line(guard);

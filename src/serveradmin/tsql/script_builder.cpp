@@ -1,5 +1,6 @@
 #include "serveradmin/tsql/script_builder.h"
 
+#include <array>
 #include <vector>
 
 #include "serveradmin/tsql/quoting.h"
@@ -77,20 +78,32 @@ std::vector<size_t> CutPoints(std::string_view t) {
 }  // namespace
 
 bool HasSplitterHazard(std::string_view t) {
-  bool line_start = true;
+  // Only line breaks (and the bytes that may start one) and "$" need a closer look.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> a{};
+    for (unsigned char c : {'\r', '\n', '\v', '\f', '$'}) a[c] = true;
+    a[0xC2] = a[0xE2] = true;
+    return a;
+  }();
+  if (LineIsHazard(t, 0)) return true;
   for (size_t i = 0; i < t.size();) {
-    if (line_start) {
-      if (LineIsHazard(t, i)) return true;
-      line_start = false;
-    }
-    const size_t br = BreakLength(t, i);
-    if (br > 0) {
-      i += br;
-      line_start = true;
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (!kSpecial[c]) {
+      ++i;
       continue;
     }
-    if (t[i] == '$' && i + 1 < t.size() && t[i + 1] == '(') return true;
-    ++i;
+    if (c == '$') {
+      if (i + 1 < t.size() && t[i + 1] == '(') return true;
+      ++i;
+      continue;
+    }
+    const size_t br = BreakLength(t, i);
+    if (br == 0) {
+      ++i;
+      continue;
+    }
+    i += br;
+    if (LineIsHazard(t, i)) return true;
   }
   return false;
 }

@@ -105,6 +105,8 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
   for (const auto& [id, p] : c.principals) principal_names.emplace(id, p.name);
   for (const auto& [id, t] : c.tables)
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
+  for (const auto& [id, tr] : c.triggers)
+    if (tr.parent_class == 1) triggers_on[tr.parent_id].push_back(&tr);
   for (const auto& m : c.role_members) {
     members_of[m.role_principal_id].push_back(m.member_principal_id);
     roles_of[m.member_principal_id].push_back(m.role_principal_id);

@@ -66,6 +66,7 @@ struct DatabaseScripter::Context {
   // Database-level and schema permissions of principals that always exist (public, guest,
   // dbo, fixed roles): written with the database.
   std::vector<const catalog::Permission*> db_level_perms;
+  std::unordered_map<int32_t, std::vector<const catalog::Trigger*>> triggers_on;  // DML, by parent
   std::unordered_set<int32_t> connect_granted;  // principals holding CONNECT (not disabled)
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
