@@ -41,10 +41,13 @@ struct RecoveryCase {
 
 const int32_t kDeadlock = err::FromServerNative(1205);
 const int32_t kDenied = err::FromServerNative(229);
-const std::string kDeadlockLine = ErrorLine(kDeadlock);
-const std::string kDeniedLine = ErrorLine(kDenied);
-const std::string kNotFoundLine = ErrorLine(err::kObjectNotFound);
-const std::string kWrongVersionLine = ErrorLine(err::kPackageWrongVersion);
+// The case's own error line: ErrorLine(number), filled in when the case runs (the server
+// layer may register its texts only once it is used).
+const std::string kErrorLine = "<error line>";
+const std::string& kDeadlockLine = kErrorLine;
+const std::string& kDeniedLine = kErrorLine;
+const std::string& kNotFoundLine = kErrorLine;
+const std::string& kWrongVersionLine = kErrorLine;
 const std::string kFileNotFoundLine = "Error: 0x35\tFile not found";
 
 const std::vector<std::string> kNorthwind = {
@@ -129,9 +132,13 @@ TEST_P(RecoveryTest, OutcomeLogAndFiles) {
                                         [](const std::string& l) { return l.rfind("Error: 0x", 0) == 0; });
   ASSERT_NE(first_error, lines.end()) << "no error line";
   const std::vector<std::string> from(first_error, lines.end());
-  ASSERT_GE(from.size(), c.log.size());
-  EXPECT_THAT(std::vector<std::string>(from.begin(), from.begin() + static_cast<long>(c.log.size())),
-              ElementsAreArray(c.log));
+  std::vector<std::string> expected = c.log;
+  for (std::string& line : expected) {
+    if (line == kErrorLine) line = ErrorLine(c.number);
+  }
+  ASSERT_GE(from.size(), expected.size());
+  EXPECT_THAT(std::vector<std::string>(from.begin(), from.begin() + static_cast<long>(expected.size())),
+              ElementsAreArray(expected));
   EXPECT_EQ(lines.back(), c.last);
 
   for (const auto& [name, content] : c.files) {
