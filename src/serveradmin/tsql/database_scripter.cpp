@@ -243,6 +243,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
   }
 
   if (o.database_permissions) {
+    // guest is enabled exactly when it holds CONNECT; the system databases need it as it is.
+    if (!x.is_system_database && x.Principal(2))
+      b.Line(x.connect_granted.count(2) ? "GRANT CONNECT TO [guest];" : "REVOKE CONNECT FROM [guest];");
     for (const catalog::Permission* p : x.db_level_perms) {
       // guest's CONNECT is its enabled state, scripted with the users.
       if (p->class_ == 0 && p->grantee_principal_id == 2 && p->permission_name == "CONNECT") continue;

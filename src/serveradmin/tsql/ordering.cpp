@@ -161,9 +161,7 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
       if (IsRoleType(p)) {
         if (!IsFixedPrincipal(p)) roles.push_back(id);
       } else if (IsUserType(p)) {
-        if (p.principal_id == 2) {
-          if (!ctx.is_system_database) users.push_back(id);  // guest: its CONNECT state
-        } else if (!IsFixedPrincipal(p) && !(p.name.size() > 4 && p.name.rfind("##", 0) == 0)) {
+        if (!IsFixedPrincipal(p) && !(p.name.size() > 4 && p.name.rfind("##", 0) == 0)) {
           users.push_back(id);
         }
       }

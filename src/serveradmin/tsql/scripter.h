@@ -44,14 +44,15 @@ class DatabaseScripter {
   const std::vector<int32_t>& FunctionOrder() const;
   const std::vector<int32_t>& RuleOrder() const;
   const std::vector<int32_t>& DefaultOrder() const;
-  // Principals: users (guest included outside master, msdb, tempdb and model: its script
-  // sets guest's CONNECT state).
+  // Principals: users other than dbo, guest, INFORMATION_SCHEMA and sys (guest's CONNECT
+  // state is set by the database's script).
   const std::vector<int32_t>& UserOrder() const;
   const std::vector<int32_t>& RoleOrder() const;           // principals: roles, application roles
   const std::vector<int32_t>& UserTypeOrder() const;       // user-defined types
   const std::vector<int32_t>& FulltextCatalogOrder() const;
 
-  // The database itself (files, options, owner, schemas, database permissions).
+  // The database itself (files, options, owner, schemas, partition schemes, database DDL
+  // triggers, guest's CONNECT state, permissions of the principals that always exist).
   std::string ScriptDatabase(int32_t script_type, int32_t option2) const;
   // One full-text catalog; its text ends without a GO (the database file writes one).
   std::string ScriptFulltextCatalog(const catalog::FulltextCatalog& c, int32_t script_type,

@@ -47,7 +47,7 @@ struct SalesDatabase : DbFixture {
     c().schemas[6] = {6, "reports", owner.principal_id};
     Grant(0, 0, 0, "SHOWPLAN");               // public: written with the database
     Grant(0, 0, owner.principal_id, "CREATE VIEW");  // a role: written with the role
-    Grant(0, 0, 2, "CONNECT");               // guest's state: written with the users
+    Grant(0, 0, 2, "CONNECT");               // guest's state
   }
 };
 
@@ -109,6 +109,7 @@ IF SCHEMA_ID(N'reports') IS NULL
 IF SCHEMA_ID(N'sales') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
 GO
+GRANT CONNECT TO [guest];
 GRANT SHOWPLAN TO [public];
 GO
 )"));
@@ -123,6 +124,7 @@ TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   EXPECT_EQ(sys.find("CREATE DATABASE"), std::string::npos);
   EXPECT_EQ(sys.find("ALTER DATABASE"), std::string::npos);
   EXPECT_NE(sys.find("USE [msdb];"), std::string::npos);
+  EXPECT_EQ(sys.find("CONNECT"), std::string::npos);  // guest stays as the system database needs it
   DbFixture g;
   g.db->owner_name.reset();
   g.db->owner_sid = catalog::Bytes{0x01, 0x05};
@@ -131,6 +133,7 @@ TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   EXPECT_NE(text.find("CREATE DATABASE [Sales]\r\nCOLLATE SQL_Latin1_General_CP1_CI_AS;"), std::string::npos);
   EXPECT_NE(text.find("(SID 0x0105) is not a login of this server"), std::string::npos);
   EXPECT_EQ(text.find("ALTER AUTHORIZATION ON DATABASE"), std::string::npos);
+  EXPECT_NE(text.find("REVOKE CONNECT FROM [guest];"), std::string::npos);
 }
 
 TEST(DatabaseScript, SchemaOwnersArriveWithTheirScripts) {

@@ -151,7 +151,7 @@ TEST(HostileNames, NoNameLeavesItsQuotes) {
     for (int32_t id : s->UserOrder()) texts.push_back(s->ScriptUser(f.c().principals.at(id), word, all2));
     for (int32_t id : s->RoleOrder()) texts.push_back(s->ScriptRole(f.c().principals.at(id), word, all2));
     for (int32_t id : s->UserTypeOrder()) texts.push_back(s->ScriptUserType(f.c().types.at(id), word, all2));
-    ASSERT_EQ(texts.size(), 13u);
+    ASSERT_EQ(texts.size(), 12u);
     // A bare LF inside a name is written as it is (an identifier cannot spell it otherwise).
     const bool bare_lf = n.find('\n') != std::string::npos && n.find("\r\n") == std::string::npos;
     for (const std::string& t : texts) {

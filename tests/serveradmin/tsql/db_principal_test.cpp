@@ -78,21 +78,16 @@ TEST(UserScript, KindsOfUsers) {
   }
 }
 
-TEST(UserScript, GuestAndDisabledUsers) {
+TEST(UserScript, DisabledUsersAndTheBuiltInOnes) {
   DbFixture f;
   auto& off = f.AddPrincipal("Away", "S");
   off.authentication_type = 0;
+  auto& cert = f.AddPrincipal("##MS_PolicyUser##", "C");
+  (void)cert;
   const auto s = f.Scripter();
-  // guest is listed outside the system databases, with its CONNECT state.
-  ASSERT_EQ(s->UserOrder(), (std::vector<int32_t>{off.principal_id, 2}));
-  EXPECT_EQ(s->ScriptUser(f.c().principals.at(2), ScriptType::Common, 0), Crlf("-- User [guest]\nREVOKE CONNECT FROM [guest];\nGO\n"));
+  // dbo, guest and the ##...## users are not in the list (guest's state is in the database file).
+  ASSERT_EQ(s->UserOrder(), (std::vector<int32_t>{off.principal_id}));
   EXPECT_NE(s->ScriptUser(off, ScriptType::Common, 0).find("REVOKE CONNECT FROM [Away];"), std::string::npos);
-  f.Grant(0, 0, 2, "CONNECT");
-  EXPECT_EQ(f.Scripter()->ScriptUser(f.c().principals.at(2), ScriptType::Common, 0),
-            Crlf("-- User [guest]\nGRANT CONNECT TO [guest];\nGO\n"));
-  DbFixture m;
-  m.db->name = "master";
-  EXPECT_TRUE(m.Scripter()->UserOrder().empty());
 }
 
 TEST(RoleScript, RolesOwnersMembersAndOrder) {
