@@ -56,11 +56,17 @@ class Rows {
     if (!ok) Fail(fmt::format("{}: column {} is {}", tag_, name, ColumnTypeName(t)));
     return i;
   }
+  // A column added to its query after snapshot files were first written: a file made
+  // before lacks it, and its cells read as NULL (-1 stands for the absent column).
+  int OptionalCol(const char* name, Want want) const {
+    if (!IsLateColumn(tag_, name)) Fail(fmt::format("{}: {} is not a late column", tag_, name));
+    return rs_->ColumnIndex(name) < 0 ? -1 : Col(name, want);
+  }
   int IntCol(const char* name) const { return Col(name, Want::kInt); }
   int TextCol(const char* name) const { return Col(name, Want::kText); }
   int BytesCol(const char* name) const { return Col(name, Want::kBytes); }
 
-  bool Null(size_t r, int c) const { return rs_->IsNull(r, static_cast<size_t>(c)); }
+  bool Null(size_t r, int c) const { return c < 0 || rs_->IsNull(r, static_cast<size_t>(c)); }
   int32_t I(size_t r, int c) const {
     int64_t v = rs_->Int(r, static_cast<size_t>(c));
     if (v < INT32_MIN || v > INT32_MAX)
@@ -327,7 +333,9 @@ void ReadServerPrincipals(const TaggedResults& results, Server& s) {
             lang = r.TextCol("default_language_name"), fixed = r.IntCol("is_fixed_role"),
             owner = r.IntCol("owning_principal_id"), create = r.TextCol("create_date"),
             hash = r.BytesCol("password_hash"), policy = r.IntCol("is_policy_checked"),
-            expiration = r.IntCol("is_expiration_checked");
+            expiration = r.IntCol("is_expiration_checked"),
+            certificate = r.OptionalCol("certificate_name", Want::kText),
+            asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText);
   for (size_t i = 0; i < r.size(); ++i) {
     ServerPrincipal p;
     p.principal_id = r.I(i, id);
@@ -344,6 +352,8 @@ void ReadServerPrincipals(const TaggedResults& results, Server& s) {
     p.password_hash = r.OBy(i, hash);
     p.is_policy_checked = r.B(i, policy);
     p.is_expiration_checked = r.B(i, expiration);
+    p.certificate_name = r.OS(i, certificate);
+    p.asymmetric_key_name = r.OS(i, asymmetric_key);
     if (!s.principals.emplace(p.principal_id, std::move(p)).second)
       Fail(fmt::format("server_principals: principal_id {} twice", r.I(i, id)));
   }
@@ -418,7 +428,9 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
               note = r.TextCol("notification_message"),
               incl = r.IntCol("include_event_description"), db = r.TextCol("database_name"),
               kw = r.TextCol("event_description_keyword"), job = r.TextCol("job_id"),
-              perf = r.TextCol("performance_condition"), cat = r.IntCol("category_id");
+              perf = r.TextCol("performance_condition"), cat = r.IntCol("category_id"),
+              wmi_namespace = r.OptionalCol("wmi_namespace", Want::kText),
+              wmi_query = r.OptionalCol("wmi_query", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
       AgentAlert a;
       a.id = r.I(i, id);
@@ -435,6 +447,8 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       a.job_id = r.OS(i, job);
       a.performance_condition = r.OS(i, perf);
       a.category_id = r.I(i, cat);
+      a.wmi_namespace = r.OS(i, wmi_namespace);
+      a.wmi_query = r.OS(i, wmi_query);
       Insert(agent.alerts, a.id, std::move(a), r.tag());
     }
   }
@@ -1282,6 +1296,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+bool IsLateColumn(std::string_view tag, std::string_view column) {
+  struct Late {
+    std::string_view tag, column;
+  };
+  static constexpr Late kLate[] = {
+      {"server_principals", "certificate_name"},
+      {"server_principals", "asymmetric_key_name"},
+      {"agent_alerts", "wmi_namespace"},
+      {"agent_alerts", "wmi_query"},
+  };
+  for (const Late& l : kLate)
+    if (l.tag == tag && l.column == column) return true;
+  return false;
+}
 
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {
   Server s;

@@ -3,10 +3,11 @@
 // Whatever read the rows (a snapshot file, a live server), the model is built here:
 // `BuildServerModel` from the server-scope and msdb results, `BuildDatabaseContents` from
 // one database's batch. Every tag of the scope and every declared column of its query
-// must be present (rows as catalog_queries.h declares them); a missing result set, a
-// missing column, a column of another type or a row cut short fails with
-// `kInvalidCatalogRows` and a detail naming the tag and column, never with a partial
-// model. Fields the model marks "derived" are filled here (a user's login by SID, a
+// must be present (rows as catalog_queries.h declares them), except the columns added to
+// a query later (`IsLateColumn`), which a snapshot written before may lack and which then
+// read as NULL. A missing result set, a missing column, a column of another type, a row
+// cut short or an id given twice fails with `kInvalidCatalogRows` and a detail naming the
+// tag and column, never with a partial model. Fields the model marks "derived" are filled here (a user's login by SID, a
 // database's owner, a job owner that SUSER_SNAME could not name).
 //
 // The msdb results may be empty as a whole: the Agent and the packages were not read
@@ -28,6 +29,10 @@ namespace vantorel::catalog {
 // The number of every failure of the builder: the rows do not have the declared shape.
 // Its standard text is "Invalid file format" (registered on first use).
 inline constexpr int32_t kInvalidCatalogRows = 321;
+
+// Whether a column was added to its query after snapshot files were first written
+// (server_principals.certificate_name, agent_alerts.wmi_query, ...).
+bool IsLateColumn(std::string_view tag, std::string_view column);
 
 // The server: info, databases with their files (contents absent), logins, server roles
 // and permissions, backup devices; from msdb the Agent and the DTS package list.

@@ -128,6 +128,10 @@ struct ServerPrincipal {
   std::optional<Bytes> password_hash;  // NULL without CONTROL SERVER
   bool is_policy_checked = false;
   bool is_expiration_checked = false;
+  // Logins mapped to a certificate (type "C") or an asymmetric key (type "K"): the name of
+  // that certificate or key in master, found by SID; absent for other logins.
+  std::optional<std::string> certificate_name;
+  std::optional<std::string> asymmetric_key_name;
 };
 
 // sys.backup_devices.
@@ -616,6 +620,9 @@ struct AgentAlert {  // sysalerts
   std::optional<std::string> job_id;  // GUID; NULL or the empty GUID = no job
   std::optional<std::string> performance_condition;
   int32_t category_id = 0;
+  // WMI event alerts: the namespace and the WQL query (NULL for other alerts).
+  std::optional<std::string> wmi_namespace;
+  std::optional<std::string> wmi_query;
 };
 
 struct AgentNotification {  // sysnotifications

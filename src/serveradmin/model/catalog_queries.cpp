@@ -176,11 +176,17 @@ std::vector<QueryDef> Definitions() {
                    {"create_date", T::kDatetime, "p.create_date"},
                    {"is_policy_checked", T::kBit, "ISNULL(l.is_policy_checked, 0)"},
                    {"is_expiration_checked", T::kBit, "ISNULL(l.is_expiration_checked, 0)"},
+                   {"certificate_name", T::kNvarchar, "cert.name"},
+                   {"asymmetric_key_name", T::kNvarchar, "akey.name"},
                    {"sid", T::kVarbinaryMax, "p.sid"},
                    {"password_hash", T::kVarbinaryMax, "l.password_hash"},
                },
                "FROM sys.server_principals AS p"
-               " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id",
+               " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id"
+               // The certificates and keys logins map to live in master, whatever the
+               // connection's current database.
+               " LEFT JOIN master.sys.certificates AS cert ON p.type = 'C' AND cert.sid = p.sid"
+               " LEFT JOIN master.sys.asymmetric_keys AS akey ON p.type = 'K' AND akey.sid = p.sid",
                "p.principal_id"});
   q.push_back({"server_role_members", QueryScope::kServer,
                {
@@ -675,6 +681,8 @@ std::vector<QueryDef> Definitions() {
                    {"job_id", T::kNvarchar, "a.job_id"},
                    {"performance_condition", T::kNvarchar, "a.performance_condition"},
                    {"category_id", T::kInt, "a.category_id"},
+                   {"wmi_namespace", T::kNvarchar, "a.wmi_namespace"},
+                   {"wmi_query", T::kNvarchar, "a.wmi_query"},
                },
                "FROM msdb.dbo.sysalerts AS a",
                "a.id"});

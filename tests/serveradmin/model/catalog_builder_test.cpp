@@ -559,6 +559,7 @@ TEST(BuildDatabaseContents, EveryDeclaredColumnIsRead) {
   Server server = ServerForDatabase();
   for (const CatalogQuery* q : QueriesOfScope(16, QueryScope::kDatabase)) {
     for (size_t drop = 0; drop < q->columns.size(); ++drop) {
+      if (IsLateColumn(q->tag, q->columns[drop].name)) continue;
       std::vector<ResultColumn> cols = q->columns;
       cols.erase(cols.begin() + static_cast<std::ptrdiff_t>(drop));
       TaggedResults rows = EmptyResults(16, QueryScope::kDatabase);
@@ -576,6 +577,7 @@ TEST(BuildServerModel, EveryDeclaredColumnIsRead) {
   for (QueryScope scope : {QueryScope::kServer, QueryScope::kMsdb}) {
     for (const CatalogQuery* q : QueriesOfScope(16, scope)) {
       for (size_t drop = 0; drop < q->columns.size(); ++drop) {
+        if (IsLateColumn(q->tag, q->columns[drop].name)) continue;  // tested below
         ServerRows rows;
         rows.AddMsdb(true);
         TaggedResults& set = scope == QueryScope::kServer ? rows.server : rows.msdb;
@@ -591,6 +593,45 @@ TEST(BuildServerModel, EveryDeclaredColumnIsRead) {
       }
     }
   }
+}
+
+TEST(BuildServerModel, LateColumnsAreReadAndMayBeAbsent) {
+  {
+    ServerRows rows;
+    rows.AddMsdb(false);
+    rows.server.at("server_principals")
+        .AppendRow({{"principal_id", 270}, {"name", "##cert login##"}, {"type", "C"},
+                    {"sid", std::string("\x05\x06", 2)}, {"certificate_name", "SignCert"},
+                    {"create_date", "2020-01-01T00:00:00.000"}});
+    rows.msdb.at("agent_alerts").AppendRow({{"id", 1}, {"name", "wmi"}, {"event_source", "WMI"},
+                                            {"wmi_namespace", "root\\Microsoft"},
+                                            {"wmi_query", "SELECT * FROM DDL_EVENTS"}});
+    Server s = rows.Build();
+    EXPECT_EQ(s.principals.at(270).certificate_name, "SignCert");
+    EXPECT_FALSE(s.principals.at(270).asymmetric_key_name.has_value());
+    EXPECT_FALSE(s.principals.at(260).certificate_name.has_value());
+    EXPECT_EQ(s.agent.alerts.at(1).wmi_query, "SELECT * FROM DDL_EVENTS");
+  }
+  {
+    // Rows written before these columns existed.
+    ServerRows rows;
+    rows.AddMsdb(false);
+    for (auto [tag, set] : {std::pair{"server_principals", &rows.server},
+                            std::pair{"agent_alerts", &rows.msdb}}) {
+      std::vector<ResultColumn> cols;
+      for (const ResultColumn& c : FindCatalogQuery(16, tag)->columns)
+        if (!IsLateColumn(tag, c.name)) cols.push_back(c);
+      (*set)[tag] = ResultSet(cols);
+    }
+    rows.server.at("server_principals")
+        .AppendRow({{"principal_id", 270}, {"name", "old"}, {"type", "C"},
+                    {"sid", std::string("\x05", 1)}, {"create_date", "2020-01-01T00:00:00.000"}});
+    rows.msdb.at("agent_alerts").AppendRow({{"id", 1}, {"name", "old alert"}});
+    Server s = rows.Build();
+    EXPECT_FALSE(s.principals.at(270).certificate_name.has_value());
+    EXPECT_FALSE(s.agent.alerts.at(1).wmi_namespace.has_value());
+  }
+  EXPECT_FALSE(IsLateColumn("server_principals", "sid"));
 }
 
 TEST(FindPackageData, FindsTheVersionIgnoringGuidCase) {
