@@ -1,5 +1,8 @@
 // The Agent's operators, alerts and jobs: goldens, each option bit, the step flow, shared
 // schedules, a missing owner, the alert <-> job link in both orders of running.
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "serveradmin/sql_server.h"
@@ -444,6 +447,70 @@ TEST_F(AgentScriptTest, StepCommandWithGoLinesStillRunsAsOneBatch) {
   EXPECT_NE(inner.find("@command = N'BACKUP DATABASE [Sales] TO [Nightly];\r\nGO\r\nSELECT N''$(ESCAPE_SQUOTE(JOBID))'';',"),
             std::string::npos);
   EXPECT_EQ(text.find("$("), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// Each bit of the option words, on one object of each Agent kind: the part is there with
+// the bit and gone without it.
+TEST_F(AgentScriptTest, EachOptionBitAddsItsPart) {
+  server.agent.alerts.at(1).job_id = kJobId;
+  ServerScripter s(server);
+  const auto& op = server.agent.operators.at(1);
+  const auto& alert = server.agent.alerts.at(1);
+  struct Case {
+    const char* what;
+    int32_t type_bit;
+    int32_t option2_bit;
+    std::function<std::string(int32_t, int32_t)> script;
+    const char* part;
+  };
+  auto script_op = [&](int32_t t, int32_t o2) { return s.ScriptOperator(op, t, o2); };
+  auto script_alert = [&](int32_t t, int32_t o2) { return s.ScriptAlert(alert, t, o2); };
+  auto script_job = [&](int32_t t, int32_t o2) { return s.ScriptJob(Job(), t, o2); };
+  const Case cases[] = {
+      {"operator Drops", ScriptType::Drops, 0, script_op, "sp_delete_operator"},
+      {"operator PrimaryObject", ScriptType::PrimaryObject, 0, script_op, "sp_add_operator"},
+      {"operator IncludeHeaders", ScriptType::IncludeHeaders, 0, script_op, "-- Operator: [DBA Team]"},
+      {"alert Drops", ScriptType::Drops, 0, script_alert, "sp_delete_alert"},
+      {"alert PrimaryObject", ScriptType::PrimaryObject, 0, script_alert, "sp_add_alert"},
+      {"alert PrimaryObject (job)", ScriptType::PrimaryObject, 0, script_alert, "@job_name = N'Nightly backup'"},
+      {"alert IncludeHeaders", ScriptType::IncludeHeaders, 0, script_alert, "-- Alert: [Severity 17]"},
+      {"alert AgentNotify", 0, Script2Type::AgentNotify, script_alert, "sp_add_notification"},
+      {"job Drops", ScriptType::Drops, 0, script_job, "sp_delete_job"},
+      {"job PrimaryObject", ScriptType::PrimaryObject, 0, script_job, "sp_add_jobstep"},
+      {"job IncludeHeaders", ScriptType::IncludeHeaders, 0, script_job, "-- Job: [Nightly backup]"},
+  };
+  const int32_t o2_all = Script2Type::AgentNotify;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(c.script(kAll, o2_all).find(c.part), std::string::npos);
+    EXPECT_EQ(c.script(kAll & ~c.type_bit, o2_all & ~c.option2_bit).find(c.part), std::string::npos);
+  }
+}
+
+TEST_F(AgentScriptTest, NotificationRowOrderDoesNotChangeTheText) {
+  for (int i = 2; i <= 4; ++i) {
+    catalog::AgentOperator op = server.agent.operators.at(1);
+    op.id = i;
+    op.name = std::string(1, static_cast<char>('E' - i)) + " operator";
+    server.agent.operators[i] = op;
+    server.agent.notifications.push_back({1, i, i});
+  }
+  std::string first;
+  for (int round = 0; round < 4; ++round) {
+    std::rotate(server.agent.notifications.begin(), server.agent.notifications.begin() + 1,
+                server.agent.notifications.end());
+    ServerScripter s(server);
+    const std::string text = s.ScriptAlerts(kAll, Script2Type::AgentNotify);
+    if (round == 0) first = text;
+    EXPECT_EQ(text, first);
+  }
+  EXPECT_LT(first.find("@operator_name = N'A operator'"), first.find("@operator_name = N'DBA Team'"));
 }
 
 }  // namespace
