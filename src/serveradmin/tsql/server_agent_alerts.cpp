@@ -43,7 +43,7 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
     b.Go();
   }
   if (o.primary) {
-    const auto* category = ctx_->Category(op.category_id);
+    const auto* category = ctx_->Category(b, op.category_id, 3, true);
     AddCategoryIfMissing(b, category, "", false);
     std::vector<std::pair<std::string, std::string>> p;
     p.emplace_back("@name", L(op.name));
@@ -96,7 +96,7 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
                             alert.message_id));
     if (performance)
       b.Comment("The performance condition names the counter object of the source instance.");
-    const auto* category = ctx_->Category(alert.category_id);
+    const auto* category = ctx_->Category(b, alert.category_id, 2, true);
     AddCategoryIfMissing(b, category, "", false);
     std::vector<std::pair<std::string, std::string>> p;
     p.emplace_back("@name", L(alert.name));

@@ -70,7 +70,10 @@ struct ServerScripter::Context {
   // the later of the two; a built-in principal counts as always there.
   long long Position(int32_t principal_id) const;
 
-  const catalog::AgentCategory* Category(int32_t id) const;
+  // The category of that id and class (1 job, 2 alert, 3 operator), or nullptr; writes a
+  // comment when the object names one that is not there.
+  const catalog::AgentCategory* Category(ScriptBuilder& b, int32_t id, int32_t category_class,
+                                         bool zero_is_none) const;
   std::string OperatorName(int32_t id) const;  // empty when unknown
 };
 

@@ -206,9 +206,13 @@ long long ServerScripter::Context::Position(int32_t principal_id) const {
   return it == position.end() ? -1 : static_cast<long long>(it->second);
 }
 
-const catalog::AgentCategory* ServerScripter::Context::Category(int32_t id) const {
+const catalog::AgentCategory* ServerScripter::Context::Category(ScriptBuilder& b, int32_t id,
+                                                                int32_t category_class, bool zero_is_none) const {
   auto it = server.agent.categories.find(id);
-  return it == server.agent.categories.end() ? nullptr : &it->second;
+  if (it != server.agent.categories.end() && it->second.category_class == category_class) return &it->second;
+  if (id != 0 || !zero_is_none)
+    b.Comment(fmt::format("Category id {} is not in the catalog: the default category is used.", id));
+  return nullptr;
 }
 
 std::string ServerScripter::Context::OperatorName(int32_t id) const {

@@ -515,3 +515,22 @@ TEST_F(AgentScriptTest, NotificationRowOrderDoesNotChangeTheText) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+TEST_F(AgentScriptTest, CategoryOfAnotherClassOrMissingIsNotNamed) {
+  server.agent.operators.at(1).category_id = 0;  // a job category
+  Job().category_id = 77;
+  ServerScripter s(server);
+  const std::string op = s.ScriptOperator(server.agent.operators.at(1), kNoDrops, 0);
+  EXPECT_EQ(op.find("@category_name"), std::string::npos);
+  EXPECT_EQ(op.find("sp_add_category"), std::string::npos);
+  EXPECT_EQ(op.find("Category id"), std::string::npos);  // 0: the operator has none
+  const std::string job = s.ScriptJob(Job(), kNoDrops, 0);
+  EXPECT_EQ(job.find("@category_name"), std::string::npos);
+  EXPECT_NE(job.find("-- Category id 77 is not in the catalog: the default category is used."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
