@@ -138,10 +138,19 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     set(fmt::format("RECURSIVE_TRIGGERS {}", OnOff(db.is_recursive_triggers_on)));
     set(fmt::format("DATE_CORRELATION_OPTIMIZATION {}", OnOff(db.is_date_correlation_on)));
     set(fmt::format("PARAMETERIZATION {}", db.is_parameterization_forced ? "FORCED" : "SIMPLE"));
-    set(fmt::format("ALLOW_SNAPSHOT_ISOLATION {}", OnOff(db.snapshot_isolation_state == 1 || db.snapshot_isolation_state == 3)));
-    // These two need the database to themselves; off is what a new database has.
-    if (db.is_read_committed_snapshot_on) set("READ_COMMITTED_SNAPSHOT ON");
-    if (db.is_broker_enabled) set("ENABLE_BROKER");
+    // These wait for other sessions of the database: they are set only where the state differs,
+    // and the two that need the database to themselves give up at once (NO_WAIT) rather than
+    // hang a script run against a busy server. Off is what a new database has for those two.
+    auto set_when = [&](const std::string& differs, const std::string& what) {
+      b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.databases WHERE name = {} AND {})", L(db.name), differs));
+      b.Line(fmt::format("    ALTER DATABASE {} SET {};", qdb, what));
+    };
+    const bool snapshot = db.snapshot_isolation_state == 1 || db.snapshot_isolation_state == 3;
+    set_when(snapshot ? "snapshot_isolation_state NOT IN (1, 3)" : "snapshot_isolation_state NOT IN (0, 2)",
+             fmt::format("ALLOW_SNAPSHOT_ISOLATION {}", OnOff(snapshot)));
+    if (db.is_read_committed_snapshot_on)
+      set_when("is_read_committed_snapshot_on = 0", "READ_COMMITTED_SNAPSHOT ON WITH NO_WAIT");
+    if (db.is_broker_enabled) set_when("is_broker_enabled = 0", "ENABLE_BROKER WITH NO_WAIT");
     if (db.is_honor_broker_priority_on) set("HONOR_BROKER_PRIORITY ON");
     set(fmt::format("TRUSTWORTHY {}", OnOff(db.is_trustworthy_on)));
     set(fmt::format("DB_CHAINING {}", OnOff(db.is_db_chaining_on)));
@@ -221,6 +230,11 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     for (const catalog::Trigger* tr : ddl) {
       const std::string trname = Q(tr->object.name);
       if (o.headers) b.Comment("Database trigger " + trname);
+      if (o.drops && !HasText(tr->module)) {
+        KeptInPlaceNote(b, "Database trigger", trname);
+        x.ModuleBody(b, trname, tr->module, "Database trigger", "");
+        continue;
+      }
       if (o.drops) {
         b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {})", L(tr->object.name)));
         b.Line(fmt::format("    DROP TRIGGER {} ON DATABASE;", trname));

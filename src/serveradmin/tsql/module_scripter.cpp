@@ -39,7 +39,9 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
   ScriptBuilder b;
   const std::string full = x.FullName(v.object.schema_id, v.object.name);
   if (o.headers) b.Comment("View " + full);
-  if (o.drops) {
+  if (o.drops && !HasText(v.module)) {
+    KeptInPlaceNote(b, "View", full);
+  } else if (o.drops) {
     b.Line(fmt::format("IF OBJECT_ID({}, N'V') IS NOT NULL", L(full)));
     b.Line(fmt::format("    DROP VIEW {};", full));
     b.Go();
@@ -74,7 +76,10 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
   ScriptBuilder b;
   const std::string full = x.FullName(p.object.schema_id, p.object.name);
   if (o.headers) b.Comment("Procedure " + full);
-  if (o.drops) {
+  const bool creates = p.object.type != "PC" && p.object.type != "X" && HasText(p.module);
+  if (o.drops && !creates) {
+    KeptInPlaceNote(b, "Procedure", full);
+  } else if (o.drops) {
     b.Line(fmt::format("IF OBJECT_ID({}) IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID({}), N'IsProcedure') = 1", L(full), L(full)));
     b.Line(fmt::format("    DROP PROCEDURE {};", full));
     b.Go();
@@ -116,7 +121,10 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
   ScriptBuilder b;
   const std::string full = x.FullName(f.object.schema_id, f.object.name);
   if (o.headers) b.Comment("Function " + full);
-  if (o.drops) {
+  const bool creates = f.object.type != "FS" && f.object.type != "FT" && HasText(f.module);
+  if (o.drops && !creates) {
+    KeptInPlaceNote(b, "Function", full);
+  } else if (o.drops) {
     b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({})", L(full)));
     b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
     b.Line(fmt::format("    DROP FUNCTION {};", full));
@@ -145,7 +153,9 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
   ScriptBuilder b;
   const std::string full = x.FullName(r.object.schema_id, r.object.name);
   if (o.headers) b.Comment("Rule " + full);
-  if (o.drops) {
+  if (o.drops && !HasText(r.module)) {
+    KeptInPlaceNote(b, "Rule", full);
+  } else if (o.drops) {
     b.Line(fmt::format("IF OBJECT_ID({}, N'R') IS NOT NULL", L(full)));
     b.Line("BEGIN");
     UnbindAll(b, "sp_unbindrule", "rule_object_id", L(full));
@@ -164,7 +174,9 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
   ScriptBuilder b;
   const std::string full = x.FullName(d.object.schema_id, d.object.name);
   if (o.headers) b.Comment("Default " + full);
-  if (o.drops) {
+  if (o.drops && !HasText(d.module)) {
+    KeptInPlaceNote(b, "Default", full);
+  } else if (o.drops) {
     // Type D also holds DEFAULT constraints; a default object has no parent.
     b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({}, N'D') AND parent_object_id = 0)", L(full)));
     b.Line("BEGIN");

@@ -123,7 +123,13 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
     return b.Finish();
   }
 
-  if (o.drops) w.Drop("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER");
+  // Users this script cannot make again are not dropped either.
+  const bool creates = u.type != "C" && u.type != "K" && (u.type == "E" || u.type == "X" || (u.authentication_type && *u.authentication_type == 2) ||
+                       u.login_name || IsWithoutLogin(u) || u.type == "U" || u.type == "G");
+  if (o.drops && !creates)
+    KeptInPlaceNote(b, "User", qu);
+  else if (o.drops)
+    w.Drop("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER");
   if (o.primary) {
     std::string with;
     const bool schema_allowed = u.type != "C" && u.type != "K" && (u.type != "G" || x.major >= 11);

@@ -79,6 +79,18 @@ void SortPermissions(std::vector<const catalog::Permission*>& rows,
   });
 }
 
+bool HasText(const catalog::Module& m) {
+  if (!m.definition) return false;
+  for (char ch : *m.definition)
+    if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return true;
+  return false;
+}
+
+void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name) {
+  b.Comment(fmt::format("{} {} is not dropped: this script cannot create it again, so one that exists is kept.", kind, name));
+  b.Go();
+}
+
 bool IsRoleType(const catalog::DatabasePrincipal& p) { return p.type == "R" || p.type == "A"; }
 
 bool IsUserType(const catalog::DatabasePrincipal& p) {
@@ -274,14 +286,7 @@ void DatabaseScripter::Context::ObjectOwner(ScriptBuilder& b, const catalog::Sch
 void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view name,
                                            const catalog::Module& m, std::string_view kind,
                                            std::string_view on_target) const {
-  bool blank = true;
-  if (m.definition)
-    for (char ch : *m.definition)
-      if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') {
-        blank = false;
-        break;
-      }
-  if (blank) {
+  if (!HasText(m)) {
     if (m.is_encrypted)
       b.Comment(fmt::format("{} {} was created WITH ENCRYPTION: its text cannot be read from the catalog,", kind, name));
     else

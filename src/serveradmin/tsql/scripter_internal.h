@@ -40,6 +40,12 @@ void SortPermissions(std::vector<const catalog::Permission*>& rows,
 std::string RenameModuleHeader(std::string_view definition, std::string_view name,
                                std::string_view on_target, bool* found);
 
+// Whether a module's text can be read (not encrypted, not hidden, not blank).
+bool HasText(const catalog::Module& m);
+// The note written instead of a drop when the script cannot create the object again: the
+// object on the server is then left in place.
+void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name);
+
 // Principal kinds.
 bool IsRoleType(const catalog::DatabasePrincipal& p);  // R, A
 bool IsUserType(const catalog::DatabasePrincipal& p);  // S, U, G, C, K, E, X

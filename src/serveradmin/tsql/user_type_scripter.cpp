@@ -54,7 +54,12 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
     b.Comment("re-created here.");
     return b.Finish();
   }
-  if (o.drops) {
+  bool creates = true;
+  if (t.is_table_type)
+    creates = !t.is_memory_optimized && t.type_table_object_id && x.c.table_type_bodies.count(*t.type_table_object_id);
+  if (o.drops && !creates) {
+    KeptInPlaceNote(b, "Type", full);
+  } else if (o.drops) {
     // A type still used by a column or a parameter cannot be dropped; it is then kept.
     b.Line(fmt::format("IF TYPE_ID({}) IS NOT NULL", lit));
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID({}))", lit));

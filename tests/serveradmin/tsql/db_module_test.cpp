@@ -74,6 +74,15 @@ TEST(ModuleScript, UnreadableTextsBecomeNotes) {
   EXPECT_NE(e.find("NOT re-created"), std::string::npos);
   EXPECT_EQ(e.find("CREATE"), std::string::npos);
   EXPECT_EQ(e.find("SET ANSI_NULLS"), std::string::npos);
+  // Nothing is dropped that the script cannot create again.
+  EXPECT_EQ(e.find("DROP"), std::string::npos);
+  EXPECT_NE(e.find("is not dropped: this script cannot create it again"), std::string::npos);
+  catalog::Procedure clr;
+  clr.object = DbFixture::Obj(f.next_id++, 1, "Clr", "PC");
+  EXPECT_EQ(s->ScriptProcedure(clr, ScriptType::Common, 0).find("DROP PROCEDURE"), std::string::npos);
+  auto& view = f.AddView("Hidden", "");
+  view.module.definition.reset();
+  EXPECT_EQ(f.Scripter()->ScriptView(view, ScriptType::Common, 0).find("DROP VIEW"), std::string::npos);
   const std::string h = s->ScriptProcedure(hidden, ScriptType::Common, 0);
   EXPECT_NE(h.find("lacks VIEW DEFINITION"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(e), "");

@@ -74,6 +74,9 @@ TEST(UserScript, KindsOfUsers) {
     const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, 0);
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     EXPECT_EQ(text.find("REVOKE CONNECT"), std::string::npos);
+    // A user the script cannot make again is not dropped.
+    const bool made = std::string(c.expected).rfind("--", 0) != 0;
+    EXPECT_EQ(text.find("DROP USER") != std::string::npos, made) << text;
     EXPECT_EQ(testing::CheckWellFormed(text), "");
   }
 }
