@@ -76,11 +76,12 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
 
   const bool performance = alert.performance_condition.has_value() && !alert.performance_condition->empty();
   const bool event = alert.message_id != 0 || alert.severity != 0;
-  if (!performance && !event) {
-    b.Comment(fmt::format("Alert {} has no message, severity or performance condition (a WMI event "
-                          "alert):",
+  const bool wmi = alert.wmi_namespace.has_value() && alert.wmi_query.has_value() && !event && !performance;
+  if (!performance && !event && !wmi) {
+    b.Comment(fmt::format("Alert {} has no message, severity, performance condition or WMI query that could be "
+                          "read,",
                           Q(alert.name)));
-    b.Comment("its WMI namespace and query are not read, so this script neither drops nor creates it.");
+    b.Comment("so this script neither drops nor creates it.");
     return b.Finish();
   }
 
@@ -100,8 +101,8 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     AddCategoryIfMissing(b, category, "", false);
     std::vector<std::pair<std::string, std::string>> p;
     p.emplace_back("@name", L(alert.name));
-    p.emplace_back("@message_id", Int(performance ? 0 : alert.message_id));
-    p.emplace_back("@severity", Int(performance ? 0 : alert.severity));
+    p.emplace_back("@message_id", Int(alert.message_id));
+    p.emplace_back("@severity", Int(alert.severity));
     p.emplace_back("@enabled", alert.enabled ? "1" : "0");
     p.emplace_back("@delay_between_responses", Int(alert.delay_between_responses));
     p.emplace_back("@include_event_description_in", Int(alert.include_event_description));
@@ -110,6 +111,10 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     if (alert.event_description_keyword)
       p.emplace_back("@event_description_keyword", L(*alert.event_description_keyword));
     if (performance) p.emplace_back("@performance_condition", L(*alert.performance_condition));
+    if (wmi) {
+      p.emplace_back("@wmi_namespace", L(*alert.wmi_namespace));
+      p.emplace_back("@wmi_query", L(*alert.wmi_query));
+    }
     if (category) p.emplace_back("@category_name", L(category->name));
     b.Line(fmt::format("IF NOT EXISTS ({})", exists));
     Exec(b, "    ", "EXEC msdb.dbo.sp_add_alert", p);

@@ -88,7 +88,8 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
         if (is_connect(r)) lines.push_back({PermissionLine(ctx, *r)});
       // A login without any CONNECT SQL row had it revoked; that can only be told when the
       // list shows such rows at all.
-      if (ctx.has_connect_rows && !ctx.has_connect_sql.count(p.principal_id))
+      const bool connects = p.type == "S" || p.type == "U" || p.type == "G";
+      if (connects && ctx.has_connect_rows && !ctx.has_connect_sql.count(p.principal_id))
         lines.push_back({fmt::format("REVOKE CONNECT SQL FROM {};", Q(p.name))});
     }
     if (auto it = ctx.memberships.find(p.principal_id); it != ctx.memberships.end())
@@ -164,6 +165,7 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
 
   // The CREATE LOGIN, or why there is none.
   std::string create;
+  std::string note;  // a comment before the CREATE
   std::vector<std::string> cannot;
   auto with_defaults = [&login](std::vector<std::string>& opts) {
     if (login.default_database_name && IsSystemDatabase(*login.default_database_name))
@@ -203,11 +205,17 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
                          join(opts));
   } else if (login.type == "E" || login.type == "X") {
     create = fmt::format("CREATE LOGIN {} FROM EXTERNAL PROVIDER;", Q(login.name));
+  } else if (login.type == "C" && login.certificate_name) {
+    note = fmt::format("The certificate {} must exist in master before this runs.", Q(*login.certificate_name));
+    create = fmt::format("CREATE LOGIN {} FROM CERTIFICATE {};", Q(login.name), Q(*login.certificate_name));
+  } else if (login.type == "K" && login.asymmetric_key_name) {
+    note = fmt::format("The asymmetric key {} must exist in master before this runs.",
+                       Q(*login.asymmetric_key_name));
+    create = fmt::format("CREATE LOGIN {} FROM ASYMMETRIC KEY {};", Q(login.name), Q(*login.asymmetric_key_name));
   } else {
     const char* what = login.type == "C" ? "a certificate" : login.type == "K" ? "an asymmetric key" : nullptr;
     if (what)
-      cannot.push_back(fmt::format("Login {} is mapped to {} in master, which this script does not "
-                                   "re-create:",
+      cannot.push_back(fmt::format("Login {} is mapped to {} in master whose name could not be read:",
                                    Q(login.name), what));
     else
       cannot.push_back(fmt::format("Login {} is of a kind ({}) this script cannot re-create:", Q(login.name),
@@ -227,6 +235,7 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
     b.Go();
   }
   if (o.primary && !create.empty()) {
+    if (!note.empty()) b.Comment(note);
     b.Line(fmt::format("IF NOT EXISTS ({})", ExistsPrincipal(login.name)));
     b.Line("    " + create);
     b.Go();

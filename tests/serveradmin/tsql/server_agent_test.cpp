@@ -190,13 +190,25 @@ TEST_F(AgentScriptTest, AlertKindsAndNotes) {
     EXPECT_NE(text.find("@performance_condition = N'SQLServer:General Statistics|User Connections||>|500'"),
               std::string::npos);
   }
-  al.performance_condition.reset();  // no message, severity or condition: a WMI alert
+  al.performance_condition.reset();
+  al.wmi_namespace = "\\\\.\\root\\Microsoft\\SqlServer\\ServerEvents\\MSSQLSERVER";
+  al.wmi_query = "SELECT * FROM DDL_DATABASE_LEVEL_EVENTS WHERE DatabaseName = 'Sales'";
+  {
+    ServerScripter s(server);
+    const std::string text = s.ScriptAlert(al, kNoDrops, 0);
+    EXPECT_NE(text.find("        @wmi_namespace = N'\\\\.\\root\\Microsoft\\SqlServer\\ServerEvents\\MSSQLSERVER',\r\n"
+                        "        @wmi_query = N'SELECT * FROM DDL_DATABASE_LEVEL_EVENTS WHERE DatabaseName = "
+                        "''Sales''',"),
+              std::string::npos);
+    EXPECT_NE(text.find("        @message_id = 0,\r\n        @severity = 0,"), std::string::npos);
+  }
+  al.wmi_query.reset();  // nothing left that says what the alert answers
   {
     ServerScripter s(server);
     const std::string text = s.ScriptAlert(al, kAll, Script2Type::AgentNotify);
     EXPECT_EQ(text.find("sp_add_alert"), std::string::npos);
     EXPECT_EQ(text.find("sp_delete_alert"), std::string::npos);
-    EXPECT_NE(text.find("(a WMI event alert)"), std::string::npos);
+    EXPECT_NE(text.find("so this script neither drops nor creates it."), std::string::npos);
   }
 }
 

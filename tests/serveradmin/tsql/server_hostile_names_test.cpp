@@ -61,6 +61,12 @@ catalog::Server HostileServer(const std::string& n, int major) {
   nohash.name = n + "2";
   nohash.password_hash.reset();
   s.principals[nohash.principal_id] = nohash;
+  catalog::ServerPrincipal cert = sql;
+  cert.principal_id = 0x104;
+  cert.name = n + "cert";
+  cert.type = "C";
+  cert.certificate_name = n;
+  s.principals[cert.principal_id] = cert;
   catalog::ServerPrincipal role;
   role.principal_id = 0x200;
   role.name = n + "role";
@@ -116,7 +122,15 @@ catalog::Server HostileServer(const std::string& n, int major) {
   al.id = 2;
   al.name = n + "wmi";
   al.severity = 0;
+  al.wmi_namespace = n;
+  al.wmi_query = n;
   a.alerts[2] = al;
+  al.id = 3;
+  al.name = n + "perf";
+  al.performance_condition = n;
+  al.wmi_namespace.reset();
+  al.wmi_query.reset();
+  a.alerts[3] = al;
   a.notifications.push_back({1, 1, 7});
   a.notifications.push_back({1, 9, 1});
   a.proxies[1] = {1, n};

@@ -240,10 +240,25 @@ TEST_F(LoginScriptTest, BuiltInLoginsArePassedOverInOneLine) {
   }
 }
 
-TEST_F(LoginScriptTest, CertificateLoginIsNotCreated) {
-  Add(Login(0x500, "signer", "C"));
+TEST_F(LoginScriptTest, CertificateAndKeyLogins) {
+  ServerPrincipal cert = Login(0x500, "signer", "C");
+  cert.certificate_name = "Signing]Cert";
+  Add(cert);
+  EXPECT_EQ(Script(0x500, kAll & ~ScriptType::Drops),
+            Crlf("-- Login: [signer]\n"
+                 "-- The certificate [Signing]]Cert] must exist in master before this runs.\n"
+                 "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'signer')\n"
+                 "    CREATE LOGIN [signer] FROM CERTIFICATE [Signing]]Cert];\n"
+                 "GO\n"));
+  ServerPrincipal key = Login(0x501, "keyed", "K");
+  key.asymmetric_key_name = "Key1";
+  Add(key);
+  EXPECT_NE(Script(0x501).find("    CREATE LOGIN [keyed] FROM ASYMMETRIC KEY [Key1];\r\n"), std::string::npos);
+  // Without the name of the certificate the login is a comment, neither dropped nor created.
+  server.principals[0x500].certificate_name.reset();
   const std::string text = Script(0x500);
-  EXPECT_NE(text.find("-- Login [signer] is mapped to a certificate"), std::string::npos);
+  EXPECT_NE(text.find("-- Login [signer] is mapped to a certificate in master whose name could not be read:"),
+            std::string::npos);
   EXPECT_EQ(text.find("CREATE LOGIN"), std::string::npos);
   EXPECT_EQ(text.find("DROP LOGIN"), std::string::npos);
 }
