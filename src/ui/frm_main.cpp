@@ -527,6 +527,7 @@ void FrmMain::EndProcess() {
 
 BoxAnswer FrmMain::Box(const std::string& title, const std::string& text, BoxIcon icon, BoxButtons buttons,
                        BoxAnswer default_button) {
+  log_display_->Flush();  // the lines that led to the box are on the screen behind it
   MessageBoxes* boxes = services_.boxes != nullptr ? services_.boxes : &qt_boxes_;
   return boxes->Show(this, BoxRequest{title, text, icon, buttons, default_button});
 }
@@ -601,6 +602,7 @@ void FrmMain::CmdFetchDBsClick() {
   cmdFetchDBs->hide();
   lstDatabases->show();
   LogMessage("Ready.");
+  log_display_->Flush();
   connecting_ = false;
 }
 
@@ -830,6 +832,7 @@ void FrmMain::CmdGenerateClick() {
     run_in_progress_ = false;
     throw;
   }
+  log_display_->Flush();
   if (!returned) {
     unlock();
     return;

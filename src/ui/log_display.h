@@ -1,17 +1,27 @@
 // The window's view of the activity log: the status label and the log box.
 //
-// On every logged line the label shows " " + the message and the box the newest part
-// of the log (`LogBoxText(LogText())`: at most 30000 characters, starting at a line),
-// with the caret at the end; both are repainted at once, without yielding, so they
-// follow a long run. The box is not refilled on every line: the new line is appended
-// and whole lines are dropped from the front until the box holds exactly what the
-// rule gives, which keeps a long run as fast as an unattended one. Should the log have
-// changed behind its back, the box is refilled from the rule.
+// The label shows " " + the newest message and the box the newest part of the log
+// (`LogBoxText(LogText())`: at most 30000 characters, starting at a line), with the
+// caret at the end. Both follow the log as it grows and are repainted without
+// waiting for the event queue, so they keep up with a long run that holds the thread.
+//
+// A run can log thousands of lines a second, far more often than a screen shows a new
+// picture, so the widgets are brought up to date and repainted at most once per
+// `refresh_interval` (a line after a quiet spell shows at once; a burst shows at the
+// screen's pace), and the last lines of a burst follow as soon as the event queue runs
+// or `Flush` is called. The box is not refilled on every update: the new lines are
+// appended and whole lines dropped from the front until it holds exactly what the rule
+// gives; after a burst longer than the box, or when the log changed behind its back,
+// it is refilled from the rule.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <string_view>
+
+#include <QTimer>
 
 #include "log/activity_log.h"
 
@@ -22,11 +32,16 @@ namespace vantorel {
 
 class LogDisplay : public LogDisplaySink {
  public:
-  LogDisplay(QLabel* status, QPlainTextEdit* box);
+  // 16 ms: about one screen refresh. Zero updates and repaints on every line.
+  static constexpr std::chrono::milliseconds kDefaultRefresh{16};
+
+  LogDisplay(QLabel* status, QPlainTextEdit* box, std::chrono::milliseconds refresh_interval = kDefaultRefresh);
 
   void OnLogLine(std::string_view text, std::string_view line) override;
   void OnLogCleared() override;
 
+  // Brings the label and the box up to date now and repaints them.
+  void Flush();
   // Refills the box from `LogBoxText(LogText())`.
   void Refill();
 
@@ -41,6 +56,11 @@ class LogDisplay : public LogDisplaySink {
 
   QLabel* status_;
   QPlainTextEdit* box_;
+  std::chrono::milliseconds refresh_;
+  std::chrono::steady_clock::time_point last_flush_{};
+  QTimer pending_timer_;   // a flush when the event queue next runs
+  std::string status_text_;  // the newest message, not yet on the label
+  bool status_dirty_ = false;
   std::deque<Segment> segments_;
   size_t log_size_ = 0;   // the size of LogText the box reflects
   size_t box_start_ = 0;  // where the box starts in LogText

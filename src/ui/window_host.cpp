@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "base/yield.h"
+#include "ui/event_yield.h"
 #include "ui/frm_main.h"
 
 namespace vantorel {
@@ -13,7 +13,7 @@ int RunMainWindow(int& argc, char** argv) {
   QApplication::setOrganizationName("Vantorel");
   // Long work yields to the event queue after every step, so the window repaints and
   // the tab strip and the log buttons stay usable.
-  SetYieldHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+  InstallEventYield();
   int status = 0;
   {
     FrmMain window;
@@ -23,7 +23,7 @@ int RunMainWindow(int& argc, char** argv) {
       status = app.exec();
     }
   }
-  SetYieldHook({});
+  RemoveEventYield();
   return status;
 }
 

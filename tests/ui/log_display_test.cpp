@@ -27,7 +27,7 @@ class LogDisplayTest : public ::testing::Test {
     ClearLogText();
     status_ptr_ = std::make_unique<QLabel>();
     box_ptr_ = std::make_unique<QPlainTextEdit>();
-    display_ = std::make_unique<LogDisplay>(status_ptr_.get(), box_ptr_.get());
+    display_ = std::make_unique<LogDisplay>(status_ptr_.get(), box_ptr_.get(), std::chrono::milliseconds(0));
     SetLogDisplaySink(display_.get());
   }
   void TearDown() override {

@@ -2,15 +2,18 @@
 // server: the Scripting page connected, the Options page of a login that is not a
 // sysadmin, and the Log page after a run.
 //
-//   vantorel_window_screenshots OUTPUT_DIR [README_PNG]
+//   vantorel_window_screenshots [--snapshot=FILE] OUTPUT_DIR [README_PNG]
 //
-// Writes OUTPUT_DIR/window-scripting.png, window-options.png and window-log.png, and
+// With a snapshot file (the sample server of examples/) the window works through the
+// offline backend, as `vantorel --snapshot=FILE` does: the Scripting page connected
+// with the trusted login, the Options page as the SQL login app_user. Writes OUTPUT_DIR/window-scripting.png, window-options.png and window-log.png, and
 // copies the first to README_PNG when given. Run it on the offscreen platform
 // (QT_QPA_PLATFORM=offscreen) or under a virtual display.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,11 +64,21 @@ bool Save(QWidget& w, const std::filesystem::path& path) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR [README_PNG]\n", argv[0]);
+  std::string snapshot;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--snapshot=", 0) == 0) {
+      snapshot = a.substr(11);
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (paths.empty()) {
+    std::fprintf(stderr, "usage: %s [--snapshot=FILE] OUTPUT_DIR [README_PNG]\n", argv[0]);
     return 2;
   }
-  const std::filesystem::path out = argv[1];
+  const std::filesystem::path out = paths[0];
   std::filesystem::create_directories(out);
   QApplication app(argc, argv);
   QTemporaryDir temp;
@@ -73,53 +86,69 @@ int Run(int argc, char** argv) {
 
   auto state = DemoServer();
   std::shared_ptr<SQLServer> connection;
-  SetServerSourceForTesting(ServerSource{
-      [&] {
-        if (!connection) connection = testing::MakeWindowFakeServer(state);
-        return connection;
-      },
-      [&] { connection.reset(); },
-      {}});
+  std::string trusted_server = "DBSRV01", sql_server = "REPORTING", sql_login = "report", sql_password = "report";
+  if (snapshot.empty()) {
+    SetServerSourceForTesting(ServerSource{
+        [&] {
+          if (!connection) connection = testing::MakeWindowFakeServer(state);
+          return connection;
+        },
+        [&] { connection.reset(); },
+        {}});
+  } else {
+    ConfigureBackend(BackendSettings{snapshot});
+    trusted_server = sql_server = "VANTOREL-DEMO";
+    sql_login = "app_user";
+    sql_password = "sample-app";
+  }
 
   OkBoxes boxes;
   FrmMainServices services;
   services.boxes = &boxes;
   services.store = std::make_shared<ServerListStore>(temp.filePath("settings.ini").toStdString());
-  SaveServerInfo(*services.store, "DBSRV01", ServerLogins::kTrustedMarker);
-  SaveServerInfo(*services.store, "REPORTING", "report");
+  SaveServerInfo(*services.store, trusted_server, ServerLogins::kTrustedMarker);
+  if (sql_server != trusted_server) SaveServerInfo(*services.store, sql_server, sql_login);
   services.create_application = [] { return std::unique_ptr<Application>(); };
   services.end_process = [](int) {};
   FrmMain w(services);
   w.Load();
   w.show();
 
-  // The Scripting page, connected as a sysadmin, two databases ticked.
+  // The Scripting page, connected as a sysadmin, the first two user databases ticked.
   w.PickServer(0);
   w.CmdFetchDBsClick();
-  for (int i = 0; i < w.lstDatabases->count(); ++i) {
+  int ticked = 0;
+  for (int i = 0; i < w.lstDatabases->count() && ticked < 2; ++i) {
     const QString name = w.lstDatabases->item(i)->text();
-    if (name == "Northwind" || name == "pubs") w.lstDatabases->item(i)->setCheckState(Qt::Checked);
+    if (name == "master" || name == "model" || name == "msdb" || name == "tempdb") continue;
+    w.lstDatabases->item(i)->setCheckState(Qt::Checked);
+    ++ticked;
   }
   const std::filesystem::path scripts = std::filesystem::path(temp.path().toStdString()) / "scripts";
   std::filesystem::create_directories(scripts);
-  w.txtDirectory->setText(QString::fromStdString(scripts.string()));
+  // The picture shows a plain path; the run writes into a temporary directory.
+  w.txtDirectory->setText("/srv/sqlscripts");
   bool ok = Save(w, out / "window-scripting.png");
 
   // The Log page after a run.
+  w.txtDirectory->setText(QString::fromStdString(scripts.string()));
   w.CmdGenerateClick();
   ok = Save(w, out / "window-log.png") && ok;
 
   // The Options page of a login that is not a sysadmin.
-  w.PickServer(1);
-  w.txtPassword->setText("report");
+  w.CmdDisconnectClick();
+  w.cboServers->setEditText(QString::fromStdString(sql_server));
+  w.SelectAuthMode(1);
+  w.txtLogin->setText(QString::fromStdString(sql_login));
+  w.txtPassword->setText(QString::fromStdString(sql_password));
   w.CmdFetchDBsClick();
   w.SelectTab("Options");
   ok = Save(w, out / "window-options.png") && ok;
 
-  if (argc >= 3 && ok) {
+  if (paths.size() >= 2 && ok) {
     std::error_code ec;
-    std::filesystem::copy_file(out / "window-scripting.png", argv[2], std::filesystem::copy_options::overwrite_existing, ec);
-    std::printf("%s %s\n", ec ? "could not write" : "wrote", argv[2]);
+    std::filesystem::copy_file(out / "window-scripting.png", paths[1], std::filesystem::copy_options::overwrite_existing, ec);
+    std::printf("%s %s\n", ec ? "could not write" : "wrote", paths[1].c_str());
     ok = !ec;
   }
   w.close();
