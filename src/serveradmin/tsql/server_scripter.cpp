@@ -84,7 +84,8 @@ void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
                           std::string_view indent, bool with_return_code) {
   if (c == nullptr) return;
   const char* cls = c->category_class == 2 ? "ALERT" : c->category_class == 3 ? "OPERATOR" : "JOB";
-  const char* type = c->category_type == 2 ? "MULTI-SERVER" : c->category_type == 3 ? "NONE" : "LOCAL";
+  // sp_add_category knows LOCAL and MULTI-SERVER for jobs only; other classes take NONE.
+  const char* type = c->category_class != 1 ? "NONE" : c->category_type == 2 ? "MULTI-SERVER" : "LOCAL";
   b.Line(fmt::format("{}IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = {} AND "
                      "category_class = {})",
                      indent, L(c->name), c->category_class));

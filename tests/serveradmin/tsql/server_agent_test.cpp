@@ -532,6 +532,14 @@ namespace vantorel::tsql {
 namespace {
 
 TEST_F(AgentScriptTest, CategoryOfAnotherClassOrMissingIsNotNamed) {
+  // Alert and operator categories take the type NONE whatever the catalog says.
+  server.agent.categories[99].category_type = 1;
+  {
+    ServerScripter s(server);
+    EXPECT_NE(s.ScriptOperator(server.agent.operators.at(1), kNoDrops, 0)
+                  .find("sp_add_category @class = N'OPERATOR', @type = N'NONE'"),
+              std::string::npos);
+  }
   server.agent.operators.at(1).category_id = 0;  // a job category
   Job().category_id = 77;
   ServerScripter s(server);
