@@ -1,0 +1,360 @@
+=== Database
+-- Database [Sales]
+-- The database is not dropped by this script, so that running it against a server that
+-- still holds the database loses nothing. To re-create it from nothing, drop it first:
+--   ALTER DATABASE [Sales] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [Sales];
+IF DB_ID(N'Sales') IS NULL
+CREATE DATABASE [Sales]
+ON PRIMARY
+    (NAME = N'Sales', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales.mdf', SIZE = 6MB, MAXSIZE = UNLIMITED, FILEGROWTH = 10%)
+LOG ON
+    (NAME = N'Sales_log', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales_log.ldf', SIZE = 2MB, MAXSIZE = 2048GB, FILEGROWTH = 10%)
+COLLATE SQL_Latin1_General_CP1_CI_AS;
+GO
+ALTER DATABASE [Sales] SET COMPATIBILITY_LEVEL = 160;
+ALTER DATABASE [Sales] SET ANSI_NULL_DEFAULT OFF;
+ALTER DATABASE [Sales] SET ANSI_NULLS OFF;
+ALTER DATABASE [Sales] SET ANSI_PADDING OFF;
+ALTER DATABASE [Sales] SET ANSI_WARNINGS OFF;
+ALTER DATABASE [Sales] SET ARITHABORT OFF;
+ALTER DATABASE [Sales] SET AUTO_CLOSE OFF;
+ALTER DATABASE [Sales] SET AUTO_SHRINK OFF;
+ALTER DATABASE [Sales] SET AUTO_CREATE_STATISTICS ON;
+ALTER DATABASE [Sales] SET AUTO_UPDATE_STATISTICS ON;
+ALTER DATABASE [Sales] SET AUTO_UPDATE_STATISTICS_ASYNC OFF;
+ALTER DATABASE [Sales] SET CURSOR_CLOSE_ON_COMMIT OFF;
+ALTER DATABASE [Sales] SET CURSOR_DEFAULT GLOBAL;
+ALTER DATABASE [Sales] SET CONCAT_NULL_YIELDS_NULL OFF;
+ALTER DATABASE [Sales] SET NUMERIC_ROUNDABORT OFF;
+ALTER DATABASE [Sales] SET QUOTED_IDENTIFIER OFF;
+ALTER DATABASE [Sales] SET RECURSIVE_TRIGGERS OFF;
+ALTER DATABASE [Sales] SET DATE_CORRELATION_OPTIMIZATION OFF;
+ALTER DATABASE [Sales] SET PARAMETERIZATION SIMPLE;
+IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'Sales' AND snapshot_isolation_state NOT IN (0, 2))
+    ALTER DATABASE [Sales] SET ALLOW_SNAPSHOT_ISOLATION OFF;
+IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'Sales' AND is_read_committed_snapshot_on = 0)
+    ALTER DATABASE [Sales] SET READ_COMMITTED_SNAPSHOT ON WITH NO_WAIT;
+IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'Sales' AND is_broker_enabled = 0)
+    ALTER DATABASE [Sales] SET ENABLE_BROKER WITH NO_WAIT;
+ALTER DATABASE [Sales] SET TRUSTWORTHY OFF;
+ALTER DATABASE [Sales] SET DB_CHAINING OFF;
+ALTER DATABASE [Sales] SET RECOVERY FULL;
+ALTER DATABASE [Sales] SET PAGE_VERIFY CHECKSUM;
+ALTER DATABASE [Sales] SET TARGET_RECOVERY_TIME = 60 SECONDS;
+ALTER DATABASE [Sales] SET DELAYED_DURABILITY = DISABLED;
+GO
+ALTER AUTHORIZATION ON DATABASE::[Sales] TO [CORP\dba];
+GO
+USE [Sales];
+GO
+IF SCHEMA_ID(N'sales') IS NULL
+    EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
+GO
+REVOKE CONNECT FROM [guest];
+GO
+
+=== Tables
+-- Table [sales].[Region]]Codes]
+IF OBJECT_ID(N'[sales].[Region]]Codes]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[Region]]Codes]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[sales].[Region]]Codes]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [sales].[Region]]Codes];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[Region]]Codes] (
+    [region_code] char(3) NOT NULL,
+    [region_name] nvarchar(50) NOT NULL,
+    CONSTRAINT [PK_Region]]Codes] PRIMARY KEY CLUSTERED ([region_code] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+
+-- Table [sales].[customers]
+IF OBJECT_ID(N'[sales].[customers]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[customers]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[sales].[customers]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [sales].[customers];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[customers] (
+    [customer_id] int IDENTITY(1000,1) NOT NULL,
+    [name] nvarchar(100) NOT NULL,
+    [email] nvarchar(256) NULL,
+    [region_code] char(3) NULL,
+    [row_guid] uniqueidentifier ROWGUIDCOL NOT NULL CONSTRAINT [DF_customers_row_guid] DEFAULT (newsequentialid()),
+    CONSTRAINT [PK_customers] PRIMARY KEY CLUSTERED ([customer_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+CREATE UNIQUE NONCLUSTERED INDEX [IX_customers_email] ON [sales].[customers] ([email] ASC) WHERE ([email] IS NOT NULL) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+ALTER TABLE [sales].[customers] WITH CHECK ADD CONSTRAINT [FK_customers_region] FOREIGN KEY ([region_code]) REFERENCES [sales].[Region]]Codes] ([region_code]);
+GO
+
+-- Table [sales].[orders]
+IF OBJECT_ID(N'[sales].[orders]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[orders]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[sales].[orders]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [sales].[orders];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[orders] (
+    [order_id] bigint IDENTITY(1,1) NOT NULL,
+    [customer_id] int NOT NULL,
+    [ordered_at] datetime NOT NULL CONSTRAINT [DF_orders_ordered_at] DEFAULT (getdate()),
+    [status] tinyint NOT NULL CONSTRAINT [CK_orders_status] CHECK ([status]>=(0) AND [status]<=(9)),
+    CONSTRAINT [PK_orders] PRIMARY KEY CLUSTERED ([order_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+CREATE NONCLUSTERED INDEX [IX_orders_customer] ON [sales].[orders] ([customer_id] ASC, [ordered_at] DESC) INCLUDE ([status]) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+ALTER TABLE [sales].[orders] WITH CHECK ADD CONSTRAINT [FK_orders_customers] FOREIGN KEY ([customer_id]) REFERENCES [sales].[customers] ([customer_id]);
+GO
+
+-- Table [sales].[order_lines]
+IF OBJECT_ID(N'[sales].[order_lines]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[order_lines]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[sales].[order_lines]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [sales].[order_lines];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[order_lines] (
+    [order_id] bigint NOT NULL,
+    [line_no] smallint NOT NULL,
+    [product] nvarchar(100) NOT NULL,
+    [quantity] int NOT NULL,
+    [unit_price] decimal(10, 2) NOT NULL,
+    [line_total] AS ([quantity]*[unit_price]),
+    CONSTRAINT [PK_order_lines] PRIMARY KEY CLUSTERED ([order_id] ASC, [line_no] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+ALTER TABLE [sales].[order_lines] WITH NOCHECK ADD CONSTRAINT [CK_order_lines_quantity] CHECK ([quantity]>(0));
+ALTER TABLE [sales].[order_lines] NOCHECK CONSTRAINT [CK_order_lines_quantity];
+GO
+ALTER TABLE [sales].[order_lines] WITH CHECK ADD CONSTRAINT [FK_order_lines_orders] FOREIGN KEY ([order_id]) REFERENCES [sales].[orders] ([order_id]) ON DELETE CASCADE;
+GO
+
+=== Views
+-- View [sales].[open_orders]
+IF OBJECT_ID(N'[sales].[open_orders]', N'V') IS NOT NULL
+    DROP VIEW [sales].[open_orders];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE VIEW sales.open_orders AS SELECT order_id, customer_id FROM sales.orders WHERE status < 9
+GO
+GRANT SELECT ON OBJECT::[sales].[open_orders] TO [report'reader];
+GO
+
+=== Procs
+-- Procedure [sales].[place_order]
+IF OBJECT_ID(N'[sales].[place_order]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales].[place_order]'), N'IsProcedure') = 1
+    DROP PROCEDURE [sales].[place_order];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE PROCEDURE sales.place_order @customer_id int
+AS
+INSERT sales.orders (customer_id, status) VALUES (@customer_id, 0)
+SELECT SCOPE_IDENTITY()
+GO
+GRANT EXECUTE ON OBJECT::[sales].[place_order] TO [order_entry];
+GO
+
+=== Rules
+=== Defaults
+=== Users
+-- User [CORP\Sales Team]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\Sales Team' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    DROP USER [CORP\Sales Team];
+GO
+-- SID 0x010500000000000515000000112233445566778899AABBCCBA040000
+IF DATABASE_PRINCIPAL_ID(N'CORP\Sales Team') IS NULL
+    CREATE USER [CORP\Sales Team] FOR LOGIN [CORP\Sales Team] WITH DEFAULT_SCHEMA = [sales];
+GO
+
+-- User [report'reader]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'report''reader' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    DROP USER [report'reader];
+GO
+-- SID 0xA9F1FA41F8EB0238208A0EB733AF548F
+IF DATABASE_PRINCIPAL_ID(N'report''reader') IS NULL
+    CREATE USER [report'reader] FOR LOGIN [report'reader] WITH DEFAULT_SCHEMA = [sales];
+GO
+
+=== DBRoles
+-- Database role [order_entry]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'order_entry' AND type IN (N'R'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    DROP ROLE [order_entry];
+GO
+IF DATABASE_PRINCIPAL_ID(N'order_entry') IS NULL
+    CREATE ROLE [order_entry] AUTHORIZATION [dbo];
+ALTER ROLE [order_entry] ADD MEMBER [CORP\Sales Team];
+GO
+
+=== UDTs

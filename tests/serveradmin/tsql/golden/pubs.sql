@@ -1,0 +1,863 @@
+=== Database
+-- Database [pubs]
+-- The database is not dropped by this script, so that running it against a server that
+-- still holds the database loses nothing. To re-create it from nothing, drop it first:
+--   ALTER DATABASE [pubs] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [pubs];
+IF DB_ID(N'pubs') IS NULL
+CREATE DATABASE [pubs]
+ON PRIMARY
+    (NAME = N'pubs', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\pubs.mdf', SIZE = 8MB, MAXSIZE = UNLIMITED, FILEGROWTH = 64MB)
+LOG ON
+    (NAME = N'pubs_log', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\pubs_log.ldf', SIZE = 2MB, MAXSIZE = 2048GB, FILEGROWTH = 10%)
+COLLATE SQL_Latin1_General_CP1_CI_AS;
+GO
+ALTER DATABASE [pubs] SET COMPATIBILITY_LEVEL = 100;
+ALTER DATABASE [pubs] SET ANSI_NULL_DEFAULT OFF;
+ALTER DATABASE [pubs] SET ANSI_NULLS OFF;
+ALTER DATABASE [pubs] SET ANSI_PADDING OFF;
+ALTER DATABASE [pubs] SET ANSI_WARNINGS OFF;
+ALTER DATABASE [pubs] SET ARITHABORT OFF;
+ALTER DATABASE [pubs] SET AUTO_CLOSE OFF;
+ALTER DATABASE [pubs] SET AUTO_SHRINK OFF;
+ALTER DATABASE [pubs] SET AUTO_CREATE_STATISTICS ON;
+ALTER DATABASE [pubs] SET AUTO_UPDATE_STATISTICS ON;
+ALTER DATABASE [pubs] SET AUTO_UPDATE_STATISTICS_ASYNC OFF;
+ALTER DATABASE [pubs] SET CURSOR_CLOSE_ON_COMMIT OFF;
+ALTER DATABASE [pubs] SET CURSOR_DEFAULT GLOBAL;
+ALTER DATABASE [pubs] SET CONCAT_NULL_YIELDS_NULL OFF;
+ALTER DATABASE [pubs] SET NUMERIC_ROUNDABORT OFF;
+ALTER DATABASE [pubs] SET QUOTED_IDENTIFIER OFF;
+ALTER DATABASE [pubs] SET RECURSIVE_TRIGGERS OFF;
+ALTER DATABASE [pubs] SET DATE_CORRELATION_OPTIMIZATION OFF;
+ALTER DATABASE [pubs] SET PARAMETERIZATION SIMPLE;
+IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'pubs' AND snapshot_isolation_state NOT IN (0, 2))
+    ALTER DATABASE [pubs] SET ALLOW_SNAPSHOT_ISOLATION OFF;
+ALTER DATABASE [pubs] SET TRUSTWORTHY OFF;
+ALTER DATABASE [pubs] SET DB_CHAINING OFF;
+ALTER DATABASE [pubs] SET RECOVERY FULL;
+ALTER DATABASE [pubs] SET PAGE_VERIFY CHECKSUM;
+ALTER DATABASE [pubs] SET TARGET_RECOVERY_TIME = 60 SECONDS;
+ALTER DATABASE [pubs] SET DELAYED_DURABILITY = DISABLED;
+GO
+ALTER AUTHORIZATION ON DATABASE::[pubs] TO [sa];
+GO
+USE [pubs];
+GO
+IF SCHEMA_ID(N'reports') IS NULL
+    EXEC (N'CREATE SCHEMA ' + N'[reports]' + N' AUTHORIZATION ' + N'[dbo]');
+IF SCHEMA_ID(N'sales ops') IS NULL
+    EXEC (N'CREATE SCHEMA ' + N'[sales ops]' + N' AUTHORIZATION ' + N'[dbo]');
+GO
+REVOKE CONNECT FROM [guest];
+GO
+
+-- Full-text catalog [PubsCatalog]
+IF EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'PubsCatalog')
+    AND NOT EXISTS (SELECT 1 FROM sys.fulltext_indexes AS i JOIN sys.fulltext_catalogs AS c
+        ON c.fulltext_catalog_id = i.fulltext_catalog_id WHERE c.name = N'PubsCatalog')
+    DROP FULLTEXT CATALOG [PubsCatalog];
+IF NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'PubsCatalog')
+    CREATE FULLTEXT CATALOG [PubsCatalog] WITH ACCENT_SENSITIVITY = ON AS DEFAULT AUTHORIZATION [dbo];
+
+GO
+=== Tables
+-- Table [dbo].[authors]
+IF OBJECT_ID(N'[dbo].[authors]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[authors]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[authors]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [dbo].[authors];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [dbo].[authors] (
+    [au_id] [dbo].[id_code] NOT NULL CONSTRAINT [CK__authors__au_id] CHECK ([au_id] like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]'),
+    [au_lname] varchar(40) NOT NULL,
+    [au_fname] varchar(20) NOT NULL,
+    [phone] [dbo].[phone_number] NOT NULL,
+    [address] varchar(40) NULL,
+    [city] varchar(20) NULL,
+    [state] char(2) NULL,
+    [zip] char(5) NULL CONSTRAINT [CK__authors__zip] CHECK ([zip] like '[0-9][0-9][0-9][0-9][0-9]'),
+    [contract] bit NOT NULL,
+    CONSTRAINT [UPKCL_auidind] PRIMARY KEY CLUSTERED ([au_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+CREATE NONCLUSTERED INDEX [aunmind] ON [dbo].[authors] ([au_lname] ASC, [au_fname] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+EXEC sp_bindrule N'[dbo].[zip_rule]', N'[dbo].[authors].[zip]';
+GO
+GRANT SELECT ON OBJECT::[dbo].[authors] TO [SalesReaders];
+GRANT SELECT ON OBJECT::[dbo].[authors] ([au_lname]) TO [audit_writer];
+GO
+
+-- Table [dbo].[publishers]
+IF OBJECT_ID(N'[dbo].[publishers]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[publishers]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[publishers]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [dbo].[publishers];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [dbo].[publishers] (
+    [pub_id] char(4) NOT NULL CONSTRAINT [CK__publisher__pub_id] CHECK ([pub_id]='1756' OR [pub_id]='1622' OR [pub_id]='0877' OR [pub_id]='0736' OR [pub_id]='1389' OR [pub_id] like '99[0-9][0-9]'),
+    [pub_name] varchar(40) NULL,
+    [city] varchar(20) NULL,
+    [state] char(2) NULL,
+    [country] varchar(30) NULL CONSTRAINT [DF__publisher__country] DEFAULT ('USA'),
+    [flagship_title_id] [dbo].[id_code] NULL,
+    CONSTRAINT [UPKCL_pubind] PRIMARY KEY CLUSTERED ([pub_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+
+-- Table [dbo].[titles]
+IF OBJECT_ID(N'[dbo].[titles]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[titles]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[titles]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [dbo].[titles];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [dbo].[titles] (
+    [title_id] [dbo].[id_code] NOT NULL,
+    [title] varchar(80) NOT NULL,
+    [type] char(12) NOT NULL CONSTRAINT [DF__titles__type] DEFAULT ('UNDECIDED'),
+    [pub_id] char(4) NULL,
+    [price] money NULL,
+    [advance] money NULL,
+    [royalty] int NULL,
+    [ytd_sales] int NULL,
+    [notes] varchar(200) NULL,
+    [pubdate] datetime NOT NULL CONSTRAINT [DF__titles__pubdate] DEFAULT (getdate()),
+    [price_with_tax] AS ([price]*(1.1)) PERSISTED,
+    CONSTRAINT [UPKCL_titleidind] PRIMARY KEY CLUSTERED ([title_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+CREATE NONCLUSTERED INDEX [titleind] ON [dbo].[titles] ([title] ASC) INCLUDE ([type], [price]) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+CREATE NONCLUSTERED INDEX [IX_titles_priced] ON [dbo].[titles] ([price] DESC) WHERE ([price] IS NOT NULL) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+ALTER TABLE [dbo].[titles] WITH CHECK ADD CONSTRAINT [FK__titles__pub_id] FOREIGN KEY ([pub_id]) REFERENCES [dbo].[publishers] ([pub_id]);
+ALTER TABLE [dbo].[publishers] WITH CHECK ADD CONSTRAINT [FK_publishers_flagship] FOREIGN KEY ([flagship_title_id]) REFERENCES [dbo].[titles] ([title_id]);
+GO
+-- Trigger [dbo].[titles_audit]
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE TRIGGER [dbo].[titles_audit] ON [dbo].[titles] AFTER UPDATE, DELETE AS
+BEGIN
+  SET NOCOUNT ON
+END
+GO
+DISABLE TRIGGER [dbo].[titles_audit] ON [dbo].[titles];
+GO
+EXEC sp_bindefault N'[dbo].[default_zero]', N'[dbo].[titles].[advance]';
+GO
+CREATE FULLTEXT INDEX ON [dbo].[titles] ([title] LANGUAGE 1033, [notes] LANGUAGE 1033) KEY INDEX [UPKCL_titleidind] ON ([PubsCatalog], FILEGROUP [PRIMARY]) WITH (CHANGE_TRACKING = AUTO, STOPLIST = SYSTEM);
+GO
+GRANT SELECT ON OBJECT::[dbo].[titles] TO [SalesReaders];
+DENY DELETE ON OBJECT::[dbo].[titles] TO [report reader];
+GO
+
+-- Table [dbo].[employee]
+IF OBJECT_ID(N'[dbo].[employee]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[employee]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[employee]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [dbo].[employee];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [dbo].[employee] (
+    [emp_id] int IDENTITY(1,1) NOT NULL,
+    [fname] varchar(20) NOT NULL,
+    [lname] varchar(30) NOT NULL,
+    [pub_id] char(4) NOT NULL,
+    [manager_id] int NULL,
+    [hire_date] datetime NOT NULL CONSTRAINT [DF__employee__hire_date] DEFAULT (getdate()),
+    CONSTRAINT [PK_emp_id] PRIMARY KEY CLUSTERED ([emp_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY],
+    CONSTRAINT [UQ_employee_name] UNIQUE NONCLUSTERED ([lname] ASC, [fname] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+CREATE NONCLUSTERED INDEX [IX_employee_hired] ON [dbo].[employee] ([hire_date] DESC, [emp_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+ALTER TABLE [dbo].[employee] WITH CHECK ADD CONSTRAINT [FK_employee_manager] FOREIGN KEY ([manager_id]) REFERENCES [dbo].[employee] ([emp_id]);
+ALTER TABLE [dbo].[employee] WITH CHECK ADD CONSTRAINT [FK_employee_pub] FOREIGN KEY ([pub_id]) REFERENCES [dbo].[publishers] ([pub_id]) ON UPDATE CASCADE;
+GO
+-- Trigger [dbo].[employee_insupd]
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE TRIGGER [dbo].[employee_insupd] ON [dbo].[employee] FOR INSERT, UPDATE AS
+IF EXISTS (SELECT * FROM inserted WHERE manager_id = emp_id)
+  RAISERROR ('An employee cannot manage himself.', 16, 1)
+GO
+
+-- Table [dbo].[pub_info]
+IF OBJECT_ID(N'[dbo].[pub_info]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[pub_info]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[pub_info]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [dbo].[pub_info];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [dbo].[pub_info] (
+    [pub_id] char(4) NOT NULL,
+    [logo] image NULL,
+    [pr_info] text NULL,
+    CONSTRAINT [UPKCL_pubinfo] PRIMARY KEY CLUSTERED ([pub_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+ALTER TABLE [dbo].[pub_info] WITH CHECK ADD CONSTRAINT [FK__pub_info__pub_id] FOREIGN KEY ([pub_id]) REFERENCES [dbo].[publishers] ([pub_id]);
+GO
+
+-- Table [dbo].[titleauthor]
+IF OBJECT_ID(N'[dbo].[titleauthor]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[titleauthor]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[titleauthor]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [dbo].[titleauthor];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [dbo].[titleauthor] (
+    [au_id] [dbo].[id_code] NOT NULL,
+    [title_id] [dbo].[id_code] NOT NULL,
+    [au_ord] tinyint NULL,
+    [royaltyper] int NULL,
+    CONSTRAINT [UPKCL_taind] PRIMARY KEY CLUSTERED ([au_id] ASC, [title_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+CREATE NONCLUSTERED INDEX [titleidind] ON [dbo].[titleauthor] ([title_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+ALTER TABLE [dbo].[titleauthor] WITH CHECK ADD CONSTRAINT [FK__titleauth__au_id] FOREIGN KEY ([au_id]) REFERENCES [dbo].[authors] ([au_id]) ON DELETE CASCADE;
+ALTER TABLE [dbo].[titleauthor] WITH CHECK ADD CONSTRAINT [FK__titleauth__title] FOREIGN KEY ([title_id]) REFERENCES [dbo].[titles] ([title_id]) ON DELETE CASCADE ON UPDATE CASCADE;
+GO
+
+-- Table [sales ops].[order details]
+IF OBJECT_ID(N'[sales ops].[order details]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales ops].[order details]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[sales ops].[order details]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [sales ops].[order details];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales ops].[order details] (
+    [ord_num] varchar(20) NOT NULL,
+    [title_id] [dbo].[id_code] NOT NULL,
+    [qty] smallint NOT NULL,
+    [note] nvarchar(max) NULL,
+    CONSTRAINT [CK_order_details_qty] CHECK ([qty]>(0))
+) ON [PRIMARY];
+GO
+ALTER TABLE [sales ops].[order details] WITH CHECK ADD CONSTRAINT [FK_order_details_title] FOREIGN KEY ([title_id]) REFERENCES [dbo].[titles] ([title_id]) ON DELETE SET NULL;
+GO
+
+=== Views
+-- View [dbo].[titleview]
+IF OBJECT_ID(N'[dbo].[titleview]', N'V') IS NOT NULL
+    DROP VIEW [dbo].[titleview];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE VIEW [dbo].[titleview]
+AS
+SELECT title, au_ord, au_lname, price, ytd_sales, pub_id
+FROM authors, titles, titleauthor
+WHERE authors.au_id = titleauthor.au_id AND titles.title_id = titleauthor.title_id
+GO
+GRANT SELECT ON OBJECT::[dbo].[titleview] TO [PubsApp];
+GO
+
+-- View [reports].[author titles]
+IF OBJECT_ID(N'[reports].[author titles]', N'V') IS NOT NULL
+    DROP VIEW [reports].[author titles];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE VIEW reports.[author titles] AS SELECT au_lname, title FROM dbo.titleview
+GO
+
+-- View [sales ops].[v_order_totals]
+IF OBJECT_ID(N'[sales ops].[v_order_totals]', N'V') IS NOT NULL
+    DROP VIEW [sales ops].[v_order_totals];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE VIEW [sales ops].v_order_totals WITH SCHEMABINDING AS
+SELECT d.title_id, SUM(d.qty) AS total_qty, COUNT_BIG(*) AS lines
+FROM [sales ops].[order details] AS d GROUP BY d.title_id
+GO
+
+=== Procs
+-- Procedure [dbo].[byroyalty]
+IF OBJECT_ID(N'[dbo].[byroyalty]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[dbo].[byroyalty]'), N'IsProcedure') = 1
+    DROP PROCEDURE [dbo].[byroyalty];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE PROCEDURE [dbo].[byroyalty] @percentage int
+AS
+SELECT au_id FROM titleauthor WHERE titleauthor.royaltyper = @percentage
+GO
+GRANT EXECUTE ON OBJECT::[dbo].[byroyalty] TO [Editors];
+GO
+
+-- Procedure [dbo].[reptq1]
+IF OBJECT_ID(N'[dbo].[reptq1]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[dbo].[reptq1]'), N'IsProcedure') = 1
+    DROP PROCEDURE [dbo].[reptq1];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE PROCEDURE [dbo].[reptq1] AS
+SELECT pub_id, title_id, price, pubdate FROM titles
+WHERE price IS NOT NULL ORDER BY pub_id
+COMPUTE avg(price) BY pub_id
+GO
+
+-- Procedure [dbo].[royalty_calc]
+-- Procedure [dbo].[royalty_calc] is not dropped: this script cannot create it again, so one that exists is kept.
+GO
+-- Procedure [dbo].[royalty_calc] was created WITH ENCRYPTION: its text cannot be read from the catalog,
+-- so it is NOT re-created by this script. Create it from its source.
+GO
+
+-- Procedure [sales ops].[get 'order']
+IF OBJECT_ID(N'[sales ops].[get ''order'']') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales ops].[get ''order'']'), N'IsProcedure') = 1
+    DROP PROCEDURE [sales ops].[get 'order'];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE PROCEDURE [sales ops].[get 'order'] @ord_num varchar(20)
+AS
+SELECT * FROM [sales ops].[order details] WHERE ord_num = @ord_num -- 'quoted'
+GO
+
+=== Rules
+-- Rule [dbo].[id_rule]
+IF OBJECT_ID(N'[dbo].[id_rule]', N'R') IS NOT NULL
+BEGIN
+    DECLARE @unbind nvarchar(max);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindrule N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'
+        + QUOTENAME(t.name), N'''', N'''''') + N''';'
+    FROM sys.types AS t WHERE t.rule_object_id = OBJECT_ID(N'[dbo].[id_rule]');
+    EXEC (@unbind);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindrule N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'
+        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'
+    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id
+    WHERE o.type = N'U' AND c.rule_object_id = OBJECT_ID(N'[dbo].[id_rule]');
+    EXEC (@unbind);
+    DROP RULE [dbo].[id_rule];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE RULE [dbo].[id_rule] AS @id LIKE '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]'
+GO
+
+-- Rule [dbo].[phone_rule]
+IF OBJECT_ID(N'[dbo].[phone_rule]', N'R') IS NOT NULL
+BEGIN
+    DECLARE @unbind nvarchar(max);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindrule N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'
+        + QUOTENAME(t.name), N'''', N'''''') + N''';'
+    FROM sys.types AS t WHERE t.rule_object_id = OBJECT_ID(N'[dbo].[phone_rule]');
+    EXEC (@unbind);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindrule N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'
+        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'
+    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id
+    WHERE o.type = N'U' AND c.rule_object_id = OBJECT_ID(N'[dbo].[phone_rule]');
+    EXEC (@unbind);
+    DROP RULE [dbo].[phone_rule];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE RULE [dbo].[phone_rule] AS @phone LIKE '[0-9][0-9][0-9] [0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]'
+GO
+
+-- Rule [dbo].[zip_rule]
+IF OBJECT_ID(N'[dbo].[zip_rule]', N'R') IS NOT NULL
+BEGIN
+    DECLARE @unbind nvarchar(max);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindrule N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'
+        + QUOTENAME(t.name), N'''', N'''''') + N''';'
+    FROM sys.types AS t WHERE t.rule_object_id = OBJECT_ID(N'[dbo].[zip_rule]');
+    EXEC (@unbind);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindrule N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'
+        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'
+    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id
+    WHERE o.type = N'U' AND c.rule_object_id = OBJECT_ID(N'[dbo].[zip_rule]');
+    EXEC (@unbind);
+    DROP RULE [dbo].[zip_rule];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE RULE [dbo].[zip_rule] AS @zip LIKE '[0-9][0-9][0-9][0-9][0-9]'
+GO
+
+=== Defaults
+-- Default [dbo].[default_phone]
+IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[default_phone]', N'D') AND parent_object_id = 0)
+BEGIN
+    DECLARE @unbind nvarchar(max);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindefault N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'
+        + QUOTENAME(t.name), N'''', N'''''') + N''';'
+    FROM sys.types AS t WHERE t.default_object_id = OBJECT_ID(N'[dbo].[default_phone]');
+    EXEC (@unbind);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindefault N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'
+        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'
+    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id
+    WHERE o.type = N'U' AND c.default_object_id = OBJECT_ID(N'[dbo].[default_phone]');
+    EXEC (@unbind);
+    DROP DEFAULT [dbo].[default_phone];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE DEFAULT [dbo].[default_phone] AS 'UNKNOWN'
+GO
+
+-- Default [dbo].[default_zero]
+IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[default_zero]', N'D') AND parent_object_id = 0)
+BEGIN
+    DECLARE @unbind nvarchar(max);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindefault N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'
+        + QUOTENAME(t.name), N'''', N'''''') + N''';'
+    FROM sys.types AS t WHERE t.default_object_id = OBJECT_ID(N'[dbo].[default_zero]');
+    EXEC (@unbind);
+    SET @unbind = N'';
+    SELECT @unbind = @unbind + N'EXEC sp_unbindefault N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'
+        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'
+    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id
+    WHERE o.type = N'U' AND c.default_object_id = OBJECT_ID(N'[dbo].[default_zero]');
+    EXEC (@unbind);
+    DROP DEFAULT [dbo].[default_zero];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE DEFAULT [dbo].[default_zero] AS 0
+GO
+
+=== Users
+-- User [CORP\dba]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\dba' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\dba'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'CORP\dba'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'CORP\dba'))
+    DROP USER [CORP\dba];
+GO
+-- SID 0x010500000000000515000000112233445566778899AABBCC51040000
+IF DATABASE_PRINCIPAL_ID(N'CORP\dba') IS NULL
+    CREATE USER [CORP\dba] FOR LOGIN [CORP\dba] WITH DEFAULT_SCHEMA = [dbo];
+GO
+
+-- User [app_user]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'app_user' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'app_user'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'app_user'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'app_user'))
+    DROP USER [app_user];
+GO
+-- SID 0x93EA600E82B9EFFCFE9FFFCA19724CB5
+IF DATABASE_PRINCIPAL_ID(N'app_user') IS NULL
+    CREATE USER [app_user] FOR LOGIN [app_user] WITH DEFAULT_SCHEMA = [dbo];
+GO
+
+-- User [audit_writer]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'audit_writer' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'audit_writer'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'audit_writer'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'audit_writer'))
+    DROP USER [audit_writer];
+GO
+IF DATABASE_PRINCIPAL_ID(N'audit_writer') IS NULL
+    CREATE USER [audit_writer] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];
+GO
+
+-- User [report reader]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'report reader' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'report reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'report reader'))
+    DROP USER [report reader];
+GO
+-- SID 0xA9F1FA41F8EB0238208A0EB733AF548F
+IF DATABASE_PRINCIPAL_ID(N'report reader') IS NULL
+    CREATE USER [report reader] FOR LOGIN [report'reader] WITH DEFAULT_SCHEMA = [reports];
+ALTER ROLE [db_datareader] ADD MEMBER [report reader];
+ALTER AUTHORIZATION ON SCHEMA::[reports] TO [report reader];
+GO
+
+=== DBRoles
+-- Application role [PubsApp]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'PubsApp' AND type IN (N'A'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'PubsApp'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'PubsApp'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'PubsApp'))
+    DROP APPLICATION ROLE [PubsApp];
+GO
+-- The password of an application role cannot be read from the catalog. The role is created
+-- with a random password nobody knows: set the real one with
+--   ALTER APPLICATION ROLE [PubsApp] WITH PASSWORD = N'...';
+IF DATABASE_PRINCIPAL_ID(N'PubsApp') IS NULL
+BEGIN
+    DECLARE @password nvarchar(128);
+    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';
+    EXEC (N'CREATE APPLICATION ROLE ' + N'[PubsApp]' + N' WITH PASSWORD = N''' + @password + N'''' + N', DEFAULT_SCHEMA = [dbo]');
+END
+GO
+
+-- Database role [SalesReaders]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'SalesReaders' AND type IN (N'R'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'SalesReaders'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'SalesReaders'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'SalesReaders'))
+    DROP ROLE [SalesReaders];
+GO
+IF DATABASE_PRINCIPAL_ID(N'SalesReaders') IS NULL
+    CREATE ROLE [SalesReaders] AUTHORIZATION [dbo];
+ALTER ROLE [SalesReaders] ADD MEMBER [app_user];
+ALTER ROLE [SalesReaders] ADD MEMBER [report reader];
+GO
+GRANT SELECT ON SCHEMA::[sales ops] TO [SalesReaders];
+GO
+
+-- Database role [Editors]
+IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Editors' AND type IN (N'R'))
+    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Editors'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'Editors'))
+    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'Editors'))
+    DROP ROLE [Editors];
+GO
+IF DATABASE_PRINCIPAL_ID(N'Editors') IS NULL
+    CREATE ROLE [Editors] AUTHORIZATION [app_user];
+ALTER ROLE [Editors] ADD MEMBER [CORP\dba];
+ALTER ROLE [Editors] ADD MEMBER [SalesReaders];
+ALTER AUTHORIZATION ON SCHEMA::[sales ops] TO [Editors];
+GO
+GRANT CREATE TABLE TO [Editors];
+GRANT CREATE VIEW TO [Editors] WITH GRANT OPTION;
+GO
+
+=== UDTs
+-- User-defined datatype [dbo].[id_code]
+IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[id_code]'))
+    AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[dbo].[id_code]'))
+    DROP TYPE [dbo].[id_code];
+GO
+IF TYPE_ID(N'[dbo].[id_code]') IS NULL
+    CREATE TYPE [dbo].[id_code] FROM varchar(11) NOT NULL;
+GO
+EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[id_code]';
+GO
+
+-- User-defined datatype [dbo].[phone_number]
+IF TYPE_ID(N'[dbo].[phone_number]') IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[phone_number]'))
+    AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[dbo].[phone_number]'))
+    DROP TYPE [dbo].[phone_number];
+GO
+IF TYPE_ID(N'[dbo].[phone_number]') IS NULL
+    CREATE TYPE [dbo].[phone_number] FROM varchar(24) NOT NULL;
+GO
+EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[phone_number]';
+EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[phone_number]';
+GO
+
+-- User-defined datatype [sales ops].[OrderLineList]
+IF TYPE_ID(N'[sales ops].[OrderLineList]') IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales ops].[OrderLineList]'))
+    AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[sales ops].[OrderLineList]'))
+    DROP TYPE [sales ops].[OrderLineList];
+GO
+IF TYPE_ID(N'[sales ops].[OrderLineList]') IS NULL
+CREATE TYPE [sales ops].[OrderLineList] AS TABLE (
+    [title_id] [dbo].[id_code] NOT NULL,
+    [qty] smallint NOT NULL,
+    PRIMARY KEY CLUSTERED ([title_id] ASC)
+);
+GO
+
