@@ -85,6 +85,26 @@ ResultSet ToWire(const catalog::ResultSet& rows) {
   return out;
 }
 
+// The held rows in the shape the query declares, as a server answers the query's text:
+// the declared columns in order, each taken from the held column of that name, NULL
+// where the rows have none.
+static ResultSet Declared(const catalog::CatalogQuery& q, const catalog::ResultSet* rows) {
+  ResultSet out;
+  for (const auto& c : q.columns) out.columns.push_back({c.name, WireType(c.type), 4000});
+  if (rows == nullptr) return out;
+  const ResultSet all = ToWire(*rows);
+  std::vector<int> from;
+  for (const auto& c : q.columns) from.push_back(rows->ColumnIndex(c.name));
+  out.rows.reserve(all.rows.size());
+  for (const Row& held : all.rows) {
+    Row row;
+    row.reserve(from.size());
+    for (int i : from) row.push_back(i >= 0 ? held[size_t(i)] : Cell{});
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
 ServerMessage CatalogResponder::Missing(const std::string& what) const {
   return ServerMessage{208, 1, 16, "Invalid object name '" + what + "'.", true};
 }
@@ -159,29 +179,23 @@ Reply CatalogResponder::Answer(const Request& request) {
     }
     const catalog::TaggedResults& from = scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);
     auto it = from.find(tag);
-    if (tag == "dts_package_data" && !params.empty()) {
+    const catalog::ResultSet* held = it != from.end() ? &it->second : nullptr;
+    ResultSet out = Declared(*q, held);
+    if (tag == "dts_package_data" && !params.empty() && held != nullptr) {
       // One version, by its id pair (GUID text, any case).
-      ResultSet out;
-      for (const auto& c : q->columns) out.columns.push_back({c.name, WireType(c.type), 4000});
-      if (it != from.end()) {
-        const ResultSet all = ToWire(it->second);
-        const int id = it->second.ColumnIndex("id");
-        const int ver = it->second.ColumnIndex("versionid");
-        for (const Row& row : all.rows)
-          if (id >= 0 && ver >= 0 && row[size_t(id)] && row[size_t(ver)] && SameNoCase(*row[size_t(id)], param(0)) &&
-              SameNoCase(*row[size_t(ver)], param(1)))
-            out.rows.push_back(row);
+      const int id = held->ColumnIndex("id");
+      const int ver = held->ColumnIndex("versionid");
+      std::vector<Row> kept;
+      const ResultSet all = ToWire(*held);
+      for (size_t r = 0; r < all.rows.size(); ++r) {
+        const Row& row = all.rows[r];
+        if (id >= 0 && ver >= 0 && row[size_t(id)] && row[size_t(ver)] && SameNoCase(*row[size_t(id)], param(0)) &&
+            SameNoCase(*row[size_t(ver)], param(1)))
+          kept.push_back(out.rows[r]);
       }
-      reply.Add(out);
-      continue;
+      out.rows = std::move(kept);
     }
-    if (it != from.end()) {
-      reply.Add(ToWire(it->second));
-    } else {
-      ResultSet empty;
-      for (const auto& c : q->columns) empty.columns.push_back({c.name, WireType(c.type), 4000});
-      reply.Add(empty);
-    }
+    reply.Add(std::move(out));
   }
   return reply;
 }

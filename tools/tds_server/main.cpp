@@ -22,9 +22,13 @@ void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
   std::cerr << "usage: vantorel-tds-server [--snapshot=FILE] [--address=127.0.0.1] [--port=N]\n"
-               "                          [--login=NAME:PASSWORD]... [--latency-ms=N] [--instance=NAME]\n"
+               "                          [--login=NAME:PASSWORD]... [--latency-ms=N] [--instance=NAME] [--verbose]\n"
+               "                          [--drop-on=TEXT] [--fail-on=TEXT --fail-native=N]\n"
                "  --snapshot  serve that snapshot's catalog and logins (else every batch is echoed)\n"
-               "  --instance  also answer SQL Browser requests for that instance on UDP 1434\n";
+               "  --instance  also answer SQL Browser requests for that instance on UDP 1434\n"
+               "  --verbose   print every request (and its parameters) on standard error\n"
+               "  --drop-on   a request holding TEXT gets half a reply and its connection closed\n"
+               "  --fail-on   a request holding TEXT fails with native error N (default 50000)\n";
   return 2;
 }
 
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
   Faults faults;
   std::string instance;
   std::string snapshot_path;
+  bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* key) -> const char* {
@@ -57,10 +62,18 @@ int main(int argc, char** argv) {
       options.logins[s.substr(0, colon)] = s.substr(colon + 1);
     } else if (const char* v = value("latency-ms")) {
       faults.latency = std::chrono::milliseconds(std::atoi(v));
+    } else if (const char* v = value("drop-on")) {
+      faults.drop_text = v;
+    } else if (const char* v = value("fail-on")) {
+      faults.fail_text = v;
+    } else if (const char* v = value("fail-native")) {
+      faults.fail_native = std::atoi(v);
     } else if (const char* v = value("instance")) {
       instance = v;
     } else if (const char* v = value("snapshot")) {
       snapshot_path = v;
+    } else if (a == "--verbose") {
+      verbose = true;
     } else {
       return Usage();
     }
@@ -85,6 +98,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (verbose) {
+    handler = [inner = handler](const Request& req) {
+      std::cerr << (req.kind == Request::Kind::Rpc ? "rpc " + req.procedure + ": " : std::string("batch: "))
+                << req.sql.substr(0, 160) << (req.sql.size() > 160 ? "..." : "") << "\n";
+      for (const auto& p : req.parameters) std::cerr << "  param: " << (p ? *p : "NULL") << "\n";
+      return inner(req);
+    };
+  }
   TdsServer server(options, handler);
   try {
     server.Start();
@@ -92,6 +113,7 @@ int main(int argc, char** argv) {
     std::cerr << "vantorel-tds-server: " << e.what() << "\n";
     return 1;
   }
+  if (!faults.fail_text.empty() && faults.fail_native == 0) faults.fail_native = 50000;
   server.SetFaults(faults);
   std::unique_ptr<SqlBrowser> browser;
   if (!instance.empty()) {

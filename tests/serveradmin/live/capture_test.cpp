@@ -20,31 +20,36 @@ namespace {
 using catalog::ResultSet;
 using livetest::MadeUpRows;
 
-// A row as comparable text: each cell typed and quoted.
-std::vector<std::string> RowTexts(const ResultSet& rs) {
-  std::vector<std::string> rows;
-  for (size_t r = 0; r < rs.RowCount(); ++r) {
+// Rows as comparable text, in the column order of `shape`: a column `rows` does not have
+// reads as NULL (what a server answering the query's declared columns sends).
+std::vector<std::string> RowTextsAs(const ResultSet& rows, const ResultSet& shape) {
+  std::vector<std::string> out;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
     std::string row;
-    for (size_t c = 0; c < rs.ColumnCount(); ++c) {
-      if (rs.IsNull(r, c)) row += "NULL|";
-      else if (catalog::IsIntegerType(rs.columns()[c].type)) row += std::to_string(rs.Int(r, c)) + "|";
-      else row += "'" + std::string(rs.Text(r, c)) + "'|";
+    for (const auto& col : shape.columns()) {
+      const int c = rows.ColumnIndex(col.name);
+      if (c < 0 || rows.IsNull(r, size_t(c))) row += "NULL|";
+      else if (catalog::IsIntegerType(col.type)) row += std::to_string(rows.Int(r, size_t(c))) + "|";
+      else row += "'" + std::string(rows.Text(r, size_t(c))) + "'|";
     }
-    rows.push_back(row);
+    out.push_back(row);
   }
-  return rows;
+  return out;
 }
 
+// The capture holds every served row, in the shape the queries declare.
 void ExpectSameScope(const catalog::TaggedResults& got, const catalog::TaggedResults& want, const std::string& scope) {
   for (const auto& [tag, rows] : want) {
     auto it = got.find(tag);
     ASSERT_NE(it, got.end()) << scope << "." << tag;
-    ASSERT_EQ(it->second.ColumnCount(), rows.ColumnCount()) << scope << "." << tag;
-    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
-      EXPECT_EQ(it->second.columns()[c].name, rows.columns()[c].name) << scope << "." << tag;
-      EXPECT_EQ(it->second.columns()[c].type, rows.columns()[c].type) << scope << "." << tag;
+    for (const auto& col : rows.columns()) {
+      const int c = it->second.ColumnIndex(col.name);
+      EXPECT_GE(c, 0) << scope << "." << tag << "." << col.name;
+      if (c >= 0) {
+        EXPECT_EQ(it->second.columns()[size_t(c)].type, col.type) << scope << "." << tag << "." << col.name;
+      }
     }
-    std::vector<std::string> a = RowTexts(it->second), b = RowTexts(rows);
+    std::vector<std::string> a = RowTextsAs(it->second, it->second), b = RowTextsAs(rows, it->second);
     if (tag == "dts_package_data") {  // read one version at a time: the order is the list's
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());

@@ -270,6 +270,19 @@ TEST_F(OdbcSource, PackageListQuerySentAsGiven) {
   EXPECT_EQ(texts.back(), PackageQueries::kList);
 }
 
+// The package section's list query changes the current database; the reads after it
+// are not disturbed.
+TEST_F(OdbcSource, ReadsAfterThePackageList) {
+  peer_->Responder().Update([](tds::ServedCatalog& c) {
+    c.msdb["dts_probe"] = livetest::OneInt("dts_probe", 1);
+    c.msdb["dts_packages"] = MadeUpRows("dts_packages", 2);
+  });
+  EXPECT_EQ(source_->ExecuteWithResults(PackageQueries::kList).Rows(), 2);
+  const catalog::TaggedResults msdb = source_->ReadMsdbScope();
+  ExpectSameRows(msdb.at("dts_packages"), MadeUpRows("dts_packages", 2), "dts_packages");
+  EXPECT_EQ(source_->ReadServerScope().at("databases").RowCount(), 3u);
+}
+
 TEST_F(OdbcSource, DroppedLinkFailsTheStepAndTheRetryConnectsAgain) {
   tds::Faults f;
   f.drop_text = "USE [small]";

@@ -1,0 +1,196 @@
+// The program itself, run unattended against the TDS test server serving the sample
+// server, and the same run offline from the sample file: the same files, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "catalog_fixture.h"
+#include "snapshot_catalog.h"
+#include "sql_browser.h"
+
+namespace vantorel::livetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgram = fs::path(VANTOREL_BINARY_DIR) / "src/vantorel";
+const fs::path kSample = fs::path(VANTOREL_SOURCE_DIR) / "examples/sample-server.json";
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file of a directory by name; the log as its lines without timestamps, each ended
+// by "\n".
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string text = Slurp(e.path());
+    const std::string name = e.path().filename().string();
+    if (name.size() > 8 && name.substr(name.size() - 8) == "_Log.txt") {
+      std::string stripped;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto tab = line.find('\t');
+        stripped += (tab == std::string::npos ? line : line.substr(tab + 1)) + "\n";
+      }
+      text = stripped;
+    }
+    out[name] = text;
+  }
+  return out;
+}
+
+std::string LogOf(const fs::path& dir) {
+  for (const auto& [name, text] : Files(dir))
+    if (name.size() > 8 && name.substr(name.size() - 8) == "_Log.txt") return text;
+  return {};
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+    ASSERT_TRUE(fs::exists(kSample)) << kSample;
+    dir_ = fs::temp_directory_path() / ("vantorel-e2e-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    sample_ = serveradmin::ReadSnapshotFile(kSample);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void Serve(const std::string& address = "127.0.0.1") {
+    tds::ServerOptions o;
+    o.address = address;
+    o.accept_login = tds::SnapshotLoginCheck(sample_);
+    peer_ = std::make_unique<CatalogPeer>(tds::CatalogFromSnapshot(sample_), o);
+  }
+  // Runs the program in the test's directory (classic switch values end at the next "/",
+  // so the output directory is a plain name there).
+  void Run(const std::string& out, const std::string& server, const std::string& extra = {}) {
+    fs::create_directories(dir_ / out);
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + kProgram.string() + "' " + extra + " '/SERVER=" +
+                            server + "' /U=sa /P=sample-sa /DIR=" + out + " /DB=ALL /DBA=ALL < /dev/null > " + out +
+                            ".stdout 2>&1";
+    std::system(cmd.c_str());
+  }
+  fs::path dir_;
+  serveradmin::Snapshot sample_;
+  std::unique_ptr<CatalogPeer> peer_;
+};
+
+TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
+  Serve();
+  const std::string name = peer_->Peer().HostPort();
+  Run("offline", name, "'--snapshot=" + kSample.string() + "'");
+  Run("live", name);
+  const auto offline = Files(dir_ / "offline");
+  const auto live = Files(dir_ / "live");
+  ASSERT_GT(offline.size(), 20u) << LogOf(dir_ / "offline");
+  ASSERT_EQ(live.size(), offline.size()) << LogOf(dir_ / "live");
+  for (const auto& [file, text] : offline) {
+    ASSERT_EQ(live.count(file), 1u) << file;
+    EXPECT_TRUE(live.at(file) == text) << file << " differs";
+  }
+  EXPECT_NE(LogOf(dir_ / "live").find("Ready."), std::string::npos);
+}
+
+TEST_F(EndToEnd, NamedInstanceThroughTheBrowser) {
+  std::unique_ptr<tds::SqlBrowser> browser;
+  std::string address;
+  for (int attempt = 0; attempt < 5 && !browser; ++attempt) {
+    address = RandomLoopbackAddress();
+    try {
+      Serve(address);
+      auto b = std::make_unique<tds::SqlBrowser>(address, 1434);
+      b->AddInstance("SAMPLE", peer_->Server().Port());
+      b->Start();
+      browser = std::move(b);
+    } catch (const std::runtime_error&) {
+      peer_.reset();
+    }
+  }
+  ASSERT_TRUE(browser);
+  const std::string name = address + "\\SAMPLE";
+  Run("offline", name, "'--snapshot=" + kSample.string() + "'");
+  Run("live", name);
+  const auto offline = Files(dir_ / "offline");
+  const auto live = Files(dir_ / "live");
+  ASSERT_GT(offline.size(), 20u) << LogOf(dir_ / "offline");
+  EXPECT_EQ(live, offline) << LogOf(dir_ / "live");
+  EXPECT_GE(browser->QueryCount(), 1);
+}
+
+TEST_F(EndToEnd, ThroughADataSource) {
+  Serve();
+  // The test binary points the driver manager at its own configuration (ODBCINI); the
+  // program inherits it.
+  const char* ini = std::getenv("ODBCINI");
+  ASSERT_NE(ini, nullptr);
+  const std::string saved = Slurp(ini);
+  std::ofstream(ini) << "[SampleDsn]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=" << peer_->Server().Port()
+                     << "\nTDS_Version=7.4\n";
+  Run("offline", "SampleDsn", "'--snapshot=" + kSample.string() + "'");
+  Run("live", "SampleDsn");
+  std::ofstream(ini) << saved;
+  const auto offline = Files(dir_ / "offline");
+  ASSERT_GT(offline.size(), 20u);
+  EXPECT_EQ(Files(dir_ / "live"), offline) << LogOf(dir_ / "live");
+}
+
+TEST_F(EndToEnd, RefusedLoginAndUnreachableServerAreLogged) {
+  Serve();
+  fs::create_directories(dir_ / "bad");
+  std::system(("cd '" + dir_.string() + "' && '" + kProgram.string() + "' '/SERVER=" + peer_->Peer().HostPort() +
+               "' /U=sa /P=wrong /DIR=bad /DB=ALL < /dev/null > /dev/null 2>&1")
+                  .c_str());
+  EXPECT_EQ(LogOf(dir_ / "bad").rfind("Using Login: sa\nConnecting to: " + peer_->Peer().HostPort() +
+                                          "\nError: 0x80044818\tLogin failed.\nFailed to connect to the server. "
+                                          "Program aborted.\n",
+                                      0),
+            0u)
+      << LogOf(dir_ / "bad");
+  fs::create_directories(dir_ / "unreachable");
+  std::system(("cd '" + dir_.string() + "' && '" + kProgram.string() +
+               "' '/SERVER=127.0.0.1,1' /U=sa /P=x /DIR=unreachable /DB=ALL < /dev/null > /dev/null 2>&1")
+                  .c_str());
+  EXPECT_EQ(LogOf(dir_ / "unreachable")
+                .rfind("Using Login: sa\nConnecting to: 127.0.0.1,1\nError: 0x80044E29\tThe server is unavailable or "
+                       "does not exist.\nFailed to connect to the server. Program aborted.\n",
+                       0),
+            0u)
+      << LogOf(dir_ / "unreachable");
+}
+
+TEST_F(EndToEnd, DroppedConnectionDuringARunGoesToTheRecovery) {
+  Serve();
+  tds::Faults f;
+  f.drop_text = "USE [pubs]";
+  peer_->Server().SetFaults(f);
+  Run("live", peer_->Peer().HostPort());
+  const std::string log = LogOf(dir_ / "live");
+  EXPECT_NE(log.find("Database 5: pubs\nError: 0x80044E31\tThe server closed the connection "
+                     "unexpectedly.\nError scripting database. Resuming with next one.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Ready."), std::string::npos) << log;
+  // The databases after it were read over a new connection.
+  bool sales = false;
+  for (const auto& [file, text] : Files(dir_ / "live")) sales = sales || file.find(".Sales_Tables.sql") != std::string::npos;
+  EXPECT_TRUE(sales);
+  EXPECT_GE(peer_->Server().LoginCount(), 2);
+}
+
+}  // namespace
+}  // namespace vantorel::livetest
