@@ -82,7 +82,10 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
 
   std::vector<const catalog::AgentSchedule*> schedules;
   std::vector<int32_t> missing_schedules;
-  for (int32_t id : job.schedule_ids) {
+  std::vector<int32_t> schedule_ids = job.schedule_ids;  // a schedule is attached once
+  std::sort(schedule_ids.begin(), schedule_ids.end());
+  schedule_ids.erase(std::unique(schedule_ids.begin(), schedule_ids.end()), schedule_ids.end());
+  for (int32_t id : schedule_ids) {
     auto it = agent.schedules.find(id);
     if (it == agent.schedules.end()) missing_schedules.push_back(id);
     else schedules.push_back(&it->second);

@@ -184,8 +184,12 @@ ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.
   std::sort(jobs.begin(), jobs.end(), [](const catalog::AgentJob* a, const catalog::AgentJob* b) {
     return a->name != b->name ? a->name < b->name : a->job_id < b->job_id;
   });
-  for (const auto* j : jobs)
-    for (int32_t sid : j->schedule_ids) ++schedule_users[sid];
+  for (const auto* j : jobs) {
+    std::vector<int32_t> ids = j->schedule_ids;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int32_t sid : ids) ++schedule_users[sid];
+  }
   for (int32_t id : alerts) {
     const auto& a = s.agent.alerts.at(id);
     if (a.job_id && s.agent.jobs.count(*a.job_id)) alerts_of_job[*a.job_id].push_back(id);

@@ -350,6 +350,15 @@ TEST_F(AgentScriptTest, MissingOwnerIsSaidAndLeftOut) {
   EXPECT_EQ(text.find("@owner_login_name"), std::string::npos);
 }
 
+TEST_F(AgentScriptTest, ScheduleListedTwiceIsAddedOnce) {
+  Job().schedule_ids = {10, 10};
+  const std::string text = ScriptJob();
+  const size_t first = text.find("sp_add_jobschedule");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("sp_add_jobschedule", first + 1), std::string::npos);
+  EXPECT_EQ(text.find("sp_attach_schedule"), std::string::npos);
+}
+
 TEST_F(AgentScriptTest, SharedScheduleIsCreatedOnceAndAttached) {
   catalog::AgentJob other;
   other.job_id = "AAAAAAAA-2222-3333-4444-555555555555";
