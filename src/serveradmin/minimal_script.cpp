@@ -68,7 +68,9 @@ std::string MinimalTableScript(const catalog::DatabaseContents& db, const catalo
   out += "CREATE TABLE " + Q2(schema, t.object.name) + " (" + kEnd;
   for (size_t i = 0; i < t.columns.size(); ++i) {
     const catalog::Column& c = t.columns[i];
-    out += "\t" + Q(c.name) + " ";
+    out += '\t';
+    out += Q(c.name);
+    out += ' ';
     if (c.is_computed && c.computed_definition) {
       out += "AS " + *c.computed_definition;
     } else {

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "serveradmin/base64.h"
+#include "serveradmin/json_reader.h"
 #include "serveradmin/layer_errors.h"
 
 namespace vantorel::serveradmin {
@@ -154,13 +155,6 @@ ResultSet ParseResultSet(const json& j, const std::string& where) {
   return set;
 }
 
-TaggedResults ParseScope(const json& j, const std::string& where) {
-  RequireObject(j, where);
-  TaggedResults out;
-  for (auto it = j.begin(); it != j.end(); ++it) out.emplace(it.key(), ParseResultSet(it.value(), where + "." + it.key()));
-  return out;
-}
-
 SnapshotConnection ParseConnection(const json& j) {
   RequireObject(j, "connection");
   SnapshotConnection c;
@@ -235,6 +229,112 @@ std::vector<Fault> ParseFaults(const json& j) {
   return faults;
 }
 
+// --- streaming the large sections ------------------------------------------------------
+
+// A result set read straight from the text. The columns come first in files this program
+// writes; rows found before the columns are read as a tree and converted afterwards.
+ResultSet StreamResultSet(JsonReader& r, const std::string& where) {
+  if (r.Peek() != JsonReader::Kind::kObject) Damaged(where, "expected an object");
+  r.BeginObject();
+  std::optional<std::vector<ResultColumn>> columns;
+  std::optional<ResultSet> set;
+  std::optional<json> early_rows;
+  std::string key, text;
+  while (r.NextKey(key)) {
+    if (key == "columns") {
+      json cols = r.ReadValue();
+      json holder = {{"columns", std::move(cols)}};
+      ResultSet shape = ParseResultSet(holder, where);
+      columns = shape.columns();
+      set.emplace(*columns);
+    } else if (key == "rows") {
+      if (!set) {
+        early_rows = r.ReadValue();
+        continue;
+      }
+      if (r.Peek() != JsonReader::Kind::kArray) Damaged(where + ".rows", "expected an array");
+      r.BeginArray();
+      const std::vector<ResultColumn>& cols = *columns;
+      for (size_t row = 0; r.NextElement(); ++row) {
+        const auto cell_where = [&](size_t c) { return fmt::format("{}.rows[{}][{}] ({})", where, row, c, cols[c].name); };
+        if (r.Peek() != JsonReader::Kind::kArray)
+          Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
+        r.BeginArray();
+        for (size_t c = 0; c < cols.size(); ++c) {
+          if (!r.NextElement()) Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
+          const JsonReader::Kind kind = r.Peek();
+          if (kind == JsonReader::Kind::kNull) {
+            r.ReadNull();
+            set->AppendNull();
+            continue;
+          }
+          switch (cols[c].type) {
+            case ColumnType::kInt:
+            case ColumnType::kBigint: {
+              if (kind != JsonReader::Kind::kNumber) Damaged(cell_where(c), "expected an integer");
+              int64_t v = 0;
+              try {
+                v = r.ReadInteger();
+              } catch (const JsonError& e) {
+                Damaged(cell_where(c), e.what());
+              }
+              if (cols[c].type == ColumnType::kInt && (v < INT32_MIN || v > INT32_MAX))
+                Damaged(cell_where(c), "integer out of the range of int");
+              set->AppendInt(v);
+              break;
+            }
+            case ColumnType::kBit:
+              if (kind == JsonReader::Kind::kTrue || kind == JsonReader::Kind::kFalse) {
+                set->AppendInt(r.ReadBool() ? 1 : 0);
+              } else if (kind == JsonReader::Kind::kNumber) {
+                const int64_t v = r.ReadInteger();
+                if (v != 0 && v != 1) Damaged(cell_where(c), "expected 0, 1, true or false");
+                set->AppendInt(v);
+              } else {
+                Damaged(cell_where(c), "expected 0, 1, true or false");
+              }
+              break;
+            case ColumnType::kNvarchar:
+            case ColumnType::kNvarcharMax:
+            case ColumnType::kDatetime:
+              if (kind != JsonReader::Kind::kString) Damaged(cell_where(c), "expected a string");
+              r.ReadString(text);
+              set->AppendText(text);
+              break;
+            case ColumnType::kVarbinaryMax: {
+              if (kind != JsonReader::Kind::kString) Damaged(cell_where(c), "expected a base64 string");
+              r.ReadString(text);
+              auto bytes = DecodeBase64(text);
+              if (!bytes) Damaged(cell_where(c), "expected a base64 string");
+              set->AppendBytes(*bytes);
+              break;
+            }
+          }
+        }
+        if (r.NextElement()) Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
+      }
+    } else {
+      r.ReadValue();  // a member this version does not know
+    }
+  }
+  if (!set) Damaged(where, "no \"columns\"");
+  if (early_rows) {
+    json holder = {{"columns", json::array()}, {"rows", std::move(*early_rows)}};
+    for (const auto& col : *columns) holder["columns"].push_back({col.name, catalog::ColumnTypeName(col.type)});
+    return ParseResultSet(holder, where);
+  }
+  return std::move(*set);
+}
+
+TaggedResults StreamScope(JsonReader& r, const std::string& where) {
+  if (r.Peek() != JsonReader::Kind::kObject) Damaged(where, "expected an object");
+  r.BeginObject();
+  TaggedResults out;
+  std::string tag;
+  while (r.NextKey(tag)) out[tag] = StreamResultSet(r, where + "." + tag);
+  return out;
+}
+
 // --- writing ---------------------------------------------------------------------------
 
 std::string Quote(std::string_view text) {
@@ -250,7 +350,11 @@ void WriteResultSet(std::string& out, const ResultSet& set, const std::string& i
   const auto& cols = set.columns();
   for (size_t c = 0; c < cols.size(); ++c) {
     if (c > 0) out += ", ";
-    out += "[" + Quote(cols[c].name) + ", " + Quote(catalog::ColumnTypeName(cols[c].type)) + "]";
+    out += '[';
+    out += Quote(cols[c].name);
+    out += ", ";
+    out += Quote(catalog::ColumnTypeName(cols[c].type));
+    out += ']';
   }
   out += "],\n" + indent + "  \"rows\": [";
   const size_t rows = set.RowCount();
@@ -270,7 +374,9 @@ void WriteResultSet(std::string& out, const ResultSet& set, const std::string& i
           out += std::to_string(set.Int(r, c));
           break;
         case ColumnType::kVarbinaryMax:
-          out += "\"" + EncodeBase64(set.Text(r, c)) + "\"";
+          out += '"';
+          out += EncodeBase64(set.Text(r, c));
+          out += '"';
           break;
         default:
           out += Quote(set.Text(r, c));
@@ -303,46 +409,64 @@ void WriteScope(std::string& out, const TaggedResults& scope, const std::string&
 
 Snapshot ParseSnapshot(std::string_view text) {
   RegisterLayerMessages();
-  json doc;
+  JsonReader r(text);
   try {
-    doc = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    throw VError(kSnapshotDamaged, e.what());
-  }
-  try {
-    RequireObject(doc, "snapshot");
-    const json* format = Member(doc, "format");
-    if (format == nullptr || !format->is_string() || format->get<std::string>() != kFormatName)
-      Damaged("format", std::string("expected \"") + kFormatName + "\"");
-    const json* version = Member(doc, "version");
-    if (version == nullptr || !version->is_number_integer()) Damaged("version", "expected a number");
-    if (version->get<int64_t>() > kSnapshotFormatVersion || version->get<int64_t>() < 1)
-      throw VError(kSnapshotVersion, fmt::format("version {}", version->get<int64_t>()));
-
+    if (r.Peek() != JsonReader::Kind::kObject) Damaged("snapshot", "expected an object");
+    r.BeginObject();
     Snapshot s;
-    if (const json* v = Member(doc, "server_name")) s.server_name = RequireString(*v, "server_name");
-    if (const json* v = Member(doc, "connection")) s.connection = ParseConnection(*v);
-    if (const json* v = Member(doc, "server")) s.server = ParseScope(*v, "server");
-    if (const json* v = Member(doc, "msdb")) s.msdb = ParseScope(*v, "msdb");
-    if (const json* v = Member(doc, "databases")) {
-      RequireObject(*v, "databases");
-      for (auto it = v->begin(); it != v->end(); ++it)
-        s.databases.emplace(it.key(), ParseScope(it.value(), "databases." + it.key()));
-    }
-    if (const json* v = Member(doc, "queries")) {
-      RequireArray(*v, "queries");
-      for (size_t i = 0; i < v->size(); ++i) {
-        const std::string w = fmt::format("queries[{}]", i);
-        const json& q = RequireObject((*v)[i], w);
-        const json* sql = Member(q, "sql");
-        const json* result = Member(q, "result");
-        if (sql == nullptr || result == nullptr) Damaged(w, "needs \"sql\" and \"result\"");
-        s.queries.push_back(SnapshotQuery{RequireString(*sql, w + ".sql"), ParseResultSet(*result, w + ".result")});
+    bool format_seen = false, version_seen = false;
+    std::string key;
+    while (r.NextKey(key)) {
+      if (key == "format") {
+        const json v = r.ReadValue();
+        if (!v.is_string() || v.get<std::string>() != kFormatName)
+          Damaged("format", std::string("expected \"") + kFormatName + "\"");
+        format_seen = true;
+      } else if (key == "version") {
+        const json v = r.ReadValue();
+        if (!v.is_number_integer()) Damaged("version", "expected a number");
+        if (v.get<int64_t>() > kSnapshotFormatVersion || v.get<int64_t>() < 1)
+          throw VError(kSnapshotVersion, fmt::format("version {}", v.get<int64_t>()));
+        version_seen = true;
+      } else if (key == "server_name") {
+        s.server_name = RequireString(r.ReadValue(), "server_name");
+      } else if (key == "connection") {
+        s.connection = ParseConnection(r.ReadValue());
+      } else if (key == "server") {
+        s.server = StreamScope(r, "server");
+      } else if (key == "msdb") {
+        s.msdb = StreamScope(r, "msdb");
+      } else if (key == "databases") {
+        if (r.Peek() != JsonReader::Kind::kObject) Damaged("databases", "expected an object");
+        r.BeginObject();
+        std::string name;
+        while (r.NextKey(name)) s.databases[name] = StreamScope(r, "databases." + name);
+      } else if (key == "queries") {
+        const json v = r.ReadValue();
+        RequireArray(v, "queries");
+        s.queries.clear();
+        for (size_t i = 0; i < v.size(); ++i) {
+          const std::string w = fmt::format("queries[{}]", i);
+          const json& q = RequireObject(v[i], w);
+          const json* sql = Member(q, "sql");
+          const json* result = Member(q, "result");
+          if (sql == nullptr || result == nullptr) Damaged(w, "needs \"sql\" and \"result\"");
+          s.queries.push_back(SnapshotQuery{RequireString(*sql, w + ".sql"), ParseResultSet(*result, w + ".result")});
+        }
+      } else if (key == "server_groups") {
+        s.server_groups = ParseGroups(r.ReadValue());
+      } else if (key == "faults") {
+        s.faults = ParseFaults(r.ReadValue());
+      } else {
+        r.ReadValue();  // a member this version does not know
       }
     }
-    if (const json* v = Member(doc, "server_groups")) s.server_groups = ParseGroups(*v);
-    if (const json* v = Member(doc, "faults")) s.faults = ParseFaults(*v);
+    r.ExpectEnd();
+    if (!format_seen) Damaged("format", std::string("expected \"") + kFormatName + "\"");
+    if (!version_seen) Damaged("version", "expected a number");
     return s;
+  } catch (const JsonError& e) {
+    throw VError(kSnapshotDamaged, e.what());
   } catch (const json::exception& e) {
     throw VError(kSnapshotDamaged, e.what());
   }

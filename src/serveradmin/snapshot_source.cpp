@@ -197,7 +197,18 @@ class SnapshotSource : public CatalogSource {
     return false;
   }
 
-  void CheckFault(const std::string& operation) override { Loaded().faults.Check(operation); }
+  void CheckFault(const std::string& operation) override {
+    // A file that cannot be read declares no faults; the operation itself then reports
+    // the file's error where it needs the file (Connect).
+    if (!snapshot_) {
+      try {
+        Loaded();
+      } catch (const VError&) {
+        return;
+      }
+    }
+    snapshot_->faults.Check(operation);
+  }
 
  private:
   LoadedSnapshot& Loaded() {

@@ -1,5 +1,8 @@
 #include "sample_server.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "db_writer.h"
 #include "serveradmin/sha256.h"
 #include "snapshot_builder.h"
@@ -348,7 +351,6 @@ void Pubs(SnapshotBuilder& b) {
   w.Check(3002, authors, "CK__authors__au_id", 1,
           "([au_id] like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')");
   w.Check(3003, authors, "CK__authors__zip", 8, "([zip] like '[0-9][0-9][0-9][0-9][0-9]')");
-  w.DefaultConstraint(3004, authors, "DF__authors__phone", 4, "('UNKNOWN')");
 
   // publishers and titles reference each other (a foreign-key cycle).
   const int publishers = 2002, titles = 2003;
@@ -590,19 +592,13 @@ void Sales(SnapshotBuilder& b) {
 // msdb: the Agent and the DTS packages.
 
 Bytes CompoundFile(const std::string& payload) {
-  // The header of a structured-storage file (512 bytes), then a payload.
-  Bytes b = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  b.resize(24, 0);
-  b.push_back(0x3E);  // minor version
-  b.push_back(0x00);
-  b.push_back(0x03);  // major version 3
-  b.push_back(0x00);
-  b.push_back(0xFE);  // byte order
-  b.push_back(0xFF);
-  b.push_back(0x09);  // sector shift
-  b.push_back(0x00);
-  b.resize(512, 0xFF);
-  b.insert(b.end(), payload.begin(), payload.end());
+  // The header of a structured-storage file (512 bytes: signature, version 3, byte order,
+  // sector shift), then a payload.
+  static const uint8_t kHeader[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    0,    0,    0,    0,    0,    0,    0,    0,    0x3E, 0, 0x03, 0, 0xFE, 0xFF, 0x09, 0};
+  Bytes b(512 + payload.size(), 0xFF);
+  std::copy(std::begin(kHeader), std::end(kHeader), b.begin());
+  std::copy(payload.begin(), payload.end(), b.begin() + 512);
   return b;
 }
 

@@ -196,6 +196,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       b.Line(fmt::format("IF SCHEMA_ID({}) IS NULL", L(s->name)));
       b.Line(fmt::format("    EXEC (N'CREATE SCHEMA ' + {} + N' AUTHORIZATION ' + {});", L(Q(s->name)), L(Q(owner_name))));
     }
+    // Extended properties of the database and of its schemas.
+    x.ExtendedProperties(b, 0, 0, 0, "", "");
+    for (const catalog::Schema* s : schemas) x.ExtendedProperties(b, 3, s->schema_id, 0, "SCHEMA", s->name);
     if (!b.BatchEmpty()) b.Go();
 
     // Partition functions and schemes, before the tables placed on them.

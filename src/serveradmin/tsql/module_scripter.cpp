@@ -49,6 +49,8 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
   if (o.primary) {
     x.ModuleBody(b, full, v.module, "View", "");
     x.ObjectOwner(b, v.object, "View");
+    if (HasText(v.module))
+      x.ExtendedProperties(b, 1, v.object.object_id, 0, "SCHEMA", x.SchemaOf(v.object.schema_id), "VIEW", v.object.name);
     b.Go();
     // INSTEAD OF triggers belong to the view: without them it would not take changes.
     std::vector<const catalog::Trigger*> trs;
@@ -105,6 +107,9 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
       }
     }
     x.ObjectOwner(b, p.object, "Procedure");
+    if (creates)
+      x.ExtendedProperties(b, 1, p.object.object_id, 0, "SCHEMA", x.SchemaOf(p.object.schema_id), "PROCEDURE",
+                           p.object.name);
     b.Go();
   }
   if (o.object_permissions) {
@@ -138,6 +143,9 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
       x.ModuleBody(b, full, f.module, "Function", "");
     }
     x.ObjectOwner(b, f.object, "Function");
+    if (creates)
+      x.ExtendedProperties(b, 1, f.object.object_id, 0, "SCHEMA", x.SchemaOf(f.object.schema_id), "FUNCTION",
+                           f.object.name);
     b.Go();
   }
   if (o.object_permissions) {
@@ -163,7 +171,11 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
     b.Line("END");
     b.Go();
   }
-  if (o.primary) x.ModuleBody(b, full, r.module, "Rule", "");
+  if (o.primary) {
+    x.ModuleBody(b, full, r.module, "Rule", "");
+    if (HasText(r.module))
+      x.ExtendedProperties(b, 1, r.object.object_id, 0, "SCHEMA", x.SchemaOf(r.object.schema_id), "RULE", r.object.name);
+  }
   return b.Finish();
 }
 
@@ -185,7 +197,12 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
     b.Line("END");
     b.Go();
   }
-  if (o.primary) x.ModuleBody(b, full, d.module, "Default", "");
+  if (o.primary) {
+    x.ModuleBody(b, full, d.module, "Default", "");
+    if (HasText(d.module))
+      x.ExtendedProperties(b, 1, d.object.object_id, 0, "SCHEMA", x.SchemaOf(d.object.schema_id), "DEFAULT",
+                           d.object.name);
+  }
   return b.Finish();
 }
 

@@ -119,6 +119,10 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
   for (const auto& [id, tr] : c.triggers)
     if (tr.parent_class == 1) triggers_on[tr.parent_id].push_back(&tr);
+  for (const auto& e : c.extended_properties)
+    properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
+  for (auto& [key, list] : properties)
+    std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->name < b->name; });
   for (const auto& m : c.role_members) {
     members_of[m.role_principal_id].push_back(m.member_principal_id);
     roles_of[m.member_principal_id].push_back(m.role_principal_id);
@@ -268,6 +272,32 @@ std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permissio
   }
   *known = false;
   return {};
+}
+
+void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor,
+                                                  std::string_view l0type, std::string_view l0name,
+                                                  std::string_view l1type, std::string_view l1name,
+                                                  std::string_view l2type, std::string_view l2name) const {
+  auto it = properties.find({class_, major, minor});
+  if (it == properties.end()) return;
+  for (const catalog::ExtendedProperty* e : it->second) {
+    // Added only where missing, so a script run again over an object that was kept in
+    // place does not fail on it.
+    std::string list = "sys.fn_listextendedproperty(" + L(e->name);
+    std::string s = "EXEC sys.sp_addextendedproperty @name = " + L(e->name);
+    if (e->value) s += ", @value = " + L(*e->value);
+    const std::pair<std::string_view, std::string_view> levels[] = {{l0type, l0name}, {l1type, l1name}, {l2type, l2name}};
+    for (int i = 0; i < 3; ++i) {
+      if (levels[i].first.empty()) {
+        list += ", NULL, NULL";
+        continue;
+      }
+      list += fmt::format(", N'{}', {}", levels[i].first, L(levels[i].second));
+      s += fmt::format(", @level{0}type = N'{1}', @level{0}name = {2}", i, levels[i].first, L(levels[i].second));
+    }
+    b.Line("IF NOT EXISTS (SELECT 1 FROM " + list + "))");
+    b.Line("    " + s + ";");
+  }
 }
 
 void DatabaseScripter::Context::ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o,

@@ -3,8 +3,10 @@
 // module texts, column types). Internal to the scripter.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -73,6 +75,7 @@ struct DatabaseScripter::Context {
   // dbo, fixed roles): written with the database.
   std::vector<const catalog::Permission*> db_level_perms;
   std::unordered_map<int32_t, std::vector<const catalog::Trigger*>> triggers_on;  // DML, by parent
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<const catalog::ExtendedProperty*>> properties;
   std::unordered_set<int32_t> connect_granted;  // principals holding CONNECT (not disabled)
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
@@ -100,6 +103,12 @@ struct DatabaseScripter::Context {
   // The ON target of a permission of class 3, 4, 6, 23, or empty text when the class
   // has none (0) or is one the scripts do not name (then `known` is false).
   std::string PermissionTarget(const catalog::Permission& p, bool* known) const;
+  // sp_addextendedproperty for the properties of (class, major, minor), at the levels given
+  // (type and name pairs; empty type ends the list).
+  void ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor,
+                          std::string_view l0type, std::string_view l0name,
+                          std::string_view l1type = {}, std::string_view l1name = {},
+                          std::string_view l2type = {}, std::string_view l2name = {}) const;
   // The owner change of a schema-scoped object whose owner is not its schema's.
   void ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o, std::string_view kind) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its

@@ -364,6 +364,8 @@ struct TableWriter {
     if (fk.is_not_for_replication) s += " NOT FOR REPLICATION";
     b.Line(s + ";");
     if (fk.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", parent_name, Q(fk.name)));
+    x.ExtendedProperties(b, 1, fk.object_id, 0, "SCHEMA", x.SchemaOf(parent.object.schema_id), "TABLE",
+                         parent.object.name, "CONSTRAINT", fk.name);
   }
 
   void ForeignKeys() {
@@ -393,6 +395,26 @@ struct TableWriter {
     if (!b.BatchEmpty()) b.Go();
   }
 
+  // Extended properties of the table, its columns, constraints and indexes.
+  void Properties() {
+    const std::string& schema = x.SchemaOf(t.object.schema_id);
+    const std::string& tn = t.object.name;
+    x.ExtendedProperties(b, 1, t.object.object_id, 0, "SCHEMA", schema, "TABLE", tn);
+    for (const auto& col : t.columns)
+      x.ExtendedProperties(b, 1, t.object.object_id, col.column_id, "SCHEMA", schema, "TABLE", tn, "COLUMN", col.name);
+    for (const auto& ix : t.indexes) {
+      if (ix.key_constraint_object_id && ix.key_constraint_name)
+        x.ExtendedProperties(b, 1, *ix.key_constraint_object_id, 0, "SCHEMA", schema, "TABLE", tn, "CONSTRAINT",
+                             *ix.key_constraint_name);
+      if (ix.name && ix.index_id > 0)
+        x.ExtendedProperties(b, 7, t.object.object_id, ix.index_id, "SCHEMA", schema, "TABLE", tn, "INDEX", *ix.name);
+    }
+    for (const auto& ck : t.checks)
+      x.ExtendedProperties(b, 1, ck.object_id, 0, "SCHEMA", schema, "TABLE", tn, "CONSTRAINT", ck.name);
+    for (const auto& d : t.defaults)
+      x.ExtendedProperties(b, 1, d.object_id, 0, "SCHEMA", schema, "TABLE", tn, "CONSTRAINT", d.name);
+  }
+
   void TableOptions() {
     if (t.lock_escalation_desc != "TABLE" && !t.lock_escalation_desc.empty()) {
       b.Line(fmt::format("ALTER TABLE {} SET (LOCK_ESCALATION = {});", name,
@@ -413,6 +435,9 @@ struct TableWriter {
       if (o.headers) b.Comment("Trigger " + trname);
       x.ModuleBody(b, trname, tr->module, "Trigger", full);
       if (tr->is_disabled) b.Line(fmt::format("DISABLE TRIGGER {} ON {};", trname, full));
+      if (HasText(tr->module))
+        x.ExtendedProperties(b, 1, tr->object.object_id, 0, "SCHEMA", x.SchemaOf(t.object.schema_id), "TABLE",
+                             t.object.name, "TRIGGER", tr->object.name);
       for (const auto& ev : tr->events) {
         if (ev.is_first || ev.is_last)
           b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {};", L(trname),
@@ -479,6 +504,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   if (o.primary) {
     w.TableOptions();
     x.ObjectOwner(b, t.object, "Table");
+    w.Properties();
     if (!b.BatchEmpty()) b.Go();
   }
   if (o.triggers) w.Triggers();

@@ -106,6 +106,7 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
       }
       if (!b.BatchEmpty()) b.Go();
     }
+    if (creates) x.ExtendedProperties(b, 6, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE", t.name);
     if (t.principal_id) {
       const std::string& owner = x.PrincipalName(*t.principal_id);
       if (!owner.empty()) b.Line(fmt::format("ALTER AUTHORIZATION ON TYPE::{} TO {};", full, Q(owner)));

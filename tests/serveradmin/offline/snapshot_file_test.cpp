@@ -191,6 +191,20 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
        kSnapshotDamaged},
       {"group without name", head + R"("server_groups": [{"servers": [{"login": "x"}]}]})", kSnapshotDamaged},
       {"query without result", head + R"("queries": [{"sql": "SELECT 1"}]})", kSnapshotDamaged},
+      {"not utf-8", head + "\"server_name\": \"\xC3\x28\"}", kSnapshotDamaged},
+      {"overlong utf-8", head + "\"server_name\": \"\xC0\xAF\"}", kSnapshotDamaged},
+      {"utf-8 surrogate", head + "\"server_name\": \"\xED\xA0\x80\"}", kSnapshotDamaged},
+      {"lone surrogate escape", head + R"("server_name": "\ud800x"})", kSnapshotDamaged},
+      {"control character", head + "\"server_name\": \"a\tb\"}", kSnapshotDamaged},
+      {"bad escape", head + R"("server_name": "\q"})", kSnapshotDamaged},
+      {"leading zero", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[01]]}}})", kSnapshotDamaged},
+      {"fraction in int", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1.5]]}}})",
+       kSnapshotDamaged},
+      {"long row", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1, 2]]}}})", kSnapshotDamaged},
+      {"trailing text", R"({"format": "vantorel-snapshot", "version": 1} x)", kSnapshotDamaged},
+      {"missing comma", head + R"("server": {} "msdb": {}})", kSnapshotDamaged},
+      {"trailing comma", head + R"("server": {},})", kSnapshotDamaged},
+      {"deep nesting", head + "\"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}", kSnapshotDamaged},
   };
   for (const auto& c : cases) {
     try {
@@ -213,6 +227,22 @@ TEST(SnapshotFile, EveryTruncationFailsWithDamaged) {
       ASSERT_EQ(e.Number(), kSnapshotDamaged) << cut;
     }
   }
+}
+
+TEST(SnapshotFile, ReadsWhatAHandEditedFileMayHold) {
+  // Escapes of every kind, rows before columns, members this version does not know.
+  const std::string text = R"({"version": 1, "comment": {"any": [1, 2.5e3, true, null]},
+      "server_name": "a\"b\\c\/d\u00e9\ud83d\ude00\n",
+      "server": {"t": {"rows": [[1, "x"], [null, null]], "columns": [["a", "int"], ["b", "nvarchar"]],
+                       "note": "ignored"}},
+      "format": "vantorel-snapshot"})";
+  const Snapshot s = ParseSnapshot(text);
+  EXPECT_EQ(s.server_name, "a\"b\\c/d\xC3\xA9\xF0\x9F\x98\x80\n");
+  const ResultSet& t = s.server.at("t");
+  ASSERT_EQ(t.RowCount(), 2u);
+  EXPECT_EQ(t.Int(0, 0), 1);
+  EXPECT_EQ(t.Text(0, 1), "x");
+  EXPECT_TRUE(t.IsNull(1, 0));
 }
 
 TEST(SnapshotFile, ErrorNumbersAsHexTextOrNumber) {
