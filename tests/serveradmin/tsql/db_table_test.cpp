@@ -442,3 +442,31 @@ TEST(TableScript, ShippedAndMemoryOptimizedTables) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+TEST(TableScript, ExtendedPropertiesOfTableColumnsAndConstraints) {
+  testing::DbFixture f;
+  auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "Id", "int", 4, false)});
+  f.AddKey(t, "PK_T", {1});
+  t.checks.push_back({900, "CK_T", 0, "([Id]>(0))", false, false, false, false});
+  f.c().extended_properties.push_back({1, t.object.object_id, 1, "MS_Description", std::string("It's the key")});
+  f.c().extended_properties.push_back({1, 900, 0, "Note", std::nullopt});
+  const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+  EXPECT_NE(text.find("IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', "
+                      "N'TABLE', N'T', N'COLUMN', N'Id'))\r\n    EXEC sys.sp_addextendedproperty @name = N'MS_Description', "
+                      "@value = N'It''s the key', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', "
+                      "@level1name = N'T', @level2type = N'COLUMN', @level2name = N'Id';"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("EXEC sys.sp_addextendedproperty @name = N'Note', @level0type = N'SCHEMA', @level0name = N'dbo', "
+                      "@level1type = N'TABLE', @level1name = N'T', @level2type = N'CONSTRAINT', @level2name = N'CK_T';"),
+            std::string::npos);
+  // Left out with the table itself.
+  EXPECT_EQ(f.Scripter()->ScriptTable(t, ScriptType::Tables & ~ScriptType::PrimaryObject, 0).find("extendedproperty"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

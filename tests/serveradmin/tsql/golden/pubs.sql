@@ -119,6 +119,9 @@ CREATE TABLE [dbo].[authors] (
 GO
 CREATE NONCLUSTERED INDEX [aunmind] ON [dbo].[authors] ([au_lname] ASC, [au_fname] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
 GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TABLE', N'authors', NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The authors of the titles.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', @level1name = N'authors';
+GO
 EXEC sp_bindrule N'[dbo].[zip_rule]', N'[dbo].[authors].[zip]';
 GO
 GRANT SELECT ON OBJECT::[dbo].[authors] TO [SalesReaders];
