@@ -232,6 +232,8 @@ void FrmMain::BuildControls() {
   cboServers = new QComboBox(fraScripting);
   cboServers->setObjectName("cboServers");
   cboServers->setEditable(true);
+  // Typing a name (and Enter) never adds it to the list nor selects an entry: only
+  // picking from the list is a selection.
   cboServers->setInsertPolicy(QComboBox::NoInsert);
   cboServers->setDuplicatesEnabled(true);
   cboServers->setToolTip("Choose a server from the list or type the server-name in the box.");

@@ -1,11 +1,13 @@
 #include "ui/server_list_store.h"
 
+#include <filesystem>
 #include <memory>
 
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
+#include "base/platform.h"
 #include "ui/server_logins.h"
 
 namespace vantorel {
@@ -51,6 +53,19 @@ std::string Unescape(const QString& text) {
 std::unique_ptr<QSettings> OpenSettings(const std::string& ini_path) {
   if (ini_path.empty()) return std::make_unique<QSettings>(kOrganisation, kApplication);
   return std::make_unique<QSettings>(QString::fromStdString(ini_path), QSettings::IniFormat);
+}
+
+// The file holds which login the user takes to which server: readable by its owner
+// only. (The Windows registry keeps the user's settings private already.)
+void KeepPrivate(const QSettings& settings) {
+#if defined(_WIN32)
+  if (settings.format() != QSettings::IniFormat) return;
+#endif
+  try {
+    const std::filesystem::path path = ToPath(settings.fileName().toStdString());
+    if (std::filesystem::exists(path)) RestrictToOwner(path);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -121,6 +136,7 @@ void ServerListStore::Write(const std::string& server_name, const std::string& v
   settings->setValue(new_key, EscapeValue(value));
   settings->endGroup();
   settings->sync();
+  KeepPrivate(*settings);
 }
 
 void ServerListStore::RemoveAll() {

@@ -104,5 +104,27 @@ TEST_F(LogDisplayTest, LinesLoggedWithoutTheSinkAreCaughtUp) {
   EXPECT_TRUE(box_ptr_->toPlainText().contains("unseen"));
 }
 
+// At the screen's pace: a line after a quiet spell shows at once, a burst catches up
+// when the event queue runs, and the box always ends where the rule puts it.
+TEST_F(LogDisplayTest, PacedDisplayCatchesUpAfterABurst) {
+  SetLogDisplaySink(nullptr);
+  LogDisplay paced(status_ptr_.get(), box_ptr_.get(), std::chrono::milliseconds(10000));
+  SetLogDisplaySink(&paced);
+  LogMessage("first");
+  EXPECT_EQ(status_ptr_->text(), " first");
+  ExpectBoxFollowsRule("first line at once");
+  for (int i = 0; i < 3000; ++i) LogMessage("burst " + std::to_string(i));
+  EXPECT_EQ(status_ptr_->text(), " first");  // within the interval: not yet
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status_ptr_->text(), " burst 2999");
+  ExpectBoxFollowsRule("after the burst");
+  for (int i = 0; i < 10; ++i) LogMessage("more " + std::to_string(i));
+  paced.Flush();
+  ExpectBoxFollowsRule("flushed");
+  ClearLogText();
+  EXPECT_TRUE(box_ptr_->toPlainText().isEmpty());
+  SetLogDisplaySink(display_.get());
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -1,5 +1,8 @@
 // The saved server list: the scramble, the case-insensitive keyed collection, the
 // settings store's round trip of every byte and the merge with the registered servers.
+#include <algorithm>
+#include <filesystem>
+
 #include <QTemporaryDir>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -109,6 +112,11 @@ TEST_F(StoreTest, NoPasswordAndNoLoginInClear) {
   EXPECT_FALSE(stored.isEmpty());
   EXPECT_FALSE(stored.contains("scott"));
   EXPECT_EQ(store.ReadAll().at(0).value, ScrambleLogin("SALES", "scott"));
+#if !defined(_WIN32)
+  // Only its owner may read which login goes to which server.
+  const auto perms = std::filesystem::status(Ini()).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
+#endif
 }
 
 TEST_F(StoreTest, RemoveAllWithAndWithoutSection) {
