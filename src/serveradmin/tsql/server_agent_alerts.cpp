@@ -46,6 +46,7 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
     const auto* category = ctx_->Category(b, op.category_id, 3, true);
     AddCategoryIfMissing(b, category, "", false);
     std::vector<std::pair<std::string, std::string>> p;
+    p.reserve(20);
     p.emplace_back("@name", L(op.name));
     p.emplace_back("@enabled", op.enabled ? "1" : "0");
     if (op.email_address) p.emplace_back("@email_address", L(*op.email_address));
@@ -100,6 +101,7 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     const auto* category = ctx_->Category(b, alert.category_id, 2, true);
     AddCategoryIfMissing(b, category, "", false);
     std::vector<std::pair<std::string, std::string>> p;
+    p.reserve(20);
     p.emplace_back("@name", L(alert.name));
     p.emplace_back("@message_id", Int(alert.message_id));
     p.emplace_back("@severity", Int(alert.severity));
