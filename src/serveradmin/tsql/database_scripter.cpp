@@ -245,6 +245,10 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       }
       x.ModuleBody(b, trname, tr->module, "Database trigger", "");
       b.Line(fmt::format("DISABLE TRIGGER {} ON DATABASE;", trname));
+      for (const auto& ev : tr->events)
+        if (ev.is_first || ev.is_last)
+          b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {}, @namespace = N'DATABASE';",
+                             L(trname), ev.is_first ? "First" : "Last", L(ev.type_desc)));
       if (!tr->is_disabled)
         b.Comment(fmt::format("Enabled on the source: once the other files have run, ENABLE TRIGGER {} ON DATABASE;", trname));
       b.Go();

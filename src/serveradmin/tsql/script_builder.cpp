@@ -33,6 +33,10 @@ bool LineIsHazard(std::string_view t, size_t i) {
   if (i >= t.size()) return false;
   if (t[i] == ':') return true;
   if (t[i] == '!' && i + 1 < t.size() && t[i + 1] == '!') return true;
+  switch (t[i] | 0x20) {  // the first letters of the words below, either case
+    case 'g': case 'e': case 'r': case 'q': break;
+    default: return false;
+  }
   static constexpr std::string_view kWords[] = {"go", "ed", "reset", "exit", "quit"};
   for (std::string_view w : kWords) {
     if (t.size() - i < w.size()) continue;

@@ -171,6 +171,24 @@ TEST(DatabaseScript, PartitionSchemes) {
   EXPECT_LT(text.find("CREATE PARTITION FUNCTION"), text.find("CREATE PARTITION SCHEME"));
 }
 
+TEST(DatabaseScript, DatabaseTriggersAreMadeDisabled) {
+  DbFixture f;
+  catalog::Trigger tr;
+  tr.object = DbFixture::Obj(4000, 0, "audit_ddl", "TR");
+  tr.parent_class = 0;
+  tr.module.definition = "CREATE TRIGGER audit_ddl ON DATABASE FOR CREATE_TABLE AS PRINT 1";
+  tr.events = {{"CREATE_TABLE", true, false}};
+  f.c().triggers[4000] = tr;
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(text.find("    DROP TRIGGER [audit_ddl] ON DATABASE;"), std::string::npos);
+  EXPECT_NE(text.find("GO\r\nCREATE TRIGGER audit_ddl ON DATABASE FOR CREATE_TABLE AS PRINT 1\r\nGO\r\n"), std::string::npos);
+  EXPECT_NE(text.find("DISABLE TRIGGER [audit_ddl] ON DATABASE;"), std::string::npos);
+  EXPECT_NE(text.find("-- Enabled on the source: once the other files have run, ENABLE TRIGGER [audit_ddl] ON DATABASE;"),
+            std::string::npos);
+  EXPECT_NE(text.find("@stmttype = N'CREATE_TABLE', @namespace = N'DATABASE';"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
 TEST(FulltextCatalogScript, GuardedDropCreateAndOwner) {
   DbFixture f;
   catalog::FulltextCatalog cat;
