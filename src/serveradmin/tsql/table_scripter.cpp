@@ -130,8 +130,12 @@ struct TableWriter {
 
   std::string IndexStatement(const catalog::Index& ix) const {
     const std::string iname = Q(ix.name.value_or(ix.key_constraint_name.value_or("")));
+    // Columnstore indexes take only their compression (COLUMNSTORE or COLUMNSTORE_ARCHIVE).
+    const std::string cs_with = ix.data_compression_desc == "COLUMNSTORE_ARCHIVE"
+                                    ? std::string(" WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE)")
+                                    : std::string();
     if (ix.type == 5)
-      return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}", iname, name, On(ix.data_space_id, &ix));
+      return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}{}", iname, name, cs_with, On(ix.data_space_id, &ix));
     if (ix.type == 6) {
       std::string cols;
       for (const auto& ic : ix.columns) {
@@ -141,7 +145,7 @@ struct TableWriter {
       }
       std::string s = fmt::format("CREATE NONCLUSTERED COLUMNSTORE INDEX {} ON {} ({})", iname, name, cols);
       if (ix.has_filter && ix.filter_definition) s += " WHERE " + *ix.filter_definition;
-      return s + On(ix.data_space_id, &ix);
+      return s + cs_with + On(ix.data_space_id, &ix);
     }
     std::string s = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix.is_unique ? "UNIQUE " : "",
                                 ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", iname, name, IndexKeyList(ix, t));

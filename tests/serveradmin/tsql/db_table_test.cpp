@@ -470,3 +470,41 @@ TEST(TableScript, ExtendedPropertiesOfTableColumnsAndConstraints) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+TEST(TableScript, OtherIndexKinds) {
+  testing::DbFixture f;
+  auto& t = f.AddTable("Facts", {testing::DbFixture::Col(1, "a", "int"), testing::DbFixture::Col(2, "b", "int"),
+                                 testing::DbFixture::Col(3, "x", "xml", -1)});
+  catalog::Index cci;
+  cci.index_id = 1;
+  cci.name = "CCI";
+  cci.type = 5;
+  cci.data_space_id = 1;
+  cci.data_compression_desc = "COLUMNSTORE_ARCHIVE";
+  t.indexes.push_back(cci);
+  catalog::Index ncci;
+  ncci.index_id = 2;
+  ncci.name = "NCCI";
+  ncci.type = 6;
+  ncci.data_space_id = 1;
+  ncci.data_compression_desc = "COLUMNSTORE";
+  ncci.columns = {{1, 1, 0, 0, false, true}, {2, 2, 0, 0, false, true}};
+  t.indexes.push_back(ncci);
+  catalog::Index xml;
+  xml.index_id = 3;
+  xml.name = "PXML";
+  xml.type = 3;
+  xml.type_desc = "XML";
+  t.indexes.push_back(xml);
+  const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+  EXPECT_NE(text.find("CREATE CLUSTERED COLUMNSTORE INDEX [CCI] ON [dbo].[Facts] WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE) ON [PRIMARY];"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("CREATE NONCLUSTERED COLUMNSTORE INDEX [NCCI] ON [dbo].[Facts] ([a], [b]) ON [PRIMARY];"), std::string::npos);
+  EXPECT_NE(text.find("-- Index [PXML] (XML) is not scripted: re-create it by hand."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
