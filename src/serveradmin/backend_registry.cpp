@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "serveradmin/backend.h"
 #include "serveradmin/front_objects.h"
 #include "serveradmin/layer_errors.h"
@@ -54,7 +55,7 @@ void EnsureLiveRegistered() {
 
 BackendFactory Choose(const Registry& r) {
   if (!r.settings.snapshot_path.empty()) {
-    const std::filesystem::path path = r.settings.snapshot_path;
+    const std::filesystem::path path = ToPath(r.settings.snapshot_path);
     BackendFactory f;
     f.name = "snapshot";
     f.make_source = [path] { return MakeSnapshotSource(path); };

@@ -4,7 +4,8 @@
 // how many calls succeed first (`after`) and how many then fail (`times`, 0 = every
 // call from then on). The front objects name every operation before they carry it out:
 //
-//   Connect, IsSysadmin, Login, ExecuteWithResults, VerifyConnection
+//   Connect, IsSysadmin, ExecuteWithResults (and ExecuteWithResults:probe /
+//   ExecuteWithResults:list for the two package queries)
 //   Databases.Enumerate, Databases.Count, Logins.Enumerate, BackupDevices.Enumerate, ...
 //   Logins.<name>.Script, BackupDevices.<name>.Script
 //   Operators.Script, Alerts.Script, Jobs.Script, Operators.Count, ...

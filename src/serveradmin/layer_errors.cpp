@@ -13,7 +13,6 @@ void RegisterLayerMessages() {
     RegisterStandardMessage(kSnapshotDamaged, "The snapshot file is damaged or is not a snapshot file.");
     RegisterStandardMessage(kSnapshotVersion,
                             "The snapshot file was written in a format version this program cannot read.");
-    RegisterStandardMessage(kAlreadyConnected, "The server object is already connected.");
     RegisterStandardMessage(kPackageNotLoaded, "The package has not been loaded.");
     RegisterStandardMessage(kQueryNotAnswered, "The snapshot holds no answer to this query.");
     using err::FromServerNative;

@@ -16,7 +16,6 @@ inline constexpr int32_t kNotConnected = static_cast<int32_t>(0x80045001u);
 inline constexpr int32_t kNoBackend = static_cast<int32_t>(0x80045002u);
 inline constexpr int32_t kSnapshotDamaged = static_cast<int32_t>(0x80045003u);
 inline constexpr int32_t kSnapshotVersion = static_cast<int32_t>(0x80045004u);
-inline constexpr int32_t kAlreadyConnected = static_cast<int32_t>(0x80045005u);
 inline constexpr int32_t kPackageNotLoaded = static_cast<int32_t>(0x80045006u);
 inline constexpr int32_t kQueryNotAnswered = static_cast<int32_t>(0x80045007u);
 

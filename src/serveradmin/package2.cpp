@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "serveradmin/backend.h"
 #include "serveradmin/layer_errors.h"
 
@@ -101,7 +102,8 @@ class PackageObject : public Package2 {
     if (b.size() < kCompoundFileSignature.size() ||
         !std::equal(kCompoundFileSignature.begin(), kCompoundFileSignature.end(), b.begin()))
       throw VError(err::kPackageWrongVersion, "package " + name_ + " is not a compound file");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::filesystem::path file = ToPath(path);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw VError(FileErrorNumberFromErrno(errno), path);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     out.flush();
@@ -109,7 +111,7 @@ class PackageObject : public Package2 {
       const int32_t number = FileErrorNumberFromErrno(errno);
       out.close();
       std::error_code ignored;
-      std::filesystem::remove(path, ignored);  // no half-written package is left behind
+      std::filesystem::remove(file, ignored);  // no half-written package is left behind
       throw VError(number, path);
     }
   }

@@ -249,7 +249,10 @@ class ServerObject : public SQLServer {
 
   void Connect() override {
     session_->Fault("Connect");
-    if (session_->connected) throw VError(kAlreadyConnected);
+    // Connecting while connected connects afresh with the values set now (a retry after a
+    // failure that came after the connection was made, or with a corrected password);
+    // objects of the earlier connection then fail as disconnected.
+    if (session_->connected) session_->EndConnection();
     session_->view.reset();
     session_->source->Connect(settings_);
     session_->connected = true;
@@ -269,6 +272,9 @@ class ServerObject : public SQLServer {
 
   QueryResults ExecuteWithResults(const std::string& batch) override {
     session_->Fault("ExecuteWithResults");
+    // The package section's two queries can also be failed one by one.
+    if (batch == PackageQueries::kProbe) session_->Fault("ExecuteWithResults:probe");
+    if (batch == PackageQueries::kList) session_->Fault("ExecuteWithResults:list");
     session_->RequireConnected();
     return session_->source->ExecuteWithResults(batch);
   }

@@ -159,7 +159,8 @@ class SQLServer {
   virtual std::string Login() = 0;
   virtual void SetPassword(const std::string& password) = 0;
 
-  // Connects with the values set before (the three arguments left out).
+  // Connects with the values set before (the three arguments left out). Called while
+  // connected, it ends that connection and connects afresh with the values set now.
   virtual void Connect() = 0;
   // Mode 2: true while a connection is established.
   virtual bool VerifyConnection(int mode) = 0;

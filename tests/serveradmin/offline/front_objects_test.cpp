@@ -294,7 +294,19 @@ TEST_F(Fixture, ConnectionFacts) {
   auto pubs = Db("pubs");
   EXPECT_TRUE(pubs->IsUser("ann"));
   EXPECT_FALSE(pubs->IsUser("bob"));
-  EXPECT_EQ(NumberOf([&] { server->Connect(); }), kAlreadyConnected);
+}
+
+TEST_F(Fixture, ConnectWhileConnectedConnectsAfresh) {
+  auto pubs = Db("pubs");
+  server->Databases().Count();
+  server->SetLogin("bob");
+  server->Connect();  // e.g. the window's retry after a failure that followed the connection
+  EXPECT_EQ(log->connects, 2);
+  EXPECT_EQ(server->Login(), "bob");
+  EXPECT_TRUE(server->VerifyConnection(2));
+  EXPECT_EQ(NumberOf([&] { pubs->Tables().Count(); }), kNotConnected);
+  EXPECT_EQ(server->Databases().Count(), 4);
+  EXPECT_EQ(log->server_reads, 2);
 }
 
 TEST_F(Fixture, NotConnectedOperationsFail) {

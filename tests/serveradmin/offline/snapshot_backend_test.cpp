@@ -297,6 +297,16 @@ TEST_F(OfflineBackend, DeclaredFaultsFailTheirOperations) {
   EXPECT_EQ(app->ServerGroups().size(), 1u);
 }
 
+TEST_F(OfflineBackend, PackageQueriesFailOneByOne) {
+  auto b = SmallServer();
+  b.meta().faults = {{"ExecuteWithResults:list", err::FromServerNative(208), 0, 1}};
+  Use(b.Finish());
+  auto s = Connected();
+  EXPECT_NO_THROW(s->ExecuteWithResults(PackageQueries::kProbe));
+  EXPECT_EQ(NumberOf([&] { s->ExecuteWithResults(PackageQueries::kList); }), err::FromServerNative(208));
+  EXPECT_EQ(s->ExecuteWithResults(PackageQueries::kList).Rows(), 2);
+}
+
 TEST_F(OfflineBackend, FaultCountersLastAcrossConnectionObjects) {
   auto b = SmallServer();
   b.meta().faults = {{"Connect", err::FromServerNative(18456), 0, 1}};
