@@ -190,8 +190,16 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
                        "its password;");
       cannot.push_back("the statements below apply once it exists.");
     } else {
+      const catalog::Bytes& hash = *login.password_hash;
+      // Hash versions: 0x0100 SHA-1 (to 2008 R2), 0x0200 SHA-512 (2012 on; 2008 cannot
+      // import it). Both are written as they are.
+      const bool known = hash.size() >= 2 && (hash[0] == 0x01 || hash[0] == 0x02) && hash[1] == 0x00;
+      if (!known)
+        note = fmt::format("The password hash of {} has a version this script does not know: CREATE LOGIN may "
+                           "refuse it.",
+                           Q(login.name));
       std::vector<std::string> opts;
-      opts.push_back("PASSWORD = " + Hex(*login.password_hash) + " HASHED");
+      opts.push_back("PASSWORD = " + Hex(hash) + " HASHED");
       if (o.login_sid && !login.sid.empty()) opts.push_back("SID = " + Hex(login.sid));
       with_defaults(opts);
       opts.push_back(std::string("CHECK_POLICY = ") + (login.is_policy_checked ? "ON" : "OFF"));

@@ -147,6 +147,26 @@ TEST_F(LoginScriptTest, UnreadableHashIsACommentAndTheLoginIsNeverDropped) {
   }
 }
 
+TEST_F(LoginScriptTest, HashVersionsAreWrittenAsTheyAre) {
+  struct Case {
+    Bytes hash;
+    const char* hex;
+    bool note;  // a version the script does not know
+  };
+  const Case cases[] = {
+      {{0x01, 0x00, 0xAA, 0xBB}, "0x0100AABB", false},  // SHA-1, to 2008 R2
+      {{0x02, 0x00, 0xCC, 0xDD}, "0x0200CCDD", false},  // SHA-512, 2012 on
+      {{0x03, 0x00, 0x01}, "0x030001", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex);
+    server.principals[0x101].password_hash = c.hash;
+    const std::string text = Script(0x101);
+    EXPECT_NE(text.find(std::string("WITH PASSWORD = ") + c.hex + " HASHED, SID"), std::string::npos);
+    EXPECT_EQ(text.find("has a version this script does not know") != std::string::npos, c.note);
+  }
+}
+
 TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPassword) {
   for (const char* type : {"U", "G"}) {
     SCOPED_TRACE(type);
