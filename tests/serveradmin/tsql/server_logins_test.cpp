@@ -338,6 +338,24 @@ TEST_F(LoginScriptTest, StatementsNamingTwoPrincipalsGoWithTheLaterOne) {
   EXPECT_NE(Script(0x700).find("CREATE SERVER ROLE [auditors] AUTHORIZATION [sa];"), std::string::npos);
 }
 
+TEST_F(LoginScriptTest, RoleInRoleAndBuiltInPartnersGoWithTheScriptedOne) {
+  Add(Login(0x700, "a_outer", "R"));
+  Add(Login(0x701, "b_inner", "R"));
+  server.role_members.push_back({0x700, 0x701});  // b_inner is a member of a_outer
+  server.role_members.push_back({3, 1});          // sa in sysadmin: nothing to write
+  server.permissions.push_back(Perm(101, 1, 0x101, "IMPERSONATE", "G"));  // on sa, to app
+  server.permissions.push_back(Perm(100, 0, 0x701, "VIEW SERVER STATE", "G"));
+  EXPECT_EQ(Script(0x700).find("ADD MEMBER"), std::string::npos);
+  const std::string inner = Script(0x701);
+  EXPECT_NE(inner.find("ALTER SERVER ROLE [a_outer] ADD MEMBER [b_inner];"), std::string::npos);
+  EXPECT_NE(inner.find("GRANT VIEW SERVER STATE TO [b_inner];"), std::string::npos);
+  EXPECT_NE(Script(0x101).find("GRANT IMPERSONATE ON LOGIN::[sa] TO [app];"), std::string::npos);
+  ServerScripter s(server);
+  std::string all;
+  for (int32_t id : s.LoginOrder()) all += s.ScriptLogin(server.principals.at(id), kAll, kSid);
+  EXPECT_EQ(all.find("[sysadmin] ADD MEMBER [sa]"), std::string::npos);
+}
+
 TEST_F(LoginScriptTest, PermissionsThatCannotBeWrittenBecomeComments) {
   server.permissions.push_back(Perm(105, 7, 0x101, "CONNECT", "G"));
   server.permissions.push_back(Perm(100, 0, 0x101, "VIEW; DROP LOGIN x", "G"));
