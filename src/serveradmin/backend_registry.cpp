@@ -35,6 +35,9 @@ class NoSource : public CatalogSource {
 struct Registry {
   std::mutex mutex;
   BackendSettings settings;
+  // The snapshot file as an absolute path, fixed when the backend is configured: the run
+  // changes the current directory (removal of old files) before packages are loaded.
+  std::filesystem::path snapshot_file;
   std::optional<BackendFactory> live;
   BackendFactory current;  // what `settings` and `live` choose
   bool current_ready = false;
@@ -54,8 +57,8 @@ void EnsureLiveRegistered() {
 }
 
 BackendFactory Choose(const Registry& r) {
-  if (!r.settings.snapshot_path.empty()) {
-    const std::filesystem::path path = ToPath(r.settings.snapshot_path);
+  if (!r.snapshot_file.empty()) {
+    const std::filesystem::path path = r.snapshot_file;
     BackendFactory f;
     f.name = "snapshot";
     f.make_source = [path] { return MakeSnapshotSource(path); };
@@ -110,6 +113,12 @@ void ConfigureBackend(const BackendSettings& settings) {
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.settings = settings;
+    r.snapshot_file.clear();
+    if (!settings.snapshot_path.empty()) {
+      std::error_code ec;
+      r.snapshot_file = std::filesystem::absolute(ToPath(settings.snapshot_path), ec);
+      if (ec) r.snapshot_file = ToPath(settings.snapshot_path);
+    }
     r.current_ready = false;
   }
   // A new file (or the same file afresh) is read again, with fresh fault counters.

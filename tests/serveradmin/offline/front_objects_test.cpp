@@ -122,9 +122,9 @@ DatabaseContents PubsContents() {
   catalog::Table shipped;
   shipped.object = Obj(5, "sysdiagrams", "U", true);
   c.tables[5] = shipped;
-  c.views[20] = catalog::View{Obj(20, "titleview", "V"), {}, false};
+  c.views[20].object = Obj(20, "titleview", "V");
   c.views[20].module.definition = "CREATE VIEW titleview AS SELECT 1 AS one\r\n";
-  c.procedures[30] = catalog::Procedure{Obj(30, "secret", "P"), {}, {}};
+  c.procedures[30].object = Obj(30, "secret", "P");
   c.procedures[30].module.is_encrypted = true;
   c.procedures[30].module.definition = std::nullopt;
   c.principals[0] = Principal(0, "public", "R");

@@ -2,7 +2,6 @@
 // offline backend answers every operation on it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -16,12 +15,62 @@ namespace {
 
 const char* kSamplePath = VANTOREL_SOURCE_DIR "/examples/sample-server.json";
 
-TEST(SampleServer, CommittedFileIsTheBuildersOutput) {
-  std::ifstream in(kSamplePath, std::ios::binary);
-  ASSERT_TRUE(in) << kSamplePath;
-  const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(committed == SnapshotText(samples::BuildSampleServer()))
-      << "examples/sample-server.json is stale: run `ninja sample_server_json`";
+// Whether the committed rows of one result set are the builder's: the same rows, equal on
+// every column the file has. A column the catalog queries gained since the file was
+// written may be missing from it as long as the builder leaves it NULL throughout (the
+// model reads a missing late column as NULL).
+std::string CompareSets(const catalog::ResultSet& file, const catalog::ResultSet& built) {
+  if (file.RowCount() != built.RowCount())
+    return "rows: " + std::to_string(file.RowCount()) + " in the file, " + std::to_string(built.RowCount()) + " built";
+  std::vector<bool> covered(built.ColumnCount(), false);
+  for (size_t fc = 0; fc < file.ColumnCount(); ++fc) {
+    const int bc = built.ColumnIndex(file.columns()[fc].name);
+    if (bc < 0) return "column " + file.columns()[fc].name + " is no longer built";
+    covered[size_t(bc)] = true;
+    for (size_t r = 0; r < file.RowCount(); ++r) {
+      const bool null = file.IsNull(r, fc);
+      if (null != built.IsNull(r, size_t(bc))) return "row " + std::to_string(r) + " " + file.columns()[fc].name;
+      if (null) continue;
+      const bool same = catalog::IsIntegerType(file.columns()[fc].type) ? file.Int(r, fc) == built.Int(r, size_t(bc))
+                                                                         : file.Text(r, fc) == built.Text(r, size_t(bc));
+      if (!same) return "row " + std::to_string(r) + " " + file.columns()[fc].name;
+    }
+  }
+  for (size_t bc = 0; bc < built.ColumnCount(); ++bc) {
+    if (covered[bc]) continue;
+    for (size_t r = 0; r < built.RowCount(); ++r)
+      if (!built.IsNull(r, bc)) return "column " + built.columns()[bc].name + " is built but not in the file";
+  }
+  return {};
+}
+
+void CompareScopes(const catalog::TaggedResults& file, const catalog::TaggedResults& built, const std::string& where) {
+  for (const auto& [tag, set] : built) {
+    auto it = file.find(tag);
+    if (it == file.end()) {
+      EXPECT_EQ(set.RowCount(), 0u) << where << "." << tag << " has rows but is not in the file";
+      continue;
+    }
+    EXPECT_EQ(CompareSets(it->second, set), "") << where << "." << tag;
+  }
+  for (const auto& [tag, set] : file) EXPECT_TRUE(built.count(tag)) << where << "." << tag << " is no longer built";
+}
+
+TEST(SampleServer, CommittedFileHoldsTheBuildersRows) {
+  // When this fails, the file is stale: regenerate it with `ninja sample_server_json`.
+  const Snapshot file = ReadSnapshotFile(kSamplePath);
+  const Snapshot built = samples::BuildSampleServer();
+  CompareScopes(file.server, built.server, "server");
+  CompareScopes(file.msdb, built.msdb, "msdb");
+  ASSERT_EQ(file.databases.size(), built.databases.size());
+  for (const auto& [name, scope] : built.databases) {
+    ASSERT_TRUE(file.databases.count(name)) << name;
+    CompareScopes(file.databases.at(name), scope, name);
+  }
+  EXPECT_EQ(SnapshotText(Snapshot{file.server_name, file.connection, {}, {}, {}, file.queries, file.server_groups,
+                                  file.faults}),
+            SnapshotText(Snapshot{built.server_name, built.connection, {}, {}, {}, built.queries,
+                                  built.server_groups, built.faults}));
 }
 
 class Sample : public ::testing::Test {

@@ -347,6 +347,25 @@ TEST_F(OfflineBackend, ReleaseMakesANewObjectAndDisconnectsTheOld) {
   EXPECT_EQ(second->Name(), "");
 }
 
+TEST_F(OfflineBackend, RelativePathHoldsAfterTheCurrentDirectoryChanges) {
+  WriteSnapshotFile(Dir() / "server.json", SmallServer().Finish());
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(Dir());
+  ConfigureBackend({"server.json"});
+  std::filesystem::current_path(std::filesystem::temp_directory_path());  // as the run does
+  std::shared_ptr<SQLServer> s;
+  std::unique_ptr<Package2> p;
+  const int32_t connect = NumberOf([&] { s = Connected(); });
+  const int32_t load = NumberOf([&] {
+    p = CreatePackage2();
+    p->LoadFromSQLServer("ANY", "", "", 256, "", "", "", "Export");
+  });
+  std::filesystem::current_path(before);
+  EXPECT_EQ(connect, 0);
+  EXPECT_EQ(load, 0);
+  EXPECT_EQ(CurrentBackendSettings().snapshot_path, "server.json");  // reads back as given
+}
+
 TEST_F(OfflineBackend, DisconnectAndConnectAgain) {
   Use(SmallServer().Finish());
   auto s = Connected();
