@@ -1,5 +1,7 @@
 // Connect and Disconnect, the saved server list behind the window, and the server
 // selection.
+#include <algorithm>
+
 #include "base/error.h"
 #include "ui/scramble_login.h"
 #include "window_test_fixture.h"
@@ -83,6 +85,19 @@ TEST_F(ConnectTest, SysadminSeesADatabaseWhoseUserTestFails) {
   ConnectSql("sa", "secret");
   EXPECT_EQ(Listed().size(), 5u);
   EXPECT_EQ(Messages().at(0), "Using Login sa");
+}
+
+TEST_F(ConnectTest, ADatabaseWhoseNameCannotBeReadIsPassedOverOnce) {
+  StandardServer();
+  state->Fail("pubs.Name", err::kObjectNotFound, 1000);
+  Open();
+  ConnectTrusted();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"master", "tempdb", "Sales, North", "hr"}));
+  const auto m = Messages();
+  EXPECT_EQ(std::count(m.begin(), m.end(), ErrorLine(err::kObjectNotFound)), 1);
+  EXPECT_EQ(state->Count("pubs.Name"), 1);
+  EXPECT_EQ(m.at(m.size() - 2), "4 Databases found.");
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(ConnectTest, NoDatabasesGivesACountOfZero) {

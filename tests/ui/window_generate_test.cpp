@@ -149,6 +149,11 @@ TEST_F(GenerateTest, RequestFollowsTheControlsNotTheConnection) {
   EXPECT_FALSE(seen.Jobs);
   EXPECT_EQ(w.txtDirectory->text().toStdString(), Dir());  // already ends with the separator
   EXPECT_TRUE(w.fraServerOptions->isEnabled());
+  // A directory of spaces alone passes the check and becomes the root.
+  w.txtDirectory->setText("   ");
+  w.CmdGenerateClick();
+  EXPECT_EQ(seen.OutputDir, std::string(1, kDirSeparator));
+  EXPECT_EQ(w.txtDirectory->text().toStdString(), std::string(1, kDirSeparator));
 }
 
 TEST_F(GenerateTest, BadWeeksOrNoConnectionAreRefusedBeforeTheRun) {
