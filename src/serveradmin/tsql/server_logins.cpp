@@ -107,17 +107,25 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
 
 // Writes the statements, inside an existence check when the script does not create the
 // principal itself.
+// Notes (statements that are only a comment) come first, outside the check: a BEGIN … END
+// holding nothing but comments does not parse.
 void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool guarded,
                std::string_view name) {
   if (statements.empty()) return;
-  const std::string indent = guarded ? "    " : "";
-  if (guarded) {
+  auto is_note = [](const Statement& st) { return st.size() == 1 && st[0].rfind("--", 0) == 0; };
+  std::vector<const Statement*> code;
+  for (const auto& st : statements) {
+    if (guarded && is_note(st)) b.Line(st[0]);
+    else code.push_back(&st);
+  }
+  if (guarded && !code.empty()) {
     b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(name)));
     b.Line("BEGIN");
   }
-  for (const auto& st : statements)
-    for (const auto& line : st) b.Line(indent + line);
-  if (guarded) b.Line("END");
+  const std::string indent = guarded ? "    " : "";
+  for (const auto* st : code)
+    for (const auto& line : *st) b.Line(indent + line);
+  if (guarded && !code.empty()) b.Line("END");
   b.Go();
 }
 

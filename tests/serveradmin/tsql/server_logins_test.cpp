@@ -167,6 +167,23 @@ TEST_F(LoginScriptTest, HashVersionsAreWrittenAsTheyAre) {
   }
 }
 
+// A login the script cannot create whose only other statement is a note: no empty
+// BEGIN … END (which does not parse).
+TEST_F(LoginScriptTest, GuardedTailOfOnlyNotesHasNoEmptyBlock) {
+  server.principals[0x101].password_hash.reset();
+  server.principals[0x101].default_database_name = "master";
+  server.permissions.push_back(Perm(105, 7, 0x101, "CONNECT", "G"));
+  const std::string text = Script(0x101);
+  EXPECT_EQ(text.find("BEGIN"), std::string::npos);
+  EXPECT_NE(text.find("-- CONNECT on endpoint id 7 to [app] is not scripted"), std::string::npos);
+  server.principals[0x101].is_disabled = true;
+  const std::string with_code = Script(0x101);
+  const size_t note = with_code.find("-- CONNECT on endpoint");
+  const size_t block = with_code.find("BEGIN\r\n    ALTER LOGIN [app] DISABLE;\r\nEND\r\n");
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_LT(note, block);
+}
+
 TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPassword) {
   for (const char* type : {"U", "G"}) {
     SCOPED_TRACE(type);
