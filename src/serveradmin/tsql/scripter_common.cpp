@@ -1,6 +1,7 @@
 // The shared pieces: option flags, permissions, the database context and its lookups,
 // module bodies.
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -149,7 +150,20 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
       connect_granted.insert(p.grantee_principal_id);
     const catalog::DatabasePrincipal* g = Principal(p.grantee_principal_id);
     const bool fixed_grantee = g == nullptr || IsFixedPrincipal(*g);
-    if (p.class_ == 1) {
+    // A schema or catalog handed to its owner by the owner's script loses the permissions
+    // granted on it before: those go to the owner's script when it runs later.
+    std::optional<int32_t> later_owner;
+    if (p.class_ == 3) {
+      auto sc = c.schemas.find(p.major_id);
+      if (sc != c.schemas.end()) later_owner = sc->second.principal_id;
+    } else if (p.class_ == 23) {
+      auto fc = c.fulltext_catalogs.find(p.major_id);
+      if (fc != c.fulltext_catalogs.end()) later_owner = fc->second.principal_id;
+    }
+    if (later_owner && !principal_pos.count(*later_owner)) later_owner.reset();
+    if (later_owner && (fixed_grantee || !PrincipalExistsBefore(*later_owner, p.grantee_principal_id))) {
+      perms_on_principal[*later_owner].push_back(&p);
+    } else if (p.class_ == 1) {
       object_perms[p.major_id].push_back(&p);
     } else if (p.class_ == 6) {
       type_perms[p.major_id].push_back(&p);

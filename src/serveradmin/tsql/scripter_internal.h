@@ -70,6 +70,8 @@ struct DatabaseScripter::Context {
   // Permissions on objects (class 1) and types (class 6) by id; the other classes by grantee.
   std::unordered_map<int32_t, std::vector<const catalog::Permission*>> object_perms, type_perms,
       grantee_perms, catalog_perms;
+  // Permissions written in a principal's script although it is not their grantee: those on
+  // the principal itself, and those on the schemas and catalogs it is handed.
   std::unordered_map<int32_t, std::vector<const catalog::Permission*>> perms_on_principal;
   // Database-level and schema permissions of principals that always exist (public, guest,
   // dbo, fixed roles): written with the database.

@@ -148,6 +148,25 @@ TEST(DatabaseScript, SchemaOwnersArriveWithTheirScripts) {
   EXPECT_NE(r.find("GRANT CREATE VIEW TO [Reporting];"), std::string::npos);
 }
 
+// Handing a schema to its owner drops the permissions on it: they follow the hand-over.
+TEST(DatabaseScript, SchemaPermissionsFollowTheOwnerChange) {
+  DbFixture f;
+  auto& early = f.AddPrincipal("Analyst", "S");  // users come before roles
+  early.login_name = "Analyst";
+  auto& owner = f.AddPrincipal("Owners", "R");
+  f.c().schemas[7] = {7, "stage", owner.principal_id};
+  f.Grant(3, 7, early.principal_id, "SELECT");
+  f.Grant(3, 7, 0, "EXECUTE");
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->ScriptUser(early, ScriptType::Common, 0).find("SCHEMA::[stage]"), std::string::npos);
+  EXPECT_EQ(s->ScriptDatabase(ScriptType::Common, 0).find("GRANT EXECUTE ON SCHEMA::[stage]"), std::string::npos);
+  const std::string r = s->ScriptRole(owner, ScriptType::Common, 0);
+  const size_t handed = r.find("ALTER AUTHORIZATION ON SCHEMA::[stage] TO [Owners];");
+  ASSERT_NE(handed, std::string::npos) << r;
+  EXPECT_GT(r.find("GRANT SELECT ON SCHEMA::[stage] TO [Analyst];"), handed);
+  EXPECT_GT(r.find("GRANT EXECUTE ON SCHEMA::[stage] TO [public];"), handed);
+}
+
 TEST(DatabaseScript, PartitionSchemes) {
   DbFixture f;
   catalog::PartitionFunction pf;

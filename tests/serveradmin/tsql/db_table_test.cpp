@@ -270,7 +270,11 @@ TEST(TableScript, ColumnTypes) {
   alias.type_schema_name = "sales";
   alias.system_type_name = "varchar";
   EXPECT_EQ(ColumnType(alias, f.c()), "[sales].[Phone]]Number]");
-  f.c().xml_schema_collections[3] = {3, 5, "OrderSchema"};
+  catalog::XmlSchemaCollection coll;
+  coll.xml_collection_id = 3;
+  coll.schema_id = 5;
+  coll.name = "OrderSchema";
+  f.c().xml_schema_collections[3] = coll;
   auto xml = DbFixture::Col(1, "c", "xml", -1);
   xml.xml_collection_id = 3;
   xml.is_xml_document = true;

@@ -804,8 +804,6 @@ IF DATABASE_PRINCIPAL_ID(N'SalesReaders') IS NULL
 ALTER ROLE [SalesReaders] ADD MEMBER [app_user];
 ALTER ROLE [SalesReaders] ADD MEMBER [report reader];
 GO
-GRANT SELECT ON SCHEMA::[sales ops] TO [SalesReaders];
-GO
 
 -- Database role [Editors]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Editors' AND type IN (N'R'))
@@ -822,6 +820,7 @@ ALTER AUTHORIZATION ON SCHEMA::[sales ops] TO [Editors];
 GO
 GRANT CREATE TABLE TO [Editors];
 GRANT CREATE VIEW TO [Editors] WITH GRANT OPTION;
+GRANT SELECT ON SCHEMA::[sales ops] TO [SalesReaders];
 GO
 
 === UDTs
