@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/error.h"
 #include "base/platform.h"
 #include "base/yield.h"
+#include "serveradmin/odbc/snapshot_capture.h"
 #include "serveradmin/sql_server.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"
@@ -20,6 +22,28 @@ WindowHost& Host() {
   static WindowHost host;
   return host;
 }
+// Reads the server's catalog into a snapshot file and ends; nothing is scripted.
+int CaptureSnapshot(const StartupOptions& options) {
+  if (options.ServerName.empty()) {
+    std::cerr << "vantorel: --capture needs a server (--server=NAME or /S=NAME)\n";
+    return 2;
+  }
+  serveradmin::ConnectSettings settings;
+  settings.server_name = options.ServerName;
+  settings.application_name = "Vantorel";
+  settings.trusted = options.Login.empty();
+  settings.login = options.Login;
+  settings.password = options.Password;
+  try {
+    serveradmin::CaptureToFile(settings, ToPath(options.CapturePath),
+                               [](const std::string& line) { std::cout << line << "\n"; });
+  } catch (const VError& e) {
+    std::cerr << "vantorel: capture failed: " << ErrorLine(e.Number()) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void SetWindowHost(WindowHost host) { Host() = std::move(host); }
@@ -41,6 +65,7 @@ int Main(const std::vector<std::string>& args) {
   }
   // A snapshot file stands in for the server for the whole process.
   if (!options.SnapshotPath.empty()) ConfigureBackend(BackendSettings{options.SnapshotPath});
+  if (!options.CapturePath.empty()) return CaptureSnapshot(options);
   YieldEvents();
   if (IsUnattendedRun(options)) {
     options.Unattended = true;

@@ -1,9 +1,12 @@
 // Main: help and version, the password from the environment, and the window that
 // cannot be shown.
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "serveradmin/snapshot_file.h"
+#include "serveradmin/sql_server.h"
 #include "startup/main_entry.h"
 #include "startup/startup_options.h"
 
@@ -65,6 +68,41 @@ TEST_F(MainTest, PasswordComesFromTheEnvironmentOnlyWithoutASwitch) {
   unsetenv("VANTOREL_PASSWORD");
 }
 #endif
+
+TEST_F(MainTest, CaptureWithoutAServerIsRefusedAndWritesNothing) {
+  const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "no-server.json";
+  std::filesystem::remove(out);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Main({"--capture=" + out.string()}), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("--capture needs a server"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A capture through the snapshot backend re-reads the sample: the same databases come back,
+// in a file only its owner may read (it holds password hashes).
+TEST_F(MainTest, CaptureWritesTheCatalogToAnOwnerOnlySnapshot) {
+  const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "capture.json";
+  std::filesystem::remove(out);
+  const std::string sample = std::string(VANTOREL_SOURCE_DIR) + "/examples/sample-server.json";
+  ::testing::internal::CaptureStdout();
+  const int status = Main({"--snapshot=" + sample, "--server=SAMPLE", "--capture=" + out.string()});
+  ::testing::internal::GetCapturedStdout();
+  ConfigureBackend(BackendSettings{});
+  ReleaseServerConnection();
+  ASSERT_EQ(status, 0);
+  const serveradmin::Snapshot original = serveradmin::ReadSnapshotFile(sample);
+  const serveradmin::Snapshot captured = serveradmin::ReadSnapshotFile(out);
+  std::vector<std::string> want, got;
+  for (const auto& [name, rows] : original.databases) want.push_back(name);
+  for (const auto& [name, rows] : captured.databases) got.push_back(name);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(captured.server.size(), original.server.size());
+#if !defined(_WIN32)
+  const auto perms = std::filesystem::status(out).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+#endif
+}
 
 }  // namespace
 }  // namespace vantorel
