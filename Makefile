@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo check deps configure build clean
+.PHONY: demo check screenshots deps configure build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +21,10 @@ demo: build
 
 check: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The window's pictures (offscreen), written to $(BUILD)/screenshots and docs/window.png.
+screenshots: build
+	@scripts/screenshot.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) demo-out
