@@ -140,22 +140,27 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       else
         b.Comment("The owner of this job is not known: the job is owned by the login that runs this script.");
     }
-    p.emplace_back("@notify_level_eventlog", Int(job.notify_level_eventlog));
-    p.emplace_back("@notify_level_email", Int(job.notify_level_email));
-    p.emplace_back("@notify_level_netsend", Int(job.notify_level_netsend));
-    p.emplace_back("@notify_level_page", Int(job.notify_level_page));
-    auto notify = [&](const char* param, int32_t operator_id, const char* what) {
-      if (operator_id == 0) return;
-      const std::string op = ctx_->OperatorName(operator_id);
+    // A notification whose operator is not there is written as "never": the procedure
+    // refuses a level without an operator, and no one would be told anyway.
+    auto operator_of = [&](int32_t operator_id, const char* what) -> std::string {
+      if (operator_id == 0) return {};
+      std::string op = ctx_->OperatorName(operator_id);
       if (op.empty())
-        b.Comment(fmt::format("The {} operator of this job (id {}) is not in the catalog and is left out.", what,
-                              operator_id));
-      else
-        p.emplace_back(param, L(op));
+        b.Comment(fmt::format("The {} operator of this job (id {}) is not in the catalog: that notification is "
+                              "left out.",
+                              what, operator_id));
+      return op;
     };
-    notify("@notify_email_operator_name", job.notify_email_operator_id, "e-mail");
-    notify("@notify_netsend_operator_name", job.notify_netsend_operator_id, "net send");
-    notify("@notify_page_operator_name", job.notify_page_operator_id, "pager");
+    const std::string email_op = operator_of(job.notify_email_operator_id, "e-mail");
+    const std::string netsend_op = operator_of(job.notify_netsend_operator_id, "net send");
+    const std::string page_op = operator_of(job.notify_page_operator_id, "pager");
+    p.emplace_back("@notify_level_eventlog", Int(job.notify_level_eventlog));
+    p.emplace_back("@notify_level_email", Int(email_op.empty() ? 0 : job.notify_level_email));
+    p.emplace_back("@notify_level_netsend", Int(netsend_op.empty() ? 0 : job.notify_level_netsend));
+    p.emplace_back("@notify_level_page", Int(page_op.empty() ? 0 : job.notify_level_page));
+    if (!email_op.empty()) p.emplace_back("@notify_email_operator_name", L(email_op));
+    if (!netsend_op.empty()) p.emplace_back("@notify_netsend_operator_name", L(netsend_op));
+    if (!page_op.empty()) p.emplace_back("@notify_page_operator_name", L(page_op));
     p.emplace_back("@delete_level", Int(job.delete_level));
     p.emplace_back("@job_id", "@jobId OUTPUT");
     ExecChecked(b, "", "msdb.dbo.sp_add_job", p);

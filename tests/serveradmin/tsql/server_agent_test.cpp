@@ -450,9 +450,16 @@ TEST_F(AgentScriptTest, ProxiesServersAndMissingPieces) {
   EXPECT_NE(text.find("-- Step [Report failure] runs under proxy [CmdProxy]"), std::string::npos);
   EXPECT_NE(text.find("-- Target server id 7 (a multi-server target) is not added."), std::string::npos);
   EXPECT_NE(text.find("-- Schedule id 99 of this job is not in the catalog and is left out."), std::string::npos);
-  EXPECT_NE(text.find("-- The pager operator of this job (id 42) is not in the catalog and is left out."),
+  EXPECT_NE(text.find("-- The pager operator of this job (id 42) is not in the catalog: that notification is "
+                      "left out."),
             std::string::npos);
   EXPECT_EQ(text.find("@notify_page_operator_name"), std::string::npos);
+  Job().notify_level_page = 2;
+  EXPECT_NE(ScriptJob().find("    @notify_level_page = 0,"), std::string::npos);
+  Job().notify_page_operator_id = 1;
+  const std::string paged = ScriptJob();
+  EXPECT_NE(paged.find("    @notify_level_page = 2,"), std::string::npos);
+  EXPECT_NE(paged.find("    @notify_page_operator_name = N'DBA Team',"), std::string::npos);
   Job().server_ids.clear();
   EXPECT_NE(ScriptJob().find("-- The job has no target server"), std::string::npos);
   EXPECT_EQ(ScriptJob().find("sp_add_jobserver"), std::string::npos);
