@@ -704,7 +704,9 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
               type_desc = r.TextCol("type_desc"), schema = r.TextCol("default_schema_name"),
               sid = r.BytesCol("sid"), owner = r.IntCol("owning_principal_id"),
               fixed = r.IntCol("is_fixed_role"), auth = r.IntCol("authentication_type"),
-              create = r.TextCol("create_date");
+              create = r.TextCol("create_date"),
+              certificate = r.OptionalCol("certificate_name", Want::kText),
+              asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
       DatabasePrincipal p;
       p.principal_id = r.I(i, id);
@@ -717,6 +719,8 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
       p.is_fixed_role = r.B(i, fixed);
       p.authentication_type = r.OI(i, auth);
       p.create_date = r.S(i, create);
+      p.certificate_name = r.OS(i, certificate);
+      p.asymmetric_key_name = r.OS(i, asymmetric_key);
       if (p.type != "R" && p.type != "A")
         if (const ServerPrincipal* login = LoginOf(logins, p.sid)) p.login_name = login->name;
       Insert(db.principals, p.principal_id, std::move(p), r.tag());
@@ -775,12 +779,14 @@ void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "xml_schema_collections", "database");
     const int id = r.IntCol("xml_collection_id"), schema = r.IntCol("schema_id"),
-              name = r.TextCol("name");
+              name = r.TextCol("name"),
+              text = r.OptionalCol("xml_schema_namespace", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
       XmlSchemaCollection x;
       x.xml_collection_id = r.I(i, id);
       x.schema_id = r.I(i, schema);
       x.name = r.S(i, name);
+      x.xml_schema_namespace = r.OS(i, text);
       Insert(db.xml_schema_collections, x.xml_collection_id, std::move(x), r.tag());
     }
   }
@@ -839,6 +845,33 @@ class TableFinder {
   Table* last_ = nullptr;
 };
 
+// Finds the index list of a table, a table type's body or an indexed view.
+class IndexOwnerFinder {
+ public:
+  explicit IndexOwnerFinder(DatabaseContents& db) : db_(db), tables_(db) {}
+  std::vector<Index>* Find(int32_t object_id) {
+    if (object_id == last_id_) return last_;
+    last_id_ = object_id;
+    if (Table* t = tables_.Find(object_id)) return last_ = &t->indexes;
+    auto v = db_.views.find(object_id);
+    return last_ = (v != db_.views.end() ? &v->second.indexes : nullptr);
+  }
+
+ private:
+  DatabaseContents& db_;
+  TableFinder tables_;
+  int32_t last_id_ = INT32_MIN;
+  std::vector<Index>* last_ = nullptr;
+};
+
+// Calls `fn` with every index list of the database.
+template <class Fn>
+void ForEachIndexList(DatabaseContents& db, Fn fn) {
+  for (auto* map : {&db.tables, &db.table_type_bodies})
+    for (auto& [id, t] : *map) fn(t.indexes);
+  for (auto& [id, v] : db.views) fn(v.indexes);
+}
+
 void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "tables", "database");
@@ -865,6 +898,7 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
     }
   }
   TableFinder tables(db);
+  IndexOwnerFinder index_owners(db);
   {
     Rows r = Need(results, "columns", "database");
     const int obj = r.IntCol("object_id"), id = r.IntCol("column_id"), name = r.TextCol("name"),
@@ -933,9 +967,9 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
               kc_name = r.TextCol("key_constraint_name"),
               kc_sys = r.IntCol("key_constraint_is_system_named");
     for (size_t i = 0; i < r.size(); ++i) {
-      Table* t = tables.Find(r.I(i, obj));
-      if (!t) continue;
-      Index& x = t->indexes.emplace_back();
+      std::vector<Index>* list = index_owners.Find(r.I(i, obj));
+      if (!list) continue;
+      Index& x = list->emplace_back();
       x.index_id = r.I(i, id);
       x.name = r.OS(i, name);
       x.type = r.I(i, type);
@@ -960,18 +994,18 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       x.key_constraint_is_system_named = r.B(i, kc_sys);
     }
   }
-  auto sort_tables = [](std::map<int32_t, Table>& map) {
-    for (auto& [id, t] : map) {
+  for (auto* map : {&db.tables, &db.table_type_bodies}) {
+    for (auto& [id, t] : *map) {
       auto by_column = [](const Column& a, const Column& b) { return a.column_id < b.column_id; };
       if (!std::is_sorted(t.columns.begin(), t.columns.end(), by_column))
         std::stable_sort(t.columns.begin(), t.columns.end(), by_column);
-      auto by_index = [](const Index& a, const Index& b) { return a.index_id < b.index_id; };
-      if (!std::is_sorted(t.indexes.begin(), t.indexes.end(), by_index))
-        std::stable_sort(t.indexes.begin(), t.indexes.end(), by_index);
     }
-  };
-  sort_tables(db.tables);
-  sort_tables(db.table_type_bodies);
+  }
+  ForEachIndexList(db, [](std::vector<Index>& list) {
+    auto by_index = [](const Index& a, const Index& b) { return a.index_id < b.index_id; };
+    if (!std::is_sorted(list.begin(), list.end(), by_index))
+      std::stable_sort(list.begin(), list.end(), by_index);
+  });
   {
     Rows r = Need(results, "index_columns", "database");
     const int obj = r.IntCol("object_id"), ix = r.IntCol("index_id"),
@@ -979,12 +1013,12 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
               key = r.IntCol("key_ordinal"), part = r.IntCol("partition_ordinal"),
               desc = r.IntCol("is_descending_key"), incl = r.IntCol("is_included_column");
     for (size_t i = 0; i < r.size(); ++i) {
-      Table* t = tables.Find(r.I(i, obj));
-      if (!t) continue;
+      std::vector<Index>* list = index_owners.Find(r.I(i, obj));
+      if (!list) continue;
       const int32_t index_id = r.I(i, ix);
-      auto it = std::lower_bound(t->indexes.begin(), t->indexes.end(), index_id,
+      auto it = std::lower_bound(list->begin(), list->end(), index_id,
                                  [](const Index& x, int32_t id) { return x.index_id < id; });
-      if (it == t->indexes.end() || it->index_id != index_id) continue;
+      if (it == list->end() || it->index_id != index_id) continue;
       IndexColumn c;
       c.index_column_id = r.I(i, icid);
       c.column_id = r.I(i, col);
@@ -1002,11 +1036,49 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       if (ak) return a.key_ordinal < b.key_ordinal;
       return a.index_column_id < b.index_column_id;
     };
-    for (auto* map : {&db.tables, &db.table_type_bodies})
-      for (auto& [id, t] : *map)
-        for (Index& x : t.indexes)
-          if (!std::is_sorted(x.columns.begin(), x.columns.end(), order))
-            std::stable_sort(x.columns.begin(), x.columns.end(), order);
+    ForEachIndexList(db, [&](std::vector<Index>& list) {
+      for (Index& x : list)
+        if (!std::is_sorted(x.columns.begin(), x.columns.end(), order))
+          std::stable_sort(x.columns.begin(), x.columns.end(), order);
+    });
+  }
+  if (results.count("stats") || !IsLateTag("stats")) {
+    Rows r = Need(results, "stats", "database");
+    const int obj = r.IntCol("object_id"), id = r.IntCol("stats_id"), name = r.TextCol("name"),
+              norec = r.IntCol("no_recompute"), hf = r.IntCol("has_filter"),
+              filter = r.TextCol("filter_definition"), incr = r.IntCol("is_incremental");
+    for (size_t i = 0; i < r.size(); ++i) {
+      auto t = db.tables.find(r.I(i, obj));
+      if (t == db.tables.end()) continue;
+      Statistic& st = t->second.statistics.emplace_back();
+      st.stats_id = r.I(i, id);
+      st.name = r.S(i, name);
+      st.no_recompute = r.B(i, norec);
+      st.has_filter = r.B(i, hf);
+      st.filter_definition = r.OS(i, filter);
+      st.is_incremental = r.B(i, incr);
+    }
+    for (auto& [tid, t] : db.tables)
+      std::stable_sort(t.statistics.begin(), t.statistics.end(),
+                       [](const Statistic& a, const Statistic& b) { return a.stats_id < b.stats_id; });
+  }
+  if (results.count("stats_columns") || !IsLateTag("stats_columns")) {
+    Rows r = Need(results, "stats_columns", "database");
+    const int obj = r.IntCol("object_id"), id = r.IntCol("stats_id"),
+              scid = r.IntCol("stats_column_id"), col = r.IntCol("column_id");
+    std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<int32_t, int32_t>>> by_stat;
+    for (size_t i = 0; i < r.size(); ++i)
+      by_stat[{r.I(i, obj), r.I(i, id)}].emplace_back(r.I(i, scid), r.I(i, col));
+    for (auto& [key, list] : by_stat) {
+      auto t = db.tables.find(key.first);
+      if (t == db.tables.end()) continue;
+      auto& stats = t->second.statistics;
+      auto st = std::lower_bound(stats.begin(), stats.end(), key.second,
+                                 [](const Statistic& s, int32_t id) { return s.stats_id < id; });
+      if (st == stats.end() || st->stats_id != key.second) continue;
+      std::sort(list.begin(), list.end());
+      for (const auto& [ordinal, column_id] : list) st->column_ids.push_back(column_id);
+    }
   }
   {
     Rows r = Need(results, "check_constraints", "database");
@@ -1306,11 +1378,16 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
       {"server_principals", "asymmetric_key_name"},
       {"agent_alerts", "wmi_namespace"},
       {"agent_alerts", "wmi_query"},
+      {"database_principals", "certificate_name"},
+      {"database_principals", "asymmetric_key_name"},
+      {"xml_schema_collections", "xml_schema_namespace"},
   };
   for (const Late& l : kLate)
     if (l.tag == tag && l.column == column) return true;
   return false;
 }
+
+bool IsLateTag(std::string_view tag) { return tag == "stats" || tag == "stats_columns"; }
 
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {
   Server s;

@@ -3,9 +3,9 @@
 // Whatever read the rows (a snapshot file, a live server), the model is built here:
 // `BuildServerModel` from the server-scope and msdb results, `BuildDatabaseContents` from
 // one database's batch. Every tag of the scope and every declared column of its query
-// must be present (rows as catalog_queries.h declares them), except the columns added to
-// a query later (`IsLateColumn`), which a snapshot written before may lack and which then
-// read as NULL. A missing result set, a missing column, a column of another type, a row
+// must be present (rows as catalog_queries.h declares them), except the columns and
+// queries added later (`IsLateColumn`, `IsLateTag`), which a snapshot written before may
+// lack: such a column reads as NULL, such a result set as empty. A missing result set, a missing column, a column of another type, a row
 // cut short or an id given twice fails with `kInvalidCatalogRows` and a detail naming the
 // tag and column, never with a partial model. Fields the model marks "derived" are filled here (a user's login by SID, a
 // database's owner, a job owner that SUSER_SNAME could not name).
@@ -33,6 +33,8 @@ inline constexpr int32_t kInvalidCatalogRows = 321;
 // Whether a column was added to its query after snapshot files were first written
 // (server_principals.certificate_name, agent_alerts.wmi_query, ...).
 bool IsLateColumn(std::string_view tag, std::string_view column);
+// Whether a query was added after snapshot files were first written (stats, ...).
+bool IsLateTag(std::string_view tag);
 
 // The server: info, databases with their files (contents absent), logins, server roles
 // and permissions, backup devices; from msdb the Agent and the DTS package list.

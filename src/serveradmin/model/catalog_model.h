@@ -207,6 +207,10 @@ struct DatabasePrincipal {
   // derived: the server login whose SID equals `sid`; absent for login-less users, orphans
   // and roles. Names may differ from the user's.
   std::optional<std::string> login_name;
+  // Users mapped to a certificate (type "C") or an asymmetric key (type "K") of this
+  // database: its name, found by SID; absent for other principals.
+  std::optional<std::string> certificate_name;
+  std::optional<std::string> asymmetric_key_name;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -253,6 +257,9 @@ struct XmlSchemaCollection {
   int32_t xml_collection_id = 0;
   int32_t schema_id = 0;
   std::string name;
+  // XML_SCHEMA_NAMESPACE(schema, name) as text: the schemas a CREATE XML SCHEMA COLLECTION
+  // takes. NULL for the built-in collection and when it cannot be read.
+  std::optional<std::string> xml_schema_namespace;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -332,6 +339,17 @@ struct Index {
   bool key_constraint_is_system_named = false;
   // Key columns by key_ordinal, then included columns by index_column_id.
   std::vector<IndexColumn> columns;
+};
+
+// sys.stats with user_created = 1 (statistics not made for an index) + sys.stats_columns.
+struct Statistic {
+  int32_t stats_id = 0;
+  std::string name;
+  bool no_recompute = false;
+  bool has_filter = false;
+  std::optional<std::string> filter_definition;
+  bool is_incremental = false;      // 12+
+  std::vector<int32_t> column_ids;  // by stats_column_id
 };
 
 // sys.check_constraints.
@@ -437,6 +455,7 @@ struct Table {
   std::vector<ForeignKey> foreign_keys;        // by object_id
   std::vector<int32_t> trigger_ids;            // keys of DatabaseContents::triggers
   std::optional<FulltextIndex> fulltext_index;
+  std::vector<Statistic> statistics;           // user-created statistics, by stats_id
 };
 
 // ---------------------------------------------------------------------------------------
@@ -446,6 +465,7 @@ struct View {
   SchemaObject object;
   Module module;
   bool has_check_option = false;
+  std::vector<Index> indexes;  // indexed views, by index_id (as Table::indexes)
 };
 
 // sys.numbered_procedures (the ";2" members of a procedure group).

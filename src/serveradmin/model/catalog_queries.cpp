@@ -38,6 +38,8 @@ constexpr int kMaxVersion = 16;
 // The objects whose columns, indexes and constraints are read: user tables and the
 // tables behind table types.
 #define VANTOREL_TABLE_KINDS "(N'U', N'TT')"
+// The objects whose indexes are read: tables, table types and indexed views.
+#define VANTOREL_INDEXED_KINDS "(N'U', N'TT', N'V')"
 
 // A sql_variant partition boundary as text that parses back into its own base type.
 constexpr const char* kBoundaryText =
@@ -273,9 +275,13 @@ std::vector<QueryDef> Definitions() {
                    {"is_fixed_role", T::kBit, "p.is_fixed_role"},
                    {"authentication_type", T::kInt, "p.authentication_type", 11},
                    {"create_date", T::kDatetime, "p.create_date"},
+                   {"certificate_name", T::kNvarchar, "cert.name"},
+                   {"asymmetric_key_name", T::kNvarchar, "akey.name"},
                    {"sid", T::kVarbinaryMax, "p.sid"},
                },
-               "FROM sys.database_principals AS p",
+               "FROM sys.database_principals AS p"
+               " LEFT JOIN sys.certificates AS cert ON p.type = 'C' AND cert.sid = p.sid"
+               " LEFT JOIN sys.asymmetric_keys AS akey ON p.type = 'K' AND akey.sid = p.sid",
                "p.principal_id"});
   q.push_back({"database_role_members", QueryScope::kDatabase,
                {
@@ -322,6 +328,10 @@ std::vector<QueryDef> Definitions() {
                    {"xml_collection_id", T::kInt, "x.xml_collection_id"},
                    {"schema_id", T::kInt, "x.schema_id"},
                    {"name", T::kNvarchar, "x.name"},
+                   // The schema and collection names go in as values, never as text.
+                   {"xml_schema_namespace", T::kNvarcharMax,
+                    "CASE WHEN x.xml_collection_id = 1 THEN NULL ELSE CONVERT(nvarchar(max),"
+                    " XML_SCHEMA_NAMESPACE(SCHEMA_NAME(x.schema_id), x.name)) END"},
                },
                "FROM sys.xml_schema_collections AS x",
                "x.xml_collection_id"});
@@ -441,7 +451,7 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.indexes AS i"
                " JOIN sys.objects AS o ON o.object_id = i.object_id AND o.type IN "
-               VANTOREL_TABLE_KINDS
+               VANTOREL_INDEXED_KINDS
                " LEFT JOIN sys.stats AS st ON st.object_id = i.object_id AND st.stats_id = i.index_id"
                " LEFT JOIN sys.partitions AS pt"
                " ON pt.object_id = i.object_id AND pt.index_id = i.index_id AND pt.partition_number = 1"
@@ -462,8 +472,35 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.index_columns AS ic"
                " JOIN sys.objects AS o ON o.object_id = ic.object_id AND o.type IN "
-               VANTOREL_TABLE_KINDS,
+               VANTOREL_INDEXED_KINDS,
                "ic.object_id, ic.index_id, ic.index_column_id"});
+  // Statistics made by users, not for an index.
+  q.push_back({"stats", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "st.object_id"},
+                   {"stats_id", T::kInt, "st.stats_id"},
+                   {"name", T::kNvarchar, "st.name"},
+                   {"no_recompute", T::kBit, "st.no_recompute"},
+                   {"has_filter", T::kBit, "st.has_filter"},
+                   {"is_incremental", T::kBit, "st.is_incremental", 12, "0"},
+                   {"filter_definition", T::kNvarcharMax, "st.filter_definition"},
+               },
+               "FROM sys.stats AS st"
+               " JOIN sys.objects AS o ON o.object_id = st.object_id AND o.type = N'U'"
+               " WHERE st.user_created = 1",
+               "st.object_id, st.stats_id"});
+  q.push_back({"stats_columns", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "sc.object_id"},
+                   {"stats_id", T::kInt, "sc.stats_id"},
+                   {"stats_column_id", T::kInt, "sc.stats_column_id"},
+                   {"column_id", T::kInt, "sc.column_id"},
+               },
+               "FROM sys.stats_columns AS sc"
+               " JOIN sys.stats AS st ON st.object_id = sc.object_id AND st.stats_id = sc.stats_id"
+               " JOIN sys.objects AS o ON o.object_id = sc.object_id AND o.type = N'U'"
+               " WHERE st.user_created = 1",
+               "sc.object_id, sc.stats_id, sc.stats_column_id"});
   q.push_back({"check_constraints", QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "cc.object_id"},

@@ -375,6 +375,24 @@ struct DatabaseRows {
                                            {"change_tracking_state", "A"}, {"stoplist_id", 0}});
     rows.at("fulltext_index_columns").AppendRow({{"object_id", 100}, {"column_id", 2},
                                                  {"language_id", 1033}});
+    // The view is indexed; the table has user-made statistics over two columns.
+    ix.AppendRow({{"object_id", 200}, {"index_id", 1}, {"name", "CIX_v"}, {"type", 1},
+                  {"type_desc", "CLUSTERED"}, {"is_unique", true}, {"data_space_id", 1},
+                  {"data_compression_desc", "NONE"}});
+    ic.AppendRow({{"object_id", 200}, {"index_id", 1}, {"index_column_id", 1}, {"column_id", 1},
+                  {"key_ordinal", 1}});
+    rows.at("stats").AppendRow({{"object_id", 100}, {"stats_id", 3}, {"name", "st_parent"},
+                                {"no_recompute", true}, {"has_filter", false}});
+    auto& sc = rows.at("stats_columns");
+    sc.AppendRow({{"object_id", 100}, {"stats_id", 3}, {"stats_column_id", 2}, {"column_id", 1}});
+    sc.AppendRow({{"object_id", 100}, {"stats_id", 3}, {"stats_column_id", 1}, {"column_id", 2}});
+    sc.AppendRow({{"object_id", 100}, {"stats_id", 8}, {"stats_column_id", 1}, {"column_id", 2}});
+    p.AppendRow({{"principal_id", 8}, {"name", "signer"}, {"type", "C"},
+                 {"sid", std::string("\x01\x02\x03\x04", 4)}, {"certificate_name", "SignCert"},
+                 {"create_date", "2020-01-01T00:00:00.000"}});
+    rows.at("xml_schema_collections")
+        .AppendRow({{"xml_collection_id", 65536}, {"schema_id", 1}, {"name", "orders]xsd"},
+                    {"xml_schema_namespace", "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>"}});
   }
 };
 
@@ -525,9 +543,47 @@ TEST(BuildDatabaseContents, EmptyDatabaseBuildsEmptyContents) {
   EXPECT_TRUE(db.principals.empty());
 }
 
+TEST(BuildDatabaseContents, IndexedViewsStatisticsAndMappedUsers) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  const View& v = db.views.at(200);
+  ASSERT_EQ(v.indexes.size(), 1u);
+  EXPECT_EQ(v.indexes[0].name, "CIX_v");
+  ASSERT_EQ(v.indexes[0].columns.size(), 1u);
+  const Table& t = db.tables.at(100);
+  ASSERT_EQ(t.statistics.size(), 1u);  // the columns of an unknown stats_id are dropped
+  EXPECT_EQ(t.statistics[0].name, "st_parent");
+  EXPECT_TRUE(t.statistics[0].no_recompute);
+  EXPECT_EQ(t.statistics[0].column_ids, (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(db.principals.at(8).certificate_name, "SignCert");
+  EXPECT_FALSE(db.principals.at(8).login_name.has_value());
+  EXPECT_FALSE(db.principals.at(5).certificate_name.has_value());
+  EXPECT_EQ(db.xml_schema_collections.at(65536).xml_schema_namespace,
+            "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>");
+}
+
+TEST(BuildDatabaseContents, RowsWrittenBeforeLateQueriesAndColumnsStillBuild) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  for (const char* tag : {"stats", "stats_columns"}) {
+    EXPECT_TRUE(IsLateTag(tag));
+    rows.rows.erase(tag);
+  }
+  ResultSet old_xml({{"xml_collection_id", ColumnType::kInt}, {"schema_id", ColumnType::kInt},
+                     {"name", ColumnType::kNvarchar}});
+  old_xml.AppendRow({{"xml_collection_id", 65536}, {"schema_id", 1}, {"name", "x"}});
+  rows.rows["xml_schema_collections"] = old_xml;
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  EXPECT_TRUE(db.tables.at(100).statistics.empty());
+  EXPECT_FALSE(db.xml_schema_collections.at(65536).xml_schema_namespace.has_value());
+  EXPECT_FALSE(IsLateTag("tables"));
+}
+
 TEST(BuildDatabaseContents, EveryMissingTagIsNamedInTheError) {
   Server server = ServerForDatabase();
   for (const CatalogQuery* q : QueriesOfScope(16, QueryScope::kDatabase)) {
+    if (IsLateTag(q->tag)) continue;
     SCOPED_TRACE(q->tag);
     DatabaseRows rows;
     rows.rows.erase(q->tag);
