@@ -45,6 +45,14 @@ std::string TypeText(const catalog::Column& c) {
   return Q(t);
 }
 
+// `statement` + a password made from NEWID() when the script runs + `rest`, run through
+// EXEC so the password is never written into the script.
+std::string UnknownPasswordStatement(const std::string& statement, const std::string& rest = {}) {
+  return std::string("DECLARE @password nvarchar(64);") + kEnd +
+         "SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';" + kEnd + "EXEC (" + L(statement + "N'") +
+         " + REPLACE(@password, N, N'') + " + L("'" + rest) + ");" + kEnd + kGo;
+}
+
 std::string Header(const std::string& kind, const std::string& name, int32_t script_type) {
   if (!Has(script_type, ScriptType::IncludeHeaders)) return {};
   return "/****** Object:  " + kind + " " + tsql::CommentText(name) + " ******/" + kEnd;
@@ -142,9 +150,10 @@ std::string MinimalRoleScript(const catalog::DatabasePrincipal& r, int32_t scrip
                  (r.type == "A" ? std::string("APPLICATION ROLE ") : std::string("ROLE ")) + Q(r.name));
   if (!Has(script_type, ScriptType::PrimaryObject)) return out;
   if (r.type == "A") {
-    // The password of an application role cannot be read back; a new one must be set.
-    return out + "-- The password of the application role must be set with ALTER APPLICATION ROLE." + kEnd +
-           Batch("CREATE APPLICATION ROLE " + Q(r.name) + " WITH PASSWORD = N'<set a password>'");
+    // The password of an application role cannot be read back: the role gets one that
+    // nobody knows, made when the script runs, to be replaced with ALTER APPLICATION ROLE.
+    return out + "-- The application role gets a password nobody knows; set it with ALTER APPLICATION ROLE." +
+           kEnd + UnknownPasswordStatement("CREATE APPLICATION ROLE " + Q(r.name) + " WITH PASSWORD = ");
   }
   return out + Batch("CREATE ROLE " + Q(r.name));
 }
@@ -192,12 +201,17 @@ std::string MinimalLoginScript(const catalog::ServerPrincipal& l, int32_t script
     out += Batch("IF SUSER_ID(" + L(l.name) + ") IS NOT NULL DROP LOGIN " + Q(l.name));
   if (!Has(script_type, ScriptType::PrimaryObject)) return out;
   if (l.type == "S") {
-    // Without the hash the login gets a new password, to be set by the administrator.
-    std::string create = "CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = ";
-    create += l.password_hash ? tsql::Hex(*l.password_hash) + " HASHED" : std::string("N'<set a password>'");
-    if (!l.sid.empty()) create += ", SID = " + tsql::Hex(l.sid);
-    if (l.default_database_name) create += ", DEFAULT_DATABASE = " + Q(*l.default_database_name);
-    return out + Batch(create);
+    std::string options;
+    if (!l.sid.empty()) options += ", SID = " + tsql::Hex(l.sid);
+    if (l.default_database_name) options += ", DEFAULT_DATABASE = " + Q(*l.default_database_name);
+    if (l.password_hash)
+      return out + Batch("CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = " + tsql::Hex(*l.password_hash) +
+                         " HASHED" + options);
+    // Without the hash (not readable by the capturing login) the login gets a password
+    // nobody knows, made when the script runs, and stays disabled until one is set.
+    return out + "-- The password hash was not readable: the login gets a password nobody knows, disabled." +
+           kEnd + UnknownPasswordStatement("CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = ", options) +
+           Batch("ALTER LOGIN " + Q(l.name) + " DISABLE");
   }
   return out + Batch("CREATE LOGIN " + Q(l.name) + " FROM WINDOWS");
 }
