@@ -137,49 +137,49 @@ void AppendSafeAssignment(std::string& out, std::string_view var, std::string_vi
 }
 
 ScriptBuilder& ScriptBuilder::Line(std::string_view text) {
-  batch_ += text;
-  batch_ += kNewline;
+  out_ += text;
+  out_ += kNewline;
   return *this;
 }
 
 ScriptBuilder& ScriptBuilder::Raw(std::string_view text) {
-  batch_ += text;
+  out_ += text;
   return *this;
 }
 
 ScriptBuilder& ScriptBuilder::Comment(std::string_view text) {
-  batch_ += "-- ";
-  batch_ += CommentText(text);
-  batch_ += kNewline;
+  out_ += "-- ";
+  out_ += CommentText(text);
+  out_ += kNewline;
   return *this;
 }
 
 ScriptBuilder& ScriptBuilder::Definition(std::string_view text) {
-  batch_ += text;
-  if (text.empty() || (text.back() != '\n' && text.back() != '\r')) batch_ += kNewline;
+  out_ += text;
+  if (text.empty() || (text.back() != '\n' && text.back() != '\r')) out_ += kNewline;
   return *this;
 }
 
 void ScriptBuilder::FlushBatch(bool with_go) {
-  if (batch_.empty()) return;
-  if (HasSplitterHazard(batch_)) {
+  if (BatchEmpty()) return;
+  if (HasSplitterHazard(std::string_view(out_).substr(batch_start_))) {
+    const std::string batch = out_.substr(batch_start_);
+    out_.resize(batch_start_);
     out_ += "-- This batch runs from a variable: its text holds a line or a sequence that a batch";
     out_ += kNewline;
     out_ += "-- splitter or sqlcmd would take as a command of its own.";
     out_ += kNewline;
     out_ += "DECLARE @batch nvarchar(max);";
     out_ += kNewline;
-    AppendSafeAssignment(out_, "@batch", batch_);
+    AppendSafeAssignment(out_, "@batch", batch);
     out_ += "EXEC (@batch);";
     out_ += kNewline;
-  } else {
-    out_ += batch_;
   }
-  batch_.clear();
   if (with_go) {
     out_ += "GO";
     out_ += kNewline;
   }
+  batch_start_ = out_.size();
 }
 
 void ScriptBuilder::Go() { FlushBatch(true); }

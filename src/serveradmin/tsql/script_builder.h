@@ -28,7 +28,7 @@ class ScriptBuilder {
   ScriptBuilder& Definition(std::string_view text);
   // Ends the current batch with GO; nothing when the batch is empty.
   void Go();
-  bool BatchEmpty() const { return batch_.empty(); }
+  bool BatchEmpty() const { return out_.size() == batch_start_; }
   // Ends an open batch and hands over the whole text.
   std::string Finish();
   // Hands over the text without a GO after the last batch (the caller writes it).
@@ -36,8 +36,8 @@ class ScriptBuilder {
 
  private:
   void FlushBatch(bool with_go);
-  std::string out_;
-  std::string batch_;
+  std::string out_;          // finished batches, then the open batch
+  size_t batch_start_ = 0;   // where the open batch begins in out_
 };
 
 // Whether `text` holds a line or a sequence that a batch splitter or sqlcmd would act on.
