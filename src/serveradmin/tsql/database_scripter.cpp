@@ -255,9 +255,21 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     }
 
     // What this program does not re-create, said where it would have been.
-    for (const auto& [id, xc] : x.c.xml_schema_collections)
-      b.Comment("XML schema collection " + x.FullName(xc.schema_id, xc.name) +
-                " is NOT scripted: create it before the tables whose xml columns use it.");
+    if (!b.BatchEmpty()) b.Go();
+    // XML schema collections, before the tables whose xml columns they type.
+    for (const auto& [id, xc] : x.c.xml_schema_collections) {
+      if (xc.schema_id == 4) continue;  // sys: the built-in collection
+      const std::string xname = x.FullName(xc.schema_id, xc.name);
+      if (!xc.xml_schema_namespace) {
+        b.Comment("XML schema collection " + xname + " could not be read: it is NOT scripted; create it before the tables.");
+        continue;
+      }
+      if (o.headers) b.Comment("XML schema collection " + xname);
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = {} AND schema_id = SCHEMA_ID({}))",
+                         L(xc.name), L(x.SchemaOf(xc.schema_id))));
+      b.Line(fmt::format("    CREATE XML SCHEMA COLLECTION {} AS {};", xname, L(*xc.xml_schema_namespace)));
+      b.Go();
+    }
     for (const auto& [id, sl] : x.c.fulltext_stoplists)
       b.Comment("Full-text stoplist " + Q(sl.name) + " is NOT scripted: create it before the full-text indexes.");
     if (!b.BatchEmpty()) b.Go();

@@ -51,6 +51,11 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     x.ObjectOwner(b, v.object, "View");
     if (HasText(v.module))
       x.ExtendedProperties(b, 1, v.object.object_id, 0, "SCHEMA", x.SchemaOf(v.object.schema_id), "VIEW", v.object.name);
+    // The catalog read names no columns of a view, so its indexes cannot be written.
+    for (const auto& ix : v.indexes)
+      if (ix.index_id > 0 && !ix.is_hypothetical)
+        b.Comment(fmt::format("Index {} of this view is NOT scripted: create it by hand after the view.",
+                              Q(ix.name.value_or(""))));
     b.Go();
     // INSTEAD OF triggers belong to the view: without them it would not take changes.
     std::vector<const catalog::Trigger*> trs;

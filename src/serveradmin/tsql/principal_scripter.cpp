@@ -124,8 +124,9 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   }
 
   // Users this script cannot make again are not dropped either.
-  const bool creates = u.type != "C" && u.type != "K" && (u.type == "E" || u.type == "X" || (u.authentication_type && *u.authentication_type == 2) ||
-                       u.login_name || IsWithoutLogin(u) || u.type == "U" || u.type == "G");
+  const bool key_user = (u.type == "C" && u.certificate_name) || (u.type == "K" && u.asymmetric_key_name);
+  const bool creates = key_user || (u.type != "C" && u.type != "K" && (u.type == "E" || u.type == "X" || (u.authentication_type && *u.authentication_type == 2) ||
+                       u.login_name || IsWithoutLogin(u) || u.type == "U" || u.type == "G"));
   if (o.drops && !creates)
     KeptInPlaceNote(b, "User", qu);
   else if (o.drops)
@@ -137,8 +138,15 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       with = " WITH DEFAULT_SCHEMA = " + Q(*u.default_schema_name);
     const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(u.name));
     if (o.login_sid && u.sid && !u.sid->empty()) b.Comment("SID " + Hex(*u.sid));
-    if (u.type == "C" || u.type == "K") {
-      b.Comment(fmt::format("User {} is mapped to {}, which is not scripted: it is NOT re-created here.", qu,
+    const std::optional<std::string>& key = u.type == "C" ? u.certificate_name : u.asymmetric_key_name;
+    if ((u.type == "C" || u.type == "K") && key) {
+      // Certificates and keys are not scripted (their private keys cannot be read).
+      b.Comment(fmt::format("{} {} must exist first: certificates and keys are not scripted.",
+                            u.type == "C" ? "Certificate" : "Asymmetric key", Q(*key)));
+      b.Line(guard);
+      b.Line(fmt::format("    CREATE USER {} FOR {} {};", qu, u.type == "C" ? "CERTIFICATE" : "ASYMMETRIC KEY", Q(*key)));
+    } else if (u.type == "C" || u.type == "K") {
+      b.Comment(fmt::format("User {} is mapped to {} that is not in the catalog read: it is NOT re-created here.", qu,
                             u.type == "C" ? "a certificate" : "an asymmetric key"));
     } else if (u.type == "E" || u.type == "X") {
       b.Line(guard);

@@ -474,6 +474,22 @@ struct TableWriter {
     if (!b.BatchEmpty()) b.Go();
   }
 
+  // Statistics made by hand (those of indexes come with the indexes).
+  void Statistics() {
+    for (const auto& st : t.statistics) {
+      std::string cols;
+      for (int32_t id : st.column_ids) cols += (cols.empty() ? "" : ", ") + ColumnName(t, id);
+      std::string s = fmt::format("CREATE STATISTICS {} ON {} ({})", Q(st.name), name, cols);
+      if (st.has_filter && st.filter_definition) s += " WHERE " + *st.filter_definition;
+      std::vector<std::string> with;
+      if (st.no_recompute) with.push_back("NORECOMPUTE");
+      if (st.is_incremental && x.major >= 12) with.push_back("INCREMENTAL = ON");
+      for (size_t i = 0; i < with.size(); ++i) s += (i ? ", " : " WITH ") + with[i];
+      b.Line(s + ";");
+    }
+    if (!b.BatchEmpty()) b.Go();
+  }
+
   void DisabledIndexes() {
     for (const auto& ix : t.indexes)
       if (ix.is_disabled && ix.index_id > 0 && !ix.is_hypothetical && ix.name)
@@ -504,6 +520,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   if (o.primary) w.Create();
   w.LaterConstraints();
   w.Indexes();
+  if (o.primary) w.Statistics();
   w.ForeignKeys();
   if (o.primary) {
     w.TableOptions();

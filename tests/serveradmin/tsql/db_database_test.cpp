@@ -167,6 +167,29 @@ TEST(DatabaseScript, SchemaPermissionsFollowTheOwnerChange) {
   EXPECT_GT(r.find("GRANT EXECUTE ON SCHEMA::[stage] TO [public];"), handed);
 }
 
+TEST(DatabaseScript, XmlSchemaCollections) {
+  DbFixture f;
+  catalog::XmlSchemaCollection xc;
+  xc.xml_collection_id = 65536;
+  xc.schema_id = 5;
+  xc.name = "Order'Schema";
+  xc.xml_schema_namespace = "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>";
+  f.c().xml_schema_collections[xc.xml_collection_id] = xc;
+  catalog::XmlSchemaCollection unread;
+  unread.xml_collection_id = 65537;
+  unread.schema_id = 1;
+  unread.name = "Hidden";
+  f.c().xml_schema_collections[unread.xml_collection_id] = unread;
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(text.find("IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = N'Order''Schema' AND schema_id = "
+                      "SCHEMA_ID(N'sales'))\r\n    CREATE XML SCHEMA COLLECTION [sales].[Order'Schema] AS N'<xsd:schema "
+                      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>';"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("-- XML schema collection [dbo].[Hidden] could not be read: it is NOT scripted"), std::string::npos);
+  EXPECT_LT(text.find("CREATE SCHEMA"), text.find("CREATE XML SCHEMA COLLECTION"));
+}
+
 TEST(DatabaseScript, PartitionSchemes) {
   DbFixture f;
   catalog::PartitionFunction pf;

@@ -60,7 +60,7 @@ TEST(UserScript, KindsOfUsers) {
       {"CORP\\Group", "G", 3, {0x01}, true, 10, "CREATE USER [CORP\\Group] FOR LOGIN [login];"},
       {"CORP\\Group", "G", 3, {0x01}, true, 11, "CREATE USER [CORP\\Group] FOR LOGIN [login] WITH DEFAULT_SCHEMA = [dbo];"},
       {"CORP\\Ann", "U", 3, {0x01}, false, 11, "CREATE USER [CORP\\Ann] WITH DEFAULT_SCHEMA = [dbo];"},
-      {"Cert", "C", 1, {0x01}, false, 11, "-- User [Cert] is mapped to a certificate, which is not scripted"},
+      {"Cert", "C", 1, {0x01}, false, 11, "-- User [Cert] is mapped to a certificate that is not in the catalog read"},
       {"Contained", "S", 2, {0x01}, false, 11, "EXEC (N'CREATE USER ' + N'[Contained]' + N' WITH PASSWORD = N''' + @password + N''''"},
   };
   for (const Case& c : cases) {
@@ -79,6 +79,18 @@ TEST(UserScript, KindsOfUsers) {
     EXPECT_EQ(text.find("DROP USER") != std::string::npos, made) << text;
     EXPECT_EQ(testing::CheckWellFormed(text), "");
   }
+}
+
+TEST(UserScript, CertificateUser) {
+  DbFixture f;
+  auto& u = f.AddPrincipal("Signer", "C");
+  u.certificate_name = "SigningCert";
+  f.Grant(0, 0, u.principal_id, "CONNECT");
+  const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, 0);
+  EXPECT_NE(text.find("-- Certificate [SigningCert] must exist first: certificates and keys are not scripted."),
+            std::string::npos);
+  EXPECT_NE(text.find("    CREATE USER [Signer] FOR CERTIFICATE [SigningCert];"), std::string::npos);
+  EXPECT_NE(text.find("DROP USER [Signer];"), std::string::npos);
 }
 
 TEST(UserScript, DisabledUsersAndTheBuiltInOnes) {

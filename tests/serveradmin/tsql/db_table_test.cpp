@@ -478,6 +478,24 @@ TEST(TableScript, ExtendedPropertiesOfTableColumnsAndConstraints) {
 namespace vantorel::tsql {
 namespace {
 
+TEST(TableScript, HandMadeStatistics) {
+  testing::DbFixture f(12);
+  auto& t = f.AddTable("S", {testing::DbFixture::Col(1, "a", "int"), testing::DbFixture::Col(2, "b", "int")});
+  catalog::Statistic st;
+  st.stats_id = 2;
+  st.name = "st_ab";
+  st.column_ids = {2, 1};
+  st.has_filter = true;
+  st.filter_definition = "([a]>(0))";
+  st.no_recompute = true;
+  st.is_incremental = true;
+  t.statistics.push_back(st);
+  const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+  EXPECT_NE(text.find("CREATE STATISTICS [st_ab] ON [dbo].[S] ([b], [a]) WHERE ([a]>(0)) WITH NORECOMPUTE, INCREMENTAL = ON;"),
+            std::string::npos)
+      << text;
+}
+
 TEST(TableScript, OtherIndexKinds) {
   testing::DbFixture f;
   auto& t = f.AddTable("Facts", {testing::DbFixture::Col(1, "a", "int"), testing::DbFixture::Col(2, "b", "int"),
