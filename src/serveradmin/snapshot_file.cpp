@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "serveradmin/base64.h"
 #include "serveradmin/json_reader.h"
 #include "serveradmin/layer_errors.h"
@@ -407,17 +409,30 @@ void WriteScope(std::string& out, const TaggedResults& scope, const std::string&
 
 }  // namespace
 
-Snapshot ParseSnapshot(std::string_view text) {
-  RegisterLayerMessages();
+namespace {
+
+// A file as read, before its base file (if any) is applied.
+struct SnapshotParts {
+  Snapshot snapshot;
+  std::set<std::string> present;  // the sections the file holds
+  std::optional<std::string> base;
+};
+
+SnapshotParts ParseParts(std::string_view text) {
   JsonReader r(text);
   try {
     if (r.Peek() != JsonReader::Kind::kObject) Damaged("snapshot", "expected an object");
     r.BeginObject();
-    Snapshot s;
+    SnapshotParts parts;
+    Snapshot& s = parts.snapshot;
     bool format_seen = false, version_seen = false;
     std::string key;
     while (r.NextKey(key)) {
-      if (key == "format") {
+      parts.present.insert(key);
+      if (key == "base") {
+        parts.base = RequireString(r.ReadValue(), "base");
+        if (parts.base->empty()) Damaged("base", "expected a file name");
+      } else if (key == "format") {
         const json v = r.ReadValue();
         if (!v.is_string() || v.get<std::string>() != kFormatName)
           Damaged("format", std::string("expected \"") + kFormatName + "\"");
@@ -464,7 +479,7 @@ Snapshot ParseSnapshot(std::string_view text) {
     r.ExpectEnd();
     if (!format_seen) Damaged("format", std::string("expected \"") + kFormatName + "\"");
     if (!version_seen) Damaged("version", "expected a number");
-    return s;
+    return parts;
   } catch (const JsonError& e) {
     throw VError(kSnapshotDamaged, e.what());
   } catch (const json::exception& e) {
@@ -472,8 +487,7 @@ Snapshot ParseSnapshot(std::string_view text) {
   }
 }
 
-Snapshot ReadSnapshotFile(const std::filesystem::path& path) {
-  RegisterLayerMessages();
+std::string ReadWholeFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     if (std::filesystem::exists(path, ec)) throw VError(kSnapshotDamaged, path.string() + " is not a file");
@@ -483,7 +497,45 @@ Snapshot ReadSnapshotFile(const std::filesystem::path& path) {
   if (!in) throw VError(err::kPathFileAccess, path.string());
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw VError(err::kDeviceIO, path.string());
-  return ParseSnapshot(text);
+  return text;
+}
+
+constexpr int kMaxBaseDepth = 8;
+
+// The snapshot of `parts` with its base applied: the base file (relative to `dir`) is
+// read, and every section the file holds replaces the base's, databases one by one.
+Snapshot Resolve(SnapshotParts parts, const std::filesystem::path& dir, int depth) {
+  if (!parts.base) return std::move(parts.snapshot);
+  if (depth >= kMaxBaseDepth) throw VError(kSnapshotDamaged, "base files nested too deeply");
+  const std::filesystem::path base_path = dir / ToPath(*parts.base);
+  Snapshot base = Resolve(ParseParts(ReadWholeFile(base_path)), base_path.parent_path(), depth + 1);
+  Snapshot& over = parts.snapshot;
+  const auto has = [&](const char* section) { return parts.present.count(section) > 0; };
+  if (has("server_name")) base.server_name = std::move(over.server_name);
+  if (has("connection")) base.connection = std::move(over.connection);
+  if (has("server")) base.server = std::move(over.server);
+  if (has("msdb")) base.msdb = std::move(over.msdb);
+  for (auto& [name, scope] : over.databases) base.databases[name] = std::move(scope);
+  if (has("queries")) base.queries = std::move(over.queries);
+  if (has("server_groups")) base.server_groups = std::move(over.server_groups);
+  if (has("faults")) base.faults = std::move(over.faults);
+  return base;
+}
+
+}  // namespace
+
+Snapshot ParseSnapshot(std::string_view text) {
+  RegisterLayerMessages();
+  SnapshotParts parts = ParseParts(text);
+  if (!parts.base) return std::move(parts.snapshot);
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::current_path(ec);
+  return Resolve(std::move(parts), dir, 0);
+}
+
+Snapshot ReadSnapshotFile(const std::filesystem::path& path) {
+  RegisterLayerMessages();
+  return Resolve(ParseParts(ReadWholeFile(path)), path.parent_path(), 0);
 }
 
 std::string SnapshotText(const Snapshot& s) {

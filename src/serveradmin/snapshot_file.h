@@ -26,14 +26,18 @@
 //     "queries": [ {"sql": "<batch text>", "result": <result set>} ],
 //     "server_groups": [ {"name": "...", "servers": [
 //         {"name": "...", "login": "...", "trusted": true} ]} ],
-//     "faults": [ {"operation": "Connect", "error": "0x80044818", "after": 0, "times": 1} ]
+//     "faults": [ {"operation": "Connect", "error": "0x80044818", "after": 0, "times": 1} ],
+//     "base": "sample-server.json"               // optional, see below
 //   }
 //
 // A result set is {"columns": [["name", "type"], ...], "rows": [[cell, ...], ...]}; types
 // are those of result_set.h ("int", "bigint", "bit", "nvarchar", "nvarchar(max)",
 // "varbinary(max)", "datetime"). A cell is null, a number (int, bigint; bit as 0 or 1 or
 // true/false), a string (text and datetime), or a base64 string (varbinary(max)).
-// Every section but "format" and "version" may be left out. "error" is a number or a
+// Every section but "format" and "version" may be left out. A file with "base" is a
+// companion of that file (a path relative to its own directory): the base is read and
+// every section the companion holds replaces the base's ("databases" one database at a
+// time), so a test can add faults or change the connection facts of a shared snapshot. "error" is a number or a
 // "0x…" text. Passwords are held only as the SHA-256 of their UTF-8 bytes, in lower-case hex.
 //
 // Reading fails with VError: 53 when the file does not exist (other file errors by

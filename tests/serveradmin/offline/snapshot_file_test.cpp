@@ -245,6 +245,47 @@ TEST(SnapshotFile, ReadsWhatAHandEditedFileMayHold) {
   EXPECT_TRUE(t.IsNull(1, 0));
 }
 
+TEST(SnapshotFile, CompanionFileOverlaysItsBase) {
+  const auto dir = std::filesystem::temp_directory_path() / "vantorel_snapshot_companion";
+  std::filesystem::create_directories(dir / "sub");
+  WriteSnapshotFile(dir / "base.json", Sample());
+  auto write = [&](const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+  write(dir / "sub" / "faulty.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "../base.json",
+      "faults": [{"operation": "IsSysadmin", "error": 5}],
+      "databases": {"extra": {}}})");
+  const Snapshot s = ReadSnapshotFile(dir / "sub" / "faulty.json");
+  EXPECT_EQ(s.server_name, "SALES");                       // from the base
+  EXPECT_EQ(s.connection.trusted_login, "CORP\\admin");   // from the base
+  ASSERT_EQ(s.faults.size(), 1u);                           // replaced
+  EXPECT_EQ(s.faults[0].operation, "IsSysadmin");
+  EXPECT_EQ(s.databases.size(), 3u);                        // merged by name
+  EXPECT_TRUE(s.databases.count("pubs"));
+  EXPECT_TRUE(s.databases.at("extra").empty());
+  ExpectSameSet(s.server.at("mixed"), Mixed());
+
+  // A chain of two, a cycle, a base that is not there.
+  write(dir / "second.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "sub/faulty.json", "server_name": "X"})");
+  const Snapshot chained = ReadSnapshotFile(dir / "second.json");
+  EXPECT_EQ(chained.server_name, "X");
+  EXPECT_EQ(chained.faults.size(), 1u);
+  write(dir / "a.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "b.json"})");
+  write(dir / "b.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "a.json"})");
+  write(dir / "lost.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "nowhere.json"})");
+  struct Case {
+    const char* file;
+    int32_t number;
+  } cases[] = {{"a.json", kSnapshotDamaged}, {"lost.json", err::kFileNotFound}};
+  for (const auto& c : cases) {
+    try {
+      ReadSnapshotFile(dir / c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), c.number) << c.file;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SnapshotFile, ErrorNumbersAsHexTextOrNumber) {
   const std::string text = R"({"format": "vantorel-snapshot", "version": 1, "faults": [
       {"operation": "a", "error": "0x80045510"}, {"operation": "b", "error": 2147767568},
