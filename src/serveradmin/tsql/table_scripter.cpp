@@ -294,6 +294,12 @@ struct TableWriter {
     }
     b.Line(tail + ";");
     b.Go();
+    // Indexes with a filter or on computed columns need both on, whatever the table had.
+    if (!t.uses_ansi_nulls || !padding_on) {
+      if (!t.uses_ansi_nulls) b.Line("SET ANSI_NULLS ON");
+      if (!padding_on) b.Line("SET ANSI_PADDING ON");
+      b.Go();
+    }
   }
 
   // Constraints that CREATE TABLE did not hold: all of them when the table itself is not

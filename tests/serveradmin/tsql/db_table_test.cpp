@@ -387,7 +387,10 @@ TEST(TableScript, AnsiPaddingFollowsTheColumns) {
   auto b = DbFixture::Col(2, "b", "char", 10);
   auto& mixed = f.AddTable("Mixed", {a, b});
   const auto s = f.Scripter();
-  EXPECT_NE(s->ScriptTable(off, ScriptType::Tables, 0).find("SET ANSI_PADDING OFF\r\nGO\r\nCREATE TABLE"), std::string::npos);
+  const std::string o = s->ScriptTable(off, ScriptType::Tables, 0);
+  EXPECT_NE(o.find("SET ANSI_PADDING OFF\r\nGO\r\nCREATE TABLE"), std::string::npos);
+  // Back on for what follows the table (indexes need it).
+  EXPECT_NE(o.find(") ON [PRIMARY];\r\nGO\r\nSET ANSI_PADDING ON\r\nGO\r\n"), std::string::npos) << o;
   const std::string m = s->ScriptTable(mixed, ScriptType::Tables, 0);
   EXPECT_NE(m.find("SET ANSI_PADDING ON"), std::string::npos);
   EXPECT_NE(m.find("made here with ANSI_PADDING ON"), std::string::npos);
@@ -395,6 +398,7 @@ TEST(TableScript, AnsiPaddingFollowsTheColumns) {
   plain.uses_ansi_nulls = false;
   const std::string p = f.Scripter()->ScriptTable(plain, ScriptType::Tables, 0);
   EXPECT_NE(p.find("SET ANSI_NULLS OFF"), std::string::npos);
+  EXPECT_NE(p.find(") ON [PRIMARY];\r\nGO\r\nSET ANSI_NULLS ON\r\nGO\r\n"), std::string::npos) << p;
   EXPECT_NE(p.find("SET ANSI_PADDING ON"), std::string::npos);
 }
 
