@@ -119,6 +119,27 @@ struct HostileFixture : DbFixture {
     p.module.definition = "CREATE PROCEDURE p AS SELECT 1";
     c().procedures[p.object.object_id] = p;
 
+    catalog::XmlSchemaCollection xc;
+    xc.xml_collection_id = 65536;
+    xc.schema_id = 5;
+    xc.name = n;
+    xc.xml_schema_namespace = "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>";
+    c().xml_schema_collections[xc.xml_collection_id] = xc;
+    catalog::Statistic st;
+    st.stats_id = 5;
+    st.name = n;
+    st.column_ids = {1, 2};
+    c().tables.at(t.object.object_id).statistics.push_back(st);
+    auto& cert = AddPrincipal(n + "c", "C");
+    cert.certificate_name = n;
+    c().extended_properties.push_back({1, t.object.object_id, 1, n, n});
+    catalog::Trigger ddl;
+    ddl.object = Obj(next_id++, 0, n, "TR");
+    ddl.parent_class = 0;
+    ddl.module.definition = "CREATE TRIGGER d ON DATABASE FOR CREATE_TABLE AS SELECT 1";
+    ddl.events = {{"CREATE_TABLE", true, false}};
+    c().triggers[ddl.object.object_id] = ddl;
+
     catalog::UserType tt;
     tt.user_type_id = 258;
     tt.schema_id = 5;
@@ -151,7 +172,7 @@ TEST(HostileNames, NoNameLeavesItsQuotes) {
     for (int32_t id : s->UserOrder()) texts.push_back(s->ScriptUser(f.c().principals.at(id), word, all2));
     for (int32_t id : s->RoleOrder()) texts.push_back(s->ScriptRole(f.c().principals.at(id), word, all2));
     for (int32_t id : s->UserTypeOrder()) texts.push_back(s->ScriptUserType(f.c().types.at(id), word, all2));
-    ASSERT_EQ(texts.size(), 12u);
+    ASSERT_EQ(texts.size(), 13u);
     // A bare LF inside a name is written as it is (an identifier cannot spell it otherwise).
     const bool bare_lf = n.find('\n') != std::string::npos && n.find("\r\n") == std::string::npos;
     for (const std::string& t : texts) {
