@@ -179,15 +179,35 @@ class SnapshotSource : public CatalogSource {
       }
     }
     if (!listed || db_rows == s.databases.end()) throw VError(err::kObjectNotFound, "database " + database_name);
-    // The login's SID, from the server's principals.
+    // The login's SID and principal id, and the id of the sysadmin role, from the server's
+    // principals.
     std::optional<std::string> sid;
+    std::optional<int64_t> login_id, sysadmin_id;
     if (const ResultSet* principals = Find(s.server, "server_principals")) {
       const int name = principals->ColumnIndex("name");
       const int sid_col = principals->ColumnIndex("sid");
-      for (size_t r = 0; name >= 0 && sid_col >= 0 && r < principals->RowCount(); ++r)
-        if (SameNoCase(principals->Text(r, size_t(name)), login_name)) sid = std::string(principals->Text(r, size_t(sid_col)));
+      const int id_col = principals->ColumnIndex("principal_id");
+      const int type_col = principals->ColumnIndex("type");
+      for (size_t r = 0; name >= 0 && sid_col >= 0 && id_col >= 0 && type_col >= 0 && r < principals->RowCount(); ++r) {
+        const std::string_view n = principals->Text(r, size_t(name));
+        if (principals->Text(r, size_t(type_col)) == "R") {
+          if (n == "sysadmin") sysadmin_id = principals->Int(r, size_t(id_col));
+        } else if (SameNoCase(n, login_name)) {
+          sid = std::string(principals->Text(r, size_t(sid_col)));
+          login_id = principals->Int(r, size_t(id_col));
+        }
+      }
     }
     if (!sid) return false;
+    if (sysadmin_id && login_id) {
+      if (const ResultSet* members = Find(s.server, "server_role_members")) {
+        const int role = members->ColumnIndex("role_principal_id");
+        const int member = members->ColumnIndex("member_principal_id");
+        for (size_t r = 0; role >= 0 && member >= 0 && r < members->RowCount(); ++r)
+          if (members->Int(r, size_t(role)) == *sysadmin_id && members->Int(r, size_t(member)) == *login_id)
+            return true;  // a sysadmin is dbo everywhere
+      }
+    }
     if (owner_sid && *owner_sid == *sid) return true;
     if (const ResultSet* users = Find(db_rows->second, "database_principals")) {
       const int sid_col = users->ColumnIndex("sid");

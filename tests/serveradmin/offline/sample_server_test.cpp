@@ -211,6 +211,12 @@ TEST_F(Sample, SqlLoginsOfTheSample) {
   EXPECT_FALSE(server->IsSysadmin());
   EXPECT_TRUE(Db("pubs")->IsUser("app_user"));
   EXPECT_FALSE(Db("Sales")->IsUser("app_user"));
+  // Other logins: a member of sysadmin may use every database; report'reader has a user in
+  // pubs under another name (found by SID); legacy]login has none.
+  EXPECT_TRUE(Db("model")->IsUser("NT SERVICE\\SQLSERVERAGENT"));
+  EXPECT_TRUE(Db("pubs")->IsUser("report'reader"));
+  EXPECT_FALSE(Db("pubs")->IsUser("legacy]login"));
+  EXPECT_FALSE(Db("pubs")->IsUser("no such login"));
 }
 
 }  // namespace
