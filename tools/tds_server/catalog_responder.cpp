@@ -68,42 +68,63 @@ bool SameNoCase(std::string_view a, std::string_view b) { return Lower(a) == Low
 
 }  // namespace
 
-ResultSet ToWire(const catalog::ResultSet& rows) {
+namespace {
+
+// The held rows in the given column shape: each column taken from the held column of that
+// name, NULL where the rows have none (what a server answering the query's declared
+// columns sends).
+ResultSet Project(const catalog::ResultSet* rows, const std::vector<catalog::ResultColumn>& columns) {
   ResultSet out;
-  for (const auto& c : rows.columns()) out.columns.push_back({c.name, WireType(c.type), 4000});
-  out.rows.reserve(rows.RowCount());
-  for (size_t r = 0; r < rows.RowCount(); ++r) {
-    Row row;
-    row.reserve(rows.ColumnCount());
-    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
-      if (rows.IsNull(r, c)) row.emplace_back(std::nullopt);
-      else if (catalog::IsIntegerType(rows.columns()[c].type)) row.emplace_back(std::to_string(rows.Int(r, c)));
-      else row.emplace_back(std::string(rows.Text(r, c)));
+  for (const auto& c : columns) out.columns.push_back({c.name, WireType(c.type), 4000});
+  if (rows == nullptr) return out;
+  std::vector<int> from;
+  for (const auto& c : columns) from.push_back(rows->ColumnIndex(c.name));
+  out.rows.resize(rows->RowCount());
+  for (size_t r = 0; r < rows->RowCount(); ++r) {
+    Row& row = out.rows[r];
+    row.resize(from.size());
+    for (size_t k = 0; k < from.size(); ++k) {
+      const int i = from[k];
+      if (i < 0 || rows->IsNull(r, size_t(i))) continue;
+      if (catalog::IsIntegerType(rows->columns()[size_t(i)].type)) row[k] = std::to_string(rows->Int(r, size_t(i)));
+      else row[k] = std::string(rows->Text(r, size_t(i)));
     }
-    out.rows.push_back(std::move(row));
   }
   return out;
 }
 
-// The held rows in the shape the query declares, as a server answers the query's text:
-// the declared columns in order, each taken from the held column of that name, NULL
-// where the rows have none.
-static ResultSet Declared(const catalog::CatalogQuery& q, const catalog::ResultSet* rows) {
-  ResultSet out;
-  for (const auto& c : q.columns) out.columns.push_back({c.name, WireType(c.type), 4000});
-  if (rows == nullptr) return out;
-  const ResultSet all = ToWire(*rows);
+// The same without copying the rows into cells: read from a copy of the held set where it
+// is written to the wire. Only where every held column has the declared kind (integer or
+// not); else nullptr.
+class ProjectedRows : public RowSource {
+ public:
+  ProjectedRows(std::shared_ptr<const catalog::ResultSet> rows, std::vector<int> from)
+      : rows_(std::move(rows)), from_(std::move(from)) {}
+  size_t RowCount() const override { return rows_->RowCount(); }
+  bool IsNull(size_t r, size_t c) const override { return from_[c] < 0 || rows_->IsNull(r, size_t(from_[c])); }
+  int64_t Int(size_t r, size_t c) const override { return rows_->Int(r, size_t(from_[c])); }
+  std::string_view Text(size_t r, size_t c) const override { return rows_->Text(r, size_t(from_[c])); }
+
+ private:
+  std::shared_ptr<const catalog::ResultSet> rows_;
+  std::vector<int> from_;
+};
+
+std::shared_ptr<const RowSource> Projected(const catalog::ResultSet& rows,
+                                           const std::vector<catalog::ResultColumn>& columns) {
   std::vector<int> from;
-  for (const auto& c : q.columns) from.push_back(rows->ColumnIndex(c.name));
-  out.rows.reserve(all.rows.size());
-  for (const Row& held : all.rows) {
-    Row row;
-    row.reserve(from.size());
-    for (int i : from) row.push_back(i >= 0 ? held[size_t(i)] : Cell{});
-    out.rows.push_back(std::move(row));
+  for (const auto& c : columns) {
+    const int i = rows.ColumnIndex(c.name);
+    if (i >= 0 && catalog::IsIntegerType(rows.columns()[size_t(i)].type) != catalog::IsIntegerType(c.type))
+      return nullptr;
+    from.push_back(i);
   }
-  return out;
+  return std::make_shared<ProjectedRows>(std::make_shared<const catalog::ResultSet>(rows), std::move(from));
 }
+
+}  // namespace
+
+ResultSet ToWire(const catalog::ResultSet& rows) { return Project(&rows, rows.columns()); }
 
 ServerMessage CatalogResponder::Missing(const std::string& what) const {
   return ServerMessage{208, 1, 16, "Invalid object name '" + what + "'.", true};
@@ -180,19 +201,27 @@ Reply CatalogResponder::Answer(const Request& request) {
     const catalog::TaggedResults& from = scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);
     auto it = from.find(tag);
     const catalog::ResultSet* held = it != from.end() ? &it->second : nullptr;
-    ResultSet out = Declared(*q, held);
-    if (tag == "dts_package_data" && !params.empty() && held != nullptr) {
+    if (held != nullptr && !(tag == "dts_package_data" && !params.empty())) {
+      if (auto source = Projected(*held, q->columns)) {
+        ResultSet out = Project(nullptr, q->columns);
+        out.source = std::move(source);
+        reply.Add(std::move(out));
+        continue;
+      }
+    }
+    ResultSet out = Project(held, q->columns);
+    if (tag == "dts_package_data" && !params.empty()) {
       // One version, by its id pair (GUID text, any case).
-      const int id = held->ColumnIndex("id");
-      const int ver = held->ColumnIndex("versionid");
+      int id = -1, ver = -1;
+      for (size_t k = 0; k < q->columns.size(); ++k) {
+        if (q->columns[k].name == "id") id = static_cast<int>(k);
+        if (q->columns[k].name == "versionid") ver = static_cast<int>(k);
+      }
       std::vector<Row> kept;
-      const ResultSet all = ToWire(*held);
-      for (size_t r = 0; r < all.rows.size(); ++r) {
-        const Row& row = all.rows[r];
+      for (Row& row : out.rows)
         if (id >= 0 && ver >= 0 && row[size_t(id)] && row[size_t(ver)] && SameNoCase(*row[size_t(id)], param(0)) &&
             SameNoCase(*row[size_t(ver)], param(1)))
-          kept.push_back(out.rows[r]);
-      }
+          kept.push_back(std::move(row));
       out.rows = std::move(kept);
     }
     reply.Add(std::move(out));

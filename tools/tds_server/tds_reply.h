@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,9 +29,27 @@ struct Column {
 using Cell = std::optional<std::string>;
 using Row = std::vector<Cell>;
 
+// Rows read cell by cell where they are held (a large catalog result is written to the
+// wire without being copied into `Row`s first). Integer columns are read with `Int`,
+// every other column with `Text` (UTF-8, or the bytes of a binary column).
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual size_t RowCount() const = 0;
+  virtual bool IsNull(size_t row, size_t column) const = 0;
+  virtual int64_t Int(size_t row, size_t column) const = 0;
+  virtual std::string_view Text(size_t row, size_t column) const = 0;
+};
+
 struct ResultSet {
+  ResultSet() = default;
+  ResultSet(std::vector<Column> c, std::vector<Row> r = {}) : columns(std::move(c)), rows(std::move(r)) {}
+
   std::vector<Column> columns;
   std::vector<Row> rows;
+  // When set, the rows come from here instead of `rows`.
+  std::shared_ptr<const RowSource> source;
+  size_t RowCount() const { return source ? source->RowCount() : rows.size(); }
 };
 
 // An ERROR (is_error) or INFO token.

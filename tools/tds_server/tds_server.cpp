@@ -397,6 +397,28 @@ void TdsServer::Serve(int fd) {
       // The USE statement's own completion, as a server sends it before the next statement.
       if (!is_rpc) w.Done(0xFD, kDoneMore, 0xE2, 0);
     }
+    const bool drop = (faults.drop_at_request > 0 && serial == faults.drop_at_request) ||
+                      (!faults.drop_text.empty() && req.sql.find(faults.drop_text) != std::string::npos);
+    // A long reply goes out while it is written, packet by packet, as a server streams
+    // its rows (one that is to be cut off is written whole first).
+    uint8_t next_packet_id = 1;
+    bool stream_ok = true;
+    auto stream = [&](bool last) {
+      std::vector<uint8_t>& data = w.Data();
+      const size_t room = std::max<size_t>(options_.packet_size, 512) - 8;
+      size_t pos = 0;
+      while (stream_ok && (data.size() - pos > room || (last && pos < data.size()) || (last && data.empty()))) {
+        const size_t n = std::min(room, data.size() - pos);
+        const bool final_packet = last && pos + n >= data.size();
+        uint8_t header[8] = {kPacketReply, static_cast<uint8_t>(final_packet ? 0x01 : 0x00),
+                             static_cast<uint8_t>((n + 8) >> 8), static_cast<uint8_t>(n + 8), 0, 0x33,
+                             next_packet_id++, 0};
+        stream_ok = WriteAll(fd, header, 8) && (n == 0 || WriteAll(fd, data.data() + pos, n));
+        pos += n;
+        if (final_packet) break;
+      }
+      data.erase(data.begin(), data.begin() + static_cast<long>(pos));
+    };
     const uint8_t done_token = is_rpc ? 0xFF : 0xFD;  // DONEINPROC inside an RPC
     bool any_error = false;
     for (size_t i = 0; i < reply.items.size(); ++i) {
@@ -408,9 +430,13 @@ void TdsServer::Serve(int fd) {
           later = true;
       if (const auto* rs = std::get_if<ResultSet>(&reply.items[i])) {
         w.ColMetadata(rs->columns);
-        for (const Row& row : rs->rows) w.RowToken(rs->columns, row, options_.plp_chunk);
+        for (size_t r = 0; r < rs->RowCount(); ++r) {
+          if (rs->source) w.RowToken(rs->columns, *rs->source, r, options_.plp_chunk);
+          else w.RowToken(rs->columns, rs->rows[r], options_.plp_chunk);
+          if (!drop && w.Data().size() >= 64 * 1024) stream(false);
+        }
         w.Done(done_token, static_cast<uint16_t>(kDoneCount | (later ? kDoneMore : 0)), 0xC1,
-               rs->rows.size());
+               rs->RowCount());
       } else {
         const auto& m = std::get<ServerMessage>(reply.items[i]);
         w.Message(m, kServerName);
@@ -433,8 +459,6 @@ void TdsServer::Serve(int fd) {
       if (!closed) w.Done(0xFD, 0, 0, 0);
     }
 
-    const bool drop = (faults.drop_at_request > 0 && serial == faults.drop_at_request) ||
-                      (!faults.drop_text.empty() && req.sql.find(faults.drop_text) != std::string::npos);
     if (drop) {
       // Half a reply, then the connection goes away.
       auto packets = Packetize(kPacketReply, w.Data(), options_.packet_size);
@@ -442,7 +466,8 @@ void TdsServer::Serve(int fd) {
       WriteAll(fd, first.data(), std::max<size_t>(first.size() / 2, 8));
       return false;
     }
-    return send(w.Data());
+    stream(true);
+    return stream_ok;
   };
 
   try {

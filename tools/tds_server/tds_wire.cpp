@@ -1,6 +1,7 @@
 #include "tds_wire.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -155,66 +156,58 @@ void TokenWriter::Plp(std::string_view bytes, size_t chunk) {
   U32(0);
 }
 
-void TokenWriter::Value(const Column& c, const Cell& cell, size_t plp_chunk) {
+void TokenWriter::IntValue(const Column& c, int64_t v) {
+  switch (c.type) {
+    case ColumnType::Int:
+      U8(4);
+      U32(static_cast<uint32_t>(static_cast<int32_t>(v)));
+      return;
+    case ColumnType::BigInt:
+      U8(8);
+      U64(static_cast<uint64_t>(v));
+      return;
+    case ColumnType::Bit:
+      U8(1);
+      U8(v != 0 ? 1 : 0);
+      return;
+    default:
+      TextValue(c, std::to_string(v), 1 << 20);
+      return;
+  }
+}
+
+void TokenWriter::TextValue(const Column& c, std::string_view text, size_t plp_chunk) {
   switch (c.type) {
     case ColumnType::Int:
     case ColumnType::BigInt: {
-      if (!cell) {
-        U8(0);
-        return;
-      }
       long long v = 0;
-      if (std::sscanf(cell->c_str(), "%lld", &v) != 1) v = 0;
-      if (c.type == ColumnType::Int) {
-        U8(4);
-        U32(static_cast<uint32_t>(static_cast<int32_t>(v)));
-      } else {
-        U8(8);
-        U64(static_cast<uint64_t>(v));
-      }
+      std::from_chars(text.data(), text.data() + text.size(), v);
+      IntValue(c, v);
       return;
     }
     case ColumnType::Bit:
-      if (!cell) {
-        U8(0);
-        return;
-      }
-      U8(1);
-      U8(*cell == "0" || *cell == "false" || cell->empty() ? 0 : 1);
+      IntValue(c, text == "0" || text == "false" || text.empty() ? 0 : 1);
       return;
     case ColumnType::NVarChar: {
-      if (!cell) {
-        U16(0xFFFF);
-        return;
-      }
-      std::u16string w = Utf8ToUtf16(*cell);
+      std::u16string w = Utf8ToUtf16(text);
       w.resize(std::min<size_t>(w.size(), static_cast<size_t>(std::clamp(c.length, 1, 4000))));
       U16(static_cast<uint16_t>(w.size() * 2));
       for (char16_t ch : w) U16(static_cast<uint16_t>(ch));
       return;
     }
     case ColumnType::NVarCharMax: {
-      if (!cell) {
-        U64(~0ull);
-        return;
-      }
-      TokenWriter text;
-      text.Ucs2(*cell);
-      Plp(std::string_view(reinterpret_cast<const char*>(text.out_.data()), text.out_.size()),
-          plp_chunk);
+      TokenWriter wide;
+      wide.Ucs2(text);
+      Plp(std::string_view(reinterpret_cast<const char*>(wide.out_.data()), wide.out_.size()), plp_chunk);
       return;
     }
     case ColumnType::VarBinaryMax:
-      if (!cell) {
-        U64(~0ull);
-        return;
-      }
-      Plp(*cell, plp_chunk);
+      Plp(text, plp_chunk);
       return;
     case ColumnType::DateTime: {
       int32_t days = 0;
       uint32_t ticks = 0;
-      if (!cell || !ParseDateTime(*cell, days, ticks)) {
+      if (!ParseDateTime(text, days, ticks)) {
         U8(0);
         return;
       }
@@ -226,10 +219,46 @@ void TokenWriter::Value(const Column& c, const Cell& cell, size_t plp_chunk) {
   }
 }
 
+void TokenWriter::Value(const Column& c, const Cell& cell, size_t plp_chunk) {
+  if (!cell) {
+    switch (c.type) {
+      case ColumnType::Int:
+      case ColumnType::BigInt:
+      case ColumnType::Bit:
+      case ColumnType::DateTime:
+        U8(0);
+        return;
+      case ColumnType::NVarChar:
+        U16(0xFFFF);
+        return;
+      case ColumnType::NVarCharMax:
+      case ColumnType::VarBinaryMax:
+        U64(~0ull);
+        return;
+    }
+  }
+  TextValue(c, *cell, plp_chunk);
+}
+
 void TokenWriter::RowToken(const std::vector<Column>& columns, const Row& row, size_t plp_chunk) {
   U8(0xD1);
   for (size_t i = 0; i < columns.size(); ++i)
     Value(columns[i], i < row.size() ? row[i] : Cell{}, plp_chunk);
+}
+
+void TokenWriter::RowToken(const std::vector<Column>& columns, const RowSource& source, size_t row,
+                           size_t plp_chunk) {
+  U8(0xD1);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const Column& c = columns[i];
+    if (source.IsNull(row, i)) {
+      Value(c, Cell{}, plp_chunk);
+    } else if (c.type == ColumnType::Int || c.type == ColumnType::BigInt || c.type == ColumnType::Bit) {
+      IntValue(c, source.Int(row, i));
+    } else {
+      TextValue(c, source.Text(row, i), plp_chunk);
+    }
+  }
 }
 
 void TokenWriter::ReturnStatus(int32_t status) {

@@ -54,6 +54,7 @@ class TokenWriter {
   void Done(uint8_t token, uint16_t status, uint16_t command, uint64_t rows);
   void ColMetadata(const std::vector<Column>& columns);
   void RowToken(const std::vector<Column>& columns, const Row& row, size_t plp_chunk);
+  void RowToken(const std::vector<Column>& columns, const RowSource& source, size_t row, size_t plp_chunk);
   void ReturnStatus(int32_t status);
   void ReturnValueInt(uint16_t ordinal, std::string_view name, int32_t value);
 
@@ -61,6 +62,8 @@ class TokenWriter {
 
  private:
   void Value(const Column& c, const Cell& cell, size_t plp_chunk);
+  void IntValue(const Column& c, int64_t v);
+  void TextValue(const Column& c, std::string_view text, size_t plp_chunk);
   void Plp(std::string_view bytes, size_t chunk);
   std::vector<uint8_t> out_;
 };

@@ -1,6 +1,7 @@
 #include "serveradmin/odbc/odbc_api.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 // clang-format off
 #if defined(_WIN32)
@@ -192,30 +193,123 @@ bool OdbcConnection::Alive() {
   return dead == SQL_CD_FALSE;
 }
 
+namespace {
+
+// The bound parameters of one statement: the values must outlive the execution.
+struct BoundParameters {
+  std::vector<std::u16string> values;
+  std::vector<SQLLEN> lengths;
+};
+
+// Binds the parameters (wide text, in order of the "?" placeholders) and runs the batch.
+SQLRETURN BindAndRun(Statement& st, const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
+                     BoundParameters& bound) {
+  bound.values.assign(parameters.size(), {});
+  bound.lengths.assign(parameters.size(), 0);
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const auto no = static_cast<SQLUSMALLINT>(i + 1);
+    if (parameters[i]) {
+      bound.values[i] = Wide(*parameters[i]);
+      bound.lengths[i] = static_cast<SQLLEN>(bound.values[i].size() * sizeof(SQLWCHAR));
+    } else {
+      bound.lengths[i] = SQL_NULL_DATA;
+    }
+    const SQLULEN chars = std::max<SQLULEN>(bound.values[i].size(), 1);
+    const SQLSMALLINT sql_type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+    const SQLLEN buffer_bytes = static_cast<SQLLEN>(bound.values[i].size() * sizeof(SQLWCHAR));
+    if (!Ok(SQLBindParameter(st.get(), no, SQL_PARAM_INPUT, SQL_C_WCHAR, sql_type, chars, 0, W(bound.values[i]),
+                             buffer_bytes, &bound.lengths[i])))
+      st.Fail("SQLBindParameter");
+  }
+  std::u16string text = Wide(sql);
+  const SQLRETURN rc = SQLExecDirectW(st.get(), W(text), SQL_NTS);
+  if (!Ok(rc) && rc != SQL_NO_DATA) st.Fail("SQLExecDirect");
+  return rc;
+}
+
+constexpr int32_t kRowsNotAsDeclared = 321;
+
+bool IsLob(catalog::ColumnType t) {
+  return t == catalog::ColumnType::kNvarcharMax || t == catalog::ColumnType::kVarbinaryMax;
+}
+
+// One result set of declared types: the columns before the first large object bound, the
+// rest read per row with SQLGetData.
+void ReadTyped(Statement& st, SQLSMALLINT ncols, const std::vector<catalog::ResultColumn>& shape,
+               catalog::ResultSet& out) {
+  if (static_cast<size_t>(ncols) != shape.size())
+    throw VError(kRowsNotAsDeclared, std::to_string(ncols) + " columns, expected " + std::to_string(shape.size()));
+  size_t bound = 0;
+  while (bound < shape.size() && !IsLob(shape[bound].type)) ++bound;
+  struct Slot {
+    int64_t integer = 0;
+    std::vector<SQLWCHAR> text;
+    SQLLEN indicator = 0;
+  };
+  std::vector<Slot> slots(bound);
+  for (size_t c = 0; c < bound; ++c) {
+    const auto col = static_cast<SQLUSMALLINT>(c + 1);
+    Slot& s = slots[c];
+    SQLRETURN rc;
+    if (catalog::IsIntegerType(shape[c].type)) {
+      rc = SQLBindCol(st.get(), col, SQL_C_SBIGINT, &s.integer, 0, &s.indicator);
+    } else {
+      // nvarchar(4000) at most (the queries cast to it), datetime as text.
+      s.text.assign(shape[c].type == catalog::ColumnType::kDatetime ? 64 : 4001, 0);
+      rc = SQLBindCol(st.get(), col, SQL_C_WCHAR, s.text.data(), static_cast<SQLLEN>(s.text.size() * sizeof(SQLWCHAR)),
+                      &s.indicator);
+    }
+    if (!Ok(rc)) st.Fail("SQLBindCol");
+  }
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(st.get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) st.Fail("SQLFetch");
+    for (size_t c = 0; c < bound; ++c) {
+      const Slot& s = slots[c];
+      if (s.indicator == SQL_NULL_DATA) {
+        out.AppendNull();
+      } else if (catalog::IsIntegerType(shape[c].type)) {
+        out.AppendInt(s.integer);
+      } else {
+        const size_t room = s.text.size() - 1;
+        const size_t chars = s.indicator == SQL_NO_TOTAL ? room
+                                                         : std::min(room, static_cast<size_t>(s.indicator) / sizeof(SQLWCHAR));
+        std::string text = Narrow(s.text.data(), chars);
+        if (shape[c].type == catalog::ColumnType::kDatetime && text.size() >= 19 && text[10] == ' ') text[10] = 'T';
+        out.AppendText(text);
+      }
+    }
+    for (size_t c = bound; c < shape.size(); ++c) {
+      const auto col = static_cast<SQLUSMALLINT>(c + 1);
+      const catalog::ColumnType t = shape[c].type;
+      std::optional<std::string> v = t == catalog::ColumnType::kVarbinaryMax ? GetBinary(st, col) : GetText(st, col);
+      if (!v) {
+        out.AppendNull();
+      } else if (t == catalog::ColumnType::kVarbinaryMax) {
+        out.AppendBytes(*v);
+      } else if (catalog::IsIntegerType(t)) {
+        char* end = nullptr;
+        const long long n = std::strtoll(v->c_str(), &end, 10);
+        if (v->empty() || *end != '\0') throw VError(kRowsNotAsDeclared, shape[c].name + ": not an integer");
+        out.AppendInt(n);
+      } else {
+        if (t == catalog::ColumnType::kDatetime && v->size() >= 19 && (*v)[10] == ' ') (*v)[10] = 'T';
+        out.AppendText(*v);
+      }
+    }
+  }
+  SQLFreeStmt(st.get(), SQL_UNBIND);
+}
+
+}  // namespace
+
 std::vector<ResultTable> OdbcConnection::Execute(const std::string& sql,
                                                  const std::vector<std::optional<std::string>>& parameters) {
   if (!connected_) throw VError(err::FromServerNative(kNoNativeFallback), "not connected");
   Statement st(dbc_);
-  std::vector<std::u16string> values(parameters.size());
-  std::vector<SQLLEN> lengths(parameters.size());
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    const auto no = static_cast<SQLUSMALLINT>(i + 1);
-    if (parameters[i]) {
-      values[i] = Wide(*parameters[i]);
-      lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
-    } else {
-      lengths[i] = SQL_NULL_DATA;
-    }
-    const SQLULEN chars = std::max<SQLULEN>(values[i].size(), 1);
-    const SQLSMALLINT sql_type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-    const SQLLEN buffer_bytes = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
-    if (!Ok(SQLBindParameter(st.get(), no, SQL_PARAM_INPUT, SQL_C_WCHAR, sql_type, chars, 0,
-                             W(values[i]), buffer_bytes, &lengths[i])))
-      st.Fail("SQLBindParameter");
-  }
-  std::u16string text = Wide(sql);
-  SQLRETURN rc = SQLExecDirectW(st.get(), W(text), SQL_NTS);
-  if (!Ok(rc) && rc != SQL_NO_DATA) st.Fail("SQLExecDirect");
+  BoundParameters bound;
+  SQLRETURN rc = BindAndRun(st, sql, parameters, bound);
   std::vector<ResultTable> tables;
   for (;;) {
     SQLSMALLINT ncols = 0;
@@ -228,6 +322,32 @@ std::vector<ResultTable> OdbcConnection::Execute(const std::string& sql,
     if (!Ok(rc)) st.Fail("SQLMoreResults");
   }
   return tables;
+}
+
+std::vector<catalog::ResultSet> OdbcConnection::ExecuteTyped(
+    const std::string& sql, const std::vector<const std::vector<catalog::ResultColumn>*>& shapes,
+    const std::vector<std::optional<std::string>>& parameters) {
+  if (!connected_) throw VError(err::FromServerNative(kNoNativeFallback), "not connected");
+  Statement st(dbc_);
+  BoundParameters bound;
+  SQLRETURN rc = BindAndRun(st, sql, parameters, bound);
+  std::vector<catalog::ResultSet> sets;
+  for (;;) {
+    SQLSMALLINT ncols = 0;
+    if (rc != SQL_NO_DATA) {
+      if (!Ok(SQLNumResultCols(st.get(), &ncols))) st.Fail("SQLNumResultCols");
+      if (ncols > 0) {
+        if (sets.size() >= shapes.size())
+          throw VError(kRowsNotAsDeclared, "more result sets than the " + std::to_string(shapes.size()) + " declared");
+        sets.emplace_back(*shapes[sets.size()]);
+        ReadTyped(st, ncols, *shapes[sets.size() - 1], sets.back());
+      }
+    }
+    rc = SQLMoreResults(st.get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) st.Fail("SQLMoreResults");
+  }
+  return sets;
 }
 
 }  // namespace vantorel::odbc

@@ -4,13 +4,16 @@
 // connection, and `OdbcConnection::Execute` runs a batch and reads every result set
 // (SQLMoreResults), fetching text as wide characters (UTF-16, turned into UTF-8) and
 // binary columns as bytes, in pieces through SQLGetData so that values of any length
-// arrive whole. Every failure becomes a `VError` (odbc_errors.h).
+// arrive whole; `ExecuteTyped` reads result sets of known column types into the
+// catalog's typed result sets. Every failure becomes a `VError` (odbc_errors.h).
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "serveradmin/model/result_set.h"
 
 namespace vantorel::odbc {
 
@@ -65,6 +68,16 @@ class OdbcConnection {
   // (USE, SET) add no table.
   std::vector<ResultTable> Execute(const std::string& sql,
                                    const std::vector<std::optional<std::string>>& parameters = {});
+
+  // Runs a batch whose result sets have the declared column types `shapes` (one per
+  // result set, in order) and reads them straight into typed result sets, the fast way
+  // for large catalogs: the fixed-size columns bound (integers as 64-bit integers, text
+  // and datetimes as wide characters), the large objects after them read in pieces. A
+  // result set of another column count, or more result sets than shapes, fails with the
+  // model builder's number (321).
+  std::vector<catalog::ResultSet> ExecuteTyped(const std::string& sql,
+                                               const std::vector<const std::vector<catalog::ResultColumn>*>& shapes,
+                                               const std::vector<std::optional<std::string>>& parameters = {});
 
  private:
   std::shared_ptr<OdbcEnvironment> env_;

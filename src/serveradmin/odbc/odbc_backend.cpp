@@ -23,7 +23,6 @@ namespace vantorel::odbc {
 namespace {
 
 using catalog::CatalogQuery;
-using catalog::ColumnType;
 using catalog::QueryScope;
 using catalog::ResultSet;
 using catalog::TaggedResults;
@@ -82,69 +81,33 @@ bool SameNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-// Text as the driver gives it to the typed cell the model reads.
-void AppendCell(ResultSet& out, ColumnType type, const std::optional<std::string>& cell, const std::string& tag,
-                const std::string& column) {
-  if (!cell) {
-    out.AppendNull();
-    return;
-  }
-  switch (type) {
-    case ColumnType::kInt:
-    case ColumnType::kBigint:
-    case ColumnType::kBit: {
-      const std::string& s = *cell;
-      char* end = nullptr;
-      const long long v = std::strtoll(s.c_str(), &end, 10);
-      if (s.empty() || end == nullptr || *end != '\0')
-        throw VError(kRowsNotAsDeclared, tag + "." + column + ": not an integer");
-      out.AppendInt(v);
-      return;
-    }
-    case ColumnType::kDatetime: {
-      // "yyyy-mm-dd hh:mm:ss.fff" from the drivers; the model's form has a "T".
-      std::string s = *cell;
-      if (s.size() >= 19 && s[10] == ' ') s[10] = 'T';
-      out.AppendText(s);
-      return;
-    }
-    case ColumnType::kVarbinaryMax:
-      out.AppendBytes(*cell);
-      return;
-    case ColumnType::kNvarchar:
-    case ColumnType::kNvarcharMax:
-      out.AppendText(*cell);
-      return;
-  }
+// The declared shapes of a list of queries, in order.
+std::vector<const std::vector<catalog::ResultColumn>*> Shapes(const std::vector<const CatalogQuery*>& queries) {
+  std::vector<const std::vector<catalog::ResultColumn>*> shapes;
+  shapes.reserve(queries.size());
+  for (const CatalogQuery* q : queries) shapes.push_back(&q->columns);
+  return shapes;
 }
 
-ResultSet ToResultSet(const CatalogQuery& q, const ResultTable& t) {
-  if (t.columns.size() != q.columns.size())
-    throw VError(kRowsNotAsDeclared, q.tag + ": " + std::to_string(t.columns.size()) + " columns, expected " +
-                                         std::to_string(q.columns.size()));
-  ResultSet out(q.columns);
-  for (const auto& row : t.rows)
-    for (size_t c = 0; c < q.columns.size(); ++c)
-      AppendCell(out, q.columns[c].type, c < row.size() ? row[c] : std::nullopt, q.tag, q.columns[c].name);
+// The result sets of a batch of tagged queries, by tag.
+TaggedResults ByTag(const std::vector<const CatalogQuery*>& queries, std::vector<ResultSet> sets, const std::string& what) {
+  if (sets.size() != queries.size())
+    throw VError(kRowsNotAsDeclared, what + ": " + std::to_string(sets.size()) + " result sets for " +
+                                         std::to_string(queries.size()) + " queries");
+  TaggedResults out;
+  for (size_t i = 0; i < queries.size(); ++i) out.emplace(queries[i]->tag, std::move(sets[i]));
   return out;
 }
 
 // One batch of tagged queries, answered in order.
-TaggedResults ReadTagged(OdbcConnection& conn, const std::vector<const CatalogQuery*>& queries,
-                         const std::string& prefix = {}) {
-  TaggedResults out;
-  if (queries.empty()) return out;
-  std::string sql = prefix;
+TaggedResults ReadTagged(OdbcConnection& conn, const std::vector<const CatalogQuery*>& queries) {
+  if (queries.empty()) return {};
+  std::string sql;
   for (const CatalogQuery* q : queries) {
     sql += q->sql;
     sql += ";\n";
   }
-  const std::vector<ResultTable> tables = conn.Execute(sql);
-  if (tables.size() != queries.size())
-    throw VError(kRowsNotAsDeclared, std::to_string(tables.size()) + " result sets for " +
-                                         std::to_string(queries.size()) + " queries");
-  for (size_t i = 0; i < queries.size(); ++i) out.emplace(queries[i]->tag, ToResultSet(*queries[i], tables[i]));
-  return out;
+  return ByTag(queries, conn.ExecuteTyped(sql, Shapes(queries)), queries.front()->tag);
 }
 
 class OdbcCatalogSource : public serveradmin::CatalogSource {
@@ -220,19 +183,14 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     const std::vector<const CatalogQuery*> queries = catalog::QueriesOfScope(version, QueryScope::kDatabase);
     // USE of the bracketed name (catalog::DatabaseBatch), then every query: one round trip.
     const std::string batch = catalog::DatabaseBatch(version, database_name);
-    std::vector<ResultTable> tables;
+    std::vector<ResultSet> sets;
     try {
-      tables = conn_.Execute(batch);
+      sets = conn_.ExecuteTyped(batch, Shapes(queries));
     } catch (const VError& e) {
       if (IsMissingDatabase(e.Number())) throw VError(err::kObjectNotFound, "database " + database_name);
       throw;
     }
-    if (tables.size() != queries.size())
-      throw VError(kRowsNotAsDeclared, database_name + ": " + std::to_string(tables.size()) + " result sets for " +
-                                           std::to_string(queries.size()) + " queries");
-    TaggedResults out;
-    for (size_t i = 0; i < queries.size(); ++i) out.emplace(queries[i]->tag, ToResultSet(*queries[i], tables[i]));
-    return out;
+    return ByTag(queries, std::move(sets), database_name);
   }
 
   catalog::Bytes ReadPackageData(const std::string& package_id, const std::string& version_id) override {

@@ -323,6 +323,63 @@ TEST(OdbcSourceConnect, RefusedLoginAndUnreachableServer) {
   EXPECT_FALSE(source->IsConnected());
 }
 
+// The environment settings of the live backend: encryption and the driver.
+class Setting {
+ public:
+  Setting(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~Setting() {
+    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+TEST(OdbcSourceSettings, EncryptionSettingReachesThePrelogin) {
+  struct Case {
+    const char* value;
+    int prelogin_byte;      // what the client asks for
+    uint32_t refused_with;  // 0: connects (the test server cannot encrypt)
+  };
+  const Case cases[] = {{"", 0x00, 0}, {"request", 0x00, 0}, {"off", 0x02, 0}, {"require", 0x01, 0x80044E22u}};
+  for (const Case& c : cases) {
+    Setting encrypt("VANTOREL_ODBC_ENCRYPT", c.value);
+    CatalogPeer peer(SampleCatalog(), Logins());
+    auto source = MakeOdbcCatalogSource();
+    try {
+      source->Connect(Settings(peer));
+      EXPECT_EQ(c.refused_with, 0u) << c.value;
+    } catch (const VError& e) {
+      EXPECT_EQ(static_cast<uint32_t>(e.Number()), c.refused_with) << c.value;
+    }
+    if (c.refused_with == 0) {
+      ASSERT_EQ(peer.Server().Logins().size(), 1u) << c.value;
+      EXPECT_EQ(peer.Server().Logins()[0].client_encryption, c.prelogin_byte) << c.value;
+    } else {
+      EXPECT_EQ(peer.Server().LoginCount(), 0) << "no login is sent in clear when encryption is required";
+    }
+  }
+}
+
+TEST(OdbcSourceSettings, UnknownDriverFailsWithANumberAndText) {
+  Setting driver("VANTOREL_ODBC_DRIVER", "No Such Driver 99");
+  CatalogPeer peer(SampleCatalog(), Logins());
+  auto source = MakeOdbcCatalogSource();
+  try {
+    source->Connect(Settings(peer));
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80040011u);
+    EXPECT_EQ(StandardMessage(e.Number()), "SQL Server does not exist or access denied.");
+  }
+  EXPECT_EQ(peer.Server().LoginCount(), 0);
+}
+
 // Data sources of the machine: a temporary user and system configuration. The driver
 // manager fixes the system directory on first use, so it is set before anything else
 // runs, to a directory holding a copy of the installed drivers' list.
