@@ -6,10 +6,13 @@
 // run yields to the event queue. It may take at most 1.5 times the unattended run.
 //
 // Two servers: the big generated snapshot through the snapshot backend and the T-SQL
-// scripter (the benchmark database; BM_Snapshot*), and an in-memory server whose
-// scripting costs next to nothing, which shows the window's own cost (BM_Fake*).
+// scripter (the benchmark database; BM_SnapshotRuns, whose counter `ratio` is the
+// figure that counts), and an in-memory server whose scripting costs next to nothing,
+// which shows the window's own cost (BM_FakeServerRuns). BM_LogDisplayRefresh is one
+// refresh of the log display.
 //
 //   ui_window_bench [--benchmark_filter=Snapshot]
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +20,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -28,6 +33,7 @@
 #include "startup/startup_options.h"
 #include "ui/event_yield.h"
 #include "ui/frm_main.h"
+#include "ui/log_display.h"
 #include "ui/tri_state_check_box.h"
 #include "window_fake_server.h"
 
@@ -57,29 +63,12 @@ ScriptRequest Request(const std::string& server, const std::string& database, co
   return r;
 }
 
-void Unattended(benchmark::State& st, const std::string& server_name, const std::string& database) {
-  QTemporaryDir dir;
-  const std::string out = dir.path().toStdString() + "/";
-  MutableStartupOptions().Unattended = true;
-  auto server = EngineServer();
-  server->SetName(server_name);
-  server->SetLoginSecure(true);
-  server->Connect();
-  SetLogFilePath(out + "run_Log.txt");
-  for (auto _ : st) {
-    st.PauseTiming();
-    ClearLogText();
-    st.ResumeTiming();
-    GenerateScripts(Request(server_name, database, out));
-  }
-  st.counters["log_lines"] = static_cast<double>(std::count(LogText().begin(), LogText().end(), '\n'));
-  MutableStartupOptions().Unattended = false;
-  ClearLogText();
-  ReleaseEngineServer();
-}
-
-void Interactive(benchmark::State& st, const std::string& server_name, const std::string& database) {
+// The same run, unattended and from the window, in turns: each iteration times one of
+// each, and the counters give the fastest of each kind and their ratio (taking the
+// fastest keeps other work on the machine out of the comparison).
+void RunsInTurn(benchmark::State& st, const std::string& server_name, const std::string& database) {
   QTemporaryDir dir, settings;
+  const std::string out = dir.path().toStdString() + "/";
   MutableStartupOptions().Unattended = false;
   OkBoxes boxes;
   FrmMainServices services;
@@ -87,6 +76,8 @@ void Interactive(benchmark::State& st, const std::string& server_name, const std
   services.store = std::make_shared<ServerListStore>(settings.filePath("settings.ini").toStdString());
   services.create_application = [] { return std::unique_ptr<Application>(); };
   services.end_process = [](int) { std::abort(); };
+  using Clock = std::chrono::steady_clock;
+  double best_unattended = 1e300, best_interactive = 1e300;
   {
     FrmMain w(services);
     w.Load();
@@ -100,18 +91,36 @@ void Interactive(benchmark::State& st, const std::string& server_name, const std
     for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
       b->SetValue(0);
     w.chkDelWeeks->SetValue(0);
-    w.txtDirectory->setText(dir.path() + "/");
+    w.txtDirectory->setText(QString::fromStdString(out));
+    SetLogFilePath(out + "run_Log.txt");
     for (auto _ : st) {
-      st.PauseTiming();
+      // Unattended: no window touched, no event queue.
+      RemoveEventYield();
+      MutableStartupOptions().Unattended = true;
+      ClearLogText();
+      auto t0 = Clock::now();
+      GenerateScripts(Request(server_name, database, out));
+      const double unattended = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      MutableStartupOptions().Unattended = false;
+      InstallEventYield();
+      // From the window: the Generate command with the Log page showing the run.
       w.CmdClearLogClick();
       w.SelectTab("Scripting");
       QCoreApplication::processEvents();
-      st.ResumeTiming();
+      t0 = Clock::now();
       w.CmdGenerateClick();
+      const double interactive = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      best_unattended = std::min(best_unattended, unattended);
+      best_interactive = std::min(best_interactive, interactive);
+      st.SetIterationTime((unattended + interactive) / 1000.0);
     }
+    st.counters["log_lines"] = static_cast<double>(std::count(LogText().begin(), LogText().end(), '\n'));
     RemoveEventYield();
     w.close();
   }
+  st.counters["unattended_ms"] = best_unattended;
+  st.counters["interactive_ms"] = best_interactive;
+  st.counters["ratio"] = best_interactive / best_unattended;
   ClearLogText();
 }
 
@@ -130,16 +139,38 @@ struct FakeSource {
   std::shared_ptr<SQLServer> connection;
 };
 
-void BM_FakeUnattended(benchmark::State& st) {
+void BM_FakeServerRuns(benchmark::State& st) {
   FakeSource source;
-  Unattended(st, "BIG", "big");
+  RunsInTurn(st, "BIG", "big");
 }
-void BM_FakeInteractive(benchmark::State& st) {
-  FakeSource source;
-  Interactive(st, "BIG", "big");
+BENCHMARK(BM_FakeServerRuns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One refresh of the log display after `range(0)` new lines of the usual length, in a
+// shown window whose log box is full: what the display costs per refresh.
+void BM_LogDisplayRefresh(benchmark::State& st) {
+  QWidget top;
+  top.resize(530, 498);
+  QLabel* status = new QLabel(&top);
+  status->setGeometry(0, 480, 529, 17);
+  QPlainTextEdit* box = new QPlainTextEdit(&top);
+  box->setGeometry(16, 40, 497, 393);
+  box->setReadOnly(true);
+  box->setLineWrapMode(QPlainTextEdit::NoWrap);
+  top.show();
+  LogDisplay display(status, box, std::chrono::hours(1));
+  SetLogDisplaySink(&display);
+  ClearLogText();
+  const std::string line = "    - Generating T-SQL code for Table 1234: dbo.some_table_name";
+  for (int i = 0; i < 1000; ++i) LogMessage(line);
+  display.Flush();
+  for (auto _ : st) {
+    for (int i = 0; i < st.range(0); ++i) LogMessage(line);
+    display.Flush();
+  }
+  SetLogDisplaySink(nullptr);
+  ClearLogText();
 }
-BENCHMARK(BM_FakeUnattended)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FakeInteractive)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LogDisplayRefresh)->Arg(1)->Arg(40)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 #if defined(VANTOREL_HAVE_SNAPSHOT_BUILDER)
 // The big snapshot, written once for the process.
@@ -154,16 +185,13 @@ const std::filesystem::path& BigSnapshot() {
   return path;
 }
 
-void BM_SnapshotUnattended(benchmark::State& st) {
+void BM_SnapshotRuns(benchmark::State& st) {
   ConfigureBackend(BackendSettings{BigSnapshot().string()});
-  Unattended(st, "BIG", "Big");
+  RunsInTurn(st, "BIG", "Big");
+  ReleaseServerConnection();
+  ConfigureBackend(BackendSettings{});
 }
-void BM_SnapshotInteractive(benchmark::State& st) {
-  ConfigureBackend(BackendSettings{BigSnapshot().string()});
-  Interactive(st, "BIG", "Big");
-}
-BENCHMARK(BM_SnapshotUnattended)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SnapshotInteractive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SnapshotRuns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 #endif
 
 }  // namespace

@@ -14,19 +14,28 @@ namespace vantorel {
 LogDisplay::LogDisplay(QLabel* status, QPlainTextEdit* box, std::chrono::milliseconds refresh_interval)
     : status_(status), box_(box), refresh_(refresh_interval) {
   pending_timer_.setSingleShot(true);
-  pending_timer_.setInterval(0);
   QObject::connect(&pending_timer_, &QTimer::timeout, [this] { Flush(); });
 }
 
 void LogDisplay::OnLogLine(std::string_view text, std::string_view) {
   status_text_.assign(text);
   status_dirty_ = true;
-  const auto now = std::chrono::steady_clock::now();
-  if (refresh_.count() == 0 || now - last_flush_ >= refresh_) {
+  if (refresh_.count() == 0) {
     Flush();
     return;
   }
-  if (!pending_timer_.isActive()) pending_timer_.start();
+  // Refreshing takes at most about a tenth of the time: on a slow display the pace
+  // slows down rather than the run.
+  const auto interval = std::max<std::chrono::steady_clock::duration>(refresh_, 10 * last_flush_cost_);
+  const auto elapsed = std::chrono::steady_clock::now() - last_flush_;
+  if (elapsed >= interval) {
+    Flush();
+    return;
+  }
+  if (!pending_timer_.isActive()) {
+    pending_timer_.start(static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(interval - elapsed).count()));
+  }
 }
 
 void LogDisplay::OnLogCleared() {
@@ -64,6 +73,7 @@ void LogDisplay::Flush() {
   }
   ShowEnd();
   box_->viewport()->repaint();
+  last_flush_cost_ = std::chrono::steady_clock::now() - last_flush_;
 }
 
 void LogDisplay::Refill() {

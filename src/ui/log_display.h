@@ -7,9 +7,10 @@
 //
 // A run can log thousands of lines a second, far more often than a screen shows a new
 // picture, so the widgets are brought up to date and repainted at most once per
-// `refresh_interval` (a line after a quiet spell shows at once; a burst shows at the
-// screen's pace), and the last lines of a burst follow as soon as the event queue runs
-// or `Flush` is called. The box is not refilled on every update: the new lines are
+// `refresh_interval`, and never more often than ten times the last refresh took (a
+// line after a quiet spell shows at once; a burst shows at the screen's pace); the
+// last lines of a burst follow when the interval is over and the event queue runs, or
+// when `Flush` is called. The box is not refilled on every update: the new lines are
 // appended and whole lines dropped from the front until it holds exactly what the rule
 // gives; after a burst longer than the box, or when the log changed behind its back,
 // it is refilled from the rule.
@@ -58,6 +59,7 @@ class LogDisplay : public LogDisplaySink {
   QPlainTextEdit* box_;
   std::chrono::milliseconds refresh_;
   std::chrono::steady_clock::time_point last_flush_{};
+  std::chrono::steady_clock::duration last_flush_cost_{};
   QTimer pending_timer_;   // a flush when the event queue next runs
   std::string status_text_;  // the newest message, not yet on the label
   bool status_dirty_ = false;

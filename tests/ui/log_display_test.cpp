@@ -1,5 +1,8 @@
 // The window's view of the log: the status label and the log box follow every line, and
 // the box holds exactly the part of the log the box rule gives, however it got there.
+#include <chrono>
+#include <thread>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -108,13 +111,16 @@ TEST_F(LogDisplayTest, LinesLoggedWithoutTheSinkAreCaughtUp) {
 // when the event queue runs, and the box always ends where the rule puts it.
 TEST_F(LogDisplayTest, PacedDisplayCatchesUpAfterABurst) {
   SetLogDisplaySink(nullptr);
-  LogDisplay paced(status_ptr_.get(), box_ptr_.get(), std::chrono::milliseconds(10000));
+  LogDisplay paced(status_ptr_.get(), box_ptr_.get(), std::chrono::milliseconds(500));
   SetLogDisplaySink(&paced);
   LogMessage("first");
   EXPECT_EQ(status_ptr_->text(), " first");
   ExpectBoxFollowsRule("first line at once");
   for (int i = 0; i < 3000; ++i) LogMessage("burst " + std::to_string(i));
   EXPECT_EQ(status_ptr_->text(), " first");  // within the interval: not yet
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status_ptr_->text(), " first");  // the event queue alone does not hurry it
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   QCoreApplication::processEvents();
   EXPECT_EQ(status_ptr_->text(), " burst 2999");
   ExpectBoxFollowsRule("after the burst");
