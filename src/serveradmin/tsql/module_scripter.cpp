@@ -43,7 +43,10 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     KeptInPlaceNote(b, "View", full);
   } else if (o.drops) {
     b.Line(fmt::format("IF OBJECT_ID({}, N'V') IS NOT NULL", L(full)));
+    b.Line("BEGIN");
+    if (x.schema_bound_targets.count(v.object.object_id)) DropBoundViews(b, full);
     b.Line(fmt::format("    DROP VIEW {};", full));
+    b.Line("END");
     b.Go();
   }
   if (o.primary) {

@@ -92,6 +92,35 @@ void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view n
   b.Go();
 }
 
+void DropBoundViews(ScriptBuilder& b, std::string_view object) {
+  // Views bound to the object (WITH SCHEMABINDING, directly or through other views) would
+  // block its drop: they are dropped, last-built first, and the views file makes them
+  // again. An encrypted one cannot be made again: it stays, and the drop fails on it.
+  b.Line("    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);");
+  b.Line("    WHILE 1 = 1");
+  b.Line("    BEGIN");
+  b.Line("        SET @drop_view = NULL;");
+  b.Line("        WITH bound AS (");
+  b.Line("            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d");
+  b.Line(fmt::format("            WHERE d.referenced_id = OBJECT_ID({}) AND d.is_schema_bound_reference = 1", L(object)));
+  b.Line("            UNION ALL");
+  b.Line("            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d");
+  b.Line("            JOIN bound AS b ON d.referenced_id = b.id");
+  b.Line("            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)");
+  b.Line("        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)");
+  b.Line("        FROM sys.objects AS o");
+  b.Line("        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)");
+  b.Line("            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0");
+  b.Line("            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u");
+  b.Line("                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1");
+  b.Line("                    AND u.referencing_id <> o.object_id)");
+  b.Line("        ORDER BY o.object_id;");
+  b.Line("        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go");
+  b.Line("        SET @last_view = @drop_view;");
+  b.Line("        EXEC (@drop_view);");
+  b.Line("    END");
+}
+
 bool IsRoleType(const catalog::DatabasePrincipal& p) { return p.type == "R" || p.type == "A"; }
 
 bool IsUserType(const catalog::DatabasePrincipal& p) {
@@ -120,6 +149,8 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
   for (const auto& [id, tr] : c.triggers)
     if (tr.parent_class == 1) triggers_on[tr.parent_id].push_back(&tr);
+  for (const auto& d : c.dependencies)
+    if (d.is_schema_bound_reference && d.referenced_id) schema_bound_targets.insert(*d.referenced_id);
   for (const auto& e : c.extended_properties)
     properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
   for (auto& [key, list] : properties)

@@ -48,6 +48,10 @@ bool HasText(const catalog::Module& m);
 // object on the server is then left in place.
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name);
 
+// Statements (inside a BEGIN … END of a drop) that drop the views schema-bound to the
+// object `object` names (Q(s).Q(n)), those bound to them first.
+void DropBoundViews(ScriptBuilder& b, std::string_view object);
+
 // Principal kinds.
 bool IsRoleType(const catalog::DatabasePrincipal& p);  // R, A
 bool IsUserType(const catalog::DatabasePrincipal& p);  // S, U, G, C, K, E, X
@@ -78,7 +82,8 @@ struct DatabaseScripter::Context {
   std::vector<const catalog::Permission*> db_level_perms;
   std::unordered_map<int32_t, std::vector<const catalog::Trigger*>> triggers_on;  // DML, by parent
   std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<const catalog::ExtendedProperty*>> properties;
-  std::unordered_set<int32_t> connect_granted;  // principals holding CONNECT (not disabled)
+  std::unordered_set<int32_t> connect_granted;
+  std::unordered_set<int32_t> schema_bound_targets;  // objects something is schema-bound to  // principals holding CONNECT (not disabled)
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
   std::unordered_map<int32_t, std::string> principal_names;

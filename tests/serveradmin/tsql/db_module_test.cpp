@@ -19,7 +19,9 @@ TEST(ModuleScript, ViewGolden) {
   const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
   EXPECT_EQ(text, Crlf(R"(-- View [sales].[ActiveCustomers]
 IF OBJECT_ID(N'[sales].[ActiveCustomers]', N'V') IS NOT NULL
+BEGIN
     DROP VIEW [sales].[ActiveCustomers];
+END
 GO
 SET ANSI_NULLS OFF
 GO
@@ -108,6 +110,26 @@ TEST(ModuleScript, SplitterLinesInsideATextStayInTheirBatch) {
   }
   EXPECT_TRUE(ran) << text;
   EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
+// A view that others are schema-bound to: its drop first drops them (the views file makes
+// them again, after it).
+TEST(ModuleScript, DropOfAViewWithBoundViews) {
+  DbFixture f;
+  auto& base = f.AddView("Base", "CREATE VIEW Base AS SELECT 1 AS a");
+  auto& top = f.AddView("Top", "CREATE VIEW Top WITH SCHEMABINDING AS SELECT a FROM dbo.Base");
+  catalog::ExpressionDependency d;
+  d.referencing_id = top.object.object_id;
+  d.referenced_id = base.object.object_id;
+  d.is_schema_bound_reference = true;
+  f.c().dependencies.push_back(d);
+  const auto s = f.Scripter();
+  const std::string b = s->ScriptView(base, ScriptType::Common, 0);
+  EXPECT_NE(b.find("WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Base]') AND d.is_schema_bound_reference = 1"),
+            std::string::npos) << b;
+  EXPECT_LT(b.find("EXEC (@drop_view);"), b.find("    DROP VIEW [dbo].[Base];"));
+  EXPECT_EQ(s->ScriptView(top, ScriptType::Common, 0).find("@drop_view"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(b), "");
 }
 
 TEST(ModuleOrder, ViewsAfterTheViewsTheyUse) {

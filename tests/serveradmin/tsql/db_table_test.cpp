@@ -90,29 +90,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[Orders]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[sales].[Orders]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [sales].[Orders];
 END
 GO
@@ -433,6 +410,21 @@ TEST(TableOrder, DependenciesCyclesAndSelfReferences) {
   // Same catalog, same text.
   EXPECT_EQ(z, f.Scripter()->ScriptTable(zeta, ScriptType::Tables, 0));
   EXPECT_EQ(s->TableOrder(), f.Scripter()->TableOrder());
+}
+
+TEST(TableScript, DropFirstDropsTheViewsBoundToTheTable) {
+  OrdersFixture f;
+  catalog::ExpressionDependency d;
+  d.referencing_id = 99999;
+  d.referenced_id = f.orders->object.object_id;
+  d.is_schema_bound_reference = true;
+  f.c().dependencies.push_back(d);
+  const auto s = f.Scripter();
+  const std::string o = s->ScriptTable(*f.orders, ScriptType::Tables, 0);
+  EXPECT_NE(o.find("WHERE d.referenced_id = OBJECT_ID(N'[sales].[Orders]') AND d.is_schema_bound_reference = 1"),
+            std::string::npos);
+  EXPECT_LT(o.find("EXEC (@drop_view);"), o.find("    DROP TABLE [sales].[Orders];"));
+  EXPECT_EQ(s->ScriptTable(*f.customers, ScriptType::Tables, 0).find("@drop_view"), std::string::npos);
 }
 
 TEST(TableScript, ShippedAndMemoryOptimizedTables) {

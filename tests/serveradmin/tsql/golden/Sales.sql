@@ -65,29 +65,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[Region]]Codes]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[sales].[Region]]Codes]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [sales].[Region]]Codes];
 END
 GO
@@ -115,29 +92,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[customers]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[sales].[customers]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [sales].[customers];
 END
 GO
@@ -177,29 +131,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[orders]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[sales].[orders]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [sales].[orders];
 END
 GO
@@ -233,29 +164,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[order_lines]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[sales].[order_lines]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [sales].[order_lines];
 END
 GO
@@ -289,7 +197,9 @@ GO
 === Views
 -- View [sales].[open_orders]
 IF OBJECT_ID(N'[sales].[open_orders]', N'V') IS NOT NULL
+BEGIN
     DROP VIEW [sales].[open_orders];
+END
 GO
 SET ANSI_NULLS ON
 GO
@@ -301,6 +211,42 @@ GRANT SELECT ON OBJECT::[sales].[open_orders] TO [report'reader];
 GO
 
 === Procs
+-- Function [sales].[fn_line_total]
+IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_line_total]')
+    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
+    DROP FUNCTION [sales].[fn_line_total];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE FUNCTION sales.fn_line_total (@quantity int, @unit_price decimal(10, 2))
+RETURNS decimal(21, 2)
+AS
+BEGIN
+  RETURN @quantity * @unit_price
+END
+GO
+
+-- Function [sales].[fn_order_totals]
+IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_order_totals]')
+    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
+    DROP FUNCTION [sales].[fn_order_totals];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE FUNCTION sales.fn_order_totals (@customer_id int)
+RETURNS TABLE
+AS
+RETURN SELECT o.order_id, SUM(sales.fn_line_total(l.quantity, l.unit_price)) AS total
+FROM sales.orders AS o JOIN sales.order_lines AS l ON l.order_id = o.order_id
+WHERE o.customer_id = @customer_id GROUP BY o.order_id
+GO
+GRANT SELECT ON OBJECT::[sales].[fn_order_totals] TO [order_entry];
+GO
+
 -- Procedure [sales].[place_order]
 IF OBJECT_ID(N'[sales].[place_order]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales].[place_order]'), N'IsProcedure') = 1
     DROP PROCEDURE [sales].[place_order];

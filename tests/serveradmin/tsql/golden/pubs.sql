@@ -72,29 +72,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[authors]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[authors]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [dbo].[authors];
 END
 GO
@@ -139,29 +116,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[publishers]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[publishers]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [dbo].[publishers];
 END
 GO
@@ -193,29 +147,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[titles]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[titles]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [dbo].[titles];
 END
 GO
@@ -282,29 +213,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[employee]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[employee]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [dbo].[employee];
 END
 GO
@@ -351,29 +259,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[pub_info]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[pub_info]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [dbo].[pub_info];
 END
 GO
@@ -404,29 +289,6 @@ BEGIN
     FROM sys.foreign_keys AS fk
     WHERE fk.referenced_object_id = OBJECT_ID(N'[dbo].[titleauthor]') AND fk.parent_object_id <> fk.referenced_object_id;
     EXEC (@drop_references);
-    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
-    WHILE 1 = 1
-    BEGIN
-        SET @drop_view = NULL;
-        WITH bound AS (
-            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
-            WHERE d.referenced_id = OBJECT_ID(N'[dbo].[titleauthor]') AND d.is_schema_bound_reference = 1
-            UNION ALL
-            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
-            JOIN bound AS b ON d.referenced_id = b.id
-            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP VIEW ' + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
-        FROM sys.objects AS o
-        WHERE o.type = N'V' AND o.object_id IN (SELECT id FROM bound)
-            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
-            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
-                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
-                    AND u.referencing_id <> o.object_id)
-        ORDER BY o.object_id;
-        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
-        SET @last_view = @drop_view;
-        EXEC (@drop_view);
-    END
     DROP TABLE [dbo].[titleauthor];
 END
 GO
@@ -495,7 +357,7 @@ SET ANSI_PADDING ON
 GO
 CREATE TABLE [sales ops].[order details] (
     [ord_num] varchar(20) NOT NULL,
-    [title_id] [dbo].[id_code] NOT NULL,
+    [title_id] [dbo].[id_code] NULL,
     [qty] smallint NOT NULL,
     [note] nvarchar(max) NULL,
     CONSTRAINT [CK_order_details_qty] CHECK ([qty]>(0))
@@ -507,7 +369,9 @@ GO
 === Views
 -- View [dbo].[titleview]
 IF OBJECT_ID(N'[dbo].[titleview]', N'V') IS NOT NULL
+BEGIN
     DROP VIEW [dbo].[titleview];
+END
 GO
 SET ANSI_NULLS ON
 GO
@@ -524,7 +388,9 @@ GO
 
 -- View [reports].[author titles]
 IF OBJECT_ID(N'[reports].[author titles]', N'V') IS NOT NULL
+BEGIN
     DROP VIEW [reports].[author titles];
+END
 GO
 SET ANSI_NULLS ON
 GO
@@ -535,7 +401,9 @@ GO
 
 -- View [sales ops].[v_order_totals]
 IF OBJECT_ID(N'[sales ops].[v_order_totals]', N'V') IS NOT NULL
+BEGIN
     DROP VIEW [sales ops].[v_order_totals];
+END
 GO
 SET ANSI_NULLS ON
 GO
@@ -571,9 +439,8 @@ GO
 SET QUOTED_IDENTIFIER ON
 GO
 CREATE PROCEDURE [dbo].[reptq1] AS
-SELECT pub_id, title_id, price, pubdate FROM titles
-WHERE price IS NOT NULL ORDER BY pub_id
-COMPUTE avg(price) BY pub_id
+SELECT pub_id, COUNT(*) AS titles, AVG(price) AS avg_price FROM titles
+WHERE price IS NOT NULL GROUP BY pub_id ORDER BY pub_id
 GO
 
 -- Procedure [dbo].[royalty_calc]
