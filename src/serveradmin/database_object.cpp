@@ -60,7 +60,10 @@ const std::vector<int32_t>& Order(DatabaseView& dv, const catalog::DatabaseConte
     auto& o = dv.orders;
     o[size_t(DbKind::kTables)] = Ordered(s.TableOrder(), c.tables, all);
     o[size_t(DbKind::kViews)] = Ordered(s.ViewOrder(), c.views, all);
-    o[size_t(DbKind::kStoredProcedures)] = Ordered(s.ProcedureOrder(), c.procedures, all);
+    // User-defined functions have no collection of their own; they come first among the
+    // procedures (procedures may call them), so that a restore does not lose them.
+    o[size_t(DbKind::kStoredProcedures)] = Ordered(s.FunctionOrder(), c.functions, all);
+    for (int32_t id : Ordered(s.ProcedureOrder(), c.procedures, all)) o[size_t(DbKind::kStoredProcedures)].push_back(id);
     o[size_t(DbKind::kRules)] = Ordered(s.RuleOrder(), c.rules, all);
     o[size_t(DbKind::kDefaults)] = Ordered(s.DefaultOrder(), c.defaults, all);
     o[size_t(DbKind::kUsers)] =
@@ -95,10 +98,13 @@ class DbElement : public ScriptObject {
         name_ = c.views.at(id).object.name;
         system_ = c.views.at(id).object.is_ms_shipped;
         break;
-      case DbKind::kStoredProcedures:
-        name_ = c.procedures.at(id).object.name;
-        system_ = c.procedures.at(id).object.is_ms_shipped;
+      case DbKind::kStoredProcedures: {
+        const catalog::SchemaObject& o =
+            c.procedures.count(id) ? c.procedures.at(id).object : c.functions.at(id).object;
+        name_ = o.name;
+        system_ = o.is_ms_shipped;
         break;
+      }
       case DbKind::kRules:
         name_ = c.rules.at(id).object.name;
         break;
@@ -147,6 +153,10 @@ class DbElement : public ScriptObject {
         text = s.ScriptView(c.views.at(id_), t, o);
         return text.empty() ? MinimalViewScript(c, c.views.at(id_), t) : text;
       case DbKind::kStoredProcedures:
+        if (auto f = c.functions.find(id_); f != c.functions.end()) {
+          text = s.ScriptFunction(f->second, t, o);
+          return text.empty() ? MinimalFunctionScript(c, f->second, t) : text;
+        }
         text = s.ScriptProcedure(c.procedures.at(id_), t, o);
         return text.empty() ? MinimalProcedureScript(c, c.procedures.at(id_), t) : text;
       case DbKind::kRules:

@@ -111,6 +111,17 @@ std::string MinimalProcedureScript(const catalog::DatabaseContents& db, const ca
   return out;
 }
 
+std::string MinimalFunctionScript(const catalog::DatabaseContents& db, const catalog::Function& f,
+                                  int32_t script_type) {
+  const std::string schema = catalog::SchemaName(db, f.object.schema_id);
+  std::string out = Header("UserDefinedFunction", Q2(schema, f.object.name), script_type);
+  if (Has(script_type, ScriptType::Drops))
+    out += Batch("IF OBJECT_ID(" + L(Q2(schema, f.object.name)) + ") IS NOT NULL DROP FUNCTION " +
+                 Q2(schema, f.object.name));
+  if (Has(script_type, ScriptType::PrimaryObject)) out += Module(f.module.definition, Q2(schema, f.object.name));
+  return out;
+}
+
 std::string MinimalRuleScript(const catalog::DatabaseContents& db, const catalog::RuleObject& r, int32_t script_type) {
   const std::string schema = catalog::SchemaName(db, r.object.schema_id);
   std::string out = Header("Rule", Q2(schema, r.object.name), script_type);

@@ -428,7 +428,7 @@ void Pubs(SnapshotBuilder& b) {
   const int details = 2006;
   w.Table(details, 6, "order details");
   w.Column(details, 1, "ord_num", VarChar(20), false);
-  w.Column(details, 2, "title_id", id_code, false);
+  w.Column(details, 2, "title_id", id_code, true);  // SET NULL when the title goes
   w.Column(details, 3, "qty", SmallInt(), false);
   w.Column(details, 4, "note", NVarChar(-1), true);
   w.Heap(details);
@@ -495,8 +495,8 @@ void Pubs(SnapshotBuilder& b) {
   w.Dependency(6001, titleauthor, "dbo", "titleauthor");
   w.Object(6002, 1, "reptq1", "P");
   w.Module(6002,
-           "CREATE PROCEDURE reptq1 AS\r\nSELECT pub_id, title_id, price, pubdate FROM titles\r\n"
-           "WHERE price IS NOT NULL ORDER BY pub_id\r\nCOMPUTE avg(price) BY pub_id\r\n");
+           "CREATE PROCEDURE reptq1 AS\r\nSELECT pub_id, COUNT(*) AS titles, AVG(price) AS avg_price FROM titles\r\n"
+           "WHERE price IS NOT NULL GROUP BY pub_id ORDER BY pub_id\r\n");
   w.Object(6003, 6, "get 'order'", "P");
   w.Module(6003,
            "CREATE PROCEDURE [sales ops].[get 'order'] @ord_num varchar(20)\r\nAS\r\n"
@@ -582,6 +582,21 @@ void Sales(SnapshotBuilder& b) {
   w.Module(6101,
            "CREATE PROCEDURE sales.place_order @customer_id int\r\nAS\r\n"
            "INSERT sales.orders (customer_id, status) VALUES (@customer_id, 0)\r\nSELECT SCOPE_IDENTITY()\r\n");
+  // Functions: a scalar one and an inline table-valued one that uses it.
+  w.Object(6201, 5, "fn_line_total", "FN");
+  w.Module(6201,
+           "CREATE FUNCTION sales.fn_line_total (@quantity int, @unit_price decimal(10, 2))\r\n"
+           "RETURNS decimal(21, 2)\r\nAS\r\nBEGIN\r\n  RETURN @quantity * @unit_price\r\nEND\r\n");
+  w.Object(6202, 5, "fn_order_totals", "IF");
+  w.Module(6202,
+           "CREATE FUNCTION sales.fn_order_totals (@customer_id int)\r\nRETURNS TABLE\r\nAS\r\n"
+           "RETURN SELECT o.order_id, SUM(sales.fn_line_total(l.quantity, l.unit_price)) AS total\r\n"
+           "FROM sales.orders AS o JOIN sales.order_lines AS l ON l.order_id = o.order_id\r\n"
+           "WHERE o.customer_id = @customer_id GROUP BY o.order_id\r\n");
+  w.Dependency(6202, 6201, "sales", "fn_line_total");
+  w.Dependency(6202, orders, "sales", "orders");
+  w.Dependency(6202, lines, "sales", "order_lines");
+  w.Permission(1, 6202, 0, 7, "SL", "SELECT", "G");
   w.Permission(0, 0, 0, 5, "CO", "CONNECT", "G");
   w.Permission(0, 0, 0, 6, "CO", "CONNECT", "G");
   w.Permission(1, 6101, 0, 7, "EX", "EXECUTE", "G");

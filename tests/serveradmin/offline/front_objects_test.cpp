@@ -124,6 +124,8 @@ DatabaseContents PubsContents() {
   c.tables[5] = shipped;
   c.views[20].object = Obj(20, "titleview", "V");
   c.views[20].module.definition = "CREATE VIEW titleview AS SELECT 1 AS one\r\n";
+  c.functions[25].object = Obj(25, "fn_tax", "FN");
+  c.functions[25].module.definition = "CREATE FUNCTION fn_tax(@p money) RETURNS money AS BEGIN RETURN @p END\r\n";
   c.procedures[30].object = Obj(30, "secret", "P");
   c.procedures[30].module.is_encrypted = true;
   c.procedures[30].module.definition = std::nullopt;
@@ -256,6 +258,15 @@ TEST_F(Fixture, ScriptIsTheScriptersTextOrAMinimalCreate) {
     EXPECT_NE(text.find("CREATE TABLE [dbo].[authors]"), std::string::npos) << text;
   }
   EXPECT_NE(text.find("au_id"), std::string::npos);
+}
+
+TEST_F(Fixture, FunctionsComeFirstAmongTheProcedures) {
+  auto pubs = Db("pubs");
+  std::vector<std::string> names;
+  for (auto& p : All(pubs->StoredProcedures())) names.push_back(p->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"fn_tax", "secret"}));
+  const std::string text = All(pubs->StoredProcedures())[0]->Script(ScriptType::Common, 0);
+  EXPECT_NE(text.find("CREATE FUNCTION"), std::string::npos) << text;
 }
 
 TEST_F(Fixture, EveryKindScriptsSomething) {
