@@ -140,7 +140,10 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
   } else if (o.drops) {
     b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({})", L(full)));
     b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
+    b.Line("BEGIN");
+    if (x.schema_bound_targets.count(f.object.object_id)) DropBoundViews(b, full);
     b.Line(fmt::format("    DROP FUNCTION {};", full));
+    b.Line("END");
     b.Go();
   }
   if (o.primary) {

@@ -48,8 +48,8 @@ bool HasText(const catalog::Module& m);
 // object on the server is then left in place.
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name);
 
-// Statements (inside a BEGIN … END of a drop) that drop the views schema-bound to the
-// object `object` names (Q(s).Q(n)), those bound to them first.
+// Statements (inside a BEGIN … END of a drop) that drop the views and functions
+// schema-bound to the object `object` names (Q(s).Q(n)), those bound to them first.
 void DropBoundViews(ScriptBuilder& b, std::string_view object);
 
 // Principal kinds.

@@ -214,7 +214,9 @@ GO
 -- Function [sales].[fn_line_total]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_line_total]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
+BEGIN
     DROP FUNCTION [sales].[fn_line_total];
+END
 GO
 SET ANSI_NULLS ON
 GO
@@ -231,7 +233,9 @@ GO
 -- Function [sales].[fn_order_totals]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_order_totals]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
+BEGIN
     DROP FUNCTION [sales].[fn_order_totals];
+END
 GO
 SET ANSI_NULLS ON
 GO
