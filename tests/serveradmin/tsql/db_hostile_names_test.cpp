@@ -140,6 +140,16 @@ struct HostileFixture : DbFixture {
     ddl.events = {{"CREATE_TABLE", true, false}};
     c().triggers[ddl.object.object_id] = ddl;
 
+    catalog::Function fn;
+    fn.object = Obj(next_id++, 5, n + "fn", "IF");
+    fn.module.definition = "CREATE FUNCTION f() RETURNS TABLE AS RETURN SELECT 1 AS a";
+    c().functions[fn.object.object_id] = fn;
+    catalog::ExpressionDependency on_fn;
+    on_fn.referencing_id = v.object.object_id;
+    on_fn.referenced_id = fn.object.object_id;
+    on_fn.is_schema_bound_reference = true;
+    c().dependencies.push_back(on_fn);
+
     catalog::UserType tt;
     tt.user_type_id = 258;
     tt.schema_id = 5;
@@ -167,12 +177,13 @@ TEST(HostileNames, NoNameLeavesItsQuotes) {
     for (int32_t id : s->TableOrder()) texts.push_back(s->ScriptTable(f.c().tables.at(id), word, all2));
     for (int32_t id : s->ViewOrder()) texts.push_back(s->ScriptView(f.c().views.at(id), word, all2));
     for (int32_t id : s->ProcedureOrder()) texts.push_back(s->ScriptProcedure(f.c().procedures.at(id), word, all2));
+    for (int32_t id : s->FunctionOrder()) texts.push_back(s->ScriptFunction(f.c().functions.at(id), word, all2));
     for (int32_t id : s->RuleOrder()) texts.push_back(s->ScriptRule(f.c().rules.at(id), word, all2));
     for (int32_t id : s->DefaultOrder()) texts.push_back(s->ScriptDefault(f.c().defaults.at(id), word, all2));
     for (int32_t id : s->UserOrder()) texts.push_back(s->ScriptUser(f.c().principals.at(id), word, all2));
     for (int32_t id : s->RoleOrder()) texts.push_back(s->ScriptRole(f.c().principals.at(id), word, all2));
     for (int32_t id : s->UserTypeOrder()) texts.push_back(s->ScriptUserType(f.c().types.at(id), word, all2));
-    ASSERT_EQ(texts.size(), 13u);
+    ASSERT_EQ(texts.size(), 14u);
     // A bare LF inside a name is written as it is (an identifier cannot spell it otherwise).
     const bool bare_lf = n.find('\n') != std::string::npos && n.find("\r\n") == std::string::npos;
     for (const std::string& t : texts) {
