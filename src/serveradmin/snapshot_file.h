@@ -37,12 +37,14 @@
 // Every section but "format" and "version" may be left out. A file with "base" is a
 // companion of that file (a path relative to its own directory): the base is read and
 // every section the companion holds replaces the base's ("databases" one database at a
-// time), so a test can add faults or change the connection facts of a shared snapshot. "error" is a number or a
-// "0x…" text. Passwords are held only as the SHA-256 of their UTF-8 bytes, in lower-case hex.
+// time), so a test can add faults or change the connection facts of a shared snapshot.
+// "error" is a number or a "0x…" text. Passwords are held only as the SHA-256 of their
+// UTF-8 bytes, in lower-case hex. Members this version does not know are passed over.
 //
-// Reading fails with VError: 53 when the file does not exist (other file errors by
-// base/error.h's FileErrorNumber), kSnapshotDamaged for anything that is not a well-formed
-// snapshot (the detail says where), kSnapshotVersion for a newer format version.
+// Reading fails with VError: 53 when the file (or a base) does not exist, 75 or 57 when it
+// cannot be read, kSnapshotDamaged for anything that is not a well-formed snapshot (the
+// detail says where), kSnapshotVersion for a newer format version. The large sections are
+// read straight into result sets (json_reader.h), without a document tree.
 #pragma once
 
 #include <filesystem>
