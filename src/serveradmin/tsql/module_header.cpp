@@ -124,8 +124,17 @@ std::string RenameModuleHeader(std::string_view definition, std::string_view nam
                                std::string_view on_target, bool* found) {
   if (found) *found = false;
   Scanner s{definition};
-  if (!s.Keyword("CREATE")) return std::string(definition);
-  if (s.Keyword("OR") && !s.Keyword("ALTER")) return std::string(definition);
+  s.Skip();
+  const size_t verb = s.i;
+  // A text kept as ALTER … is made with CREATE (the script has dropped the object).
+  bool altered = false;
+  if (s.Keyword("ALTER")) {
+    altered = true;
+  } else if (!s.Keyword("CREATE")) {
+    return std::string(definition);
+  } else if (s.Keyword("OR") && !s.Keyword("ALTER")) {
+    return std::string(definition);
+  }
   if (!(s.Keyword("PROCEDURE") || s.Keyword("PROC") || s.Keyword("VIEW") || s.Keyword("FUNCTION") ||
         s.Keyword("TRIGGER") || s.Keyword("RULE") || s.Keyword("DEFAULT")))
     return std::string(definition);
@@ -142,10 +151,16 @@ std::string RenameModuleHeader(std::string_view definition, std::string_view nam
   if (found) *found = true;
   const bool name_same = parts == PartsOf(name);
   const bool on_same = !have_on || on_parts == PartsOf(on_target);
-  if (name_same && on_same) return std::string(definition);
+  if (name_same && on_same && !altered) return std::string(definition);
   std::string out;
   out.reserve(definition.size() + 64);
-  out.append(definition.substr(0, nb));
+  if (altered) {
+    out.append(definition.substr(0, verb));
+    out.append("CREATE");
+    out.append(definition.substr(verb + 5, nb - verb - 5));
+  } else {
+    out.append(definition.substr(0, nb));
+  }
   out.append(name_same ? definition.substr(nb, ne - nb) : name);
   if (have_on) {
     out.append(definition.substr(ne, ob - ne));

@@ -47,6 +47,8 @@ TEST(ModuleScript, HeaderTakesTheCurrentName) {
       {"/* a /* nested */ comment */ CREATE PROCEDURE x.y AS SELECT 'CREATE PROCEDURE z'",
        "/* a /* nested */ comment */ CREATE PROCEDURE [sales].[Report] AS SELECT 'CREATE PROCEDURE z'"},
       {"CREATE OR ALTER PROCEDURE Old AS SELECT 1", "CREATE OR ALTER PROCEDURE [sales].[Report] AS SELECT 1"},
+      {"-- kept\r\nALTER PROCEDURE sales.Report AS SELECT 1", "-- kept\r\nCREATE PROCEDURE sales.Report AS SELECT 1"},
+      {"alter proc Old AS SELECT 1", "CREATE proc [sales].[Report] AS SELECT 1"},
   };
   for (const Case& c : cases) {
     bool found = false;
