@@ -864,6 +864,25 @@ class IndexOwnerFinder {
   std::vector<Index>* last_ = nullptr;
 };
 
+// Finds the column list of a table, a table type's body or a view.
+class ColumnOwnerFinder {
+ public:
+  explicit ColumnOwnerFinder(DatabaseContents& db) : db_(db), tables_(db) {}
+  std::vector<Column>* Find(int32_t object_id) {
+    if (object_id == last_id_) return last_;
+    last_id_ = object_id;
+    if (Table* t = tables_.Find(object_id)) return last_ = &t->columns;
+    auto v = db_.views.find(object_id);
+    return last_ = (v != db_.views.end() ? &v->second.columns : nullptr);
+  }
+
+ private:
+  DatabaseContents& db_;
+  TableFinder tables_;
+  int32_t last_id_ = INT32_MIN;
+  std::vector<Column>* last_ = nullptr;
+};
+
 // Calls `fn` with every index list of the database.
 template <class Fn>
 void ForEachIndexList(DatabaseContents& db, Fn fn) {
@@ -899,6 +918,7 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   TableFinder tables(db);
   IndexOwnerFinder index_owners(db);
+  ColumnOwnerFinder column_owners(db);
   {
     Rows r = Need(results, "columns", "database");
     const int obj = r.IntCol("object_id"), id = r.IntCol("column_id"), name = r.TextCol("name"),
@@ -917,9 +937,9 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
               nfr = r.IntCol("identity_not_for_replication"),
               cdef = r.TextCol("computed_definition"), pers = r.IntCol("computed_is_persisted");
     for (size_t i = 0; i < r.size(); ++i) {
-      Table* t = tables.Find(r.I(i, obj));
-      if (!t) continue;
-      Column& c = t->columns.emplace_back();
+      std::vector<Column>* list = column_owners.Find(r.I(i, obj));
+      if (!list) continue;
+      Column& c = list->emplace_back();
       c.column_id = r.I(i, id);
       c.name = r.S(i, name);
       c.system_type_id = r.I(i, sys);
@@ -994,13 +1014,14 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       x.key_constraint_is_system_named = r.B(i, kc_sys);
     }
   }
-  for (auto* map : {&db.tables, &db.table_type_bodies}) {
-    for (auto& [id, t] : *map) {
-      auto by_column = [](const Column& a, const Column& b) { return a.column_id < b.column_id; };
-      if (!std::is_sorted(t.columns.begin(), t.columns.end(), by_column))
-        std::stable_sort(t.columns.begin(), t.columns.end(), by_column);
-    }
-  }
+  auto sort_columns = [](std::vector<Column>& list) {
+    auto by_column = [](const Column& a, const Column& b) { return a.column_id < b.column_id; };
+    if (!std::is_sorted(list.begin(), list.end(), by_column))
+      std::stable_sort(list.begin(), list.end(), by_column);
+  };
+  for (auto* map : {&db.tables, &db.table_type_bodies})
+    for (auto& [id, t] : *map) sort_columns(t.columns);
+  for (auto& [id, v] : db.views) sort_columns(v.columns);
   ForEachIndexList(db, [](std::vector<Index>& list) {
     auto by_index = [](const Index& a, const Index& b) { return a.index_id < b.index_id; };
     if (!std::is_sorted(list.begin(), list.end(), by_index))
@@ -1255,6 +1276,51 @@ void ReadModules(const TaggedResults& results, DatabaseContents& db) {
   }
 }
 
+void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db) {
+  if (results.count("sequences") || !IsLateTag("sequences")) {
+    Rows r = Need(results, "sequences", "database");
+    ObjectCols oc(r);
+    const int tn = r.TextCol("type_name"), ts = r.TextCol("type_schema_name"),
+              udt = r.IntCol("is_user_defined_type"), pr = r.IntCol("precision"),
+              sc = r.IntCol("scale"), start = r.TextCol("start_value"),
+              incr = r.TextCol("increment"), min = r.TextCol("minimum_value"),
+              max = r.TextCol("maximum_value"), cyc = r.IntCol("is_cycling"),
+              cached = r.IntCol("is_cached"), cache = r.IntCol("cache_size"),
+              current = r.TextCol("current_value");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Sequence q;
+      q.object = oc.Read(r, i);
+      q.type_name = r.S(i, tn);
+      q.type_schema_name = r.S(i, ts);
+      q.is_user_defined_type = r.B(i, udt);
+      q.precision = r.I(i, pr);
+      q.scale = r.I(i, sc);
+      q.start_value = r.S(i, start);
+      q.increment = r.S(i, incr);
+      q.minimum_value = r.S(i, min);
+      q.maximum_value = r.S(i, max);
+      q.is_cycling = r.B(i, cyc);
+      q.is_cached = r.B(i, cached);
+      q.cache_size = r.OI(i, cache);
+      q.current_value = r.OS(i, current);
+      const int32_t id = q.object.object_id;
+      Insert(db.sequences, id, std::move(q), r.tag());
+    }
+  }
+  if (results.count("synonyms") || !IsLateTag("synonyms")) {
+    Rows r = Need(results, "synonyms", "database");
+    ObjectCols oc(r);
+    const int base = r.TextCol("base_object_name");
+    for (size_t i = 0; i < r.size(); ++i) {
+      Synonym sy;
+      sy.object = oc.Read(r, i);
+      sy.base_object_name = r.S(i, base);
+      const int32_t id = sy.object.object_id;
+      Insert(db.synonyms, id, std::move(sy), r.tag());
+    }
+  }
+}
+
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "fulltext_catalogs", "database");
@@ -1387,7 +1453,9 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
   return false;
 }
 
-bool IsLateTag(std::string_view tag) { return tag == "stats" || tag == "stats_columns"; }
+bool IsLateTag(std::string_view tag) {
+  return tag == "stats" || tag == "stats_columns" || tag == "sequences" || tag == "synonyms";
+}
 
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {
   Server s;
@@ -1417,6 +1485,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadTables(results, db);
   ReadTriggers(results, db);
   ReadModules(results, db);
+  ReadSequencesAndSynonyms(results, db);
   ReadFulltext(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;

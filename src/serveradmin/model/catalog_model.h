@@ -466,6 +466,7 @@ struct View {
   Module module;
   bool has_check_option = false;
   std::vector<Index> indexes;  // indexed views, by index_id (as Table::indexes)
+  std::vector<Column> columns;  // sys.columns of the view, by column_id
 };
 
 // sys.numbered_procedures (the ";2" members of a procedure group).
@@ -483,6 +484,30 @@ struct Procedure {
 struct Function {
   SchemaObject object;  // type "FN", "IF", "TF", "FS", "FT"
   Module module;
+};
+
+// sys.sequences (11+). Values are T-SQL numbers of the sequence's type.
+struct Sequence {
+  SchemaObject object;  // type "SO"
+  std::string type_name;         // TYPE_NAME(user_type_id): "bigint", or an alias type's name
+  std::string type_schema_name;  // "sys" for system types
+  bool is_user_defined_type = false;
+  int32_t precision = 0;
+  int32_t scale = 0;
+  std::string start_value;
+  std::string increment;
+  std::string minimum_value;
+  std::string maximum_value;
+  bool is_cycling = false;
+  bool is_cached = true;
+  std::optional<int32_t> cache_size;  // NULL: the default cache
+  std::optional<std::string> current_value;
+};
+
+// sys.synonyms.
+struct Synonym {
+  SchemaObject object;  // type "SN"
+  std::string base_object_name;  // as stored: a one- to four-part name, bracketed
 };
 
 // sys.sql_expression_dependencies.
@@ -542,6 +567,8 @@ struct DatabaseContents {
   std::map<int32_t, Procedure> procedures;
   std::map<int32_t, Function> functions;
   std::map<int32_t, Trigger> triggers;               // DML (on tables/views) and database DDL
+  std::map<int32_t, Sequence> sequences;
+  std::map<int32_t, Synonym> synonyms;
   std::map<int32_t, FulltextCatalog> fulltext_catalogs;
   std::map<int32_t, FulltextStoplist> fulltext_stoplists;
   std::vector<ExpressionDependency> dependencies;

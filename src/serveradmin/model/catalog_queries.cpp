@@ -30,6 +30,9 @@ struct QueryDef {
   const char* order_by;  // may be empty
   bool needs_dts_table = false;
   bool on_demand = false;
+  // The first version whose catalog has the view; older servers read no rows (the same
+  // columns, all NULL, WHERE 1 = 0).
+  int since = 0;
 };
 
 constexpr int kMinVersion = 10;
@@ -38,6 +41,8 @@ constexpr int kMaxVersion = 16;
 // The objects whose columns, indexes and constraints are read: user tables and the
 // tables behind table types.
 #define VANTOREL_TABLE_KINDS "(N'U', N'TT')"
+// The objects whose columns are read: tables, table types and views.
+#define VANTOREL_COLUMN_KINDS "(N'U', N'TT', N'V')"
 // The objects whose indexes are read: tables, table types and indexed views.
 #define VANTOREL_INDEXED_KINDS "(N'U', N'TT', N'V')"
 
@@ -416,7 +421,7 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.columns AS c"
                " JOIN sys.objects AS o ON o.object_id = c.object_id AND o.type IN "
-               VANTOREL_TABLE_KINDS
+               VANTOREL_COLUMN_KINDS
                " JOIN sys.types AS ty ON ty.user_type_id = c.user_type_id"
                " LEFT JOIN sys.identity_columns AS ic"
                " ON ic.object_id = c.object_id AND ic.column_id = c.column_id"
@@ -594,6 +599,53 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.sql_modules AS m",
                "m.object_id"});
+  {
+    QueryDef seq{"sequences", QueryScope::kDatabase,
+                 {
+                     {"object_id", T::kInt, "sq.object_id"},
+                     {"schema_id", T::kInt, "sq.schema_id"},
+                     {"name", T::kNvarchar, "sq.name"},
+                     {"type", T::kNvarchar, "RTRIM(sq.type)"},
+                     {"principal_id", T::kInt, "sq.principal_id"},
+                     {"parent_object_id", T::kInt, "sq.parent_object_id"},
+                     {"is_ms_shipped", T::kBit, "sq.is_ms_shipped"},
+                     {"create_date", T::kDatetime, "sq.create_date"},
+                     {"modify_date", T::kDatetime, "sq.modify_date"},
+                     {"type_name", T::kNvarchar, "ty.name"},
+                     {"type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
+                     {"is_user_defined_type", T::kBit, "ty.is_user_defined"},
+                     {"precision", T::kInt, "sq.precision"},
+                     {"scale", T::kInt, "sq.scale"},
+                     {"start_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.start_value)"},
+                     {"increment", T::kNvarchar, "CONVERT(nvarchar(4000), sq.increment)"},
+                     {"minimum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.minimum_value)"},
+                     {"maximum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.maximum_value)"},
+                     {"is_cycling", T::kBit, "sq.is_cycling"},
+                     {"is_cached", T::kBit, "sq.is_cached"},
+                     {"cache_size", T::kInt, "sq.cache_size"},
+                     {"current_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.current_value)"},
+                 },
+                 "FROM sys.sequences AS sq"
+                 " JOIN sys.types AS ty ON ty.user_type_id = sq.user_type_id",
+                 "sq.object_id"};
+    seq.since = 11;
+    q.push_back(std::move(seq));
+  }
+  q.push_back({"synonyms", QueryScope::kDatabase,
+               {
+                   {"object_id", T::kInt, "sy.object_id"},
+                   {"schema_id", T::kInt, "sy.schema_id"},
+                   {"name", T::kNvarchar, "sy.name"},
+                   {"type", T::kNvarchar, "RTRIM(sy.type)"},
+                   {"principal_id", T::kInt, "sy.principal_id"},
+                   {"parent_object_id", T::kInt, "sy.parent_object_id"},
+                   {"is_ms_shipped", T::kBit, "sy.is_ms_shipped"},
+                   {"create_date", T::kDatetime, "sy.create_date"},
+                   {"modify_date", T::kDatetime, "sy.modify_date"},
+                   {"base_object_name", T::kNvarchar, "sy.base_object_name"},
+               },
+               "FROM sys.synonyms AS sy",
+               "sy.object_id"});
   q.push_back({"numbered_procedures", QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "np.object_id"},
@@ -855,11 +907,12 @@ std::vector<QueryDef> Definitions() {
 std::string SelectText(const QueryDef& def, int version, const char* extra_where = nullptr) {
   std::string sql = TagComment(def.tag);
   sql += " SELECT ";
+  const bool has_view = version >= def.since;
   bool first = true;
   for (const ColumnDef& c : def.columns) {
     if (!first) sql += ", ";
     first = false;
-    const char* expr = version >= c.since ? c.expr : c.before;
+    const char* expr = !has_view ? "NULL" : version >= c.since ? c.expr : c.before;
     sql += "CAST(";
     sql += expr;
     sql += " AS ";
@@ -868,6 +921,7 @@ std::string SelectText(const QueryDef& def, int version, const char* extra_where
     sql += c.name;
     sql += "]";
   }
+  if (!has_view) return sql + " WHERE 1 = 0";
   if (*def.from) {
     sql += " ";
     sql += def.from;

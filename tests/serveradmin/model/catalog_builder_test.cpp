@@ -375,6 +375,22 @@ struct DatabaseRows {
                                            {"change_tracking_state", "A"}, {"stoplist_id", 0}});
     rows.at("fulltext_index_columns").AppendRow({{"object_id", 100}, {"column_id", 2},
                                                  {"language_id", 1033}});
+    // The view's columns (out of order), a sequence and a synonym.
+    column(200, 2, "b", "int", 4);
+    column(200, 1, "a", "int", 4);
+    rows.at("sequences").AppendRow({{"object_id", 400}, {"schema_id", 1}, {"name", "seq"},
+                                    {"type", "SO"}, {"parent_object_id", 0},
+                                    {"create_date", "2020-01-01T00:00:00.000"},
+                                    {"modify_date", "2020-01-01T00:00:00.000"},
+                                    {"type_name", "bigint"}, {"type_schema_name", "sys"},
+                                    {"precision", 19}, {"start_value", "-9223372036854775808"},
+                                    {"increment", "1"}, {"minimum_value", "-9223372036854775808"},
+                                    {"maximum_value", "9223372036854775807"}, {"is_cached", true}});
+    rows.at("synonyms").AppendRow({{"object_id", 401}, {"schema_id", 5}, {"name", "syn"},
+                                   {"type", "SN"}, {"parent_object_id", 0},
+                                   {"create_date", "2020-01-01T00:00:00.000"},
+                                   {"modify_date", "2020-01-01T00:00:00.000"},
+                                   {"base_object_name", "[other].[dbo].[t]"}});
     // The view is indexed; the table has user-made statistics over two columns.
     ix.AppendRow({{"object_id", 200}, {"index_id", 1}, {"name", "CIX_v"}, {"type", 1},
                   {"type_desc", "CLUSTERED"}, {"is_unique", true}, {"data_space_id", 1},
@@ -559,6 +575,15 @@ TEST(BuildDatabaseContents, IndexedViewsStatisticsAndMappedUsers) {
   EXPECT_EQ(db.principals.at(8).certificate_name, "SignCert");
   EXPECT_FALSE(db.principals.at(8).login_name.has_value());
   EXPECT_FALSE(db.principals.at(5).certificate_name.has_value());
+  ASSERT_EQ(v.columns.size(), 2u);
+  EXPECT_EQ(v.columns[0].name, "a");
+  EXPECT_EQ(v.columns[1].column_id, 2);
+  const Sequence& seq = db.sequences.at(400);
+  EXPECT_EQ(seq.start_value, "-9223372036854775808");
+  EXPECT_FALSE(seq.cache_size.has_value());
+  EXPECT_FALSE(seq.current_value.has_value());
+  EXPECT_EQ(db.synonyms.at(401).base_object_name, "[other].[dbo].[t]");
+  EXPECT_EQ(SchemaName(db, db.synonyms.at(401).object.schema_id), "s]x");
   EXPECT_EQ(db.xml_schema_collections.at(65536).xml_schema_namespace,
             "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>");
 }
@@ -566,7 +591,7 @@ TEST(BuildDatabaseContents, IndexedViewsStatisticsAndMappedUsers) {
 TEST(BuildDatabaseContents, RowsWrittenBeforeLateQueriesAndColumnsStillBuild) {
   Server server = ServerForDatabase();
   DatabaseRows rows;
-  for (const char* tag : {"stats", "stats_columns"}) {
+  for (const char* tag : {"stats", "stats_columns", "sequences", "synonyms"}) {
     EXPECT_TRUE(IsLateTag(tag));
     rows.rows.erase(tag);
   }
@@ -576,6 +601,8 @@ TEST(BuildDatabaseContents, RowsWrittenBeforeLateQueriesAndColumnsStillBuild) {
   rows.rows["xml_schema_collections"] = old_xml;
   DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
   EXPECT_TRUE(db.tables.at(100).statistics.empty());
+  EXPECT_TRUE(db.sequences.empty());
+  EXPECT_TRUE(db.synonyms.empty());
   EXPECT_FALSE(db.xml_schema_collections.at(65536).xml_schema_namespace.has_value());
   EXPECT_FALSE(IsLateTag("tables"));
 }

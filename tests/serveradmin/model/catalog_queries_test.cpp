@@ -134,6 +134,14 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
   }
 }
 
+TEST(CatalogQueries, ViewsNewerThanTheServerReadNoRows) {
+  const std::string old_sql = FindCatalogQuery(10, "sequences")->sql;
+  EXPECT_EQ(old_sql.find("sys.sequences"), std::string::npos) << old_sql;
+  EXPECT_NE(old_sql.find(" WHERE 1 = 0"), std::string::npos);
+  EXPECT_NE(old_sql.find("CAST(NULL AS nvarchar(4000)) AS [start_value]"), std::string::npos);
+  EXPECT_NE(FindCatalogQuery(11, "sequences")->sql.find("FROM sys.sequences"), std::string::npos);
+}
+
 TEST(CatalogQueries, VersionsOutsideTheRangeReadLikeTheNearestOne) {
   EXPECT_EQ(&CatalogQueries(8), &CatalogQueries(10));
   EXPECT_EQ(&CatalogQueries(17), &CatalogQueries(16));
