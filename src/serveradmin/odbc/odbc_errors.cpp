@@ -10,6 +10,7 @@
 
 #include "base/encoding.h"
 #include "base/error.h"
+#include "serveradmin/layer_errors.h"
 
 namespace vantorel::odbc {
 
@@ -54,17 +55,14 @@ void ThrowFor(short type, void* handle, const char* what) {
 void RegisterOdbcMessages() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The layer's texts first (login failed, cannot reach, timeout, ...); then the numbers
+    // only the drivers give.
+    serveradmin::RegisterLayerMessages();
     const std::pair<int32_t, const char*> texts[] = {
-        {kNoNativeFallback, "SQL Server does not exist or access denied."},
-        {208, "Invalid object name."},
-        {229, "The permission was denied on the object."},
         {916, "The server principal is not able to access the database under the current security context."},
+        {942, "The database cannot be opened because it is offline."},
         {2812, "Could not find stored procedure."},
-        {4060, "Cannot open the database requested by the login. The login failed."},
-        {18452, "Login failed. The login is from an untrusted domain and cannot be used with Windows authentication."},
-        {18456, "Login failed."},
         {20002, "The connection to the server failed."},
-        {20003, "The server did not answer in time."},
         {20004, "Reading from the server failed."},
         {20006, "Writing to the server failed."},
         {20009, "The server is unavailable or does not exist."},

@@ -4,8 +4,9 @@
 // own errors (18456 login failed, 208 invalid object) and the driver's connection-level
 // failures (FreeTDS numbers them 20002 and up) alike. A failure without a native number
 // (data source not found, the driver manager's own errors, a lost link reported by
-// SQLSTATE alone) is reported as native 17, "SQL Server does not exist or access denied.",
-// the number DBAs know from the classic client libraries.
+// SQLSTATE alone) is reported as native 17 (server does not exist or access denied), the
+// number DBAs know from the classic client libraries. The texts of the numbers the layer
+// knows are the layer's (serveradmin/layer_errors.h); this file adds the drivers' own.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ int32_t ErrorNumberFor(const std::vector<Diagnostic>& diagnostics);
 // Throws the VError for a failed call on `handle`; `what` names the call for the detail.
 [[noreturn]] void ThrowFor(short type, void* handle, const char* what);
 
-// Registers the standard texts of the numbers above (idempotent).
+// Registers the layer's texts and those of the drivers' own numbers (idempotent).
 void RegisterOdbcMessages();
 
 inline constexpr int32_t kNoNativeFallback = 17;

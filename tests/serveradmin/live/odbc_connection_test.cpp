@@ -104,6 +104,29 @@ TEST(OdbcLogin, PasswordFreeTdsCannotCarryIsRefusedBeforeSending) {
   EXPECT_EQ(peer.Server().LoginCount(), 0);
 }
 
+// A bare host name connects to the default port 1433 (on a loopback address of the
+// test's own, so that nothing else on the machine is in the way).
+TEST(OdbcLogin, BareHostNameUsesTheDefaultPort) {
+  std::unique_ptr<TestPeer> peer;
+  std::string address;
+  for (int attempt = 0; attempt < 5 && !peer; ++attempt) {
+    address = livetest::RandomLoopbackAddress();
+    tds::ServerOptions o = WithLogin("u", "p");
+    o.address = address;
+    o.port = 1433;
+    try {
+      peer = std::make_unique<TestPeer>(o);
+    } catch (const std::runtime_error&) {
+    }
+  }
+  ASSERT_TRUE(peer) << "no loopback address with a free port 1433";
+  for (const std::string& name : {address, "tcp:" + address + ",1433", " " + address + " , 1433 "}) {
+    OdbcConnection c(Env());
+    EXPECT_NO_THROW(c.Connect(TestPeer::ConnectionString(name, "u", "p"), 5)) << name;
+  }
+  EXPECT_EQ(peer->Server().LoginCount(), 3);
+}
+
 TEST(OdbcLogin, NamedInstanceThroughTheBrowser) {
   // FreeTDS asks port 1434 of the host: a loopback address of the test's own.
   std::unique_ptr<tds::SqlBrowser> browser;

@@ -146,6 +146,22 @@ TEST_F(OdbcSource, EachDatabaseInOneRoundTripWhateverItsSize) {
   EXPECT_EQ(small.at("columns").RowCount(), 0u);
 }
 
+// Many databases, Unicode names among them: one round trip each, whatever the count.
+TEST_F(OdbcSource, ManyDatabasesOneRoundTripEach) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back(i % 3 == 0 ? "Ünïcødé 名前 " + std::to_string(i) : "db" + std::to_string(i));
+  peer_->Responder().Update([&](tds::ServedCatalog& c) {
+    for (size_t i = 0; i < names.size(); ++i) c.databases[names[i]]["tables"] = MadeUpRows("tables", i + 1);
+  });
+  source_->ReadServerScope();  // the version is known from here on
+  peer_->Server().ResetCounters();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const catalog::TaggedResults got = source_->ReadDatabaseScope(names[i]);
+    ExpectSameRows(got.at("tables"), MadeUpRows("tables", i + 1), names[i]);
+  }
+  EXPECT_EQ(Requests(), static_cast<int64_t>(names.size()));
+}
+
 TEST_F(OdbcSource, MissingDatabaseIsObjectNotFound) {
   try {
     source_->ReadDatabaseScope("gone");
@@ -375,7 +391,8 @@ TEST(OdbcSourceSettings, UnknownDriverFailsWithANumberAndText) {
     ADD_FAILURE();
   } catch (const VError& e) {
     EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80040011u);
-    EXPECT_EQ(StandardMessage(e.Number()), "SQL Server does not exist or access denied.");
+    EXPECT_EQ(StandardMessage(e.Number()), StandardMessage(err::FromServerNative(17)));
+    EXPECT_NE(StandardMessage(e.Number()), StandardMessage(static_cast<int32_t>(0x8004FFFFu)));
   }
   EXPECT_EQ(peer.Server().LoginCount(), 0);
 }
