@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "base/error.h"
@@ -289,6 +291,28 @@ TEST_F(OdbcQuery, ParametersAreBoundNotPasted) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().kind, tds::Request::Kind::Rpc);
   EXPECT_EQ(seen.back().sql.find(hostile), std::string::npos) << "the value travelled apart from the text";
+}
+
+// Prepared statements (sp_prepexec, then sp_unprepare), as unixODBC's isql sends them.
+TEST_F(OdbcQuery, PreparedStatementsOfAnotherClient) {
+  if (std::system("command -v isql > /dev/null 2>&1") != 0) GTEST_SKIP() << "isql (unixodbc) is not installed";
+  peer_->On("prepared", tds::Reply{}.Add(tds::ResultSet{{{"word", ColumnType::NVarChar, 20}}, {{"préparé"}}}));
+  const std::string cs = TestPeer::ConnectionString(peer_->HostPort(), "u", "p");
+  const std::string cmd = "echo \"SELECT 'prepared'\" | isql -k '" + cs + "' -b -v -d, 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[1024];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  ::pclose(p);
+  EXPECT_NE(out.find("pr"), std::string::npos) << out;
+  bool prepexec = false, unprepare = false;
+  for (const auto& t : peer_->Server().RequestTexts()) {
+    prepexec = prepexec || t.rfind("RPC sp_prepexec: SELECT 'prepared'", 0) == 0;
+    unprepare = unprepare || t.rfind("RPC sp_unprepare", 0) == 0;
+  }
+  EXPECT_TRUE(prepexec) << out;
+  EXPECT_TRUE(unprepare);
 }
 
 TEST_F(OdbcQuery, DroppedConnectionFailsAndIsSeenDead) {
