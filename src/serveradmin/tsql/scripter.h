@@ -17,6 +17,8 @@
 //
 // Files of one database are meant to run in this order: logins (server), database, users,
 // database roles, rules, defaults, user-defined datatypes, tables, views, procedures.
+// Nothing is dropped that its script cannot create again (encrypted or unreadable modules,
+// orphaned users): those become a commented note and the object on the server is kept.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,7 @@ class DatabaseScripter {
   const std::vector<int32_t>& TableOrder() const;
   const std::vector<int32_t>& ViewOrder() const;
   const std::vector<int32_t>& ProcedureOrder() const;
-  // User-defined functions (no kind file of their own asks for them; scriptable on demand).
+  // User-defined functions, after the functions and views they use.
   const std::vector<int32_t>& FunctionOrder() const;
   const std::vector<int32_t>& RuleOrder() const;
   const std::vector<int32_t>& DefaultOrder() const;
