@@ -46,10 +46,10 @@ TEST(MinimalScript, TableWithTypesNullabilityIdentityAndComputedColumns) {
 TEST(MinimalScript, NoPasswordIsEverWrittenIntoAScript) {
   catalog::DatabasePrincipal app;
   app.name = "App'Role";
-  app.type = "A";
+  app.type = std::string(1, 'A');
   catalog::ServerPrincipal login;
   login.name = "no hash";
-  login.type = "S";
+  login.type = std::string(1, 'S');
   login.sid = {1, 2};
   for (const std::string& text : {MinimalRoleScript(app, ScriptType::Common), MinimalLoginScript(login, ScriptType::Common)}) {
     EXPECT_TRUE(Has(text, "NEWID()")) << text;
