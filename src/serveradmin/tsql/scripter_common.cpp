@@ -273,8 +273,10 @@ void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t obje
     if (p->minor_id != 0) {
       const catalog::Column* col = columns_of ? FindColumn(*columns_of, p->minor_id) : nullptr;
       if (col == nullptr) {
-        b.Comment(fmt::format("{} on column {} of {} for {}: the column is not in the catalog read; not scripted.",
-                              p->permission_name, p->minor_id, on, PrincipalName(p->grantee_principal_id)));
+        b.Comment(fmt::format("{} {} on column {} of {} for {} is NOT scripted: {}.", p->state, p->permission_name,
+                              p->minor_id, on, Q(PrincipalName(p->grantee_principal_id)),
+                              columns_of ? "that column is not in the catalog read"
+                                         : "the catalog read does not name the columns of views"));
         continue;
       }
       column = Q(col->name);

@@ -16,6 +16,7 @@ TEST(ModuleScript, ViewGolden) {
   v.module.uses_ansi_nulls = false;
   auto& app = f.AddPrincipal("app", "S");
   f.Grant(1, v.object.object_id, app.principal_id, "SELECT", "W");
+  f.Grant(1, v.object.object_id, app.principal_id, "UPDATE", "D", 2);
   const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
   EXPECT_EQ(text, Crlf(R"(-- View [sales].[ActiveCustomers]
 IF OBJECT_ID(N'[sales].[ActiveCustomers]', N'V') IS NOT NULL
@@ -30,6 +31,7 @@ GO
 CREATE VIEW [sales].[ActiveCustomers] AS SELECT 1 AS One -- trailing comment
 GO
 GRANT SELECT ON OBJECT::[sales].[ActiveCustomers] TO [app] WITH GRANT OPTION;
+-- D UPDATE on column 2 of [sales].[ActiveCustomers] for [app] is NOT scripted: the catalog read does not name the columns of views.
 GO
 )"));
 }
