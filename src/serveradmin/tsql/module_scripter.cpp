@@ -135,11 +135,19 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
   const std::string full = x.FullName(f.object.schema_id, f.object.name);
   if (o.headers) b.Comment("Function " + full);
   const bool creates = f.object.type != "FS" && f.object.type != "FT" && HasText(f.module);
+  // A function that tables use cannot be dropped while they use it: it is dropped only
+  // when nothing uses it, and made only when missing.
+  const bool used_by_tables = x.functions_used_by_tables.count(f.object.object_id) != 0;
   if (o.drops && !creates) {
     KeptInPlaceNote(b, "Function", full);
   } else if (o.drops) {
     b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({})", L(full)));
     b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
+    if (used_by_tables) {
+      b.Line("    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d");
+      b.Line("        JOIN sys.objects AS o ON o.object_id = d.referencing_id");
+      b.Line(fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND o.type = N'U')", L(full)));
+    }
     b.Line("BEGIN");
     if (x.schema_bound_targets.count(f.object.object_id)) DropBoundViews(b, full);
     b.Line(fmt::format("    DROP FUNCTION {};", full));
@@ -150,6 +158,8 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     if (f.object.type == "FS" || f.object.type == "FT") {
       b.Comment("Function " + full + " is a CLR function: it has no T-SQL text and is NOT re-created by this script.");
       b.Go();
+    } else if (used_by_tables) {
+      x.FunctionIfMissing(b, f);
     } else {
       x.ModuleBody(b, full, f.module, "Function", "");
     }

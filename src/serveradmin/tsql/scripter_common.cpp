@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -174,6 +175,38 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     });
 
   BuildOrders(*this);
+
+  // Functions the tables call: the tables file comes before the file that makes functions.
+  {
+    std::unordered_map<int32_t, std::vector<int32_t>> calls;  // object -> functions it uses
+    for (const auto& d : c.dependencies)
+      if (d.referenced_id && d.referencing_class == 1 && !d.referenced_database_name &&
+          c.functions.count(*d.referenced_id) && *d.referenced_id != d.referencing_id)
+        calls[d.referencing_id].push_back(*d.referenced_id);
+    std::unordered_map<int32_t, size_t> fpos;
+    for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
+    for (const auto& [id, t] : c.tables) {
+      auto it = calls.find(id);
+      if (it == calls.end()) continue;
+      std::unordered_set<int32_t> seen;
+      std::vector<int32_t> todo = it->second;
+      while (!todo.empty()) {
+        const int32_t f = todo.back();
+        todo.pop_back();
+        if (!seen.insert(f).second) continue;
+        auto more = calls.find(f);
+        if (more != calls.end()) todo.insert(todo.end(), more->second.begin(), more->second.end());
+      }
+      std::vector<int32_t> list(seen.begin(), seen.end());
+      std::sort(list.begin(), list.end(), [&](int32_t a, int32_t b) {
+        auto pa = fpos.find(a), pb = fpos.find(b);
+        const size_t ra = pa == fpos.end() ? SIZE_MAX : pa->second, rb = pb == fpos.end() ? SIZE_MAX : pb->second;
+        return std::make_pair(ra, a) < std::make_pair(rb, b);
+      });
+      for (int32_t f : list) functions_used_by_tables.insert(f);
+      functions_for_table[id] = std::move(list);
+    }
+  }
 
   // Each permission goes where both sides exist when it runs: on objects and types with
   // them; the rest with the grantee (its script comes after the database file), or with
@@ -360,6 +393,22 @@ void DatabaseScripter::Context::ObjectOwner(ScriptBuilder& b, const catalog::Sch
     return;
   }
   b.Line(fmt::format("ALTER AUTHORIZATION ON OBJECT::{} TO {};", FullName(o.schema_id, o.name), Q(owner)));
+}
+
+void DatabaseScripter::Context::FunctionIfMissing(ScriptBuilder& b, const catalog::Function& f) const {
+  const std::string full = FullName(f.object.schema_id, f.object.name);
+  if (!HasText(f.module) || f.object.type == "FS" || f.object.type == "FT") {
+    b.Comment("Function " + full + " cannot be made by this script (no readable T-SQL text): create it first.");
+    b.Go();
+    return;
+  }
+  b.Line(f.module.uses_ansi_nulls ? "SET ANSI_NULLS ON" : "SET ANSI_NULLS OFF");
+  b.Go();
+  b.Line(f.module.uses_quoted_identifier ? "SET QUOTED_IDENTIFIER ON" : "SET QUOTED_IDENTIFIER OFF");
+  b.Go();
+  b.Line(fmt::format("IF OBJECT_ID({}) IS NULL", L(full)));
+  b.Line("    EXEC (" + L(RenameModuleHeader(*f.module.definition, full, "", nullptr)) + ");");
+  b.Go();
 }
 
 void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view name,

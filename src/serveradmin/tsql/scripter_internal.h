@@ -83,7 +83,11 @@ struct DatabaseScripter::Context {
   std::unordered_map<int32_t, std::vector<const catalog::Trigger*>> triggers_on;  // DML, by parent
   std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<const catalog::ExtendedProperty*>> properties;
   std::unordered_set<int32_t> connect_granted;
-  std::unordered_set<int32_t> schema_bound_targets;  // objects something is schema-bound to  // principals holding CONNECT (not disabled)
+  std::unordered_set<int32_t> schema_bound_targets;  // objects something is schema-bound to
+  // Functions a table's computed columns, checks or defaults call (and the functions those
+  // call), in function order: the table's script makes them when they are missing.
+  std::unordered_map<int32_t, std::vector<int32_t>> functions_for_table;
+  std::unordered_set<int32_t> functions_used_by_tables;  // principals holding CONNECT (not disabled)
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
   std::unordered_map<int32_t, std::string> principal_names;
@@ -118,6 +122,9 @@ struct DatabaseScripter::Context {
                           std::string_view l2type = {}, std::string_view l2name = {}) const;
   // The owner change of a schema-scoped object whose owner is not its schema's.
   void ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o, std::string_view kind) const;
+  // A function made only when it is missing (IF OBJECT_ID … IS NULL EXEC (N'…')), under its
+  // SET options; a note when its text cannot be read.
+  void FunctionIfMissing(ScriptBuilder& b, const catalog::Function& f) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its
   // header), or a commented note when the text cannot be read.
   // `name` is the object's name as its CREATE header must give it.

@@ -205,6 +205,13 @@ struct TableWriter {
   }
 
   void Create() {
+    // Functions its columns and constraints call, made here when missing (their own file
+    // comes after the tables).
+    if (auto it = x.functions_for_table.find(t.object.object_id); it != x.functions_for_table.end())
+      for (int32_t id : it->second) {
+        if (o.headers) b.Comment("Function " + x.FullName(x.c.functions.at(id).object.schema_id, x.c.functions.at(id).object.name) + ", used by this table");
+        x.FunctionIfMissing(b, x.c.functions.at(id));
+      }
     b.Line(t.uses_ansi_nulls ? "SET ANSI_NULLS ON" : "SET ANSI_NULLS OFF");
     b.Go();
     b.Line("SET QUOTED_IDENTIFIER ON");

@@ -526,3 +526,53 @@ TEST(TableScript, OtherIndexKinds) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// A function the table's computed column calls is made (when missing) before the table:
+// its own file comes after the tables. That file then keeps it while tables use it.
+TEST(TableScript, FunctionsTheTableCallsComeFirst) {
+  testing::DbFixture f;
+  auto total = testing::DbFixture::Col(2, "Total", "int");
+  total.is_computed = true;
+  total.computed_definition = "([dbo].[Twice]([a]))";
+  auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "a", "int"), total});
+  catalog::Function twice;
+  twice.object = testing::DbFixture::Obj(5000, 1, "Twice", "FN");
+  twice.module.definition = "CREATE FUNCTION dbo.Twice(@x int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN dbo.Add1(@x) * 2 END";
+  twice.module.uses_quoted_identifier = false;
+  f.c().functions[5000] = twice;
+  catalog::Function add1;
+  add1.object = testing::DbFixture::Obj(5001, 1, "Add1", "FN");
+  add1.module.definition = "CREATE FUNCTION dbo.Add1(@x int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN @x + 1 END";
+  f.c().functions[5001] = add1;
+  auto dep = [&](int32_t from, int32_t to) {
+    catalog::ExpressionDependency d;
+    d.referencing_id = from;
+    d.referenced_id = to;
+    d.is_schema_bound_reference = true;
+    f.c().dependencies.push_back(d);
+  };
+  dep(t.object.object_id, 5000);
+  dep(5000, 5001);
+  const auto s = f.Scripter();
+  const std::string text = s->ScriptTable(t, ScriptType::Tables, 0);
+  const size_t a = text.find("IF OBJECT_ID(N'[dbo].[Add1]') IS NULL\r\n    EXEC (N'CREATE FUNCTION dbo.Add1(@x int)");
+  const size_t b = text.find("IF OBJECT_ID(N'[dbo].[Twice]') IS NULL\r\n    EXEC (N'CREATE FUNCTION dbo.Twice(@x int)");
+  const size_t create = text.find("CREATE TABLE [dbo].[T] (");
+  ASSERT_NE(a, std::string::npos) << text;
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, create);
+  EXPECT_NE(text.find("SET QUOTED_IDENTIFIER OFF\r\nGO\r\nIF OBJECT_ID(N'[dbo].[Twice]')"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+  const std::string fn = s->ScriptFunction(f.c().functions.at(5000), ScriptType::Common, 0);
+  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND o.type = N'U')\r\nBEGIN"), std::string::npos) << fn;
+  EXPECT_NE(fn.find("IF OBJECT_ID(N'[dbo].[Twice]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos);
+  // The functions' own order: Add1 before Twice.
+  EXPECT_EQ(s->FunctionOrder(), (std::vector<int32_t>{5001, 5000}));
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
