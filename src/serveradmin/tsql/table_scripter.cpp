@@ -182,6 +182,19 @@ struct TableWriter {
   void Drop() {
     b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(full)));
     b.Line("BEGIN");
+    // A system-versioned table, or the history table of one, cannot be dropped while the
+    // versioning is on (the scripts do not make it again, see the note above).
+    std::vector<const catalog::Table*> versioned;
+    if (t.temporal_type == 2) versioned.push_back(&t);
+    if (t.temporal_type == 1)
+      for (const auto& [id, other] : x.c.tables)
+        if (other.temporal_type == 2 && other.history_table_id && *other.history_table_id == t.object.object_id)
+          versioned.push_back(&other);
+    for (const catalog::Table* v : versioned) {
+      const std::string vname = x.FullName(v->object.schema_id, v->object.name);
+      b.Line(fmt::format("    IF OBJECTPROPERTY(OBJECT_ID({}), N'TableTemporalType') = 2", L(vname)));
+      b.Line(fmt::format("        ALTER TABLE {} SET (SYSTEM_VERSIONING = OFF);", vname));
+    }
     b.Line("    -- Foreign keys of other tables that reference this one would block the drop.");
     b.Line("    DECLARE @drop_references nvarchar(max);");
     b.Line("    SET @drop_references = N'';");
@@ -504,6 +517,8 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   }
   if (t.temporal_type == 2)
     b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
+  if (t.temporal_type == 1)
+    b.Comment("Table " + w.full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
   if (o.drops) w.Drop();
   if (o.primary) w.Create();
   w.LaterConstraints();

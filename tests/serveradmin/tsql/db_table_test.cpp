@@ -576,3 +576,29 @@ TEST(TableScript, FunctionsTheTableCallsComeFirst) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+TEST(TableScript, SystemVersionedTablesAreSaidAndDroppable) {
+  testing::DbFixture f(16);
+  auto& cur = f.AddTable("Prices", {testing::DbFixture::Col(1, "a", "int")});
+  auto& hist = f.AddTable("PricesHistory", {testing::DbFixture::Col(1, "a", "int")});
+  cur.temporal_type = 2;
+  cur.history_table_id = hist.object.object_id;
+  hist.temporal_type = 1;
+  const auto s = f.Scripter();
+  const char* off = "    IF OBJECTPROPERTY(OBJECT_ID(N'[dbo].[Prices]'), N'TableTemporalType') = 2\r\n"
+                    "        ALTER TABLE [dbo].[Prices] SET (SYSTEM_VERSIONING = OFF);";
+  const std::string c = s->ScriptTable(cur, ScriptType::Tables, 0);
+  const std::string h = s->ScriptTable(hist, ScriptType::Tables, 0);
+  EXPECT_NE(c.find("is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted."),
+            std::string::npos);
+  EXPECT_NE(c.find(off), std::string::npos) << c;
+  EXPECT_NE(h.find(off), std::string::npos) << h;
+  EXPECT_NE(h.find("is the history table of a system-versioned table"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(h), "");
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
