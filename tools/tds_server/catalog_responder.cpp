@@ -185,12 +185,14 @@ Reply CatalogResponder::Answer(const Request& request) {
     }
     if (tag == "has_dbaccess" || tag == "is_user") {
       const std::string db = param(0);
-      std::string answer = "0";
-      if (cat.databases.count(db) == 0) answer = tag == "is_user" ? "-1" : "0";
-      else if (cat.sysadmin || cat.accessible.empty() ||
-               std::find(cat.accessible.begin(), cat.accessible.end(), db) != cat.accessible.end())
+      const char* answer = "0";
+      if (cat.databases.count(db) == 0) {
+        if (tag == "is_user") answer = "-1";
+      } else if (cat.sysadmin || cat.accessible.empty() ||
+                 std::find(cat.accessible.begin(), cat.accessible.end(), db) != cat.accessible.end()) {
         answer = "1";
-      reply.Add(Single(tag, ColumnType::Int, answer));
+      }
+      reply.Add(Single(tag, ColumnType::Int, std::string(answer)));
       continue;
     }
     const catalog::CatalogQuery* q = catalog::FindCatalogQuery(cat.major_version, tag);
