@@ -27,6 +27,13 @@ bool IsWithoutLogin(const catalog::DatabasePrincipal& u) {
 
 }  // namespace
 
+bool UserCreatable(const catalog::DatabasePrincipal& u) {
+  if (u.type == "C") return u.certificate_name.has_value();
+  if (u.type == "K") return u.asymmetric_key_name.has_value();
+  return u.type == "E" || u.type == "X" || (u.authentication_type && *u.authentication_type == 2) ||
+         u.login_name.has_value() || IsWithoutLogin(u) || u.type == "U" || u.type == "G";
+}
+
 namespace {
 
 struct PrincipalWriter {
@@ -124,9 +131,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   }
 
   // Users this script cannot make again are not dropped either.
-  const bool key_user = (u.type == "C" && u.certificate_name) || (u.type == "K" && u.asymmetric_key_name);
-  const bool creates = key_user || (u.type != "C" && u.type != "K" && (u.type == "E" || u.type == "X" || (u.authentication_type && *u.authentication_type == 2) ||
-                       u.login_name || IsWithoutLogin(u) || u.type == "U" || u.type == "G"));
+  const bool creates = UserCreatable(u);
   if (o.drops && !creates)
     KeptInPlaceNote(b, "User", qu);
   else if (o.drops)
@@ -241,6 +246,11 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
       for (int32_t member : m->second) {
         const std::string& name = x.PrincipalName(member);
         if (name.empty() || member == r.principal_id) continue;
+        const catalog::DatabasePrincipal* mp = x.Principal(member);
+        if (mp && !IsFixedPrincipal(*mp) && IsUserType(*mp) && !UserCreatable(*mp)) {
+          b.Comment(fmt::format("Member {} is not made by the users' script (see there): add it to this role by hand.", Q(name)));
+          continue;
+        }
         w.AddMember(r.name, name);
       }
     w.FixedRoleMemberships();

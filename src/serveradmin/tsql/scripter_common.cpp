@@ -270,6 +270,7 @@ bool DatabaseScripter::Context::PrincipalExistsBefore(int32_t principal_id, int3
   const catalog::DatabasePrincipal* p = Principal(principal_id);
   if (p == nullptr) return false;
   if (IsFixedPrincipal(*p)) return true;
+  if (IsUserType(*p) && !UserCreatable(*p)) return false;
   auto a = principal_pos.find(principal_id);
   auto b = principal_pos.find(id);
   if (a == principal_pos.end()) return false;

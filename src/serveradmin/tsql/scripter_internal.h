@@ -52,6 +52,10 @@ void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view n
 // schema-bound to the object `object` names (Q(s).Q(n)), those bound to them first.
 void DropBoundViews(ScriptBuilder& b, std::string_view object);
 
+// Whether the users' script can make this user (orphans and users of an unknown certificate
+// cannot be made).
+bool UserCreatable(const catalog::DatabasePrincipal& u);
+
 // Principal kinds.
 bool IsRoleType(const catalog::DatabasePrincipal& p);  // R, A
 bool IsUserType(const catalog::DatabasePrincipal& p);  // S, U, G, C, K, E, X

@@ -108,6 +108,7 @@ TEST(UserScript, DisabledUsersAndTheBuiltInOnes) {
 TEST(RoleScript, RolesOwnersMembersAndOrder) {
   DbFixture f(10);
   auto& mary = f.AddPrincipal("Mary", "S");
+  mary.login_name = "Mary";
   auto& managers = f.AddPrincipal("Managers", "R");
   auto& auditors = f.AddPrincipal("Auditors", "R");
   managers.owning_principal_id = mary.principal_id;
@@ -131,6 +132,22 @@ GO
   auto& r = g.AddPrincipal("R", "R");
   g.c().role_members.push_back({r.principal_id, 1});
   EXPECT_NE(g.Scripter()->ScriptRole(r, ScriptType::Common, 0).find("ALTER ROLE [R] ADD MEMBER [dbo];"), std::string::npos);
+}
+
+// An orphaned user is not made, so a role it owns goes to dbo and its membership is a note.
+TEST(RoleScript, OrphanOwnerAndMember) {
+  DbFixture f;
+  auto& orphan = f.AddPrincipal("Gone", "S");
+  orphan.authentication_type = 1;
+  orphan.sid = catalog::Bytes{0x0A};
+  auto& r = f.AddPrincipal("Team", "R");
+  r.owning_principal_id = orphan.principal_id;
+  f.c().role_members.push_back({r.principal_id, orphan.principal_id});
+  const std::string text = f.Scripter()->ScriptRole(r, ScriptType::Common, 0);
+  EXPECT_NE(text.find("    CREATE ROLE [Team];"), std::string::npos) << text;
+  EXPECT_NE(text.find("the role is owned by dbo"), std::string::npos);
+  EXPECT_NE(text.find("-- Member [Gone] is not made by the users' script"), std::string::npos);
+  EXPECT_EQ(text.find("ADD MEMBER [Gone]"), std::string::npos);
 }
 
 TEST(RoleScript, ApplicationRoleSaysItsPasswordIsNotKnown) {
