@@ -184,12 +184,17 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Comment("It is NOT created here. Create the login with that SID first, then:");
       b.Comment(fmt::format("  CREATE USER {} FOR LOGIN <that login>{};", qu, with));
     }
+    if (!creates) {
+      b.Comment("Its role memberships, the schemas it owns and its permissions are not scripted either.");
+      b.Go();
+      return b.Finish();
+    }
     if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", qu));
     w.FixedRoleMemberships();
     w.Ownerships();
     b.Go();
   }
-  w.Permissions();
+  if (creates) w.Permissions();
   if (!b.BatchEmpty()) b.Go();
   return b.Finish();
 }

@@ -71,9 +71,14 @@ TEST(UserScript, KindsOfUsers) {
     u.default_schema_name = "dbo";
     if (c.has_login) u.login_name = "login";
     f.Grant(0, 0, u.principal_id, "CONNECT");
+    f.c().role_members.push_back({16390, u.principal_id});
     const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, 0);
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    // Memberships only for a user that is made.
+    const bool made_here = std::string(c.expected).rfind("--", 0) != 0;
+    EXPECT_EQ(text.find("db_datareader") != std::string::npos, made_here) << text;
     EXPECT_EQ(text.find("REVOKE CONNECT"), std::string::npos);
+    EXPECT_EQ(text.find("GRANT"), std::string::npos);
     // A user the script cannot make again is not dropped.
     const bool made = std::string(c.expected).rfind("--", 0) != 0;
     EXPECT_EQ(text.find("DROP USER") != std::string::npos, made) << text;
