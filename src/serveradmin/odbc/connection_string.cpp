@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "base/error.h"
 #include "serveradmin/odbc/odbc_errors.h"
@@ -103,8 +104,23 @@ DriverChoice ChooseDriver(std::string_view requested, const std::vector<std::str
       if (Lower(d) == Lower(preferred)) return choice(d);
   for (const auto& d : installed)
     if (Contains(d, "freetds")) return choice(d);
-  for (const auto& d : installed)
-    if (IsSqlServerDriver(d)) return choice(d);
+  // Other SQL Server drivers, the newest kind first: Microsoft's other "ODBC Driver N"
+  // (highest N), then Native Client, then the legacy "SQL Server" driver (TDS 7.1 only).
+  const std::string* best = nullptr;
+  int best_rank = -1;
+  for (const auto& d : installed) {
+    if (!IsSqlServerDriver(d)) continue;
+    int rank = 0;
+    const std::string low = Lower(d);
+    if (low.rfind("odbc driver ", 0) == 0) rank = 1000 + std::atoi(low.c_str() + 12);
+    else if (Contains(low, "native client")) rank = 500;
+    else if (low != "sql server") rank = 100;
+    if (rank > best_rank) {
+      best_rank = rank;
+      best = &d;
+    }
+  }
+  if (best) return choice(*best);
 #if defined(_WIN32)
   return choice("SQL Server");
 #else

@@ -117,6 +117,11 @@ TEST(ChooseDriver, SettingThenMicrosoftThenFreeTds) {
   EXPECT_EQ(set.name, "FreeTDS");
   EXPECT_TRUE(set.freetds);
   EXPECT_EQ(ChooseDriver("My Driver", {}).name, "My Driver");
+  // Without FreeTDS (a Windows machine): the newest kind of driver there is.
+  EXPECT_EQ(ChooseDriver("", {"SQL Server", "SQL Server Native Client 11.0", "ODBC Driver 13 for SQL Server"}).name,
+            "ODBC Driver 13 for SQL Server");
+  EXPECT_EQ(ChooseDriver("", {"SQL Server", "SQL Server Native Client 11.0"}).name, "SQL Server Native Client 11.0");
+  EXPECT_EQ(ChooseDriver("", {"SQL Server"}).name, "SQL Server");
 }
 
 TEST(EncryptionSetting, DefaultIsRequest) {
