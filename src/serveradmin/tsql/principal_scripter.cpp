@@ -85,6 +85,21 @@ struct PrincipalWriter {
     }
   }
 
+  // The permissions of a principal that is not made, so that none goes missing unsaid.
+  void PermissionsAsNotes() {
+    for (const auto* m : {&x.grantee_perms, &x.perms_on_principal}) {
+      auto it = m->find(p.principal_id);
+      if (it == m->end()) continue;
+      for (const catalog::Permission* q : it->second) {
+        if (q->class_ == 0 && q->permission_name == "CONNECT" && q->state != "D") continue;
+        bool known = false;
+        const std::string on = x.PermissionTarget(*q, &known);
+        b.Comment("  " + PermissionStatement(*q, known ? on : fmt::format("class {} id {}", q->class_, q->major_id), "",
+                                             Q(x.PrincipalName(q->grantee_principal_id))));
+      }
+    }
+  }
+
   void Permissions() {
     if (!o.database_permissions && !o.object_permissions) return;
     auto write = [&](const catalog::Permission* q) {
@@ -185,7 +200,8 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Comment(fmt::format("  CREATE USER {} FOR LOGIN <that login>{};", qu, with));
     }
     if (!creates) {
-      b.Comment("Its role memberships, the schemas it owns and its permissions are not scripted either.");
+      b.Comment("Its role memberships, the schemas it owns and these permissions are not scripted either:");
+      w.PermissionsAsNotes();
       b.Go();
       return b.Finish();
     }

@@ -226,7 +226,12 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
       auto fc = c.fulltext_catalogs.find(p.major_id);
       if (fc != c.fulltext_catalogs.end()) later_owner = fc->second.principal_id;
     }
-    if (later_owner && !principal_pos.count(*later_owner)) later_owner.reset();
+    if (later_owner) {
+      // Only a hand-over that a script makes counts (an orphaned owner keeps none).
+      const catalog::DatabasePrincipal* owner = Principal(*later_owner);
+      if (!principal_pos.count(*later_owner) || !owner || (IsUserType(*owner) && !UserCreatable(*owner)))
+        later_owner.reset();
+    }
     if (later_owner && (fixed_grantee || !PrincipalExistsBefore(*later_owner, p.grantee_principal_id))) {
       perms_on_principal[*later_owner].push_back(&p);
     } else if (p.class_ == 1) {

@@ -86,6 +86,23 @@ TEST(UserScript, KindsOfUsers) {
   }
 }
 
+TEST(UserScript, OrphanSaysWhatIsNotScripted) {
+  DbFixture f;
+  auto& u = f.AddPrincipal("Gone", "S");
+  u.authentication_type = 1;
+  u.sid = catalog::Bytes{0x0A};
+  f.Grant(0, 0, u.principal_id, "CREATE TABLE");
+  f.c().schemas[8] = {8, "gone_schema", u.principal_id};
+  f.Grant(3, 8, 0, "SELECT");
+  const auto s = f.Scripter();
+  const std::string text = s->ScriptUser(u, ScriptType::Common, 0);
+  EXPECT_NE(text.find("--   GRANT CREATE TABLE TO [Gone];"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ALTER AUTHORIZATION"), std::string::npos);
+  // The schema stays with dbo, so its permissions are written with the database.
+  EXPECT_NE(s->ScriptDatabase(ScriptType::Common, 0).find("GRANT SELECT ON SCHEMA::[gone_schema] TO [public];"),
+            std::string::npos);
+}
+
 TEST(UserScript, CertificateUser) {
   DbFixture f;
   auto& u = f.AddPrincipal("Signer", "C");
