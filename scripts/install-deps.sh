@@ -22,7 +22,22 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The cross-check's second TDS client (tedious), pinned by the lock file; without it the two
+# cross-check tests skip and say why.
+install_crosscheck() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tools/tds_server/crosscheck"
+  [ -d "$dir/node_modules/tedious" ] && return 0
+  command -v npm >/dev/null 2>&1 || return 0
+  npm ci --no-audit --no-fund --loglevel=error --prefix "$dir" >/dev/null 2>&1 ||
+    echo "install-deps: the TDS cross-check client could not be installed; its tests will skip" >&2
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_crosscheck
+  exit 0
+fi
 line="apt-get update && apt-get install -y ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   apt-get update
@@ -35,3 +50,4 @@ else
   echo "  $line" >&2
   exit 1
 fi
+install_crosscheck
