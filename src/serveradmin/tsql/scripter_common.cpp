@@ -320,8 +320,14 @@ void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t obje
       }
       column = Q(col->name);
     }
-    b.Line(PermissionStatement(*p, std::string("OBJECT::") + std::string(on), column,
-                               Q(PrincipalName(p->grantee_principal_id))));
+    const std::string stmt = PermissionStatement(*p, std::string("OBJECT::") + std::string(on), column,
+                                                 Q(PrincipalName(p->grantee_principal_id)));
+    const catalog::DatabasePrincipal* g = Principal(p->grantee_principal_id);
+    if (g && !IsFixedPrincipal(*g) && IsUserType(*g) && !UserCreatable(*g)) {
+      b.Comment("Not scripted, its grantee is not made by the users' script: " + stmt);
+      continue;
+    }
+    b.Line(stmt);
   }
 }
 

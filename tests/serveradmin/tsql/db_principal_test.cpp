@@ -69,6 +69,7 @@ TEST(UserScript, KindsOfUsers) {
     u.authentication_type = c.auth;
     u.sid = c.sid;
     u.default_schema_name = "dbo";
+    u.login_name.reset();
     if (c.has_login) u.login_name = "login";
     f.Grant(0, 0, u.principal_id, "CONNECT");
     f.c().role_members.push_back({16390, u.principal_id});
@@ -89,15 +90,21 @@ TEST(UserScript, KindsOfUsers) {
 TEST(UserScript, OrphanSaysWhatIsNotScripted) {
   DbFixture f;
   auto& u = f.AddPrincipal("Gone", "S");
+  u.login_name.reset();
   u.authentication_type = 1;
   u.sid = catalog::Bytes{0x0A};
   f.Grant(0, 0, u.principal_id, "CREATE TABLE");
   f.c().schemas[8] = {8, "gone_schema", u.principal_id};
   f.Grant(3, 8, 0, "SELECT");
+  auto& v = f.AddView("V", "CREATE VIEW V AS SELECT 1 AS a");
+  f.Grant(1, v.object.object_id, u.principal_id, "SELECT");
   const auto s = f.Scripter();
   const std::string text = s->ScriptUser(u, ScriptType::Common, 0);
   EXPECT_NE(text.find("--   GRANT CREATE TABLE TO [Gone];"), std::string::npos) << text;
   EXPECT_EQ(text.find("ALTER AUTHORIZATION"), std::string::npos);
+  const std::string vt = s->ScriptView(v, ScriptType::Common, 0);
+  EXPECT_NE(vt.find("-- Not scripted, its grantee is not made by the users' script: GRANT SELECT ON OBJECT::[dbo].[V] TO [Gone];"),
+            std::string::npos) << vt;
   // The schema stays with dbo, so its permissions are written with the database.
   EXPECT_NE(s->ScriptDatabase(ScriptType::Common, 0).find("GRANT SELECT ON SCHEMA::[gone_schema] TO [public];"),
             std::string::npos);
@@ -118,6 +125,7 @@ TEST(UserScript, CertificateUser) {
 TEST(UserScript, DisabledUsersAndTheBuiltInOnes) {
   DbFixture f;
   auto& off = f.AddPrincipal("Away", "S");
+  off.login_name.reset();
   off.authentication_type = 0;
   auto& cert = f.AddPrincipal("##MS_PolicyUser##", "C");
   (void)cert;
@@ -160,6 +168,7 @@ GO
 TEST(RoleScript, OrphanOwnerAndMember) {
   DbFixture f;
   auto& orphan = f.AddPrincipal("Gone", "S");
+  orphan.login_name.reset();
   orphan.authentication_type = 1;
   orphan.sid = catalog::Bytes{0x0A};
   auto& r = f.AddPrincipal("Team", "R");

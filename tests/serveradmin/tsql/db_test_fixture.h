@@ -153,6 +153,7 @@ struct DbFixture {
     p.principal_id = next_id++;
     p.name = std::move(name);
     p.type = std::move(type);
+    if (p.type == "S") p.login_name = p.name;  // a user of the login of its name, unless a test says otherwise
     const int32_t id = p.principal_id;
     c().principals[id] = std::move(p);
     return c().principals[id];
