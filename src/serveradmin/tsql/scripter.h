@@ -2,9 +2,9 @@
 //
 // A `DatabaseScripter` is made once per database (its contents read) and a
 // `ServerScripter` once per server; both keep references to the model, which must outlive
-// them and must not change while they live. They work out once what the scripts of many objects share (the order of each
-// collection, which foreign keys point at a table), so one object's script costs no more
-// than its own text. Every `Script…` call takes the two option words of the object model
+// them and must not change while they live. They work out once what the scripts of many
+// objects share (the order of each collection, which foreign keys point at a table), so
+// one object's script costs no more than its own text. Every `Script…` call takes the two option words of the object model
 // (ScriptType / Script2Type bits, serveradmin/sql_server.h) and returns the whole text:
 // batches ended by GO on a line of their own, lines ended by CR LF, identical for an
 // identical catalog (no dates, no server-local state).
