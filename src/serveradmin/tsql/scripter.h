@@ -4,10 +4,10 @@
 // `ServerScripter` once per server; both keep references to the model, which must outlive
 // them and must not change while they live. They work out once what the scripts of many
 // objects share (the order of each collection, which foreign keys point at a table), so
-// one object's script costs no more than its own text. Every `Script…` call takes the two option words of the object model
-// (ScriptType / Script2Type bits, serveradmin/sql_server.h) and returns the whole text:
-// batches ended by GO on a line of their own, lines ended by CR LF, identical for an
-// identical catalog (no dates, no server-local state).
+// one object's script costs no more than its own text. Every `Script…` call takes the two
+// option words of the object model (ScriptType / Script2Type bits, serveradmin/sql_server.h)
+// and returns the whole text: batches ended by GO on a line of their own, lines ended by
+// CR LF, identical for an identical catalog (no dates, no server-local state).
 //
 // The order functions give the ids of each collection in the order in which a file of its
 // scripts runs top to bottom: tables after the tables their foreign keys reference (a key
