@@ -218,7 +218,16 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
         continue;
       }
       std::string to;
-      for (int32_t dest : ds.destination_data_space_ids) to += (to.empty() ? "" : ", ") + Q(x.DataSpaceName(dest));
+      bool known = !ds.destination_data_space_ids.empty();
+      for (int32_t dest : ds.destination_data_space_ids) {
+        const std::string fg = x.DataSpaceName(dest);
+        if (fg.empty()) known = false;
+        to += (to.empty() ? "" : ", ") + Q(fg);
+      }
+      if (!known) {
+        b.Comment("Partition scheme " + Q(ds.name) + ": its filegroups are not in the catalog read; not scripted.");
+        continue;
+      }
       b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.partition_schemes WHERE name = {})", L(ds.name)));
       b.Line(fmt::format("    CREATE PARTITION SCHEME {} AS PARTITION {} TO ({});", Q(ds.name), Q(pf->second.name), to));
       b.Go();
