@@ -90,8 +90,15 @@ std::string DatabaseScripter::ScriptFulltextCatalog(const catalog::FulltextCatal
   if (o.object_permissions || o.database_permissions) {
     auto it = x.catalog_perms.find(f.fulltext_catalog_id);
     if (it != x.catalog_perms.end())
-      for (const catalog::Permission* p : it->second)
-        b.Line(PermissionStatement(*p, "FULLTEXT CATALOG::" + Q(f.name), "", Q(x.PrincipalName(p->grantee_principal_id))));
+      for (const catalog::Permission* p : it->second) {
+        const std::string& grantee = x.PrincipalName(p->grantee_principal_id);
+        if (grantee.empty()) {
+          b.Comment(fmt::format("{} {} for principal {} is NOT scripted: the grantee is not in the catalog read.",
+                                p->state, p->permission_name, p->grantee_principal_id));
+          continue;
+        }
+        b.Line(PermissionStatement(*p, "FULLTEXT CATALOG::" + Q(f.name), "", Q(grantee)));
+      }
   }
   return b.FinishWithoutGo();
 }

@@ -323,7 +323,12 @@ void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t obje
     const std::string stmt = PermissionStatement(*p, std::string("OBJECT::") + std::string(on), column,
                                                  Q(PrincipalName(p->grantee_principal_id)));
     const catalog::DatabasePrincipal* g = Principal(p->grantee_principal_id);
-    if (g && !IsFixedPrincipal(*g) && IsUserType(*g) && !UserCreatable(*g)) {
+    if (g == nullptr) {
+      b.Comment(fmt::format("{} {} on {} for principal {} is NOT scripted: the grantee is not in the catalog read.",
+                            p->state, p->permission_name, on, p->grantee_principal_id));
+      continue;
+    }
+    if (!IsFixedPrincipal(*g) && IsUserType(*g) && !UserCreatable(*g)) {
       b.Comment("Not scripted, its grantee is not made by the users' script: " + stmt);
       continue;
     }

@@ -116,8 +116,14 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
   if (o.object_permissions) {
     auto it = x.type_perms.find(t.user_type_id);
     if (it != x.type_perms.end())
-      for (const catalog::Permission* p : it->second)
-        b.Line(PermissionStatement(*p, "TYPE::" + full, "", Q(x.PrincipalName(p->grantee_principal_id))));
+      for (const catalog::Permission* p : it->second) {
+        const std::string& grantee = x.PrincipalName(p->grantee_principal_id);
+        if (grantee.empty())
+          b.Comment(fmt::format("{} {} on TYPE::{} for principal {} is NOT scripted: the grantee is not in the catalog read.",
+                                p->state, p->permission_name, full, p->grantee_principal_id));
+        else
+          b.Line(PermissionStatement(*p, "TYPE::" + full, "", Q(grantee)));
+      }
     b.Go();
   }
   return b.Finish();

@@ -36,6 +36,16 @@ GO
 )"));
 }
 
+// A grantee the catalog read does not hold never becomes "TO []".
+TEST(ModuleScript, UnknownGranteeIsANote) {
+  DbFixture f;
+  auto& v = f.AddView("V", "CREATE VIEW V AS SELECT 1 AS a");
+  f.Grant(1, v.object.object_id, 77777, "SELECT");
+  const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
+  EXPECT_EQ(text.find("[]"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- G SELECT on [dbo].[V] for principal 77777 is NOT scripted"), std::string::npos) << text;
+}
+
 TEST(ModuleScript, HeaderTakesTheCurrentName) {
   struct Case {
     const char* stored;
