@@ -112,8 +112,11 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name), ds.type == "FD" ? " CONTAINS FILESTREAM" : ""));
     }
     for (const auto& [id, ds] : x.c.data_spaces)
-      if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != 1)
-        b.Line(fmt::format("ALTER DATABASE {} MODIFY FILEGROUP {} DEFAULT;", qdb, Q(ds.name)));
+      if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != 1) {
+        // Setting it again where it is already set is refused.
+        b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {} AND is_default = 1)", qdb, L(ds.name)));
+        b.Line(fmt::format("    ALTER DATABASE {} MODIFY FILEGROUP {} DEFAULT;", qdb, Q(ds.name)));
+      }
     if (!b.BatchEmpty()) b.Go();
 
     // Every option is written, not only those that differ from the documented defaults:
