@@ -67,18 +67,22 @@ class Rows {
   int BytesCol(const char* name) const { return Col(name, Want::kBytes); }
 
   bool Null(size_t r, int c) const { return c < 0 || rs_->IsNull(r, static_cast<size_t>(c)); }
+  // Cells of an absent late column (c < 0) read as NULL: 0, false, empty.
   int32_t I(size_t r, int c) const {
+    if (c < 0) return 0;
     int64_t v = rs_->Int(r, static_cast<size_t>(c));
     if (v < INT32_MIN || v > INT32_MAX)
       Fail(fmt::format("{}: value {} out of range in row {}", tag_, v, r + 1));
     return static_cast<int32_t>(v);
   }
-  bool B(size_t r, int c) const { return rs_->Int(r, static_cast<size_t>(c)) != 0; }
+  bool B(size_t r, int c) const { return c >= 0 && rs_->Int(r, static_cast<size_t>(c)) != 0; }
   std::optional<int32_t> OI(size_t r, int c) const {
     if (Null(r, c)) return std::nullopt;
     return I(r, c);
   }
-  std::string_view SV(size_t r, int c) const { return rs_->Text(r, static_cast<size_t>(c)); }
+  std::string_view SV(size_t r, int c) const {
+    return c < 0 ? std::string_view() : rs_->Text(r, static_cast<size_t>(c));
+  }
   std::string S(size_t r, int c) const { return std::string(SV(r, c)); }
   std::optional<std::string> OS(size_t r, int c) const {
     if (Null(r, c)) return std::nullopt;
@@ -236,7 +240,9 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
             rcsi = r.IntCol("is_read_committed_snapshot_on"),
             containment = r.IntCol("containment"),
             target_recovery = r.IntCol("target_recovery_time_in_seconds"),
-            durability = r.TextCol("delayed_durability_desc"), owner = r.BytesCol("owner_sid");
+            durability = r.TextCol("delayed_durability_desc"), owner = r.BytesCol("owner_sid"),
+            encrypted = r.OptionalCol("is_encrypted", Want::kInt),
+            query_store = r.OptionalCol("is_query_store_on", Want::kInt);
   struct Flag {
     const char* column;
     bool Database::*field;
@@ -291,8 +297,26 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
     d.containment = r.OI(i, containment);
     d.target_recovery_time_in_seconds = r.OI(i, target_recovery);
     d.delayed_durability_desc = r.OS(i, durability);
+    d.is_encrypted = r.B(i, encrypted);
+    if (!r.Null(i, query_store)) d.is_query_store_on = r.B(i, query_store);
     if (!s.databases.emplace(d.database_id, std::move(d)).second)
       Fail(fmt::format("databases: database_id {} twice", r.I(i, id)));
+  }
+
+  if (results.count("change_tracking_databases") || !IsLateTag("change_tracking_databases")) {
+    Rows ct = Need(results, "change_tracking_databases", "server");
+    const int db = ct.IntCol("database_id"), cleanup = ct.IntCol("is_auto_cleanup_on"),
+              period = ct.IntCol("retention_period"),
+              units = ct.TextCol("retention_period_units_desc");
+    for (size_t i = 0; i < ct.size(); ++i) {
+      auto it = s.databases.find(ct.I(i, db));
+      if (it == s.databases.end()) continue;
+      Database::ChangeTracking c;
+      c.is_auto_cleanup_on = ct.B(i, cleanup);
+      c.retention_period = ct.I(i, period);
+      c.retention_period_units_desc = ct.S(i, units);
+      it->second.change_tracking = std::move(c);
+    }
   }
 
   Rows f = Need(results, "database_files", "server");
@@ -795,7 +819,8 @@ void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
 void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
   Rows r = Need(results, "objects", "database");
   ObjectCols oc(r);
-  const int check = r.IntCol("has_check_option");
+  const int check = r.IntCol("has_check_option"),
+            startup = r.OptionalCol("is_startup", Want::kInt);
   for (size_t i = 0; i < r.size(); ++i) {
     SchemaObject o = oc.Read(r, i);
     const std::string& t = o.type;
@@ -808,6 +833,7 @@ void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
     } else if (t == "P" || t == "PC" || t == "X" || t == "RF") {
       Procedure p;
       p.object = std::move(o);
+      p.is_startup = r.B(i, startup);
       Insert(db.procedures, id, std::move(p), r.tag());
     } else if (t == "FN" || t == "IF" || t == "TF" || t == "FS" || t == "FT") {
       Function f;
@@ -899,7 +925,11 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
               space = r.IntCol("data_space_id"), lob = r.IntCol("lob_data_space_id"),
               fs = r.IntCol("filestream_data_space_id"), temporal = r.IntCol("temporal_type"),
               history = r.IntCol("history_table_id"), mem = r.IntCol("is_memory_optimized"),
-              repl = r.IntCol("is_replicated");
+              repl = r.IntCol("is_replicated"),
+              text_in_row = r.OptionalCol("text_in_row_limit", Want::kInt),
+              lvt = r.OptionalCol("large_value_types_out_of_row", Want::kInt),
+              tracked = r.OptionalCol("is_change_tracked", Want::kInt),
+              track_columns = r.OptionalCol("is_track_columns_updated_on", Want::kInt);
     for (size_t i = 0; i < r.size(); ++i) {
       Table t;
       t.object = oc.Read(r, i);
@@ -912,6 +942,10 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       t.history_table_id = r.OI(i, history);
       t.is_memory_optimized = r.B(i, mem);
       t.is_replicated = r.B(i, repl);
+      t.text_in_row_limit = r.I(i, text_in_row);
+      t.large_value_types_out_of_row = r.B(i, lvt);
+      t.is_change_tracked = r.B(i, tracked);
+      t.is_track_columns_updated_on = r.B(i, track_columns);
       const int32_t id = t.object.object_id;
       Insert(db.tables, id, std::move(t), r.tag());
     }
@@ -1246,7 +1280,8 @@ void ReadModules(const TaggedResults& results, DatabaseContents& db) {
             ansi = r.IntCol("uses_ansi_nulls"), qi = r.IntCol("uses_quoted_identifier"),
             bound = r.IntCol("is_schema_bound"), enc = r.IntCol("is_encrypted"),
             recomp = r.IntCol("is_recompiled"), nonull = r.IntCol("null_on_null_input"),
-            exec = r.IntCol("execute_as_principal_id");
+            exec = r.IntCol("execute_as_principal_id"),
+            signed_ = r.OptionalCol("has_signature", Want::kInt);
   for (size_t i = 0; i < r.size(); ++i) {
     const int32_t object_id = r.I(i, id);
     Module* m = nullptr;
@@ -1265,6 +1300,7 @@ void ReadModules(const TaggedResults& results, DatabaseContents& db) {
     m->is_recompiled = r.B(i, recomp);
     m->null_on_null_input = r.B(i, nonull);
     m->execute_as_principal_id = r.OI(i, exec);
+    m->has_signature = r.B(i, signed_);
   }
   Rows n = Need(results, "numbered_procedures", "database");
   const int nid = n.IntCol("object_id"), num = n.IntCol("procedure_number"),
@@ -1447,6 +1483,14 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
       {"database_principals", "certificate_name"},
       {"database_principals", "asymmetric_key_name"},
       {"xml_schema_collections", "xml_schema_namespace"},
+      {"databases", "is_encrypted"},
+      {"databases", "is_query_store_on"},
+      {"tables", "text_in_row_limit"},
+      {"tables", "large_value_types_out_of_row"},
+      {"tables", "is_change_tracked"},
+      {"tables", "is_track_columns_updated_on"},
+      {"objects", "is_startup"},
+      {"sql_modules", "has_signature"},
   };
   for (const Late& l : kLate)
     if (l.tag == tag && l.column == column) return true;
@@ -1454,7 +1498,8 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
 }
 
 bool IsLateTag(std::string_view tag) {
-  return tag == "stats" || tag == "stats_columns" || tag == "sequences" || tag == "synonyms";
+  return tag == "stats" || tag == "stats_columns" || tag == "sequences" || tag == "synonyms" ||
+         tag == "change_tracking_databases";
 }
 
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {

@@ -78,6 +78,7 @@ struct Module {
   bool is_recompiled = false;
   bool null_on_null_input = false;
   std::optional<int32_t> execute_as_principal_id;  // NULL = caller; -2 = OWNER
+  bool has_signature = false;  // signed (ADD SIGNATURE; sys.crypt_properties class 1)
 };
 
 // The sys.objects columns every schema-scoped object has.
@@ -448,6 +449,11 @@ struct Table {
   std::optional<int32_t> history_table_id;
   bool is_memory_optimized = false;
   bool is_replicated = false;
+  int32_t text_in_row_limit = 0;  // sp_tableoption 'text in row' (0 = off)
+  bool large_value_types_out_of_row = false;
+  // sys.change_tracking_tables: change tracking is on for the table.
+  bool is_change_tracked = false;
+  bool is_track_columns_updated_on = false;
   std::vector<Column> columns;                 // by column_id
   std::vector<Index> indexes;                  // by index_id
   std::vector<CheckConstraint> checks;         // by object_id
@@ -479,6 +485,7 @@ struct Procedure {
   SchemaObject object;  // type "P" (T-SQL), "PC" (CLR), "X" (extended)
   Module module;
   std::vector<NumberedProcedure> numbered;
+  bool is_startup = false;  // OBJECTPROPERTY(object_id, 'ExecIsStartup'): sp_procoption
 };
 
 struct Function {
@@ -620,6 +627,15 @@ struct Database {
   std::optional<int32_t> containment;                      // 11+
   std::optional<int32_t> target_recovery_time_in_seconds;  // 11+
   std::optional<std::string> delayed_durability_desc;      // 12+
+  bool is_encrypted = false;                               // Transparent Data Encryption
+  std::optional<bool> is_query_store_on;                   // 13+
+  // sys.change_tracking_databases: absent when change tracking is off for the database.
+  struct ChangeTracking {
+    bool is_auto_cleanup_on = true;
+    int32_t retention_period = 2;
+    std::string retention_period_units_desc = "DAYS";
+  };
+  std::optional<ChangeTracking> change_tracking;
   std::vector<DatabaseFile> files;  // by file_id
   // The database's own objects, read lazily (one batch per database); absent until read.
   std::optional<DatabaseContents> contents;

@@ -145,6 +145,8 @@ std::vector<QueryDef> Definitions() {
                    {"target_recovery_time_in_seconds", T::kInt, "d.target_recovery_time_in_seconds",
                     11},
                    {"delayed_durability_desc", T::kNvarchar, "d.delayed_durability_desc", 12},
+                   {"is_encrypted", T::kBit, "d.is_encrypted"},
+                   {"is_query_store_on", T::kBit, "d.is_query_store_on", 13},
                    {"owner_sid", T::kVarbinaryMax, "d.owner_sid"},
                },
                "FROM sys.databases AS d",
@@ -205,6 +207,15 @@ std::vector<QueryDef> Definitions() {
   q.push_back({"server_permissions", QueryScope::kServer, PermissionColumns(),
                "FROM sys.server_permissions AS p",
                "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
+  q.push_back({"change_tracking_databases", QueryScope::kServer,
+               {
+                   {"database_id", T::kInt, "ct.database_id"},
+                   {"is_auto_cleanup_on", T::kBit, "ct.is_auto_cleanup_on"},
+                   {"retention_period", T::kInt, "ct.retention_period"},
+                   {"retention_period_units_desc", T::kNvarchar, "ct.retention_period_units_desc"},
+               },
+               "FROM sys.change_tracking_databases AS ct",
+               "ct.database_id"});
   q.push_back({"backup_devices", QueryScope::kServer,
                {
                    {"name", T::kNvarchar, "b.name"},
@@ -353,6 +364,9 @@ std::vector<QueryDef> Definitions() {
                    {"create_date", T::kDatetime, "o.create_date"},
                    {"modify_date", T::kDatetime, "o.modify_date"},
                    {"has_check_option", T::kBit, "ISNULL(v.with_check_option, 0)"},
+                   {"is_startup", T::kBit,
+                    "CASE WHEN o.type = N'P' THEN ISNULL(OBJECTPROPERTY(o.object_id,"
+                    " 'ExecIsStartup'), 0) ELSE 0 END"},
                },
                "FROM sys.objects AS o"
                " LEFT JOIN sys.views AS v ON v.object_id = o.object_id"
@@ -379,9 +393,16 @@ std::vector<QueryDef> Definitions() {
                    {"history_table_id", T::kInt, "t.history_table_id", 13},
                    {"is_memory_optimized", T::kBit, "t.is_memory_optimized", 12, "0"},
                    {"is_replicated", T::kBit, "t.is_replicated"},
+                   {"text_in_row_limit", T::kInt, "t.text_in_row_limit"},
+                   {"large_value_types_out_of_row", T::kBit, "t.large_value_types_out_of_row"},
+                   {"is_change_tracked", T::kBit,
+                    "CASE WHEN ctt.object_id IS NULL THEN 0 ELSE 1 END"},
+                   {"is_track_columns_updated_on", T::kBit,
+                    "ISNULL(ctt.is_track_columns_updated_on, 0)"},
                },
                "FROM sys.tables AS t"
-               " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)",
+               " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)"
+               " LEFT JOIN sys.change_tracking_tables AS ctt ON ctt.object_id = t.object_id",
                "t.object_id"});
   q.push_back({"columns", QueryScope::kDatabase,
                {
@@ -595,6 +616,9 @@ std::vector<QueryDef> Definitions() {
                    {"is_recompiled", T::kBit, "ISNULL(m.is_recompiled, 0)"},
                    {"null_on_null_input", T::kBit, "ISNULL(m.null_on_null_input, 0)"},
                    {"execute_as_principal_id", T::kInt, "m.execute_as_principal_id"},
+                   {"has_signature", T::kBit,
+                    "CASE WHEN EXISTS (SELECT 1 FROM sys.crypt_properties AS cp"
+                    " WHERE cp.class = 1 AND cp.major_id = m.object_id) THEN 1 ELSE 0 END"},
                    {"definition", T::kNvarcharMax, "m.definition"},
                },
                "FROM sys.sql_modules AS m",

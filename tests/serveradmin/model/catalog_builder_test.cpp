@@ -48,7 +48,10 @@ struct ServerRows {
                    {"state_desc", "ONLINE"}, {"user_access_desc", "MULTI_USER"},
                    {"recovery_model_desc", "FULL"}, {"page_verify_option_desc", "CHECKSUM"},
                    {"has_dbaccess", true}, {"is_ansi_nulls_on", id == 7},
-                   {"containment", 0}});
+                   {"containment", 0}, {"is_encrypted", id == 7}, {"is_query_store_on", true}});
+    server.at("change_tracking_databases")
+        .AppendRow({{"database_id", 7}, {"is_auto_cleanup_on", false}, {"retention_period", 5},
+                    {"retention_period_units_desc", "HOURS"}});
     auto& f = server.at("database_files");
     f.AppendRow({{"database_id", 7}, {"file_id", 2}, {"type", 1}, {"type_desc", "LOG"},
                  {"data_space_id", 0}, {"name", "log"}, {"physical_name", "C:\\l.ldf"},
@@ -121,6 +124,13 @@ TEST(BuildServerModel, ReadsInfoDatabasesFilesLoginsAndDerivesOwners) {
   EXPECT_EQ(sales.containment, 0);
   EXPECT_FALSE(sales.target_recovery_time_in_seconds.has_value());
   EXPECT_FALSE(sales.contents.has_value());
+  EXPECT_TRUE(sales.is_encrypted);
+  EXPECT_EQ(sales.is_query_store_on, true);
+  ASSERT_TRUE(sales.change_tracking.has_value());
+  EXPECT_EQ(sales.change_tracking->retention_period, 5);
+  EXPECT_EQ(sales.change_tracking->retention_period_units_desc, "HOURS");
+  EXPECT_FALSE(sales.change_tracking->is_auto_cleanup_on);
+  EXPECT_FALSE(s.databases.at(1).change_tracking.has_value());
   ASSERT_EQ(sales.files.size(), 2u);  // sorted by file_id; the file of an unknown id dropped
   EXPECT_EQ(sales.files[0].name, "data");
   EXPECT_EQ(sales.files[0].max_size, -1);
@@ -259,6 +269,7 @@ struct DatabaseRows {
     t.AppendRow({{"object_id", 100}, {"schema_id", 5}, {"name", "Orders"}, {"type", "U"},
                  {"parent_object_id", 0}, {"uses_ansi_nulls", true},
                  {"lock_escalation_desc", "TABLE"}, {"data_space_id", 1},
+                 {"text_in_row_limit", 256}, {"is_change_tracked", true},
                  {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
     auto& c = rows.at("columns");
     auto column = [&](int obj, int id, const char* name, const char* type, int max_length) {
@@ -327,7 +338,7 @@ struct DatabaseRows {
                  {"parent_object_id", 0}, {"has_check_option", true},
                  {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
     o.AppendRow({{"object_id", 201}, {"schema_id", 1}, {"name", "secret"}, {"type", "P"},
-                 {"principal_id", 6}, {"parent_object_id", 0},
+                 {"principal_id", 6}, {"parent_object_id", 0}, {"is_startup", true},
                  {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
     o.AppendRow({{"object_id", 202}, {"schema_id", 1}, {"name", "r"}, {"type", "R"},
                  {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
@@ -341,7 +352,7 @@ struct DatabaseRows {
     auto& m = rows.at("sql_modules");
     m.AppendRow({{"object_id", 200}, {"definition", "CREATE VIEW v AS SELECT 1 AS a"},
                  {"uses_ansi_nulls", true}, {"uses_quoted_identifier", false},
-                 {"is_schema_bound", true}});
+                 {"is_schema_bound", true}, {"has_signature", true}});
     m.AppendRow({{"object_id", 201}, {"definition", nullptr}, {"uses_ansi_nulls", false},
                  {"uses_quoted_identifier", true}, {"is_encrypted", true}});
     m.AppendRow({{"object_id", 202}, {"definition", "CREATE RULE r AS @v > 0"},
@@ -529,6 +540,12 @@ TEST(BuildDatabaseContents, ModulesKeepTheirSettingsAndNullDefinitions) {
   ASSERT_TRUE(db.defaults.count(203));
   EXPECT_FALSE(db.defaults.at(203).module.definition.has_value());
   EXPECT_EQ(db.functions.at(204).object.type, "IF");
+  EXPECT_TRUE(p.is_startup);
+  EXPECT_TRUE(v.module.has_signature);
+  EXPECT_FALSE(p.module.has_signature);
+  EXPECT_EQ(db.tables.at(100).text_in_row_limit, 256);
+  EXPECT_TRUE(db.tables.at(100).is_change_tracked);
+  EXPECT_FALSE(db.tables.at(100).is_track_columns_updated_on);
   EXPECT_TRUE(db.functions.at(204).module.uses_ansi_nulls);  // no module row: defaults
 }
 
@@ -715,6 +732,43 @@ TEST(BuildServerModel, LateColumnsAreReadAndMayBeAbsent) {
     EXPECT_FALSE(s.agent.alerts.at(1).wmi_namespace.has_value());
   }
   EXPECT_FALSE(IsLateColumn("server_principals", "sid"));
+}
+
+// Rows written before a late column or query existed still build, in every scope.
+TEST(CatalogBuilder, EveryLateColumnAndTagMayBeAbsent) {
+  struct Scope {
+    QueryScope scope;
+    const char* name;
+  };
+  for (Scope sc : {Scope{QueryScope::kServer, "server"}, Scope{QueryScope::kMsdb, "msdb"},
+                   Scope{QueryScope::kDatabase, "database"}}) {
+    for (const CatalogQuery* q : QueriesOfScope(16, sc.scope)) {
+      std::vector<ResultColumn> cols;
+      for (const ResultColumn& c : q->columns)
+        if (!IsLateColumn(q->tag, c.name)) cols.push_back(c);
+      const bool late_tag = IsLateTag(q->tag);
+      if (cols.size() == q->columns.size() && !late_tag) continue;
+      SCOPED_TRACE(std::string(sc.name) + " " + q->tag);
+      ServerRows server;
+      server.AddMsdb(true);
+      DatabaseRows database;
+      TaggedResults& set = sc.scope == QueryScope::kServer  ? server.server
+                           : sc.scope == QueryScope::kMsdb ? server.msdb
+                                                           : database.rows;
+      if (late_tag) {
+        set.erase(q->tag);
+      } else {
+        set[q->tag] = ResultSet(cols);
+        if (q->tag == "server_info" || q->tag == "server_version")
+          set[q->tag].AppendRow({});  // keep the one row
+      }
+      Server s;
+      ASSERT_EQ(ErrorOf([&] { s = server.Build(); }), 0);
+      if (sc.scope == QueryScope::kDatabase) {
+        EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(s, s.databases.at(7), database.rows); }), 0);
+      }
+    }
+  }
 }
 
 TEST(FindPackageData, FindsTheVersionIgnoringGuidCase) {
