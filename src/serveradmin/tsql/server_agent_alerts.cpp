@@ -1,7 +1,9 @@
 // The Agent's operators and alerts (with their notifications), through the msdb
-// procedures, each after a guarded delete and inside an existence check, so a file of them
-// runs again without harm.
+// procedures, inside existence checks, so a file of them runs again without harm: an
+// existing operator is updated in place (its links to jobs and alerts stay), an existing
+// alert is deleted first.
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -37,7 +39,12 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
   ScriptBuilder b;
   Header(b, o, "Operator", op.name);
   const std::string exists = fmt::format("SELECT * FROM msdb.dbo.sysoperators WHERE name = {}", L(op.name));
-  if (o.drops) {
+  // An operator that is there already is changed in place: deleting it would also delete
+  // every notification of the jobs and alerts that name it, including those of jobs and
+  // alerts this file does not hold.
+  if (o.drops && !o.primary) {
+    b.Comment(fmt::format("Deleting operator {} also deletes the notifications of every job and alert sent to it.",
+                          Q(op.name)));
     b.Line(fmt::format("IF EXISTS ({})", exists));
     b.Line(fmt::format("    EXEC msdb.dbo.sp_delete_operator @name = {};", L(op.name)));
     b.Go();
@@ -45,23 +52,38 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
   if (o.primary) {
     const auto* category = ctx_->Category(b, op.category_id, 3, true);
     AddCategoryIfMissing(b, category, "", false);
-    std::vector<std::pair<std::string, std::string>> p;
-    p.reserve(20);
-    p.emplace_back("@name", L(op.name));
-    p.emplace_back("@enabled", op.enabled ? "1" : "0");
-    if (op.email_address) p.emplace_back("@email_address", L(*op.email_address));
-    if (op.pager_address) p.emplace_back("@pager_address", L(*op.pager_address));
-    if (op.netsend_address) p.emplace_back("@netsend_address", L(*op.netsend_address));
-    p.emplace_back("@weekday_pager_start_time", Int(op.weekday_pager_start_time));
-    p.emplace_back("@weekday_pager_end_time", Int(op.weekday_pager_end_time));
-    p.emplace_back("@saturday_pager_start_time", Int(op.saturday_pager_start_time));
-    p.emplace_back("@saturday_pager_end_time", Int(op.saturday_pager_end_time));
-    p.emplace_back("@sunday_pager_start_time", Int(op.sunday_pager_start_time));
-    p.emplace_back("@sunday_pager_end_time", Int(op.sunday_pager_end_time));
-    p.emplace_back("@pager_days", Int(op.pager_days));
-    if (category) p.emplace_back("@category_name", L(category->name));
-    b.Line(fmt::format("IF NOT EXISTS ({})", exists));
-    Exec(b, "    ", "EXEC msdb.dbo.sp_add_operator", p);
+    // sp_update_operator keeps the current value of a parameter left NULL and clears an
+    // address given as N''; an address the source does not have is therefore cleared.
+    auto fields = [&](bool update) {
+      std::vector<std::pair<std::string, std::string>> p;
+      p.reserve(20);
+      auto address = [&](const char* param, const std::optional<std::string>& value) {
+        if (value) p.emplace_back(param, L(*value));
+        else if (update) p.emplace_back(param, "N''");
+      };
+      p.emplace_back("@name", L(op.name));
+      p.emplace_back("@enabled", op.enabled ? "1" : "0");
+      address("@email_address", op.email_address);
+      address("@pager_address", op.pager_address);
+      address("@netsend_address", op.netsend_address);
+      p.emplace_back("@weekday_pager_start_time", Int(op.weekday_pager_start_time));
+      p.emplace_back("@weekday_pager_end_time", Int(op.weekday_pager_end_time));
+      p.emplace_back("@saturday_pager_start_time", Int(op.saturday_pager_start_time));
+      p.emplace_back("@saturday_pager_end_time", Int(op.saturday_pager_end_time));
+      p.emplace_back("@sunday_pager_start_time", Int(op.sunday_pager_start_time));
+      p.emplace_back("@sunday_pager_end_time", Int(op.sunday_pager_end_time));
+      p.emplace_back("@pager_days", Int(op.pager_days));
+      if (category) p.emplace_back("@category_name", L(category->name));
+      return p;
+    };
+    if (o.drops) {
+      b.Line(fmt::format("IF EXISTS ({})", exists));
+      Exec(b, "    ", "EXEC msdb.dbo.sp_update_operator", fields(true));
+      b.Line("ELSE");
+    } else {
+      b.Line(fmt::format("IF NOT EXISTS ({})", exists));
+    }
+    Exec(b, "    ", "EXEC msdb.dbo.sp_add_operator", fields(false));
     b.Go();
   }
   return b.Finish();

@@ -102,14 +102,25 @@ TEST_F(AgentScriptTest, OperatorGolden) {
   ServerScripter s(server);
   EXPECT_EQ(s.ScriptOperators(kAll, 0),
             Crlf("-- Operator: [DBA Team]\n"
-                 "IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\n"
-                 "    EXEC msdb.dbo.sp_delete_operator @name = N'DBA Team';\n"
-                 "GO\n"
                  "IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND "
                  "category_class = 3)\n"
                  "    EXEC msdb.dbo.sp_add_category @class = N'OPERATOR', @type = N'NONE', @name = "
                  "N'[Uncategorized]';\n"
-                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\n"
+                 "IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\n"
+                 "    EXEC msdb.dbo.sp_update_operator @name = N'DBA Team',\n"
+                 "        @enabled = 1,\n"
+                 "        @email_address = N'dba@example.com',\n"
+                 "        @pager_address = N'',\n"
+                 "        @netsend_address = N'',\n"
+                 "        @weekday_pager_start_time = 90000,\n"
+                 "        @weekday_pager_end_time = 180000,\n"
+                 "        @saturday_pager_start_time = 90000,\n"
+                 "        @saturday_pager_end_time = 180000,\n"
+                 "        @sunday_pager_start_time = 90000,\n"
+                 "        @sunday_pager_end_time = 180000,\n"
+                 "        @pager_days = 62,\n"
+                 "        @category_name = N'[Uncategorized]';\n"
+                 "ELSE\n"
                  "    EXEC msdb.dbo.sp_add_operator @name = N'DBA Team',\n"
                  "        @enabled = 1,\n"
                  "        @email_address = N'dba@example.com',\n"
@@ -123,6 +134,43 @@ TEST_F(AgentScriptTest, OperatorGolden) {
                  "        @category_name = N'[Uncategorized]';\n"
                  "GO\n"));
   EXPECT_EQ(s.OperatorCount(), 1);
+}
+
+// Deleting an operator deletes the notifications of every job and alert sent to it, also
+// of those the file does not hold: a script that creates operators never deletes one.
+TEST_F(AgentScriptTest, AnExistingOperatorIsUpdatedNotDeleted) {
+  auto& op = server.agent.operators.at(1);
+  op.pager_address = "pager@example.com";
+  op.email_address.reset();
+  ServerScripter s(server);
+  const std::string text = s.ScriptOperator(op, kAll, 0);
+  EXPECT_EQ(text.find("sp_delete_operator"), std::string::npos);
+  // The update names every column; an address the source lacks is cleared (N'').
+  const size_t update = text.find("EXEC msdb.dbo.sp_update_operator");
+  const size_t add = text.find("EXEC msdb.dbo.sp_add_operator");
+  ASSERT_NE(update, std::string::npos);
+  ASSERT_NE(add, std::string::npos);
+  const std::string update_part = text.substr(update, add - update);
+  const std::string add_part = text.substr(add);
+  for (const char* param : {"@enabled = 1", "@email_address = N''", "@pager_address = N'pager@example.com'",
+                            "@netsend_address = N''", "@weekday_pager_start_time", "@weekday_pager_end_time",
+                            "@saturday_pager_start_time", "@saturday_pager_end_time", "@sunday_pager_start_time",
+                            "@sunday_pager_end_time", "@pager_days = 62", "@category_name = N'[Uncategorized]'"})
+    EXPECT_NE(update_part.find(param), std::string::npos) << param;
+  EXPECT_EQ(add_part.find("@email_address"), std::string::npos);
+  EXPECT_NE(add_part.find("@pager_address = N'pager@example.com'"), std::string::npos);
+  EXPECT_EQ(CheckContained(text, "\x01"), "");
+  // A script of drops alone still deletes it, and says what goes with it.
+  const std::string drop = s.ScriptOperator(op, ScriptType::Drops, 0);
+  EXPECT_NE(drop.find("EXEC msdb.dbo.sp_delete_operator @name = N'DBA Team';"), std::string::npos);
+  EXPECT_NE(drop.find("-- Deleting operator [DBA Team] also deletes the notifications of every job and alert"),
+            std::string::npos);
+  // Without Drops an existing operator is kept as it is.
+  const std::string keep = s.ScriptOperator(op, kNoDrops, 0);
+  EXPECT_EQ(keep.find("sp_update_operator"), std::string::npos);
+  EXPECT_NE(keep.find("IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\r\n"
+                      "    EXEC msdb.dbo.sp_add_operator"),
+            std::string::npos);
 }
 
 TEST_F(AgentScriptTest, AlertGoldenWithNotifications) {
@@ -501,7 +549,7 @@ TEST_F(AgentScriptTest, EachOptionBitAddsItsPart) {
   auto script_alert = [&](int32_t t, int32_t o2) { return s.ScriptAlert(alert, t, o2); };
   auto script_job = [&](int32_t t, int32_t o2) { return s.ScriptJob(Job(), t, o2); };
   const Case cases[] = {
-      {"operator Drops", ScriptType::Drops, 0, script_op, "sp_delete_operator"},
+      {"operator Drops", ScriptType::Drops, 0, script_op, "sp_update_operator"},
       {"operator PrimaryObject", ScriptType::PrimaryObject, 0, script_op, "sp_add_operator"},
       {"operator IncludeHeaders", ScriptType::IncludeHeaders, 0, script_op, "-- Operator: [DBA Team]"},
       {"alert Drops", ScriptType::Drops, 0, script_alert, "sp_delete_alert"},

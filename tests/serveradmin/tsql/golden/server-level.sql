@@ -1,11 +1,22 @@
 === Alerts
 -- Operator: [DBA Team]
-IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')
-    EXEC msdb.dbo.sp_delete_operator @name = N'DBA Team';
-GO
 IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND category_class = 3)
     EXEC msdb.dbo.sp_add_category @class = N'OPERATOR', @type = N'NONE', @name = N'[Uncategorized]';
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')
+IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')
+    EXEC msdb.dbo.sp_update_operator @name = N'DBA Team',
+        @enabled = 1,
+        @email_address = N'dba@example.com',
+        @pager_address = N'',
+        @netsend_address = N'',
+        @weekday_pager_start_time = 90000,
+        @weekday_pager_end_time = 180000,
+        @saturday_pager_start_time = 90000,
+        @saturday_pager_end_time = 180000,
+        @sunday_pager_start_time = 90000,
+        @sunday_pager_end_time = 180000,
+        @pager_days = 0,
+        @category_name = N'[Uncategorized]';
+ELSE
     EXEC msdb.dbo.sp_add_operator @name = N'DBA Team',
         @enabled = 1,
         @email_address = N'dba@example.com',
@@ -19,12 +30,23 @@ IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')
         @category_name = N'[Uncategorized]';
 GO
 -- Operator: [On Call]
-IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'On Call')
-    EXEC msdb.dbo.sp_delete_operator @name = N'On Call';
-GO
 IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND category_class = 3)
     EXEC msdb.dbo.sp_add_category @class = N'OPERATOR', @type = N'NONE', @name = N'[Uncategorized]';
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'On Call')
+IF EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'On Call')
+    EXEC msdb.dbo.sp_update_operator @name = N'On Call',
+        @enabled = 1,
+        @email_address = N'',
+        @pager_address = N'oncall-pager@example.com',
+        @netsend_address = N'',
+        @weekday_pager_start_time = 90000,
+        @weekday_pager_end_time = 180000,
+        @saturday_pager_start_time = 90000,
+        @saturday_pager_end_time = 180000,
+        @sunday_pager_start_time = 90000,
+        @sunday_pager_end_time = 180000,
+        @pager_days = 62,
+        @category_name = N'[Uncategorized]';
+ELSE
     EXEC msdb.dbo.sp_add_operator @name = N'On Call',
         @enabled = 1,
         @pager_address = N'oncall-pager@example.com',
