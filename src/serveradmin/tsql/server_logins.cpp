@@ -129,6 +129,48 @@ void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool 
   b.Go();
 }
 
+// The guarded DROP LOGIN. A login that DROP LOGIN refuses, or that the script must not
+// drop, is kept and the log says why: the login that runs the script (or a Windows group
+// that lets it in), the owner of a database, an Agent job, a server role or an endpoint,
+// and a login that is connected. The CREATE that follows then keeps it as it is.
+void WriteDrop(ScriptBuilder& b, const ServerScripter::Context& ctx, const catalog::ServerPrincipal& login) {
+  const std::string name = L(login.name);
+  auto kept = [&](std::string_view why) {
+    return fmt::format("        PRINT {};", L("Login " + Q(login.name) + " " + std::string(why) + " and is kept."));
+  };
+  auto owns = [&](std::string_view from, std::string_view on) {
+    return fmt::format("    ELSE IF EXISTS (SELECT * FROM {} JOIN sys.server_principals AS p ON p.{} WHERE p.name = {})",
+                       from, on, name);
+  };
+  b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(login.name)));
+  b.Line("BEGIN");
+  if (login.type == "G") {
+    b.Line(fmt::format("    IF ORIGINAL_LOGIN() = {} OR ISNULL(IS_MEMBER({}), 0) = 1", name, name));
+    b.Line(kept("lets in the login that runs this script"));
+  } else {
+    b.Line(fmt::format("    IF ORIGINAL_LOGIN() = {}", name));
+    b.Line(kept("runs this script"));
+  }
+  b.Line(owns("sys.databases AS d", "sid = d.owner_sid"));
+  b.Line(kept("owns a database"));
+  b.Line(owns("msdb.dbo.sysjobs AS j", "sid = j.owner_sid"));
+  b.Line(kept("owns an Agent job"));
+  if (ctx.major >= 11) {  // server roles, and their owners, from 2012 on
+    b.Line(owns("sys.server_principals AS r", "principal_id = r.owning_principal_id"));
+    b.Line(kept("owns a server role"));
+  }
+  b.Line(owns("sys.endpoints AS e", "principal_id = e.principal_id"));
+  b.Line(kept("owns an endpoint"));
+  b.Line(fmt::format("    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = {} OR "
+                     "original_login_name = {})",
+                     name, name));
+  b.Line(kept("is connected"));
+  b.Line("    ELSE");
+  b.Line(fmt::format("        DROP LOGIN {};", Q(login.name)));
+  b.Line("END");
+  b.Go();
+}
+
 std::string ScriptServerRole(const ServerScripter::Context& ctx, const ServerOptions& o,
                              const catalog::ServerPrincipal& r) {
   ScriptBuilder b;
@@ -243,12 +285,7 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   if (create.empty()) {
     for (const auto& c : cannot) b.Comment(c);
   } else if (o.drops) {
-    // The login that runs the script, or a Windows group it is let in by, is never dropped:
-    // the script would lock its own runner out before re-creating it.
-    b.Line(fmt::format("IF EXISTS ({}) AND ORIGINAL_LOGIN() <> {}{}", ExistsPrincipal(login.name), L(login.name),
-                       login.type == "G" ? fmt::format(" AND ISNULL(IS_MEMBER({}), 0) = 0", L(login.name)) : ""));
-    b.Line(fmt::format("    DROP LOGIN {};", Q(login.name)));
-    b.Go();
+    WriteDrop(b, *ctx_, login);
   }
   if (o.primary && !create.empty()) {
     if (!note.empty()) b.Comment(note);

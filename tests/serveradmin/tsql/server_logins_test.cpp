@@ -76,9 +76,28 @@ TEST_F(LoginScriptTest, SqlLoginGolden) {
   server.permissions.push_back(Perm(100, 0, 0x101, "ALTER TRACE", "D"));
   const std::string text = Script(0x101);
   EXPECT_EQ(text, Crlf("-- Login: [app]\n"
-                       "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app') AND ORIGINAL_LOGIN() "
-                       "<> N'app'\n"
-                       "    DROP LOGIN [app];\n"
+                       "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
+                       "BEGIN\n"
+                       "    IF ORIGINAL_LOGIN() = N'app'\n"
+                       "        PRINT N'Login [app] runs this script and is kept.';\n"
+                       "    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON "
+                       "p.sid = d.owner_sid WHERE p.name = N'app')\n"
+                       "        PRINT N'Login [app] owns a database and is kept.';\n"
+                       "    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON "
+                       "p.sid = j.owner_sid WHERE p.name = N'app')\n"
+                       "        PRINT N'Login [app] owns an Agent job and is kept.';\n"
+                       "    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p "
+                       "ON p.principal_id = r.owning_principal_id WHERE p.name = N'app')\n"
+                       "        PRINT N'Login [app] owns a server role and is kept.';\n"
+                       "    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON "
+                       "p.principal_id = e.principal_id WHERE p.name = N'app')\n"
+                       "        PRINT N'Login [app] owns an endpoint and is kept.';\n"
+                       "    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'app' OR "
+                       "original_login_name = N'app')\n"
+                       "        PRINT N'Login [app] is connected and is kept.';\n"
+                       "    ELSE\n"
+                       "        DROP LOGIN [app];\n"
+                       "END\n"
                        "GO\n"
                        "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
                        "    CREATE LOGIN [app] WITH PASSWORD = 0x0200AABB HASHED, SID = 0x0101, "
@@ -95,6 +114,49 @@ TEST_F(LoginScriptTest, SqlLoginGolden) {
                        "GRANT VIEW SERVER STATE TO [app] WITH GRANT OPTION;\n"
                        "GO\n"));
   EXPECT_TRUE(AllCrlf(text));
+}
+
+// DROP LOGIN refuses a login that owns a database, an Agent job, a server role or an
+// endpoint, or that is connected; such a login, and the runner's own, is kept with a line
+// in the log, and only a login that is none of these is dropped.
+TEST_F(LoginScriptTest, DropKeepsLoginsThatOwnObjectsOrAreConnected) {
+  const std::string text = Script(0x101);
+  const std::vector<std::string> batches = testing::SplitBatches(text);
+  ASSERT_FALSE(batches.empty());
+  const std::string& drop = batches[0];
+  ASSERT_NE(drop.find("DROP LOGIN [app];"), std::string::npos);
+  struct Kept {
+    const char* check;
+    const char* print;
+  };
+  const Kept kept[] = {
+      {"IF ORIGINAL_LOGIN() = N'app'", "runs this script"},
+      {"FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'app'",
+       "owns a database"},
+      {"FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'app'",
+       "owns an Agent job"},
+      {"ON p.principal_id = r.owning_principal_id WHERE p.name = N'app'", "owns a server role"},
+      {"FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id", "owns an endpoint"},
+      {"FROM sys.dm_exec_sessions WHERE login_name = N'app' OR original_login_name = N'app'", "is connected"},
+  };
+  size_t at = 0;
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.print);
+    // Each check comes before the drop, in its own branch, with its own line in the log.
+    const size_t check = drop.find(k.check, at);
+    ASSERT_NE(check, std::string::npos);
+    const size_t print = drop.find(std::string("PRINT N'Login [app] ") + k.print + " and is kept.';", check);
+    ASSERT_NE(print, std::string::npos);
+    EXPECT_LT(print, drop.find("DROP LOGIN"));
+    EXPECT_EQ(drop.substr(check, print - check).find("ELSE"), std::string::npos);  // the branch of that check
+    at = print;
+  }
+  EXPECT_NE(drop.find("    ELSE\r\n        DROP LOGIN [app];\r\nEND\r\n"), std::string::npos);
+  EXPECT_EQ(testing::CheckContained(text, "\x01"), "");
+  // Before 2012 there are no server roles, nor sys.server_principals.owning_principal_id.
+  server.info.major_version = 10;
+  EXPECT_EQ(Script(0x101).find("owning_principal_id"), std::string::npos);
+  EXPECT_NE(Script(0x101).find("owns an Agent job"), std::string::npos);
 }
 
 TEST_F(LoginScriptTest, EachOptionBitAddsItsPart) {
@@ -199,9 +261,9 @@ TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPasswor
                          "GO\n"));
   }
   // The runner's own login, or a group that lets it in, is not dropped under it.
-  EXPECT_NE(Script(0x200).find("IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\\Ops Team') AND "
-                               "ORIGINAL_LOGIN() <> N'CORP\\Ops Team' AND ISNULL(IS_MEMBER(N'CORP\\Ops Team'), 0) = "
-                               "0\r\n    DROP LOGIN [CORP\\Ops Team];\r\n"),
+  EXPECT_NE(Script(0x200).find("BEGIN\r\n    IF ORIGINAL_LOGIN() = N'CORP\\Ops Team' OR ISNULL(IS_MEMBER(N'CORP\\Ops "
+                               "Team'), 0) = 1\r\n        PRINT N'Login [CORP\\Ops Team] lets in the login that runs "
+                               "this script and is kept.';\r\n    ELSE IF EXISTS"),
             std::string::npos);
   ServerPrincipal bare = Login(0x201, "CORP\\bare", "U");
   Add(bare);

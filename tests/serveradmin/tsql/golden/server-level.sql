@@ -375,8 +375,23 @@ GO
 -- [##MS_PolicyEventProcessingLogin##]: built-in login, passed over.
 
 -- Login: [CORP\Sales Team]
-IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team') AND ORIGINAL_LOGIN() <> N'CORP\Sales Team' AND ISNULL(IS_MEMBER(N'CORP\Sales Team'), 0) = 0
-    DROP LOGIN [CORP\Sales Team];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
+BEGIN
+    IF ORIGINAL_LOGIN() = N'CORP\Sales Team' OR ISNULL(IS_MEMBER(N'CORP\Sales Team'), 0) = 1
+        PRINT N'Login [CORP\Sales Team] lets in the login that runs this script and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'CORP\Sales Team')
+        PRINT N'Login [CORP\Sales Team] owns a database and is kept.';
+    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'CORP\Sales Team')
+        PRINT N'Login [CORP\Sales Team] owns an Agent job and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'CORP\Sales Team')
+        PRINT N'Login [CORP\Sales Team] owns a server role and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'CORP\Sales Team')
+        PRINT N'Login [CORP\Sales Team] owns an endpoint and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'CORP\Sales Team' OR original_login_name = N'CORP\Sales Team')
+        PRINT N'Login [CORP\Sales Team] is connected and is kept.';
+    ELSE
+        DROP LOGIN [CORP\Sales Team];
+END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
     CREATE LOGIN [CORP\Sales Team] FROM WINDOWS WITH DEFAULT_LANGUAGE = [us_english];
@@ -388,8 +403,23 @@ ELSE
 GO
 
 -- Login: [CORP\dba]
-IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba') AND ORIGINAL_LOGIN() <> N'CORP\dba'
-    DROP LOGIN [CORP\dba];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba')
+BEGIN
+    IF ORIGINAL_LOGIN() = N'CORP\dba'
+        PRINT N'Login [CORP\dba] runs this script and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'CORP\dba')
+        PRINT N'Login [CORP\dba] owns a database and is kept.';
+    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'CORP\dba')
+        PRINT N'Login [CORP\dba] owns an Agent job and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'CORP\dba')
+        PRINT N'Login [CORP\dba] owns a server role and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'CORP\dba')
+        PRINT N'Login [CORP\dba] owns an endpoint and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'CORP\dba' OR original_login_name = N'CORP\dba')
+        PRINT N'Login [CORP\dba] is connected and is kept.';
+    ELSE
+        DROP LOGIN [CORP\dba];
+END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba')
     CREATE LOGIN [CORP\dba] FROM WINDOWS WITH DEFAULT_DATABASE = [master], DEFAULT_LANGUAGE = [us_english];
@@ -403,8 +433,23 @@ GO
 -- [NT SERVICE\SQLSERVERAGENT]: built-in login, passed over.
 
 -- Login: [app_user]
-IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user') AND ORIGINAL_LOGIN() <> N'app_user'
-    DROP LOGIN [app_user];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user')
+BEGIN
+    IF ORIGINAL_LOGIN() = N'app_user'
+        PRINT N'Login [app_user] runs this script and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'app_user')
+        PRINT N'Login [app_user] owns a database and is kept.';
+    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'app_user')
+        PRINT N'Login [app_user] owns an Agent job and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'app_user')
+        PRINT N'Login [app_user] owns a server role and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'app_user')
+        PRINT N'Login [app_user] owns an endpoint and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'app_user' OR original_login_name = N'app_user')
+        PRINT N'Login [app_user] is connected and is kept.';
+    ELSE
+        DROP LOGIN [app_user];
+END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user')
     CREATE LOGIN [app_user] WITH PASSWORD = 0x0200FE91FDE6249CA2880E2E4ED3E9632570CCAECA174FC56644211F291651494410FED754AC785DCC93EFB07818FEA83B6440E4EE951097B431756B2719282793E2FAA3DB70 HASHED, SID = 0x93EA600E82B9EFFCFE9FFFCA19724CB5, DEFAULT_LANGUAGE = [us_english], CHECK_POLICY = ON, CHECK_EXPIRATION = OFF;
@@ -417,8 +462,23 @@ ALTER SERVER ROLE [dbcreator] ADD MEMBER [app_user];
 GO
 
 -- Login: [legacy]]login]
-IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'legacy]login') AND ORIGINAL_LOGIN() <> N'legacy]login'
-    DROP LOGIN [legacy]]login];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'legacy]login')
+BEGIN
+    IF ORIGINAL_LOGIN() = N'legacy]login'
+        PRINT N'Login [legacy]]login] runs this script and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'legacy]login')
+        PRINT N'Login [legacy]]login] owns a database and is kept.';
+    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'legacy]login')
+        PRINT N'Login [legacy]]login] owns an Agent job and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'legacy]login')
+        PRINT N'Login [legacy]]login] owns a server role and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'legacy]login')
+        PRINT N'Login [legacy]]login] owns an endpoint and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'legacy]login' OR original_login_name = N'legacy]login')
+        PRINT N'Login [legacy]]login] is connected and is kept.';
+    ELSE
+        DROP LOGIN [legacy]]login];
+END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'legacy]login')
     CREATE LOGIN [legacy]]login] WITH PASSWORD = 0x0200023FE3917794E24C23BA0EC21AD8904A832BCAE0326250EA706851120396B5E6FB5E3AFED9CF279B3AB6F745518D40C2730E7F98939CEB018A1A75117DE4A2E9058CC40B HASHED, SID = 0xFE9E1CAED8015112B423CA801183BF5A, DEFAULT_DATABASE = [master], DEFAULT_LANGUAGE = [us_english], CHECK_POLICY = ON, CHECK_EXPIRATION = OFF;
@@ -427,8 +487,23 @@ ALTER LOGIN [legacy]]login] DISABLE;
 GO
 
 -- Login: [report'reader]
-IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'report''reader') AND ORIGINAL_LOGIN() <> N'report''reader'
-    DROP LOGIN [report'reader];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'report''reader')
+BEGIN
+    IF ORIGINAL_LOGIN() = N'report''reader'
+        PRINT N'Login [report''reader] runs this script and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'report''reader')
+        PRINT N'Login [report''reader] owns a database and is kept.';
+    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'report''reader')
+        PRINT N'Login [report''reader] owns an Agent job and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'report''reader')
+        PRINT N'Login [report''reader] owns a server role and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'report''reader')
+        PRINT N'Login [report''reader] owns an endpoint and is kept.';
+    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'report''reader' OR original_login_name = N'report''reader')
+        PRINT N'Login [report''reader] is connected and is kept.';
+    ELSE
+        DROP LOGIN [report'reader];
+END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'report''reader')
     CREATE LOGIN [report'reader] WITH PASSWORD = 0x0200312F7621A0FF534F0F0EB6648193DFF67949E132A7466FAFEFF169B6D5DE618B7126EF39ABFF3D31FACD11BF113F9C46C9F676FE13F93C81E41B9D1EE315F948DF65D0C2 HASHED, SID = 0xA9F1FA41F8EB0238208A0EB733AF548F, DEFAULT_LANGUAGE = [us_english], CHECK_POLICY = ON, CHECK_EXPIRATION = OFF;
