@@ -184,8 +184,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       b.Comment(fmt::format("The database is READ_ONLY; when everything is loaded: ALTER DATABASE {} SET READ_ONLY;", qdb));
   }
 
-  b.Line(fmt::format("USE {};", qdb));
-  b.Go();
+  x.UseDatabase(b);
 
   if (o.primary) {
     // Schemas: owned by dbo or a fixed role here; the owner's own script hands over the others.
@@ -307,6 +306,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     }
     if (!b.BatchEmpty()) b.Go();
   }
+  b.Line("SET NOEXEC OFF;");
+  b.Go();
   return b.Finish();
 }
 

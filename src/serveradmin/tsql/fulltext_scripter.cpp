@@ -100,7 +100,13 @@ std::string DatabaseScripter::ScriptFulltextCatalog(const catalog::FulltextCatal
         b.Line(PermissionStatement(*p, "FULLTEXT CATALOG::" + Q(f.name), "", Q(grantee)));
       }
   }
-  return b.FinishWithoutGo();
+  std::string text = b.FinishWithoutGo();
+  // The database file writes the GO after the text: the catalog's last batch is the one that
+  // ends the stop guard of its USE.
+  if (!o.headers || text.empty()) return text;
+  ScriptBuilder use;
+  x.UseDatabase(use);
+  return use.Finish() + text + "GO" + std::string(kNewline) + "SET NOEXEC OFF;" + std::string(kNewline);
 }
 
 }  // namespace vantorel::tsql

@@ -76,7 +76,7 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     x.ObjectPermissions(b, v.object.object_id, full, nullptr);
     b.Go();
   }
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type,
@@ -124,7 +124,7 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
     x.ObjectPermissions(b, p.object.object_id, full, nullptr);
     b.Go();
   }
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type,
@@ -173,7 +173,7 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     x.ObjectPermissions(b, f.object.object_id, full, nullptr);
     b.Go();
   }
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const {
@@ -197,7 +197,7 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
     if (HasText(r.module))
       x.ExtendedProperties(b, 1, r.object.object_id, 0, "SCHEMA", x.SchemaOf(r.object.schema_id), "RULE", r.object.name);
   }
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
@@ -224,7 +224,7 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
       x.ExtendedProperties(b, 1, d.object.object_id, 0, "SCHEMA", x.SchemaOf(d.object.schema_id), "DEFAULT",
                            d.object.name);
   }
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 }  // namespace vantorel::tsql

@@ -142,7 +142,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
     }
     w.Permissions();
     if (!b.BatchEmpty()) b.Go();
-    return b.Finish();
+    return x.InDatabase(o, b.Finish());
   }
 
   // Users this script cannot make again are not dropped either.
@@ -203,7 +203,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Comment("Its role memberships, the schemas it owns and these permissions are not scripted either:");
       w.PermissionsAsNotes();
       b.Go();
-      return b.Finish();
+      return x.InDatabase(o, b.Finish());
     }
     if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", qu));
     w.FixedRoleMemberships();
@@ -212,7 +212,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   }
   if (creates) w.Permissions();
   if (!b.BatchEmpty()) b.Go();
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type,
@@ -246,7 +246,7 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
     }
     w.Permissions();
     if (!b.BatchEmpty()) b.Go();
-    return b.Finish();
+    return x.InDatabase(o, b.Finish());
   }
 
   if (o.headers) b.Comment("Database role " + qr);
@@ -280,7 +280,7 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
   }
   w.Permissions();
   if (!b.BatchEmpty()) b.Go();
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 }  // namespace vantorel::tsql

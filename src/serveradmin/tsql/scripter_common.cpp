@@ -93,6 +93,33 @@ void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view n
   b.Go();
 }
 
+void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
+  b.Line(fmt::format("USE {};", Q(db.name)));
+  b.Go();
+  // A failed USE leaves the session where it was (master, mostly): nothing after it may run.
+  std::string message = fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name));
+  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
+  b.Line(fmt::format("IF DB_NAME() <> {}", L(db.name)));
+  b.Line("BEGIN");
+  b.Line(fmt::format("    RAISERROR({}, 16, 1);", L(message)));
+  b.Line("    SET NOEXEC ON;");
+  b.Line("END");
+  b.Go();
+}
+
+std::string DatabaseScripter::Context::InDatabase(const Options& o, std::string script) const {
+  if (!o.headers || script.empty()) return script;
+  ScriptBuilder b;
+  UseDatabase(b);
+  std::string out = b.Finish();
+  out += script;
+  out += "SET NOEXEC OFF;";
+  out += kNewline;
+  out += "GO";
+  out += kNewline;
+  return out;
+}
+
 void DropBoundViews(ScriptBuilder& b, std::string_view object) {
   // Views and functions bound to the object (WITH SCHEMABINDING, directly or through others)
   // would block its drop: they are dropped, last-built first, and the views and procedures

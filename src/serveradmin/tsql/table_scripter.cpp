@@ -513,7 +513,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   if (t.is_memory_optimized) {
     b.Comment("Table " + w.full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
     b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
-    return b.Finish();
+    return x.InDatabase(o, b.Finish());
   }
   if (t.temporal_type == 2)
     b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
@@ -539,7 +539,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
     if (!b.BatchEmpty()) b.Go();
   }
   w.DisabledIndexes();
-  return b.Finish();
+  return x.InDatabase(o, b.Finish());
 }
 
 }  // namespace vantorel::tsql

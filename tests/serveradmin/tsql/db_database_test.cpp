@@ -1,5 +1,7 @@
 // The database file: files and filegroups in their units, collation, options, owner,
 // schemas, partition schemes and the permissions of the fixed principals; full-text catalogs.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "db_test_fixture.h"
@@ -107,6 +109,12 @@ GO
 -- Filegroup [Archive] is READ_ONLY; once its tables are loaded: ALTER DATABASE [Sales] MODIFY FILEGROUP [Archive] READ_ONLY;
 USE [Sales];
 GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 IF SCHEMA_ID(N'reports') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[reports]' + N' AUTHORIZATION ' + N'[dbo]');
 IF SCHEMA_ID(N'sales') IS NULL
@@ -114,6 +122,8 @@ IF SCHEMA_ID(N'sales') IS NULL
 GO
 GRANT CONNECT TO [guest];
 GRANT SHOWPLAN TO [public];
+GO
+SET NOEXEC OFF;
 GO
 )"));
   EXPECT_EQ(testing::CheckWellFormed(text), "");
@@ -243,7 +253,7 @@ TEST(FulltextCatalogScript, GuardedDropCreateAndOwner) {
   f.c().fulltext_catalogs[5] = cat;
   f.Grant(23, 5, 0, "REFERENCES");
   const std::string text = f.Scripter()->ScriptFulltextCatalog(cat, ScriptType::Common, Script2Type::FullTextCat);
-  EXPECT_EQ(text, Crlf(R"(-- Full-text catalog [Docs]
+  EXPECT_EQ(text, testing::SalesUse() + Crlf(R"(-- Full-text catalog [Docs]
 IF EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'Docs')
     AND NOT EXISTS (SELECT 1 FROM sys.fulltext_indexes AS i JOIN sys.fulltext_catalogs AS c
         ON c.fulltext_catalog_id = i.fulltext_catalog_id WHERE c.name = N'Docs')
@@ -251,9 +261,75 @@ IF EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'Docs')
 IF NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'Docs')
     CREATE FULLTEXT CATALOG [Docs] WITH ACCENT_SENSITIVITY = OFF AS DEFAULT AUTHORIZATION [dbo];
 GRANT REFERENCES ON FULLTEXT CATALOG::[Docs] TO [public];
+GO
+SET NOEXEC OFF;
 )"));
   // The database file writes GO after each catalog: the text must not end in one.
   EXPECT_NE(text.substr(text.size() - 4), "GO\r\n");
+}
+
+// A kind file opened alone must not act on the login's default database: each object's
+// script begins in its own database and stops when that database is not there.
+TEST(DatabaseContext, EveryObjectScriptBeginsWithItsDatabase) {
+  DbFixture f;
+  f.db->name = "O'Brien 100%";
+  auto& t = f.AddTable("t", {DbFixture::Col(1, "a", "int")});
+  auto& v = f.AddView("v", "CREATE VIEW v AS SELECT a FROM dbo.t");
+  auto& user = f.AddPrincipal("Mary", "S");
+  auto& role = f.AddPrincipal("Clerks", "R");
+  catalog::Procedure p;
+  p.object = DbFixture::Obj(f.next_id++, 1, "p", "P");
+  p.module.definition = "CREATE PROCEDURE p AS SELECT 1";
+  f.c().procedures[p.object.object_id] = p;
+  catalog::RuleObject r;
+  r.object = DbFixture::Obj(f.next_id++, 1, "r", "R");
+  r.module.definition = "CREATE RULE r AS @v > 0";
+  f.c().rules[r.object.object_id] = r;
+  catalog::UserType ut;
+  ut.user_type_id = 257;
+  ut.schema_id = 1;
+  ut.name = "code";
+  ut.base_type_name = "char";
+  ut.max_length = 4;
+  f.c().types[257] = ut;
+  auto s = f.Scripter();
+  const std::string use = Crlf(R"(USE [O'Brien 100%];
+GO
+IF DB_NAME() <> N'O''Brien 100%'
+BEGIN
+    RAISERROR(N'Database [O''Brien 100%%] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+)");
+  struct Case {
+    const char* kind;
+    std::function<std::string(int32_t)> script;
+  };
+  const Case cases[] = {
+      {"table", [&](int32_t w) { return s->ScriptTable(t, w, 0); }},
+      {"view", [&](int32_t w) { return s->ScriptView(v, w, 0); }},
+      {"procedure", [&](int32_t w) { return s->ScriptProcedure(f.c().procedures.begin()->second, w, 0); }},
+      {"rule", [&](int32_t w) { return s->ScriptRule(f.c().rules.begin()->second, w, 0); }},
+      {"user", [&](int32_t w) { return s->ScriptUser(user, w, 0); }},
+      {"role", [&](int32_t w) { return s->ScriptRole(role, w, 0); }},
+      {"type", [&](int32_t w) { return s->ScriptUserType(f.c().types.at(257), w, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string text = c.script(ScriptType::Common);
+    EXPECT_EQ(text.substr(0, use.size()), use);
+    const std::string end = "SET NOEXEC OFF;\r\nGO\r\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_EQ(testing::CheckWellFormed(text), "");
+    // Without headers the script is the bare statements (the caller sets the database).
+    EXPECT_EQ(c.script(ScriptType::Common & ~ScriptType::IncludeHeaders).find("USE "), std::string::npos);
+  }
+  // The database file stops after a failed CREATE DATABASE instead of going on in master.
+  const std::string db = s->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(db.find(use + "IF SCHEMA_ID"), std::string::npos) << db;
+  EXPECT_EQ(db.substr(db.size() - 21), "SET NOEXEC OFF;\r\nGO\r\n");
 }
 
 }  // namespace

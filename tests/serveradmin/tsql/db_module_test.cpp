@@ -18,7 +18,7 @@ TEST(ModuleScript, ViewGolden) {
   f.Grant(1, v.object.object_id, app.principal_id, "SELECT", "W");
   f.Grant(1, v.object.object_id, app.principal_id, "UPDATE", "D", 2);
   const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
-  EXPECT_EQ(text, Crlf(R"(-- View [sales].[ActiveCustomers]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- View [sales].[ActiveCustomers]
 IF OBJECT_ID(N'[sales].[ActiveCustomers]', N'V') IS NOT NULL
 BEGIN
     DROP VIEW [sales].[ActiveCustomers];
@@ -33,7 +33,7 @@ GO
 GRANT SELECT ON OBJECT::[sales].[ActiveCustomers] TO [app] WITH GRANT OPTION;
 -- D UPDATE on column 2 of [sales].[ActiveCustomers] for [app] is NOT scripted: the catalog read does not name the columns of views.
 GO
-)"));
+)")));
 }
 
 // A grantee the catalog read does not hold never becomes "TO []".

@@ -79,7 +79,7 @@ struct OrdersFixture : DbFixture {
 TEST(TableScript, WholeTableGolden) {
   OrdersFixture f;
   const std::string text = f.Scripter()->ScriptTable(*f.orders, ScriptType::Tables, 0);
-  EXPECT_EQ(text, Crlf(R"(-- Table [sales].[Orders]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- Table [sales].[Orders]
 IF OBJECT_ID(N'[sales].[Orders]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -136,7 +136,7 @@ GO
 GRANT SELECT ON OBJECT::[sales].[Orders] TO [reporting];
 DENY SELECT ON OBJECT::[sales].[Orders] ([Total]) TO [reporting];
 GO
-)"));
+)")));
   EXPECT_EQ(testing::CheckWellFormed(text), "");
 }
 

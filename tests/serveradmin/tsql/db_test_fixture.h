@@ -174,6 +174,21 @@ struct DbFixture {
   std::unique_ptr<DatabaseScripter> Scripter() { return std::make_unique<DatabaseScripter>(server, *db); }
 };
 
+// The USE and stop guard that, with IncludeHeaders, begin each object script of [Sales].
+inline std::string SalesUse() {
+  return Crlf(R"(USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+)");
+}
+// An object script of [Sales] as the scripter writes it with IncludeHeaders.
+inline std::string InSales(std::string_view script) { return SalesUse() + std::string(script) + "SET NOEXEC OFF;\r\nGO\r\n"; }
+
 // Every batch ends with GO on its own line, lines end in CR LF, and every batch reads
 // cleanly (identifiers, literals and comments closed). Empty when so, else what is wrong.
 inline std::string CheckWellFormed(std::string_view text) {

@@ -30,7 +30,7 @@ TEST(UserTypeScript, AliasTypeGolden) {
   auto& app = f.AddPrincipal("app", "S");
   f.Grant(6, 257, app.principal_id, "REFERENCES");
   const std::string text = f.Scripter()->ScriptUserType(t, ScriptType::Common, 0);
-  EXPECT_EQ(text, Crlf(R"(-- User-defined datatype [sales].[Phone]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- User-defined datatype [sales].[Phone]
 IF TYPE_ID(N'[sales].[Phone]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales].[Phone]'))
     AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[sales].[Phone]'))
@@ -44,7 +44,7 @@ EXEC sp_bindefault N'[dbo].[NoPhone]', N'[sales].[Phone]';
 GO
 GRANT REFERENCES ON TYPE::[sales].[Phone] TO [app];
 GO
-)"));
+)")));
 }
 
 TEST(UserTypeScript, TableTypeAndOrder) {
@@ -93,7 +93,7 @@ TEST(UserTypeScript, TableTypeAndOrder) {
   // Alias types before CLR types before table types.
   EXPECT_EQ(s->UserTypeOrder(), (std::vector<int32_t>{301, 302, 300}));
   const std::string text = s->ScriptUserType(tt, ScriptType::Common & ~ScriptType::Drops, 0);
-  EXPECT_EQ(text, Crlf(R"(-- User-defined datatype [dbo].[OrderLines]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- User-defined datatype [dbo].[OrderLines]
 IF TYPE_ID(N'[dbo].[OrderLines]') IS NULL
 CREATE TYPE [dbo].[OrderLines] AS TABLE (
     [LineNo] int NOT NULL,
@@ -103,7 +103,7 @@ CREATE TYPE [dbo].[OrderLines] AS TABLE (
     CHECK ([LineNo]>(0))
 );
 GO
-)"));
+)")));
   // Before 2014 a table type cannot hold an index of its own: said, not dropped silently.
   DbFixture old(11);
   old.c().types[300] = tt;

@@ -47,13 +47,29 @@ ALTER AUTHORIZATION ON DATABASE::[Sales] TO [CORP\dba];
 GO
 USE [Sales];
 GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 IF SCHEMA_ID(N'sales') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
 GO
 REVOKE CONNECT FROM [guest];
 GO
+SET NOEXEC OFF;
+GO
 
 === Tables
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[Region]]Codes]
 IF OBJECT_ID(N'[sales].[Region]]Codes]', N'U') IS NOT NULL
 BEGIN
@@ -80,7 +96,17 @@ CREATE TABLE [sales].[Region]]Codes] (
     CONSTRAINT [PK_Region]]Codes] PRIMARY KEY CLUSTERED ([region_code] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
 ) ON [PRIMARY];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[customers]
 IF OBJECT_ID(N'[sales].[customers]', N'U') IS NOT NULL
 BEGIN
@@ -119,7 +145,17 @@ CREATE UNIQUE NONCLUSTERED INDEX [IX_customers_email] ON [sales].[customers] ([e
 GO
 ALTER TABLE [sales].[customers] WITH CHECK ADD CONSTRAINT [FK_customers_region] FOREIGN KEY ([region_code]) REFERENCES [sales].[Region]]Codes] ([region_code]);
 GO
+SET NOEXEC OFF;
+GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[orders]
 IF OBJECT_ID(N'[sales].[orders]', N'U') IS NOT NULL
 BEGIN
@@ -152,7 +188,17 @@ CREATE NONCLUSTERED INDEX [IX_orders_customer] ON [sales].[orders] ([customer_id
 GO
 ALTER TABLE [sales].[orders] WITH CHECK ADD CONSTRAINT [FK_orders_customers] FOREIGN KEY ([customer_id]) REFERENCES [sales].[customers] ([customer_id]);
 GO
+SET NOEXEC OFF;
+GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[order_lines]
 IF OBJECT_ID(N'[sales].[order_lines]', N'U') IS NOT NULL
 BEGIN
@@ -193,8 +239,18 @@ ALTER TABLE [sales].[order_lines] NOCHECK CONSTRAINT [CK_order_lines_quantity];
 GO
 ALTER TABLE [sales].[order_lines] WITH CHECK ADD CONSTRAINT [FK_order_lines_orders] FOREIGN KEY ([order_id]) REFERENCES [sales].[orders] ([order_id]) ON DELETE CASCADE;
 GO
+SET NOEXEC OFF;
+GO
 
 === Views
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- View [sales].[open_orders]
 IF OBJECT_ID(N'[sales].[open_orders]', N'V') IS NOT NULL
 BEGIN
@@ -209,8 +265,18 @@ CREATE VIEW sales.open_orders AS SELECT order_id, customer_id FROM sales.orders 
 GO
 GRANT SELECT ON OBJECT::[sales].[open_orders] TO [report'reader];
 GO
+SET NOEXEC OFF;
+GO
 
 === Procs
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Function [sales].[fn_line_total]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_line_total]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
@@ -229,7 +295,17 @@ BEGIN
   RETURN @quantity * @unit_price
 END
 GO
+SET NOEXEC OFF;
+GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Function [sales].[fn_order_totals]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_order_totals]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
@@ -250,7 +326,17 @@ WHERE o.customer_id = @customer_id GROUP BY o.order_id
 GO
 GRANT SELECT ON OBJECT::[sales].[fn_order_totals] TO [order_entry];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [sales].[place_order]
 IF OBJECT_ID(N'[sales].[place_order]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales].[place_order]'), N'IsProcedure') = 1
     DROP PROCEDURE [sales].[place_order];
@@ -266,10 +352,20 @@ SELECT SCOPE_IDENTITY()
 GO
 GRANT EXECUTE ON OBJECT::[sales].[place_order] TO [order_entry];
 GO
+SET NOEXEC OFF;
+GO
 
 === Rules
 === Defaults
 === Users
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User [CORP\Sales Team]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\Sales Team' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
@@ -281,7 +377,17 @@ GO
 IF DATABASE_PRINCIPAL_ID(N'CORP\Sales Team') IS NULL
     CREATE USER [CORP\Sales Team] FOR LOGIN [CORP\Sales Team] WITH DEFAULT_SCHEMA = [sales];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User [report'reader]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'report''reader' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
@@ -293,8 +399,18 @@ GO
 IF DATABASE_PRINCIPAL_ID(N'report''reader') IS NULL
     CREATE USER [report'reader] FOR LOGIN [report'reader] WITH DEFAULT_SCHEMA = [sales];
 GO
+SET NOEXEC OFF;
+GO
 
 === DBRoles
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Database role [order_entry]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'order_entry' AND type IN (N'R'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
@@ -305,6 +421,8 @@ GO
 IF DATABASE_PRINCIPAL_ID(N'order_entry') IS NULL
     CREATE ROLE [order_entry] AUTHORIZATION [dbo];
 ALTER ROLE [order_entry] ADD MEMBER [CORP\Sales Team];
+GO
+SET NOEXEC OFF;
 GO
 
 === UDTs

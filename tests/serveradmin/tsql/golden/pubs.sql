@@ -43,6 +43,12 @@ ALTER AUTHORIZATION ON DATABASE::[pubs] TO [sa];
 GO
 USE [pubs];
 GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 IF SCHEMA_ID(N'reports') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[reports]' + N' AUTHORIZATION ' + N'[dbo]');
 IF SCHEMA_ID(N'sales ops') IS NULL
@@ -50,7 +56,17 @@ IF SCHEMA_ID(N'sales ops') IS NULL
 GO
 REVOKE CONNECT FROM [guest];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Full-text catalog [PubsCatalog]
 IF EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'PubsCatalog')
     AND NOT EXISTS (SELECT 1 FROM sys.fulltext_indexes AS i JOIN sys.fulltext_catalogs AS c
@@ -58,9 +74,19 @@ IF EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'PubsCatalog')
     DROP FULLTEXT CATALOG [PubsCatalog];
 IF NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE name = N'PubsCatalog')
     CREATE FULLTEXT CATALOG [PubsCatalog] WITH ACCENT_SENSITIVITY = ON AS DEFAULT AUTHORIZATION [dbo];
+GO
+SET NOEXEC OFF;
 
 GO
 === Tables
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [dbo].[authors]
 IF OBJECT_ID(N'[dbo].[authors]', N'U') IS NOT NULL
 BEGIN
@@ -104,7 +130,17 @@ GO
 GRANT SELECT ON OBJECT::[dbo].[authors] TO [SalesReaders];
 GRANT SELECT ON OBJECT::[dbo].[authors] ([au_lname]) TO [audit_writer];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [dbo].[publishers]
 IF OBJECT_ID(N'[dbo].[publishers]', N'U') IS NOT NULL
 BEGIN
@@ -135,7 +171,17 @@ CREATE TABLE [dbo].[publishers] (
     CONSTRAINT [UPKCL_pubind] PRIMARY KEY CLUSTERED ([pub_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
 ) ON [PRIMARY];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [dbo].[titles]
 IF OBJECT_ID(N'[dbo].[titles]', N'U') IS NOT NULL
 BEGIN
@@ -201,7 +247,17 @@ GO
 GRANT SELECT ON OBJECT::[dbo].[titles] TO [SalesReaders];
 DENY DELETE ON OBJECT::[dbo].[titles] TO [report reader];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [dbo].[employee]
 IF OBJECT_ID(N'[dbo].[employee]', N'U') IS NOT NULL
 BEGIN
@@ -247,7 +303,17 @@ CREATE TRIGGER [dbo].[employee_insupd] ON [dbo].[employee] FOR INSERT, UPDATE AS
 IF EXISTS (SELECT * FROM inserted WHERE manager_id = emp_id)
   RAISERROR ('An employee cannot manage himself.', 16, 1)
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [dbo].[pub_info]
 IF OBJECT_ID(N'[dbo].[pub_info]', N'U') IS NOT NULL
 BEGIN
@@ -277,7 +343,17 @@ CREATE TABLE [dbo].[pub_info] (
 GO
 ALTER TABLE [dbo].[pub_info] WITH CHECK ADD CONSTRAINT [FK__pub_info__pub_id] FOREIGN KEY ([pub_id]) REFERENCES [dbo].[publishers] ([pub_id]);
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [dbo].[titleauthor]
 IF OBJECT_ID(N'[dbo].[titleauthor]', N'U') IS NOT NULL
 BEGIN
@@ -311,7 +387,17 @@ GO
 ALTER TABLE [dbo].[titleauthor] WITH CHECK ADD CONSTRAINT [FK__titleauth__au_id] FOREIGN KEY ([au_id]) REFERENCES [dbo].[authors] ([au_id]) ON DELETE CASCADE;
 ALTER TABLE [dbo].[titleauthor] WITH CHECK ADD CONSTRAINT [FK__titleauth__title] FOREIGN KEY ([title_id]) REFERENCES [dbo].[titles] ([title_id]) ON DELETE CASCADE ON UPDATE CASCADE;
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales ops].[order details]
 IF OBJECT_ID(N'[sales ops].[order details]', N'U') IS NOT NULL
 BEGIN
@@ -366,8 +452,18 @@ CREATE TABLE [sales ops].[order details] (
 GO
 ALTER TABLE [sales ops].[order details] WITH CHECK ADD CONSTRAINT [FK_order_details_title] FOREIGN KEY ([title_id]) REFERENCES [dbo].[titles] ([title_id]) ON DELETE SET NULL;
 GO
+SET NOEXEC OFF;
+GO
 
 === Views
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- View [dbo].[titleview]
 IF OBJECT_ID(N'[dbo].[titleview]', N'V') IS NOT NULL
 BEGIN
@@ -386,7 +482,17 @@ WHERE authors.au_id = titleauthor.au_id AND titles.title_id = titleauthor.title_
 GO
 GRANT SELECT ON OBJECT::[dbo].[titleview] TO [PubsApp];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- View [reports].[author titles]
 IF OBJECT_ID(N'[reports].[author titles]', N'V') IS NOT NULL
 BEGIN
@@ -399,7 +505,17 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE VIEW reports.[author titles] AS SELECT au_lname, title FROM dbo.titleview
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- View [sales ops].[v_order_totals]
 IF OBJECT_ID(N'[sales ops].[v_order_totals]', N'V') IS NOT NULL
 BEGIN
@@ -414,8 +530,18 @@ CREATE VIEW [sales ops].v_order_totals WITH SCHEMABINDING AS
 SELECT d.title_id, SUM(d.qty) AS total_qty, COUNT_BIG(*) AS lines
 FROM [sales ops].[order details] AS d GROUP BY d.title_id
 GO
+SET NOEXEC OFF;
+GO
 
 === Procs
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [dbo].[byroyalty]
 IF OBJECT_ID(N'[dbo].[byroyalty]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[dbo].[byroyalty]'), N'IsProcedure') = 1
     DROP PROCEDURE [dbo].[byroyalty];
@@ -430,7 +556,17 @@ SELECT au_id FROM titleauthor WHERE titleauthor.royaltyper = @percentage
 GO
 GRANT EXECUTE ON OBJECT::[dbo].[byroyalty] TO [Editors];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [dbo].[reptq1]
 IF OBJECT_ID(N'[dbo].[reptq1]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[dbo].[reptq1]'), N'IsProcedure') = 1
     DROP PROCEDURE [dbo].[reptq1];
@@ -443,14 +579,34 @@ CREATE PROCEDURE [dbo].[reptq1] AS
 SELECT pub_id, COUNT(*) AS titles, AVG(price) AS avg_price FROM titles
 WHERE price IS NOT NULL GROUP BY pub_id ORDER BY pub_id
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [dbo].[royalty_calc]
 -- Procedure [dbo].[royalty_calc] is not dropped: this script cannot create it again, so one that exists is kept.
 GO
 -- Procedure [dbo].[royalty_calc] was created WITH ENCRYPTION: its text cannot be read from the catalog,
 -- so it is NOT re-created by this script. Create it from its source.
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [sales ops].[get 'order']
 IF OBJECT_ID(N'[sales ops].[get ''order'']') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales ops].[get ''order'']'), N'IsProcedure') = 1
     DROP PROCEDURE [sales ops].[get 'order'];
@@ -463,8 +619,18 @@ CREATE PROCEDURE [sales ops].[get 'order'] @ord_num varchar(20)
 AS
 SELECT * FROM [sales ops].[order details] WHERE ord_num = @ord_num -- 'quoted'
 GO
+SET NOEXEC OFF;
+GO
 
 === Rules
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Rule [dbo].[id_rule]
 IF OBJECT_ID(N'[dbo].[id_rule]', N'R') IS NOT NULL
 BEGIN
@@ -489,7 +655,17 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE RULE [dbo].[id_rule] AS @id LIKE '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]'
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Rule [dbo].[phone_rule]
 IF OBJECT_ID(N'[dbo].[phone_rule]', N'R') IS NOT NULL
 BEGIN
@@ -514,7 +690,17 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE RULE [dbo].[phone_rule] AS @phone LIKE '[0-9][0-9][0-9] [0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]'
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Rule [dbo].[zip_rule]
 IF OBJECT_ID(N'[dbo].[zip_rule]', N'R') IS NOT NULL
 BEGIN
@@ -539,8 +725,18 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE RULE [dbo].[zip_rule] AS @zip LIKE '[0-9][0-9][0-9][0-9][0-9]'
 GO
+SET NOEXEC OFF;
+GO
 
 === Defaults
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Default [dbo].[default_phone]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[default_phone]', N'D') AND parent_object_id = 0)
 BEGIN
@@ -565,7 +761,17 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE DEFAULT [dbo].[default_phone] AS 'UNKNOWN'
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Default [dbo].[default_zero]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[default_zero]', N'D') AND parent_object_id = 0)
 BEGIN
@@ -590,8 +796,18 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE DEFAULT [dbo].[default_zero] AS 0
 GO
+SET NOEXEC OFF;
+GO
 
 === Users
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User [CORP\dba]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\dba' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\dba'))
@@ -603,7 +819,17 @@ GO
 IF DATABASE_PRINCIPAL_ID(N'CORP\dba') IS NULL
     CREATE USER [CORP\dba] FOR LOGIN [CORP\dba] WITH DEFAULT_SCHEMA = [dbo];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User [app_user]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'app_user' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'app_user'))
@@ -615,7 +841,17 @@ GO
 IF DATABASE_PRINCIPAL_ID(N'app_user') IS NULL
     CREATE USER [app_user] FOR LOGIN [app_user] WITH DEFAULT_SCHEMA = [dbo];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User [audit_writer]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'audit_writer' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'audit_writer'))
@@ -626,7 +862,17 @@ GO
 IF DATABASE_PRINCIPAL_ID(N'audit_writer') IS NULL
     CREATE USER [audit_writer] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User [report reader]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'report reader' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report reader'))
@@ -640,8 +886,18 @@ IF DATABASE_PRINCIPAL_ID(N'report reader') IS NULL
 ALTER ROLE [db_datareader] ADD MEMBER [report reader];
 ALTER AUTHORIZATION ON SCHEMA::[reports] TO [report reader];
 GO
+SET NOEXEC OFF;
+GO
 
 === DBRoles
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Application role [PubsApp]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'PubsApp' AND type IN (N'A'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'PubsApp'))
@@ -659,7 +915,17 @@ BEGIN
     EXEC (N'CREATE APPLICATION ROLE ' + N'[PubsApp]' + N' WITH PASSWORD = N''' + @password + N'''' + N', DEFAULT_SCHEMA = [dbo]');
 END
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Database role [SalesReaders]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'SalesReaders' AND type IN (N'R'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'SalesReaders'))
@@ -672,7 +938,17 @@ IF DATABASE_PRINCIPAL_ID(N'SalesReaders') IS NULL
 ALTER ROLE [SalesReaders] ADD MEMBER [app_user];
 ALTER ROLE [SalesReaders] ADD MEMBER [report reader];
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Database role [Editors]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Editors' AND type IN (N'R'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Editors'))
@@ -690,8 +966,18 @@ GRANT CREATE TABLE TO [Editors];
 GRANT CREATE VIEW TO [Editors] WITH GRANT OPTION;
 GRANT SELECT ON SCHEMA::[sales ops] TO [SalesReaders];
 GO
+SET NOEXEC OFF;
+GO
 
 === UDTs
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User-defined datatype [dbo].[id_code]
 IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[id_code]'))
@@ -703,7 +989,17 @@ IF TYPE_ID(N'[dbo].[id_code]') IS NULL
 GO
 EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[id_code]';
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User-defined datatype [dbo].[phone_number]
 IF TYPE_ID(N'[dbo].[phone_number]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[phone_number]'))
@@ -716,7 +1012,17 @@ GO
 EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[phone_number]';
 EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[phone_number]';
 GO
+SET NOEXEC OFF;
+GO
 
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- User-defined datatype [sales ops].[OrderLineList]
 IF TYPE_ID(N'[sales ops].[OrderLineList]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales ops].[OrderLineList]'))
@@ -729,5 +1035,7 @@ CREATE TYPE [sales ops].[OrderLineList] AS TABLE (
     [qty] smallint NOT NULL,
     PRIMARY KEY CLUSTERED ([title_id] ASC)
 );
+GO
+SET NOEXEC OFF;
 GO
 
