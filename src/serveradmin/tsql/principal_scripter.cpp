@@ -36,6 +36,28 @@ bool UserCreatable(const catalog::DatabasePrincipal& u) {
 
 namespace {
 
+// The server's own users (##MS_…##) are never scripted, so nothing adds them to a role.
+bool IsBuiltInName(const std::string& name) {
+  return name.size() > 4 && name.compare(0, 2, "##") == 0 && name.compare(name.size() - 2, 2, "##") == 0;
+}
+
+}  // namespace
+
+bool IsShippedRole(const DatabaseScripter::Context& x, const catalog::DatabasePrincipal& p) {
+  if (!x.is_system_database || p.type != "R") return false;
+  static const char* const kExact[] = {"SQLAgentUserRole", "SQLAgentReaderRole", "SQLAgentOperatorRole",
+                                       "DatabaseMailUserRole", "PolicyAdministratorRole", "ServerGroupAdministratorRole",
+                                       "ServerGroupReaderRole", "TargetServersRole", "UtilityCMRReader",
+                                       "UtilityIMRReader", "UtilityIMRWriter"};
+  for (const char* n : kExact)
+    if (p.name == n) return true;
+  for (const char* prefix : {"db_ssis", "db_dts", "dc_"})
+    if (p.name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+namespace {
+
 struct PrincipalWriter {
   const DatabaseScripter::Context& x;
   const catalog::DatabasePrincipal& p;
@@ -123,6 +145,12 @@ struct PrincipalWriter {
   }
 };
 
+// In a system database nothing is dropped: its principals may be the server's own.
+void SystemDatabaseNoDrop(ScriptBuilder& b, std::string_view kind, std::string_view name) {
+  b.Comment(fmt::format("{} {} is in a system database: it is not dropped; one that exists is kept.", kind, name));
+  b.Go();
+}
+
 }  // namespace
 
 std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, int32_t script_type,
@@ -149,6 +177,8 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   const bool creates = UserCreatable(u);
   if (o.drops && !creates)
     KeptInPlaceNote(b, "User", qu);
+  else if (o.drops && x.is_system_database)
+    SystemDatabaseNoDrop(b, "User", qu);
   else if (o.drops)
     w.Drop("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER");
   if (o.primary) {
@@ -225,7 +255,10 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
   const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(r.name));
   if (r.type == "A") {
     if (o.headers) b.Comment("Application role " + qr);
-    if (o.drops) w.Drop("N'A'", "DROP APPLICATION ROLE");
+    if (o.drops && x.is_system_database)
+      SystemDatabaseNoDrop(b, "Application role", qr);
+    else if (o.drops)
+      w.Drop("N'A'", "DROP APPLICATION ROLE");
     if (o.primary) {
       std::string with;
       if (r.default_schema_name && !r.default_schema_name->empty())
@@ -250,23 +283,34 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
   }
 
   if (o.headers) b.Comment("Database role " + qr);
-  if (o.drops) w.Drop("N'R'", "DROP ROLE");
+  const bool shipped = IsShippedRole(x, r);
+  if (shipped) {
+    b.Comment(fmt::format("Role {} comes with {} and holds its permissions there: it is neither dropped nor created;",
+                          qr, Q(x.db.name)));
+    b.Comment("only its members are added.");
+  } else if (o.drops && x.is_system_database) {
+    SystemDatabaseNoDrop(b, "Role", qr);
+  } else if (o.drops) {
+    w.Drop("N'R'", "DROP ROLE");
+  }
   if (o.primary) {
     std::string auth;
-    if (r.owning_principal_id) {
+    if (!shipped && r.owning_principal_id) {
       if (x.PrincipalExistsBefore(*r.owning_principal_id, r.principal_id))
         auth = " AUTHORIZATION " + Q(x.PrincipalName(*r.owning_principal_id));
       else
         b.Comment(fmt::format("The owner of this role (principal {}) is not created before it: the role is owned by dbo.",
                               *r.owning_principal_id));
     }
-    b.Line(guard);
-    b.Line(fmt::format("    CREATE ROLE {}{};", qr, auth));
+    if (!shipped) {
+      b.Line(guard);
+      b.Line(fmt::format("    CREATE ROLE {}{};", qr, auth));
+    }
     auto m = x.members_of.find(r.principal_id);
     if (m != x.members_of.end())
       for (int32_t member : m->second) {
         const std::string& name = x.PrincipalName(member);
-        if (name.empty() || member == r.principal_id) continue;
+        if (name.empty() || member == r.principal_id || IsBuiltInName(name)) continue;
         const catalog::DatabasePrincipal* mp = x.Principal(member);
         if (mp && !IsFixedPrincipal(*mp) && IsUserType(*mp) && !UserCreatable(*mp)) {
           b.Comment(fmt::format("Member {} is not made by the users' script (see there): add it to this role by hand.", Q(name)));

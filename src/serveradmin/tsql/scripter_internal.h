@@ -56,6 +56,11 @@ void DropBoundViews(ScriptBuilder& b, std::string_view object);
 // cannot be made).
 bool UserCreatable(const catalog::DatabasePrincipal& u);
 
+// Whether the role is one that msdb ships (the Agent's, Database Mail's, SSIS's, the data
+// collector's, policy-based management's, the utility's roles), which holds the permissions
+// on msdb's own procedures and is never dropped or created.
+bool IsShippedRole(const DatabaseScripter::Context& x, const catalog::DatabasePrincipal& p);
+
 // Principal kinds.
 bool IsRoleType(const catalog::DatabasePrincipal& p);  // R, A
 bool IsUserType(const catalog::DatabasePrincipal& p);  // S, U, G, C, K, E, X

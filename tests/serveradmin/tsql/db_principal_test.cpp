@@ -165,6 +165,46 @@ GO
 }
 
 // An orphaned user is not made, so a role it owns goes to dbo and its membership is a note.
+// msdb's own roles hold the permissions on its procedures: a drop and an empty re-create
+// would take SQL Server Agent from every non-sysadmin. In a system database no principal
+// is dropped, and the server's own ##…## users are never added anywhere.
+TEST(RoleScript, SystemDatabaseKeepsShippedRolesAndPrincipals) {
+  DbFixture f;
+  f.db->name = "msdb";
+  f.db->is_system = true;
+  auto& agent = f.AddPrincipal("SQLAgentUserRole", "R");
+  auto& ssis = f.AddPrincipal("db_ssisoperator", "R");
+  auto& mine = f.AddPrincipal("JobViewers", "R");
+  auto& user = f.AddPrincipal("Mary", "S");
+  auto& builtin = f.AddPrincipal("##MS_PolicyEventProcessingLogin##", "S");
+  f.c().role_members.push_back({agent.principal_id, user.principal_id});
+  f.c().role_members.push_back({agent.principal_id, builtin.principal_id});
+  f.c().role_members.push_back({mine.principal_id, builtin.principal_id});
+  auto s = f.Scripter();
+  for (const catalog::DatabasePrincipal* r : {&agent, &ssis}) {
+    SCOPED_TRACE(r->name);
+    const std::string text = s->ScriptRole(*r, ScriptType::Common, 0);
+    EXPECT_EQ(text.find("DROP ROLE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CREATE ROLE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("##"), std::string::npos) << text;
+    EXPECT_NE(text.find("neither dropped nor created"), std::string::npos) << text;
+  }
+  EXPECT_NE(s->ScriptRole(agent, ScriptType::Common, 0).find("ALTER ROLE [SQLAgentUserRole] ADD MEMBER [Mary];"),
+            std::string::npos);
+  // A role of the DBA's own in msdb is made when missing, never dropped.
+  const std::string own = s->ScriptRole(mine, ScriptType::Common, 0);
+  EXPECT_EQ(own.find("DROP ROLE"), std::string::npos) << own;
+  EXPECT_NE(own.find("CREATE ROLE [JobViewers]"), std::string::npos) << own;
+  EXPECT_EQ(own.find("##"), std::string::npos) << own;
+  EXPECT_EQ(s->ScriptUser(user, ScriptType::Common, 0).find("DROP USER"), std::string::npos);
+  // In a user database a role of the same name is the DBA's own and scripted in full.
+  DbFixture u;
+  auto& same = u.AddPrincipal("SQLAgentUserRole", "R");
+  const std::string plain = u.Scripter()->ScriptRole(same, ScriptType::Common, 0);
+  EXPECT_NE(plain.find("DROP ROLE [SQLAgentUserRole]"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("CREATE ROLE [SQLAgentUserRole]"), std::string::npos) << plain;
+}
+
 TEST(RoleScript, OrphanOwnerAndMember) {
   DbFixture f;
   auto& orphan = f.AddPrincipal("Gone", "S");
