@@ -108,6 +108,10 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     b.Line("DECLARE @scheduleUid uniqueidentifier;");
   }
   if (o.drops) {
+    // sp_add_job makes a new job_id (its @job_id is documented as an output only), so
+    // the source's id cannot be kept.
+    b.Comment(fmt::format("An existing job {} is deleted with its history (msdb.dbo.sysjobhistory){}", Q(job.name),
+                          o.primary ? "; the job made again gets a new job_id." : "."));
     b.Line(fmt::format("IF EXISTS ({})", exists));
     b.Line("BEGIN");
     ExecChecked(b, "    ", "msdb.dbo.sp_delete_job", {{"@job_name", name}, {"@delete_unused_schedule", "1"}});

@@ -531,6 +531,21 @@ TEST_F(AgentScriptTest, StepCommandWithGoLinesStillRunsAsOneBatch) {
 namespace vantorel::tsql {
 namespace {
 
+// A job deleted under Drops loses its history and, made again, its job_id: the script
+// says so where it deletes the job.
+TEST_F(AgentScriptTest, JobDropSaysWhatIsLost) {
+  const std::string text = ScriptJob(kAll);
+  const size_t note = text.find("-- An existing job [Nightly backup] is deleted with its history "
+                                "(msdb.dbo.sysjobhistory); the job made again gets a new job_id.\r\n");
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_LT(note, text.find("sp_delete_job"));
+  const std::string drop_only = ScriptJob(ScriptType::Drops);
+  EXPECT_NE(drop_only.find("-- An existing job [Nightly backup] is deleted with its history "
+                           "(msdb.dbo.sysjobhistory).\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ScriptJob(kNoDrops).find("history"), std::string::npos);
+}
+
 // Each bit of the option words, on one object of each Agent kind: the part is there with
 // the bit and gone without it.
 TEST_F(AgentScriptTest, EachOptionBitAddsItsPart) {

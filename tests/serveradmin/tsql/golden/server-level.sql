@@ -132,6 +132,7 @@ SET @ReturnCode = 0;
 DECLARE @jobId uniqueidentifier;
 DECLARE @scheduleId int;
 DECLARE @scheduleUid uniqueidentifier;
+-- An existing job [Index maintenance ''weekly''] is deleted with its history (msdb.dbo.sysjobhistory); the job made again gets a new job_id.
 IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N''Index maintenance ''''weekly'''''')
 BEGIN
     EXEC @ReturnCode = msdb.dbo.sp_delete_job @job_name = N''Index maintenance ''''weekly'''''',
@@ -242,6 +243,7 @@ SET @ReturnCode = 0;
 DECLARE @jobId uniqueidentifier;
 DECLARE @scheduleId int;
 DECLARE @scheduleUid uniqueidentifier;
+-- An existing job [Nightly backup] is deleted with its history (msdb.dbo.sysjobhistory); the job made again gets a new job_id.
 IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')
 BEGIN
     EXEC @ReturnCode = msdb.dbo.sp_delete_job @job_name = N'Nightly backup',
