@@ -359,7 +359,8 @@ void ReadServerPrincipals(const TaggedResults& results, Server& s) {
             hash = r.BytesCol("password_hash"), policy = r.IntCol("is_policy_checked"),
             expiration = r.IntCol("is_expiration_checked"),
             certificate = r.OptionalCol("certificate_name", Want::kText),
-            asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText);
+            asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText),
+            credential = r.OptionalCol("credential_name", Want::kText);
   for (size_t i = 0; i < r.size(); ++i) {
     ServerPrincipal p;
     p.principal_id = r.I(i, id);
@@ -378,6 +379,7 @@ void ReadServerPrincipals(const TaggedResults& results, Server& s) {
     p.is_expiration_checked = r.B(i, expiration);
     p.certificate_name = r.OS(i, certificate);
     p.asymmetric_key_name = r.OS(i, asymmetric_key);
+    p.credential_name = r.OS(i, credential);
     if (!s.principals.emplace(p.principal_id, std::move(p)).second)
       Fail(fmt::format("server_principals: principal_id {} twice", r.I(i, id)));
   }
@@ -1478,6 +1480,7 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
   static constexpr Late kLate[] = {
       {"server_principals", "certificate_name"},
       {"server_principals", "asymmetric_key_name"},
+      {"server_principals", "credential_name"},
       {"agent_alerts", "wmi_namespace"},
       {"agent_alerts", "wmi_query"},
       {"database_principals", "certificate_name"},

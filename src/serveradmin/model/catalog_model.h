@@ -133,6 +133,8 @@ struct ServerPrincipal {
   // that certificate or key in master, found by SID; absent for other logins.
   std::optional<std::string> certificate_name;
   std::optional<std::string> asymmetric_key_name;
+  // The credential mapped to the login (ALTER LOGIN ... WITH CREDENTIAL), by credential_id.
+  std::optional<std::string> credential_name;
 };
 
 // sys.backup_devices.

@@ -185,17 +185,22 @@ std::vector<QueryDef> Definitions() {
                    {"create_date", T::kDatetime, "p.create_date"},
                    {"is_policy_checked", T::kBit, "ISNULL(l.is_policy_checked, 0)"},
                    {"is_expiration_checked", T::kBit, "ISNULL(l.is_expiration_checked, 0)"},
-                   {"certificate_name", T::kNvarchar, "cert.name"},
-                   {"asymmetric_key_name", T::kNvarchar, "akey.name"},
+                   // One name per login even if two rows shared a SID (scalar reads, no
+                   // joins that could repeat the login's row). These live in master,
+                   // whatever the connection's current database.
+                   {"certificate_name", T::kNvarchar,
+                    "(SELECT TOP (1) cert.name FROM master.sys.certificates AS cert"
+                    " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)"},
+                   {"asymmetric_key_name", T::kNvarchar,
+                    "(SELECT TOP (1) akey.name FROM master.sys.asymmetric_keys AS akey"
+                    " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)"},
+                   {"credential_name", T::kNvarchar, "cred.name"},
                    {"sid", T::kVarbinaryMax, "p.sid"},
                    {"password_hash", T::kVarbinaryMax, "l.password_hash"},
                },
                "FROM sys.server_principals AS p"
                " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id"
-               // The certificates and keys logins map to live in master, whatever the
-               // connection's current database.
-               " LEFT JOIN master.sys.certificates AS cert ON p.type = 'C' AND cert.sid = p.sid"
-               " LEFT JOIN master.sys.asymmetric_keys AS akey ON p.type = 'K' AND akey.sid = p.sid",
+               " LEFT JOIN sys.credentials AS cred ON cred.credential_id = p.credential_id",
                "p.principal_id"});
   q.push_back({"server_role_members", QueryScope::kServer,
                {
@@ -291,13 +296,15 @@ std::vector<QueryDef> Definitions() {
                    {"is_fixed_role", T::kBit, "p.is_fixed_role"},
                    {"authentication_type", T::kInt, "p.authentication_type", 11},
                    {"create_date", T::kDatetime, "p.create_date"},
-                   {"certificate_name", T::kNvarchar, "cert.name"},
-                   {"asymmetric_key_name", T::kNvarchar, "akey.name"},
+                   {"certificate_name", T::kNvarchar,
+                    "(SELECT TOP (1) cert.name FROM sys.certificates AS cert"
+                    " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)"},
+                   {"asymmetric_key_name", T::kNvarchar,
+                    "(SELECT TOP (1) akey.name FROM sys.asymmetric_keys AS akey"
+                    " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)"},
                    {"sid", T::kVarbinaryMax, "p.sid"},
                },
-               "FROM sys.database_principals AS p"
-               " LEFT JOIN sys.certificates AS cert ON p.type = 'C' AND cert.sid = p.sid"
-               " LEFT JOIN sys.asymmetric_keys AS akey ON p.type = 'K' AND akey.sid = p.sid",
+               "FROM sys.database_principals AS p",
                "p.principal_id"});
   q.push_back({"database_role_members", QueryScope::kDatabase,
                {

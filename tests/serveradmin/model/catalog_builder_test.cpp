@@ -35,7 +35,8 @@ struct ServerRows {
                  {"sid", std::string("\x03", 1)}, {"create_date", "2020-01-01T00:00:00.000"}});
     p.AppendRow({{"principal_id", 260}, {"name", "ann"}, {"type", "S"},
                  {"type_desc", "SQL_LOGIN"}, {"sid", kAnnSid}, {"is_policy_checked", true},
-                 {"default_database_name", "Sales ]1"}, {"create_date", "2021-02-03T04:05:06.007"}});
+                 {"default_database_name", "Sales ]1"}, {"create_date", "2021-02-03T04:05:06.007"},
+                 {"credential_name", "backup cred"}});
     server.at("server_role_members").AppendRow({{"role_principal_id", 3}, {"member_principal_id", 260}});
     server.at("server_permissions")
         .AppendRow({{"class", 100}, {"class_desc", "SERVER"}, {"major_id", 0}, {"minor_id", 0},
@@ -141,6 +142,8 @@ TEST(BuildServerModel, ReadsInfoDatabasesFilesLoginsAndDerivesOwners) {
   EXPECT_EQ(ann.sid, Bytes({0x11, 0x22, 0x33}));
   EXPECT_FALSE(ann.password_hash.has_value());  // NULL hash stays NULL, never empty
   EXPECT_TRUE(ann.is_policy_checked);
+  EXPECT_EQ(ann.credential_name, "backup cred");
+  EXPECT_FALSE(s.principals.at(1).credential_name.has_value());
   EXPECT_EQ(s.principals.at(1).password_hash, Bytes({0x02, 0x00, 0xAA}));
   EXPECT_TRUE(s.principals.at(3).is_fixed_role);
   ASSERT_EQ(s.role_members.size(), 1u);
