@@ -50,6 +50,10 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     b.Go();
   }
   if (o.primary) {
+    // The functions file runs after this one: the functions the view calls are made here
+    // when they are missing.
+    if (auto it = x.functions_for_view.find(v.object.object_id); it != x.functions_for_view.end() && HasText(v.module))
+      for (int32_t fid : it->second) x.FunctionIfMissing(b, x.c.functions.at(fid));
     x.ModuleBody(b, full, v.module, "View", "");
     x.ObjectOwner(b, v.object, "View");
     if (HasText(v.module))
@@ -135,30 +139,31 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
   const std::string full = x.FullName(f.object.schema_id, f.object.name);
   if (o.headers) b.Comment("Function " + full);
   const bool creates = f.object.type != "FS" && f.object.type != "FT" && HasText(f.module);
-  // A function that tables use cannot be dropped while they use it: it is dropped only
-  // when nothing uses it, and made only when missing.
-  const bool used_by_tables = x.functions_used_by_tables.count(f.object.object_id) != 0;
+  // A function that a table uses or that something is schema-bound to stays where it is:
+  // its drop would need theirs, and the tables and views files, which made them again, have
+  // already run. It is dropped only when nothing holds it, and made only when missing.
+  const bool held = x.functions_used_by_tables.count(f.object.object_id) != 0 ||
+                    x.schema_bound_targets.count(f.object.object_id) != 0;
   if (o.drops && !creates) {
     KeptInPlaceNote(b, "Function", full);
   } else if (o.drops) {
+    if (held)
+      b.Comment(fmt::format("Function {} is kept where a table uses it or an object is schema-bound to it; to change it, "
+                            "drop those first.", full));
     b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({})", L(full)));
     b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
-    if (used_by_tables) {
-      b.Line("    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d");
-      b.Line("        JOIN sys.objects AS o ON o.object_id = d.referencing_id");
-      b.Line(fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND o.type = N'U')", L(full)));
-    }
-    b.Line("BEGIN");
-    if (x.schema_bound_targets.count(f.object.object_id)) DropBoundViews(b, full);
+    b.Line("    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d");
+    b.Line("        JOIN sys.objects AS o ON o.object_id = d.referencing_id");
+    b.Line(fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND (o.type = N'U' OR d.is_schema_bound_reference = 1))",
+                       L(full)));
     b.Line(fmt::format("    DROP FUNCTION {};", full));
-    b.Line("END");
     b.Go();
   }
   if (o.primary) {
     if (f.object.type == "FS" || f.object.type == "FT") {
       b.Comment("Function " + full + " is a CLR function: it has no T-SQL text and is NOT re-created by this script.");
       b.Go();
-    } else if (used_by_tables) {
+    } else if (held || x.functions_used_by_views.count(f.object.object_id)) {
       x.FunctionIfMissing(b, f);
     } else {
       x.ModuleBody(b, full, f.module, "Function", "");

@@ -3,6 +3,7 @@
 #include <queue>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #include "serveradmin/tsql/scripter_internal.h"
 
@@ -147,7 +148,29 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
       if (!map.at(id).object.is_ms_shipped) ids.push_back(id);
     return DependencyOrder(ids, refs_of);
   };
-  ctx.views = modules(c.views);
+  // A view comes after the views it uses, also those it reaches through the functions it
+  // calls (a view's script makes those functions when they are missing).
+  {
+    std::vector<int32_t> ids;
+    for (int32_t id : ByName(c.views, [&](const catalog::View& v) { return schema_name(v.object); }))
+      if (!c.views.at(id).object.is_ms_shipped) ids.push_back(id);
+    ctx.views = DependencyOrder(ids, [&](int32_t id) {
+      std::vector<int32_t> out;
+      std::unordered_set<int32_t> seen{id};
+      std::vector<int32_t> todo = refs_of(id);
+      while (!todo.empty()) {
+        const int32_t r = todo.back();
+        todo.pop_back();
+        if (!seen.insert(r).second) continue;
+        if (c.views.count(r)) {
+          out.push_back(r);
+        } else if (c.functions.count(r)) {
+          for (int32_t more : refs_of(r)) todo.push_back(more);
+        }
+      }
+      return out;
+    });
+  }
   ctx.procs = modules(c.procedures);
   ctx.functions = modules(c.functions);
   ctx.rules = ByName(c.rules, [&](const catalog::RuleObject& r) { return schema_name(r.object); });

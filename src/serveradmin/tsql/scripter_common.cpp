@@ -212,7 +212,12 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
         calls[d.referencing_id].push_back(*d.referenced_id);
     std::unordered_map<int32_t, size_t> fpos;
     for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
-    for (const auto& [id, t] : c.tables) {
+    // The views file too comes before the functions: a view's script makes the functions it
+    // calls (and those they call) when they are missing.
+    std::vector<int32_t> callers;
+    for (const auto& [id, t] : c.tables) callers.push_back(id);
+    for (const auto& [id, v] : c.views) callers.push_back(id);
+    for (int32_t id : callers) {
       auto it = calls.find(id);
       if (it == calls.end()) continue;
       std::unordered_set<int32_t> seen;
@@ -230,8 +235,9 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
         const size_t ra = pa == fpos.end() ? SIZE_MAX : pa->second, rb = pb == fpos.end() ? SIZE_MAX : pb->second;
         return std::make_pair(ra, a) < std::make_pair(rb, b);
       });
-      for (int32_t f : list) functions_used_by_tables.insert(f);
-      functions_for_table[id] = std::move(list);
+      const bool table = c.tables.count(id) != 0;
+      for (int32_t f : list) (table ? functions_used_by_tables : functions_used_by_views).insert(f);
+      (table ? functions_for_table : functions_for_view)[id] = std::move(list);
     }
   }
 

@@ -96,7 +96,10 @@ struct DatabaseScripter::Context {
   // Functions a table's computed columns, checks or defaults call (and the functions those
   // call), in function order: the table's script makes them when they are missing.
   std::unordered_map<int32_t, std::vector<int32_t>> functions_for_table;
-  std::unordered_set<int32_t> functions_used_by_tables;  // principals holding CONNECT (not disabled)
+  std::unordered_set<int32_t> functions_used_by_tables;
+  // Likewise for views: the view's script makes the functions it calls when missing.
+  std::unordered_map<int32_t, std::vector<int32_t>> functions_for_view;
+  std::unordered_set<int32_t> functions_used_by_views;  // principals holding CONNECT (not disabled)
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
   std::unordered_map<int32_t, std::string> principal_names;

@@ -1,5 +1,7 @@
 // Views, procedures, rules and defaults: stored texts under their SET options, the current
 // name in the header, unreadable texts as notes, and views after the views they use.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "db_test_fixture.h"
@@ -168,6 +170,60 @@ TEST(ModuleOrder, ViewsAfterTheViewsTheyUse) {
   const auto s = f.Scripter();
   EXPECT_EQ(s->ViewOrder(), (std::vector<int32_t>{b.object.object_id, z.object.object_id, m.object.object_id,
                                                   a.object.object_id}));
+}
+
+// Views are made before the functions file runs: a view's script makes the functions it calls
+// (and the views those read come first), and the functions file never drops a function that
+// a view is schema-bound to, which the views file has already made again.
+TEST(ModuleOrder, ViewsMakeTheFunctionsTheyCallAndFunctionsKeepBoundViews) {
+  DbFixture f;
+  auto fn = [&](int32_t id, const char* name, const char* type, const char* text) {
+    catalog::Function x;
+    x.object = DbFixture::Obj(id, 5, name, type);
+    x.module.definition = text;
+    f.c().functions[id] = x;
+  };
+  auto& base = f.AddView("a_base", "CREATE VIEW sales.a_base AS SELECT 1 AS id", 5);
+  fn(6000, "fn_tvf", "IF", "CREATE FUNCTION sales.fn_tvf(@id int) RETURNS TABLE AS RETURN SELECT id FROM sales.a_base WHERE id = @id");
+  fn(6001, "fn_sb", "FN", "CREATE FUNCTION sales.fn_sb(@s int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN @s + 1 END");
+  auto& tvf_view = f.AddView("v_tvf", "CREATE VIEW sales.v_tvf AS SELECT * FROM sales.fn_tvf(1)", 5);
+  auto& sb_view = f.AddView("v_sb", "CREATE VIEW sales.v_sb WITH SCHEMABINDING AS SELECT sales.fn_sb(1) AS s", 5);
+  // Named before a_base, so only the dependency through fn_tvf can put it after.
+  tvf_view.object.name = "a_0";
+  auto dep = [&](int32_t from, int32_t to, bool bound) {
+    catalog::ExpressionDependency d;
+    d.referencing_id = from;
+    d.referenced_id = to;
+    d.is_schema_bound_reference = bound;
+    f.c().dependencies.push_back(d);
+  };
+  dep(tvf_view.object.object_id, 6000, false);
+  dep(6000, base.object.object_id, false);
+  dep(sb_view.object.object_id, 6001, true);
+  const auto s = f.Scripter();
+  const std::vector<int32_t> order = s->ViewOrder();
+  const auto pos = [&](int32_t id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+  EXPECT_LT(pos(base.object.object_id), pos(tvf_view.object.object_id));
+
+  for (const catalog::View* v : {&tvf_view, &sb_view}) {
+    const std::string text = s->ScriptView(*v, ScriptType::Common, 0);
+    const std::string fname = v == &tvf_view ? "fn_tvf" : "fn_sb";
+    const size_t made = text.find("IF OBJECT_ID(N'[sales].[" + fname + "]') IS NULL\r\n    EXEC (N'CREATE FUNCTION");
+    ASSERT_NE(made, std::string::npos) << text;
+    EXPECT_LT(made, text.find("CREATE VIEW [sales].[" + v->object.name + "]")) << text;
+    EXPECT_EQ(testing::CheckWellFormed(text), "");
+  }
+
+  const std::string sb = s->ScriptFunction(f.c().functions.at(6001), ScriptType::Common, 0);
+  EXPECT_EQ(sb.find("@drop_view"), std::string::npos) << sb;
+  EXPECT_EQ(sb.find("DROP VIEW"), std::string::npos) << sb;
+  EXPECT_NE(sb.find("AND (o.type = N'U' OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION [sales].[fn_sb];"),
+            std::string::npos) << sb;
+  EXPECT_NE(sb.find("IF OBJECT_ID(N'[sales].[fn_sb]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos) << sb;
+  EXPECT_NE(sb.find("is kept where a table uses it or an object is schema-bound to it"), std::string::npos);
+  // The view's function is there when the functions file runs: it is made only when missing.
+  const std::string tvf = s->ScriptFunction(f.c().functions.at(6000), ScriptType::Common, 0);
+  EXPECT_NE(tvf.find("IF OBJECT_ID(N'[sales].[fn_tvf]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos) << tvf;
 }
 
 TEST(ModuleScript, RuleAndDefaultObjects) {

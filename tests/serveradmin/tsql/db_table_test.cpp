@@ -568,7 +568,7 @@ TEST(TableScript, FunctionsTheTableCallsComeFirst) {
   EXPECT_NE(text.find("SET QUOTED_IDENTIFIER OFF\r\nGO\r\nIF OBJECT_ID(N'[dbo].[Twice]')"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(text), "");
   const std::string fn = s->ScriptFunction(f.c().functions.at(5000), ScriptType::Common, 0);
-  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND o.type = N'U')\r\nBEGIN"), std::string::npos) << fn;
+  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND (o.type = N'U' OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION"), std::string::npos) << fn;
   EXPECT_NE(fn.find("IF OBJECT_ID(N'[dbo].[Twice]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos);
   // The functions' own order: Add1 before Twice.
   EXPECT_EQ(s->FunctionOrder(), (std::vector<int32_t>{5001, 5000}));

@@ -280,9 +280,10 @@ GO
 -- Function [sales].[fn_line_total]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_line_total]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
-BEGIN
+    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d
+        JOIN sys.objects AS o ON o.object_id = d.referencing_id
+        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_line_total]') AND (o.type = N'U' OR d.is_schema_bound_reference = 1))
     DROP FUNCTION [sales].[fn_line_total];
-END
 GO
 SET ANSI_NULLS ON
 GO
@@ -309,9 +310,10 @@ GO
 -- Function [sales].[fn_order_totals]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_order_totals]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
-BEGIN
+    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d
+        JOIN sys.objects AS o ON o.object_id = d.referencing_id
+        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_order_totals]') AND (o.type = N'U' OR d.is_schema_bound_reference = 1))
     DROP FUNCTION [sales].[fn_order_totals];
-END
 GO
 SET ANSI_NULLS ON
 GO
