@@ -52,6 +52,15 @@ struct ServerScripter::Context {
   std::unordered_map<int32_t, std::vector<ServerRoleMembership>> memberships;
   std::unordered_map<int32_t, std::vector<const catalog::Permission*>> permissions;
   std::unordered_map<int32_t, std::vector<int32_t>> owned_roles;  // owner -> roles
+  // Permissions held by built-in principals (by grantee) and memberships of built-in
+  // logins in built-in roles (by member): the server's own, never re-created, but public's
+  // server permissions are written (public is on every server) and the rest is named in
+  // a comment with the login.
+  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> builtin_permissions;
+  std::unordered_map<int32_t, std::vector<ServerRoleMembership>> builtin_memberships;
+  // The entry of `logins` whose script carries public's permissions: the login with SID
+  // 0x01 (sa, under any name), else the first entry; -1 when there is none.
+  int32_t public_carrier = -1;
   // Logins holding a CONNECT SQL row; `has_connect_rows` tells whether the permission list
   // holds any at all (without them a missing grant says nothing).
   std::unordered_map<int32_t, bool> has_connect_sql;

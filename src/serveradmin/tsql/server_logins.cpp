@@ -8,6 +8,8 @@ namespace vantorel::tsql {
 
 namespace {
 
+constexpr int32_t kPublicId = 2;  // the public server role, on every server
+
 // The databases every server has, which a CREATE LOGIN can name as its default.
 bool IsSystemDatabase(std::string_view name) {
   return name == "master" || name == "tempdb" || name == "model" || name == "msdb";
@@ -198,17 +200,67 @@ std::string ScriptServerRole(const ServerScripter::Context& ctx, const ServerOpt
   return b.Finish();
 }
 
+// What a built-in login holds that its script passes over, as comments: the server's
+// own grants and memberships, named so that a reader sees them.
+void BuiltInNotes(ScriptBuilder& b, const ServerScripter::Context& ctx, const ServerOptions& o,
+                  const catalog::ServerPrincipal& login) {
+  auto note = [&b](std::string line) {
+    if (line.rfind("-- ", 0) == 0) line.erase(0, 3);
+    b.Comment("  not scripted with it: " + line);
+  };
+  if (o.primary)
+    if (auto it = ctx.builtin_memberships.find(login.principal_id); it != ctx.builtin_memberships.end())
+      for (const auto& m : it->second) note(MembershipLine(ctx, m));
+  if (o.object_permissions)
+    if (auto it = ctx.builtin_permissions.find(login.principal_id); it != ctx.builtin_permissions.end())
+      for (const auto* r : it->second) note(PermissionLine(ctx, *r));
+}
+
+// public is on every server, so its server permissions (a DENY VIEW ANY DATABASE, grants
+// every login holds through it) are written although the role itself is not; one on a
+// login or role is written with that principal's script, and one on a securable whose
+// name is not read stays a comment. The permissions of the fixed roles cannot be changed
+// and are not written.
+void PublicPermissions(ScriptBuilder& b, const ServerScripter::Context& ctx, const ServerOptions& o) {
+  if (!o.object_permissions) return;
+  auto it = ctx.builtin_permissions.find(kPublicId);
+  if (it == ctx.builtin_permissions.end() || it->second.empty()) return;
+  b.Comment("Server permissions of [public], which every login holds:");
+  for (const auto* r : it->second) {
+    const std::string line = PermissionLine(ctx, *r);
+    if (r->class_ == 100 || line.rfind("--", 0) == 0) b.Line(line);
+    else b.Comment("not scripted (it names a built-in login): " + line);
+  }
+  b.Go();
+}
+
 }  // namespace
 
 std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type,
                                         int32_t option2) const {
   const ServerOptions o(script_type, option2);
+  const bool carries_public = login.principal_id == ctx_->public_carrier;
   if (IsBuiltInLogin(login)) {
-    std::string out = "-- " + CommentText(Q(login.name)) + ": built-in login, passed over.";
-    out += kNewline;
+    ScriptBuilder b;
+    b.Comment(Q(login.name) + ": built-in login, passed over.");
+    BuiltInNotes(b, *ctx_, o, login);
+    std::string out = b.FinishWithoutGo();
+    if (carries_public) {
+      ScriptBuilder pub;
+      PublicPermissions(pub, *ctx_, o);
+      out += pub.Finish();
+    }
     return out;
   }
-  if (login.type == "R") return ScriptServerRole(*ctx_, o, login);
+  if (login.type == "R") {
+    std::string out = ScriptServerRole(*ctx_, o, login);
+    if (carries_public) {
+      ScriptBuilder pub;
+      PublicPermissions(pub, *ctx_, o);
+      out += pub.Finish();
+    }
+    return out;
+  }
 
   ScriptBuilder b;
   Header(b, o, "Login", login.name);
@@ -294,6 +346,7 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
     b.Go();
   }
   WriteTail(b, TailLines(*ctx_, o, login), create.empty(), login.name);
+  if (carries_public) PublicPermissions(b, *ctx_, o);
   // A login that cannot be created and has nothing else leaves its comment alone.
   return b.Finish();
 }

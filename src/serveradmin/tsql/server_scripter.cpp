@@ -132,15 +132,19 @@ ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.
   for (const auto& m : s.role_members) {
     const long long pr = Position(m.role_principal_id);
     const long long pm = Position(m.member_principal_id);
-    if (pr < 0 && pm < 0) continue;  // between built-in principals: nothing to re-create
+    if (pr < 0 && pm < 0) {  // between built-in principals: nothing to re-create
+      builtin_memberships[m.member_principal_id].push_back({m.role_principal_id, m.member_principal_id});
+      continue;
+    }
     memberships[pr > pm ? m.role_principal_id : m.member_principal_id].push_back(
         {m.role_principal_id, m.member_principal_id});
   }
-  for (auto& [id, list] : memberships)
-    std::sort(list.begin(), list.end(), [this](const ServerRoleMembership& a, const ServerRoleMembership& b) {
-      return std::make_tuple(PrincipalName(a.role_id), a.role_id, PrincipalName(a.member_id), a.member_id) <
-             std::make_tuple(PrincipalName(b.role_id), b.role_id, PrincipalName(b.member_id), b.member_id);
-    });
+  auto by_names = [this](const ServerRoleMembership& a, const ServerRoleMembership& b) {
+    return std::make_tuple(PrincipalName(a.role_id), a.role_id, PrincipalName(a.member_id), a.member_id) <
+           std::make_tuple(PrincipalName(b.role_id), b.role_id, PrincipalName(b.member_id), b.member_id);
+  };
+  for (auto& [id, list] : memberships) std::sort(list.begin(), list.end(), by_names);
+  for (auto& [id, list] : builtin_memberships) std::sort(list.begin(), list.end(), by_names);
   for (int32_t r : roles) {
     const auto& role = s.principals.at(r);
     if (!role.owning_principal_id) continue;
@@ -162,18 +166,30 @@ ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.
       const long long pt = Position(p.major_id);
       if (pt > Position(g)) holder = p.major_id;
     }
-    if (Position(holder) < 0) continue;  // between built-in principals
+    if (Position(holder) < 0) {  // between built-in principals
+      builtin_permissions[g].push_back(&p);
+      continue;
+    }
     permissions[holder].push_back(&p);
   }
-  for (auto& [id, list] : permissions)
-    std::stable_sort(list.begin(), list.end(), [this](const catalog::Permission* a, const catalog::Permission* b) {
-      return std::make_tuple(a->class_, PrincipalName(a->major_id), a->major_id,
-                             std::string_view(a->permission_name), std::string_view(a->state),
-                             PrincipalName(a->grantee_principal_id), a->grantee_principal_id) <
-             std::make_tuple(b->class_, PrincipalName(b->major_id), b->major_id,
-                             std::string_view(b->permission_name), std::string_view(b->state),
-                             PrincipalName(b->grantee_principal_id), b->grantee_principal_id);
-    });
+  auto permission_order = [this](const catalog::Permission* a, const catalog::Permission* b) {
+    return std::make_tuple(a->class_, PrincipalName(a->major_id), a->major_id, std::string_view(a->permission_name),
+                           std::string_view(a->state), PrincipalName(a->grantee_principal_id),
+                           a->grantee_principal_id) <
+           std::make_tuple(b->class_, PrincipalName(b->major_id), b->major_id, std::string_view(b->permission_name),
+                           std::string_view(b->state), PrincipalName(b->grantee_principal_id),
+                           b->grantee_principal_id);
+  };
+  for (auto& [id, list] : permissions) std::stable_sort(list.begin(), list.end(), permission_order);
+  for (auto& [id, list] : builtin_permissions) std::stable_sort(list.begin(), list.end(), permission_order);
+  for (int32_t id : logins) {
+    const auto& sid = s.principals.at(id).sid;
+    if (sid.size() == 1 && sid[0] == 0x01) {
+      public_carrier = id;
+      break;
+    }
+  }
+  if (public_carrier < 0 && !logins.empty()) public_carrier = logins.front();
 
   // Agent.
   for (const auto& [id, op] : s.agent.operators) operators.push_back(id);

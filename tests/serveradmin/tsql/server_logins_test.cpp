@@ -432,7 +432,61 @@ TEST_F(LoginScriptTest, RoleInRoleAndBuiltInPartnersGoWithTheScriptedOne) {
   ServerScripter s(server);
   std::string all;
   for (int32_t id : s.LoginOrder()) all += s.ScriptLogin(server.principals.at(id), kAll, kSid);
-  EXPECT_EQ(all.find("[sysadmin] ADD MEMBER [sa]"), std::string::npos);
+  // sa in sysadmin is the server's own: named in a comment with sa, never written.
+  const size_t sa_member = all.find("ALTER SERVER ROLE [sysadmin] ADD MEMBER [sa];");
+  ASSERT_NE(sa_member, std::string::npos);
+  EXPECT_EQ(all.substr(all.rfind("\r\n", sa_member) + 2, sa_member - all.rfind("\r\n", sa_member) - 2),
+            "--   not scripted with it: ");
+  EXPECT_EQ(all.find("ADD MEMBER [sa]", all.find("\r\n", sa_member)), std::string::npos);
+}
+
+// Permissions of built-in principals: public's server permissions are written (public is
+// on every server), with the script of sa; a built-in login's own grants and memberships
+// are named in comments with it; the fixed roles' are not written at all.
+TEST_F(LoginScriptTest, PermissionsOfBuiltInPrincipals) {
+  ServerPrincipal pub = Login(2, "public", "R");
+  pub.sid = {0x02};
+  Add(pub);
+  ServerPrincipal agent = Login(0x300, "NT SERVICE\\SQLSERVERAGENT", "U");
+  Add(agent);
+  server.role_members.push_back({3, 0x300});
+  server.permissions.push_back(Perm(100, 0, 2, "VIEW ANY DATABASE", "D"));
+  server.permissions.push_back(Perm(100, 0, 2, "VIEW SERVER STATE", "G"));
+  server.permissions.push_back(Perm(101, 1, 2, "IMPERSONATE", "G"));  // on sa
+  server.permissions.push_back(Perm(105, 7, 2, "CONNECT", "G"));      // an endpoint
+  server.permissions.push_back(Perm(100, 0, 0x300, "ALTER ANY EVENT SESSION", "G"));
+  server.permissions.push_back(Perm(100, 0, 3, "CONTROL SERVER", "G"));  // a fixed role
+  server.permissions.push_back(Perm(101, 0x101, 2, "VIEW DEFINITION", "G"));  // on app: with app
+
+  const std::string sa = Script(1);
+  EXPECT_EQ(sa, Crlf("-- [sa]: built-in login, passed over.\n"
+                     "-- Server permissions of [public], which every login holds:\n"
+                     "DENY VIEW ANY DATABASE TO [public];\n"
+                     "GRANT VIEW SERVER STATE TO [public];\n"
+                     "-- not scripted (it names a built-in login): GRANT IMPERSONATE ON LOGIN::[sa] TO [public];\n"
+                     "-- CONNECT on endpoint id 7 to [public] is not scripted: the names of these securables are "
+                     "not read. Grant it by hand.\n"
+                     "GO\n"));
+  EXPECT_EQ(testing::CheckContained(sa, "\x01"), "");
+  EXPECT_EQ(Script(0x300), Crlf("-- [NT SERVICE\\SQLSERVERAGENT]: built-in login, passed over.\n"
+                                "--   not scripted with it: ALTER SERVER ROLE [sysadmin] ADD MEMBER "
+                                "[NT SERVICE\\SQLSERVERAGENT];\n"
+                                "--   not scripted with it: GRANT ALTER ANY EVENT SESSION TO "
+                                "[NT SERVICE\\SQLSERVERAGENT];\n"));
+  EXPECT_NE(Script(0x101).find("GRANT VIEW DEFINITION ON LOGIN::[app] TO [public];"), std::string::npos);
+  // Only with ObjectPermissions; public's lines are written once, and a fixed role's never.
+  EXPECT_EQ(Script(1, kAll & ~ScriptType::ObjectPermissions), "-- [sa]: built-in login, passed over.\r\n");
+  ServerScripter s(server);
+  std::string all;
+  for (int32_t id : s.LoginOrder()) all += s.ScriptLogin(server.principals.at(id), kAll, kSid);
+  EXPECT_EQ(all.find("DENY VIEW ANY DATABASE"), all.rfind("DENY VIEW ANY DATABASE"));
+  EXPECT_EQ(all.find("CONTROL SERVER"), std::string::npos);
+  // Without sa in the catalog, the first entry of the order carries them.
+  server.principals.erase(1);
+  ServerScripter without_sa(server);
+  const int32_t first = without_sa.LoginOrder().front();
+  EXPECT_NE(without_sa.ScriptLogin(server.principals.at(first), kAll, kSid).find("DENY VIEW ANY DATABASE TO [public];"),
+            std::string::npos);
 }
 
 TEST_F(LoginScriptTest, PermissionsThatCannotBeWrittenBecomeComments) {

@@ -433,6 +433,7 @@ GO
 -- [NT AUTHORITY\SYSTEM]: built-in login, passed over.
 
 -- [NT SERVICE\SQLSERVERAGENT]: built-in login, passed over.
+--   not scripted with it: ALTER SERVER ROLE [sysadmin] ADD MEMBER [NT SERVICE\SQLSERVERAGENT];
 
 -- Login: [app_user]
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user')
@@ -519,6 +520,7 @@ DENY VIEW ANY DATABASE TO [report'reader];
 GO
 
 -- [sa]: built-in login, passed over.
+--   not scripted with it: ALTER SERVER ROLE [sysadmin] ADD MEMBER [sa];
 
 === BackupDevices
 -- Backup device: [Log]]Archive]
