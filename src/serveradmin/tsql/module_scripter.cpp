@@ -31,6 +31,28 @@ void UnbindAll(ScriptBuilder& b, std::string_view proc, std::string_view column,
   }
 }
 
+// After a rule or default object is made again, the bindings its drop took off: types for
+// later columns only (futureonly), and each column that had it, where these exist.
+void Rebind(const DatabaseScripter::Context& x, ScriptBuilder& b, int32_t object_id, std::string_view proc,
+            std::string_view full, int32_t catalog::UserType::*type_field, int32_t catalog::Column::*column_field) {
+  for (int32_t id : x.types) {
+    const catalog::UserType& t = x.c.types.at(id);
+    if (t.*type_field != object_id || t.is_table_type) continue;
+    const std::string type = QL({x.SchemaOf(t.schema_id), t.name});
+    b.Line(fmt::format("IF TYPE_ID({}) IS NOT NULL", type));
+    b.Line(fmt::format("    EXEC {} {}, {}, 'futureonly';", proc, L(full), type));
+  }
+  for (int32_t id : x.tables) {
+    const catalog::Table& t = x.c.tables.at(id);
+    for (const auto& col : t.columns) {
+      if (col.*column_field != object_id) continue;
+      b.Line(fmt::format("IF COL_LENGTH({}, {}) IS NOT NULL", L(x.FullName(t.object.schema_id, t.object.name)), L(col.name)));
+      b.Line(fmt::format("    EXEC {} {}, {};", proc, L(full), QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
+    }
+  }
+  if (!b.BatchEmpty()) b.Go();
+}
+
 }  // namespace
 
 std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const {
@@ -201,6 +223,10 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
     x.ModuleBody(b, full, r.module, "Rule", "");
     if (HasText(r.module))
       x.ExtendedProperties(b, 1, r.object.object_id, 0, "SCHEMA", x.SchemaOf(r.object.schema_id), "RULE", r.object.name);
+    if (!b.BatchEmpty()) b.Go();
+    if (o.drops && HasText(r.module))
+      Rebind(x, b, r.object.object_id, "sp_bindrule", full, &catalog::UserType::rule_object_id,
+             &catalog::Column::rule_object_id);
   }
   return x.InDatabase(o, b.Finish());
 }
@@ -228,6 +254,10 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
     if (HasText(d.module))
       x.ExtendedProperties(b, 1, d.object.object_id, 0, "SCHEMA", x.SchemaOf(d.object.schema_id), "DEFAULT",
                            d.object.name);
+    if (!b.BatchEmpty()) b.Go();
+    if (o.drops && HasText(d.module))
+      Rebind(x, b, d.object.object_id, "sp_bindefault", full, &catalog::UserType::default_object_id,
+             &catalog::Column::default_object_id);
   }
   return x.InDatabase(o, b.Finish());
 }

@@ -471,6 +471,13 @@ struct TableWriter {
           b.Line(fmt::format("EXEC sp_bindefault {}, {};", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}),
                              QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
       }
+      // A new column of an alias type takes the type's rule and default; one the source
+      // column does not have is taken off again.
+      const std::string column = QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name});
+      if (ut && col.rule_object_id == 0 && ut->rule_object_id != 0)
+        b.Line(fmt::format("EXEC sp_unbindrule {};", column));
+      if (ut && col.default_object_id == 0 && ut->default_object_id != 0)
+        b.Line(fmt::format("EXEC sp_unbindefault {};", column));
     }
     if (!b.BatchEmpty()) b.Go();
   }

@@ -93,16 +93,17 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
       b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
       b.Line(fmt::format("    CREATE TYPE {} FROM {} {};", full, base, t.is_nullable ? "NULL" : "NOT NULL"));
       b.Go();
-      // Bindings are part of an alias type: its columns inherit them.
+      // Bindings are part of an alias type: columns made later inherit them. Columns that exist
+      // keep their own state (futureonly): the tables' scripts set it, binding or unbinding.
       if (t.rule_object_id != 0) {
         auto r = x.c.rules.find(t.rule_object_id);
         if (r != x.c.rules.end())
-          b.Line(fmt::format("EXEC sp_bindrule {}, {};", QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
+          b.Line(fmt::format("EXEC sp_bindrule {}, {}, 'futureonly';", QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
       }
       if (t.default_object_id != 0) {
         auto d = x.c.defaults.find(t.default_object_id);
         if (d != x.c.defaults.end())
-          b.Line(fmt::format("EXEC sp_bindefault {}, {};", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
+          b.Line(fmt::format("EXEC sp_bindefault {}, {}, 'futureonly';", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
       }
       if (!b.BatchEmpty()) b.Go();
     }

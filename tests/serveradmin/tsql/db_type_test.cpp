@@ -39,12 +39,85 @@ GO
 IF TYPE_ID(N'[sales].[Phone]') IS NULL
     CREATE TYPE [sales].[Phone] FROM varchar(20) NOT NULL;
 GO
-EXEC sp_bindrule N'[dbo].[PhoneRule]', N'[sales].[Phone]';
-EXEC sp_bindefault N'[dbo].[NoPhone]', N'[sales].[Phone]';
+EXEC sp_bindrule N'[dbo].[PhoneRule]', N'[sales].[Phone]', 'futureonly';
+EXEC sp_bindefault N'[dbo].[NoPhone]', N'[sales].[Phone]', 'futureonly';
 GO
 GRANT REFERENCES ON TYPE::[sales].[Phone] TO [app];
 GO
 )")));
+}
+
+// Bindings of rules and defaults: a column of an alias type that does not have its type's
+// rule or default is unbound after CREATE TABLE (new columns inherit them), and the rules and
+// defaults files put back, where the objects exist, the bindings their drop took off.
+TEST(BindingScript, ColumnsKeepTheirOwnStateAndRulesBindAgain) {
+  DbFixture f;
+  catalog::RuleObject r;
+  r.object = DbFixture::Obj(70, 1, "id_rule", "R");
+  r.module.definition = "CREATE RULE id_rule AS @v LIKE '[0-9]%'";
+  f.c().rules[70] = r;
+  catalog::DefaultObject d;
+  d.object = DbFixture::Obj(71, 1, "id_default", "D");
+  d.module.definition = "CREATE DEFAULT id_default AS '0000'";
+  f.c().defaults[71] = d;
+  catalog::UserType t;
+  t.user_type_id = 257;
+  t.schema_id = 1;
+  t.name = "id_code";
+  t.base_type_name = "char";
+  t.max_length = 4;
+  t.rule_object_id = 70;
+  t.default_object_id = 71;
+  f.c().types[257] = t;
+  auto typed = [](int32_t id, const char* name, int32_t rule, int32_t def) {
+    catalog::Column c = DbFixture::Col(id, name, "char", 4);
+    c.type_name = "id_code";
+    c.type_schema_name = "dbo";
+    c.is_user_defined_type = true;
+    c.user_type_id = 257;
+    c.rule_object_id = rule;
+    c.default_object_id = def;
+    return c;
+  };
+  auto& tab = f.AddTable("authors", {typed(1, "au_id", 0, 0), typed(2, "inherits", 70, 71), typed(3, "no_default", 70, 0)});
+  const auto s = f.Scripter();
+  const std::string text = s->ScriptTable(tab, ScriptType::Tables, 0);
+  struct Case {
+    const char* statement;
+    bool present;
+  };
+  const Case cases[] = {
+      {"EXEC sp_unbindrule N'[dbo].[authors].[au_id]';", true},
+      {"EXEC sp_unbindefault N'[dbo].[authors].[au_id]';", true},
+      {"EXEC sp_unbindefault N'[dbo].[authors].[no_default]';", true},
+      {"EXEC sp_unbindrule N'[dbo].[authors].[no_default]';", false},
+      {"[dbo].[authors].[inherits]'", false},  // as its type has it: nothing to do
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_EQ(text.find(c.statement) != std::string::npos, c.present) << text;
+  }
+  EXPECT_LT(text.find("CREATE TABLE [dbo].[authors]"), text.find("sp_unbindrule"));
+
+  const std::string rule = s->ScriptRule(f.c().rules.at(70), ScriptType::Common, 0);
+  const size_t create = rule.find("CREATE RULE");
+  const size_t type = rule.find(Crlf(R"(IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[id_code]', 'futureonly';)"));
+  const size_t cols = rule.find(Crlf(R"(IF COL_LENGTH(N'[dbo].[authors]', N'inherits') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[authors].[inherits]';
+IF COL_LENGTH(N'[dbo].[authors]', N'no_default') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[authors].[no_default]';)"));
+  ASSERT_NE(type, std::string::npos) << rule;
+  ASSERT_NE(cols, std::string::npos) << rule;
+  EXPECT_LT(create, type);
+  EXPECT_EQ(rule.find("[au_id]"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(rule), "");
+  const std::string def = s->ScriptDefault(f.c().defaults.at(71), ScriptType::Common, 0);
+  EXPECT_NE(def.find("EXEC sp_bindefault N'[dbo].[id_default]', N'[dbo].[authors].[inherits]';"), std::string::npos) << def;
+  EXPECT_EQ(def.find("[no_default]"), std::string::npos) << def;
+  // Without the drop nothing was unbound, so nothing is bound again.
+  EXPECT_EQ(s->ScriptRule(f.c().rules.at(70), ScriptType::Common & ~ScriptType::Drops, 0).find("sp_bindrule"),
+            std::string::npos);
 }
 
 TEST(UserTypeScript, TableTypeAndOrder) {

@@ -125,6 +125,7 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TABLE', N'authors', NULL, NULL))
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The authors of the titles.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', @level1name = N'authors';
 GO
+EXEC sp_unbindrule N'[dbo].[authors].[au_id]';
 EXEC sp_bindrule N'[dbo].[zip_rule]', N'[dbo].[authors].[zip]';
 GO
 GRANT SELECT ON OBJECT::[dbo].[authors] TO [SalesReaders];
@@ -170,6 +171,8 @@ CREATE TABLE [dbo].[publishers] (
     [flagship_title_id] [dbo].[id_code] NULL,
     CONSTRAINT [UPKCL_pubind] PRIMARY KEY CLUSTERED ([pub_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
 ) ON [PRIMARY];
+GO
+EXEC sp_unbindrule N'[dbo].[publishers].[flagship_title_id]';
 GO
 SET NOEXEC OFF;
 GO
@@ -240,6 +243,7 @@ END
 GO
 DISABLE TRIGGER [dbo].[titles_audit] ON [dbo].[titles];
 GO
+EXEC sp_unbindrule N'[dbo].[titles].[title_id]';
 EXEC sp_bindefault N'[dbo].[default_zero]', N'[dbo].[titles].[advance]';
 GO
 CREATE FULLTEXT INDEX ON [dbo].[titles] ([title] LANGUAGE 1033, [notes] LANGUAGE 1033) KEY INDEX [UPKCL_titleidind] ON ([PubsCatalog], FILEGROUP [PRIMARY]) WITH (CHANGE_TRACKING = AUTO, STOPLIST = SYSTEM);
@@ -387,6 +391,9 @@ GO
 ALTER TABLE [dbo].[titleauthor] WITH CHECK ADD CONSTRAINT [FK__titleauth__au_id] FOREIGN KEY ([au_id]) REFERENCES [dbo].[authors] ([au_id]) ON DELETE CASCADE;
 ALTER TABLE [dbo].[titleauthor] WITH CHECK ADD CONSTRAINT [FK__titleauth__title] FOREIGN KEY ([title_id]) REFERENCES [dbo].[titles] ([title_id]) ON DELETE CASCADE ON UPDATE CASCADE;
 GO
+EXEC sp_unbindrule N'[dbo].[titleauthor].[au_id]';
+EXEC sp_unbindrule N'[dbo].[titleauthor].[title_id]';
+GO
 SET NOEXEC OFF;
 GO
 
@@ -451,6 +458,8 @@ CREATE TABLE [sales ops].[order details] (
 ) ON [PRIMARY];
 GO
 ALTER TABLE [sales ops].[order details] WITH CHECK ADD CONSTRAINT [FK_order_details_title] FOREIGN KEY ([title_id]) REFERENCES [dbo].[titles] ([title_id]) ON DELETE SET NULL;
+GO
+EXEC sp_unbindrule N'[sales ops].[order details].[title_id]';
 GO
 SET NOEXEC OFF;
 GO
@@ -655,6 +664,9 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE RULE [dbo].[id_rule] AS @id LIKE '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]'
 GO
+IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[id_code]', 'futureonly';
+GO
 SET NOEXEC OFF;
 GO
 
@@ -690,6 +702,11 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE RULE [dbo].[phone_rule] AS @phone LIKE '[0-9][0-9][0-9] [0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]'
 GO
+IF TYPE_ID(N'[dbo].[phone_number]') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[phone_number]', 'futureonly';
+IF COL_LENGTH(N'[dbo].[authors]', N'phone') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[authors].[phone]';
+GO
 SET NOEXEC OFF;
 GO
 
@@ -724,6 +741,9 @@ GO
 SET QUOTED_IDENTIFIER ON
 GO
 CREATE RULE [dbo].[zip_rule] AS @zip LIKE '[0-9][0-9][0-9][0-9][0-9]'
+GO
+IF COL_LENGTH(N'[dbo].[authors]', N'zip') IS NOT NULL
+    EXEC sp_bindrule N'[dbo].[zip_rule]', N'[dbo].[authors].[zip]';
 GO
 SET NOEXEC OFF;
 GO
@@ -761,6 +781,11 @@ SET QUOTED_IDENTIFIER ON
 GO
 CREATE DEFAULT [dbo].[default_phone] AS 'UNKNOWN'
 GO
+IF TYPE_ID(N'[dbo].[phone_number]') IS NOT NULL
+    EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[phone_number]', 'futureonly';
+IF COL_LENGTH(N'[dbo].[authors]', N'phone') IS NOT NULL
+    EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[authors].[phone]';
+GO
 SET NOEXEC OFF;
 GO
 
@@ -795,6 +820,9 @@ GO
 SET QUOTED_IDENTIFIER ON
 GO
 CREATE DEFAULT [dbo].[default_zero] AS 0
+GO
+IF COL_LENGTH(N'[dbo].[titles]', N'advance') IS NOT NULL
+    EXEC sp_bindefault N'[dbo].[default_zero]', N'[dbo].[titles].[advance]';
 GO
 SET NOEXEC OFF;
 GO
@@ -987,7 +1015,7 @@ GO
 IF TYPE_ID(N'[dbo].[id_code]') IS NULL
     CREATE TYPE [dbo].[id_code] FROM varchar(11) NOT NULL;
 GO
-EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[id_code]';
+EXEC sp_bindrule N'[dbo].[id_rule]', N'[dbo].[id_code]', 'futureonly';
 GO
 SET NOEXEC OFF;
 GO
@@ -1009,8 +1037,8 @@ GO
 IF TYPE_ID(N'[dbo].[phone_number]') IS NULL
     CREATE TYPE [dbo].[phone_number] FROM varchar(24) NOT NULL;
 GO
-EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[phone_number]';
-EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[phone_number]';
+EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[phone_number]', 'futureonly';
+EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[phone_number]', 'futureonly';
 GO
 SET NOEXEC OFF;
 GO
