@@ -108,8 +108,13 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     return b.Finish();
   }
 
+  // sp_add_alert refuses a database that is not there (yet): such an alert waits for a
+  // later run of the file, and an existing one is not deleted before it can be made again.
+  const bool needs_database = alert.database_name && !alert.database_name->empty();
+  const std::string database = needs_database ? L(*alert.database_name) : std::string();
   if (o.drops) {
-    b.Line(fmt::format("IF EXISTS ({})", exists));
+    b.Line(fmt::format("IF EXISTS ({}){}", exists,
+                       needs_database && o.primary ? fmt::format(" AND DB_ID({}) IS NOT NULL", database) : ""));
     b.Line(fmt::format("    EXEC msdb.dbo.sp_delete_alert @name = {};", L(alert.name)));
     b.Go();
   }
@@ -140,7 +145,14 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
       p.emplace_back("@wmi_query", L(*alert.wmi_query));
     }
     if (category) p.emplace_back("@category_name", L(category->name));
-    b.Line(fmt::format("IF NOT EXISTS ({})", exists));
+    if (needs_database) {
+      b.Line(fmt::format("IF DB_ID({}) IS NULL", database));
+      b.Line(fmt::format("    PRINT {};", L("Alert " + Q(alert.name) + " needs database " + Q(*alert.database_name) +
+                                             ": run this file again once it exists.")));
+      b.Line(fmt::format("ELSE IF NOT EXISTS ({})", exists));
+    } else {
+      b.Line(fmt::format("IF NOT EXISTS ({})", exists));
+    }
     Exec(b, "    ", "EXEC msdb.dbo.sp_add_alert", p);
     b.Go();
 
@@ -179,10 +191,10 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
                               Q(alert.name), n->operator_id));
         continue;
       }
-      b.Line(fmt::format("IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
+      b.Line(fmt::format("IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
                          "msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON "
                          "o.id = n.operator_id WHERE a.name = {} AND o.name = {})",
-                         L(alert.name), L(op)));
+                         exists, L(alert.name), L(op)));
       b.Line(fmt::format("    EXEC msdb.dbo.sp_add_notification @alert_name = {}, @operator_name = {}, "
                          "@notification_method = {};",
                          L(alert.name), L(op), n->notification_method));

@@ -107,6 +107,40 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     b.Line("DECLARE @scheduleId int;");
     b.Line("DECLARE @scheduleUid uniqueidentifier;");
   }
+  if (o.primary) {
+    // msdb's procedures refuse a T-SQL step on a database that is not there and a
+    // notification to an operator that is not: the job waits for a later run of the file,
+    // and the one on the server is left as it is, rather than deleted and then rolled back.
+    std::vector<std::string> databases;
+    for (const auto* st : steps) {
+      std::string subsystem = st->subsystem;
+      for (char& c : subsystem)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      const bool system = st->database_name && (*st->database_name == "master" || *st->database_name == "msdb" ||
+                                                 *st->database_name == "model" || *st->database_name == "tempdb");
+      if (subsystem == "TSQL" && st->database_name && !st->database_name->empty() && !system)
+        databases.push_back(*st->database_name);
+    }
+    std::sort(databases.begin(), databases.end());
+    databases.erase(std::unique(databases.begin(), databases.end()), databases.end());
+    std::vector<std::string> operators;
+    for (int32_t id : {job.notify_email_operator_id, job.notify_netsend_operator_id, job.notify_page_operator_id})
+      if (id != 0 && !ctx_->OperatorName(id).empty()) operators.push_back(ctx_->OperatorName(id));
+    std::sort(operators.begin(), operators.end());
+    operators.erase(std::unique(operators.begin(), operators.end()), operators.end());
+    auto wait_for = [&](const std::string& condition, const std::string& what) {
+      b.Line("IF " + condition);
+      b.Line("BEGIN");
+      b.Line(fmt::format("    PRINT {};", L("Job " + Q(job.name) + " needs " + what +
+                                             ": it is left as it is; run this file again once that exists.")));
+      b.Line("    GOTO CommitJob;");
+      b.Line("END");
+    };
+    for (const auto& d : databases) wait_for(fmt::format("DB_ID({}) IS NULL", L(d)), "database " + Q(d));
+    for (const auto& op : operators)
+      wait_for(fmt::format("NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = {})", L(op)),
+               "operator " + Q(op));
+  }
   if (o.drops) {
     // sp_add_job makes a new job_id (its @job_id is documented as an output only), so
     // the source's id cannot be kept.

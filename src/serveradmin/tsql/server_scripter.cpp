@@ -251,8 +251,30 @@ int32_t ServerScripter::OperatorCount() const { return static_cast<int32_t>(ctx_
 int32_t ServerScripter::AlertCount() const { return static_cast<int32_t>(ctx_->alerts.size()); }
 int32_t ServerScripter::JobCount() const { return static_cast<int32_t>(ctx_->jobs.size()); }
 
+namespace {
+
+// The first lines of a file of the Agent's objects, which say where in the run it belongs:
+// msdb's procedures check that the databases and operators named exist.
+std::string RunOrderNote(const ServerOptions& o, std::string_view what, std::string_view after,
+                         std::string_view why) {
+  if (!o.headers) return {};
+  ScriptBuilder b;
+  b.Comment(fmt::format("{}. Run after {}:", what, after));
+  b.Comment(why);
+  return b.FinishWithoutGo();
+}
+
+constexpr std::string_view kAlertsOrder = "the Logins file and after every database's files";
+constexpr std::string_view kAlertsWhy =
+    "an alert on a database is made only once the database exists (run the file again then).";
+
+}  // namespace
+
 std::string ServerScripter::ScriptOperators(int32_t script_type, int32_t option2) const {
   std::string out;
+  if (!ctx_->operators.empty())
+    out = RunOrderNote(ServerOptions(script_type, option2), "Operators and alerts of SQL Server Agent", kAlertsOrder,
+                       kAlertsWhy);
   for (int32_t id : ctx_->operators)
     out += ScriptOperator(ctx_->server.agent.operators.at(id), script_type, option2);
   return out;
@@ -260,12 +282,19 @@ std::string ServerScripter::ScriptOperators(int32_t script_type, int32_t option2
 
 std::string ServerScripter::ScriptAlerts(int32_t script_type, int32_t option2) const {
   std::string out;
+  // The operators' script, which comes first in the file, carries the note when there are any.
+  if (ctx_->operators.empty() && !ctx_->alerts.empty())
+    out = RunOrderNote(ServerOptions(script_type, option2), "Alerts of SQL Server Agent", kAlertsOrder, kAlertsWhy);
   for (int32_t id : ctx_->alerts) out += ScriptAlert(ctx_->server.agent.alerts.at(id), script_type, option2);
   return out;
 }
 
 std::string ServerScripter::ScriptJobs(int32_t script_type, int32_t option2) const {
   std::string out;
+  if (!ctx_->jobs.empty())
+    out = RunOrderNote(ServerOptions(script_type, option2), "Jobs of SQL Server Agent",
+                       "every database's files and after the Alerts file",
+                       "a job is made only once the databases of its steps and the operators it notifies exist.");
   for (const auto* j : ctx_->jobs) out += ScriptJob(*j, script_type, option2);
   return out;
 }

@@ -101,7 +101,10 @@ class AgentScriptTest : public ::testing::Test {
 TEST_F(AgentScriptTest, OperatorGolden) {
   ServerScripter s(server);
   EXPECT_EQ(s.ScriptOperators(kAll, 0),
-            Crlf("-- Operator: [DBA Team]\n"
+            Crlf("-- Operators and alerts of SQL Server Agent. Run after the Logins file and after every database's "
+                 "files:\n"
+                 "-- an alert on a database is made only once the database exists (run the file again then).\n"
+                 "-- Operator: [DBA Team]\n"
                  "IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND "
                  "category_class = 3)\n"
                  "    EXEC msdb.dbo.sp_add_category @class = N'OPERATOR', @type = N'NONE', @name = "
@@ -193,7 +196,8 @@ TEST_F(AgentScriptTest, AlertGoldenWithNotifications) {
                  "        @include_event_description_in = 1,\n"
                  "        @category_name = N'[Uncategorized]';\n"
                  "GO\n"
-                 "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON "
+                 "IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17') AND "
+                 "NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON "
                  "a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = "
                  "N'Severity 17' AND o.name = N'DBA Team')\n"
                  "    EXEC msdb.dbo.sp_add_notification @alert_name = N'Severity 17', @operator_name = N'DBA "
@@ -267,6 +271,12 @@ TEST_F(AgentScriptTest, JobWithTwoStepsAndScheduleGolden) {
                        "DECLARE @ReturnCode int;\n"
                        "SET @ReturnCode = 0;\n"
                        "DECLARE @jobId uniqueidentifier;\n"
+                       "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')\n"
+                       "BEGIN\n"
+                       "    PRINT N'Job [Nightly backup] needs operator [DBA Team]: it is left as it is; run this "
+                       "file again once that exists.';\n"
+                       "    GOTO CommitJob;\n"
+                       "END\n"
                        "IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')\n"
                        "BEGIN\n"
                        "    PRINT N'Job [Nightly backup] exists already and is kept as it is.';\n"
@@ -530,6 +540,57 @@ TEST_F(AgentScriptTest, StepCommandWithGoLinesStillRunsAsOneBatch) {
 
 namespace vantorel::tsql {
 namespace {
+
+// msdb's procedures refuse a database or an operator that is not there: an alert or job
+// naming one waits (PRINT) instead of failing, and under Drops the one on the server is
+// not deleted first. The files say where in the run they belong.
+TEST_F(AgentScriptTest, AlertsAndJobsWaitForTheirDatabasesAndOperators) {
+  auto& al = server.agent.alerts.at(1);
+  al.database_name = "Sales";
+  Job().steps[0].database_name = "Sales";
+  Job().steps[1].database_name = "pubs";  // a CmdExec step: its database is not checked
+  ServerScripter s(server);
+  const std::string alert = s.ScriptAlert(al, kAll, 0);
+  EXPECT_NE(alert.find("IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17') AND "
+                       "DB_ID(N'Sales') IS NOT NULL\r\n    EXEC msdb.dbo.sp_delete_alert"),
+            std::string::npos);
+  EXPECT_NE(alert.find("IF DB_ID(N'Sales') IS NULL\r\n"
+                       "    PRINT N'Alert [Severity 17] needs database [Sales]: run this file again once it "
+                       "exists.';\r\n"
+                       "ELSE IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17')\r\n"
+                       "    EXEC msdb.dbo.sp_add_alert"),
+            std::string::npos);
+  // A script of drops alone deletes it whatever the databases.
+  EXPECT_NE(s.ScriptAlert(al, ScriptType::Drops, 0)
+                .find("IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 17')\r\n"),
+            std::string::npos);
+
+  const std::string job = ScriptJob(kAll);
+  const size_t db_check = job.find("IF DB_ID(N'Sales') IS NULL\r\nBEGIN\r\n    PRINT N'Job [Nightly backup] needs "
+                                   "database [Sales]: it is left as it is; run this file again once that exists.';"
+                                   "\r\n    GOTO CommitJob;\r\nEND\r\n");
+  const size_t op_check = job.find("IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')");
+  ASSERT_NE(db_check, std::string::npos);
+  ASSERT_NE(op_check, std::string::npos);
+  EXPECT_LT(db_check, job.find("sp_delete_job"));
+  EXPECT_LT(op_check, job.find("sp_delete_job"));
+  EXPECT_EQ(job.find("DB_ID(N'pubs')"), std::string::npos);
+  EXPECT_EQ(job.find("DB_ID(N'master')"), std::string::npos);
+  EXPECT_EQ(ScriptJob(ScriptType::Drops).find("DB_ID"), std::string::npos);
+
+  const std::string jobs = s.ScriptJobs(kAll, 0);
+  EXPECT_EQ(jobs.rfind("-- Jobs of SQL Server Agent. Run after every database's files and after the Alerts file:\r\n"
+                       "-- a job is made only once the databases of its steps and the operators it notifies exist.\r\n",
+                       0),
+            0u);
+  EXPECT_EQ(s.ScriptJobs(kAll & ~ScriptType::IncludeHeaders, 0).find("Run after"), std::string::npos);
+  // With no operators, the alerts' script carries the note of the file.
+  EXPECT_EQ(s.ScriptAlerts(kAll, 0).find("Run after"), std::string::npos);
+  server.agent.operators.clear();
+  ServerScripter no_operators(server);
+  EXPECT_EQ(no_operators.ScriptAlerts(kAll, 0).rfind("-- Alerts of SQL Server Agent. Run after the Logins file", 0), 0u);
+  EXPECT_EQ(no_operators.ScriptOperators(kAll, 0), "");
+}
 
 // A job deleted under Drops loses its history and, made again, its job_id: the script
 // says so where it deletes the job.

@@ -1,4 +1,6 @@
 === Alerts
+-- Operators and alerts of SQL Server Agent. Run after the Logins file and after every database's files:
+-- an alert on a database is made only once the database exists (run the file again then).
 -- Operator: [DBA Team]
 IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND category_class = 3)
     EXEC msdb.dbo.sp_add_category @class = N'OPERATOR', @type = N'NONE', @name = N'[Uncategorized]';
@@ -78,18 +80,20 @@ GO
 IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Error 823 - I/O') AND EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')
     EXEC msdb.dbo.sp_update_alert @name = N'Error 823 - I/O', @job_name = N'Nightly backup';
 GO
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Error 823 - I/O' AND o.name = N'DBA Team')
+IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Error 823 - I/O') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Error 823 - I/O' AND o.name = N'DBA Team')
     EXEC msdb.dbo.sp_add_notification @alert_name = N'Error 823 - I/O', @operator_name = N'DBA Team', @notification_method = 1;
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Error 823 - I/O' AND o.name = N'On Call')
+IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Error 823 - I/O') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Error 823 - I/O' AND o.name = N'On Call')
     EXEC msdb.dbo.sp_add_notification @alert_name = N'Error 823 - I/O', @operator_name = N'On Call', @notification_method = 2;
 GO
 -- Alert: [Log full 'Sales']
-IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales''')
+IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales''') AND DB_ID(N'Sales') IS NOT NULL
     EXEC msdb.dbo.sp_delete_alert @name = N'Log full ''Sales''';
 GO
 IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND category_class = 2)
     EXEC msdb.dbo.sp_add_category @class = N'ALERT', @type = N'NONE', @name = N'[Uncategorized]';
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales''')
+IF DB_ID(N'Sales') IS NULL
+    PRINT N'Alert [Log full ''Sales''] needs database [Sales]: run this file again once it exists.';
+ELSE IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales''')
     EXEC msdb.dbo.sp_add_alert @name = N'Log full ''Sales''',
         @message_id = 9002,
         @severity = 0,
@@ -99,7 +103,7 @@ IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales'
         @database_name = N'Sales',
         @category_name = N'[Uncategorized]';
 GO
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Log full ''Sales''' AND o.name = N'On Call')
+IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales''') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Log full ''Sales''' AND o.name = N'On Call')
     EXEC msdb.dbo.sp_add_notification @alert_name = N'Log full ''Sales''', @operator_name = N'On Call', @notification_method = 3;
 GO
 -- Alert: [Severity 017]
@@ -117,11 +121,13 @@ IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 017')
         @include_event_description_in = 1,
         @category_name = N'[Uncategorized]';
 GO
-IF NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Severity 017' AND o.name = N'DBA Team')
+IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 017') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Severity 017' AND o.name = N'DBA Team')
     EXEC msdb.dbo.sp_add_notification @alert_name = N'Severity 017', @operator_name = N'DBA Team', @notification_method = 1;
 GO
 
 === Jobs
+-- Jobs of SQL Server Agent. Run after every database's files and after the Alerts file:
+-- a job is made only once the databases of its steps and the operators it notifies exist.
 -- This batch runs from a variable: its text holds a line or a sequence that a batch
 -- splitter or sqlcmd would take as a command of its own.
 DECLARE @batch nvarchar(max);
@@ -132,6 +138,11 @@ SET @ReturnCode = 0;
 DECLARE @jobId uniqueidentifier;
 DECLARE @scheduleId int;
 DECLARE @scheduleUid uniqueidentifier;
+IF DB_ID(N''pubs'') IS NULL
+BEGIN
+    PRINT N''Job [Index maintenance ''''weekly''''] needs database [pubs]: it is left as it is; run this file again once that exists.'';
+    GOTO CommitJob;
+END
 -- An existing job [Index maintenance ''weekly''] is deleted with its history (msdb.dbo.sysjobhistory); the job made again gets a new job_id.
 IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N''Index maintenance ''''weekly'''''')
 BEGIN
@@ -243,6 +254,11 @@ SET @ReturnCode = 0;
 DECLARE @jobId uniqueidentifier;
 DECLARE @scheduleId int;
 DECLARE @scheduleUid uniqueidentifier;
+IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')
+BEGIN
+    PRINT N'Job [Nightly backup] needs operator [DBA Team]: it is left as it is; run this file again once that exists.';
+    GOTO CommitJob;
+END
 -- An existing job [Nightly backup] is deleted with its history (msdb.dbo.sysjobhistory); the job made again gets a new job_id.
 IF EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = N'Nightly backup')
 BEGIN
