@@ -90,12 +90,27 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       if (f->type == 1) logs.push_back(FileSpec(*f));
     for (auto* f : files)
       if (f->type == 4) b.Comment("File " + L(f->name) + " is an old full-text catalog file and is not re-created.");
+    const bool contained = db.containment && *db.containment == 1;
+    if (contained) {
+      // A server option, which this script does not turn on by itself.
+      std::string message = fmt::format(
+          "Database {} is contained: turn on the server option 'contained database authentication' (sp_configure) first.", qdb);
+      for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
+      b.Line("IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND value_in_use = 0)");
+      b.Line(fmt::format("    RAISERROR({}, 16, 1);", L(message)));
+      b.Go();
+    }
+    const std::string containment = contained ? " CONTAINMENT = PARTIAL" : "";
+    if (!groups.empty() && !orphan_files) {
+      b.Comment("The files are placed and sized as on the source: edit FILENAME and SIZE for another server");
+      b.Comment("(the primary file must be at least as large as that server's model database).");
+    }
     b.Line(fmt::format("IF DB_ID({}) IS NULL", L(db.name)));
     if (groups.empty() || orphan_files) {
       b.Comment("The database's files could not be read: it is created with the server's default files.");
-      b.Raw(fmt::format("CREATE DATABASE {}", qdb));
+      b.Raw(fmt::format("CREATE DATABASE {}{}", qdb, containment));
     } else {
-      b.Line(fmt::format("CREATE DATABASE {}", qdb));
+      b.Line(fmt::format("CREATE DATABASE {}{}", qdb, containment));
       b.Raw("ON ");
       for (size_t i = 0; i < groups.size(); ++i) b.Line(groups[i] + (i + 1 < groups.size() ? "," : ""));
       if (!logs.empty()) {
@@ -163,7 +178,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       set(fmt::format("TARGET_RECOVERY_TIME = {} SECONDS", *db.target_recovery_time_in_seconds));
     if (db.delayed_durability_desc && !db.delayed_durability_desc->empty())
       set("DELAYED_DURABILITY = " + *db.delayed_durability_desc);
-    if (db.containment && *db.containment == 1) set("CONTAINMENT = PARTIAL");
+    if (contained) set_when("containment = 0", "CONTAINMENT = PARTIAL");
     if (db.user_access_desc == "RESTRICTED_USER") set("RESTRICTED_USER");
     b.Go();
     if (db.owner_name) {

@@ -60,6 +60,8 @@ TEST(DatabaseScript, Golden) {
 -- The database is not dropped by this script, so that running it against a server that
 -- still holds the database loses nothing. To re-create it from nothing, drop it first:
 --   ALTER DATABASE [Sales] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [Sales];
+-- The files are placed and sized as on the source: edit FILENAME and SIZE for another server
+-- (the primary file must be at least as large as that server's model database).
 IF DB_ID(N'Sales') IS NULL
 CREATE DATABASE [Sales]
 ON PRIMARY
@@ -127,6 +129,28 @@ SET NOEXEC OFF;
 GO
 )"));
   EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
+// A contained database needs a server option that the script does not turn on: it says so
+// with an error before CREATE DATABASE, which carries CONTAINMENT in the documented place.
+TEST(DatabaseScript, ContainedDatabase) {
+  SalesDatabase f;
+  f.db->name = "O'Hare";
+  f.db->containment = 1;
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  const size_t check = text.find(Crlf(R"(IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND value_in_use = 0)
+    RAISERROR(N'Database [O''Hare] is contained: turn on the server option ''contained database authentication'' (sp_configure) first.', 16, 1);
+GO
+)"));
+  ASSERT_NE(check, std::string::npos) << text;
+  EXPECT_LT(check, text.find("IF DB_ID(N'O''Hare') IS NULL\r\nCREATE DATABASE [O'Hare] CONTAINMENT = PARTIAL\r\nON PRIMARY"));
+  EXPECT_NE(text.find(Crlf(R"(IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'O''Hare' AND containment = 0)
+    ALTER DATABASE [O'Hare] SET CONTAINMENT = PARTIAL;)")), std::string::npos) << text;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+  f.db->containment = 0;
+  const std::string plain = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_EQ(plain.find("CONTAINMENT"), std::string::npos);
+  EXPECT_EQ(plain.find("contained database authentication"), std::string::npos);
 }
 
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {

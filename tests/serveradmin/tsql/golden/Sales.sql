@@ -3,6 +3,8 @@
 -- The database is not dropped by this script, so that running it against a server that
 -- still holds the database loses nothing. To re-create it from nothing, drop it first:
 --   ALTER DATABASE [Sales] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [Sales];
+-- The files are placed and sized as on the source: edit FILENAME and SIZE for another server
+-- (the primary file must be at least as large as that server's model database).
 IF DB_ID(N'Sales') IS NULL
 CREATE DATABASE [Sales]
 ON PRIMARY
