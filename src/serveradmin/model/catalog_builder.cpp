@@ -931,7 +931,12 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
               text_in_row = r.OptionalCol("text_in_row_limit", Want::kInt),
               lvt = r.OptionalCol("large_value_types_out_of_row", Want::kInt),
               tracked = r.OptionalCol("is_change_tracked", Want::kInt),
-              track_columns = r.OptionalCol("is_track_columns_updated_on", Want::kInt);
+              track_columns = r.OptionalCol("is_track_columns_updated_on", Want::kInt),
+              filetable = r.OptionalCol("is_filetable", Want::kInt),
+              external = r.OptionalCol("is_external", Want::kInt),
+              node = r.OptionalCol("is_node", Want::kInt),
+              edge = r.OptionalCol("is_edge", Want::kInt),
+              ledger = r.OptionalCol("ledger_type", Want::kInt);
     for (size_t i = 0; i < r.size(); ++i) {
       Table t;
       t.object = oc.Read(r, i);
@@ -948,6 +953,11 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       t.large_value_types_out_of_row = r.B(i, lvt);
       t.is_change_tracked = r.B(i, tracked);
       t.is_track_columns_updated_on = r.B(i, track_columns);
+      t.is_filetable = r.B(i, filetable);
+      t.is_external = r.B(i, external);
+      t.is_node = r.B(i, node);
+      t.is_edge = r.B(i, edge);
+      t.ledger_type = r.I(i, ledger);
       const int32_t id = t.object.object_id;
       Insert(db.tables, id, std::move(t), r.tag());
     }
@@ -1492,6 +1502,11 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
       {"tables", "large_value_types_out_of_row"},
       {"tables", "is_change_tracked"},
       {"tables", "is_track_columns_updated_on"},
+      {"tables", "is_filetable"},
+      {"tables", "is_external"},
+      {"tables", "is_node"},
+      {"tables", "is_edge"},
+      {"tables", "ledger_type"},
       {"objects", "is_startup"},
       {"sql_modules", "has_signature"},
   };

@@ -456,6 +456,12 @@ struct Table {
   // sys.change_tracking_tables: change tracking is on for the table.
   bool is_change_tracked = false;
   bool is_track_columns_updated_on = false;
+  // Tables that are not ordinary ones (false / 0 where the version has no such kind).
+  bool is_filetable = false;  // 11+
+  bool is_external = false;   // 13+ (PolyBase)
+  bool is_node = false;       // 14+ (graph)
+  bool is_edge = false;       // 14+ (graph)
+  int32_t ledger_type = 0;    // 16+: 0 none, 1 history, 2 updatable, 3 append-only
   std::vector<Column> columns;                 // by column_id
   std::vector<Index> indexes;                  // by index_id
   std::vector<CheckConstraint> checks;         // by object_id

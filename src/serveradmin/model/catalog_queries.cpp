@@ -406,6 +406,11 @@ std::vector<QueryDef> Definitions() {
                     "CASE WHEN ctt.object_id IS NULL THEN 0 ELSE 1 END"},
                    {"is_track_columns_updated_on", T::kBit,
                     "ISNULL(ctt.is_track_columns_updated_on, 0)"},
+                   {"is_filetable", T::kBit, "t.is_filetable", 11, "0"},
+                   {"is_external", T::kBit, "t.is_external", 13, "0"},
+                   {"is_node", T::kBit, "t.is_node", 14, "0"},
+                   {"is_edge", T::kBit, "t.is_edge", 14, "0"},
+                   {"ledger_type", T::kInt, "t.ledger_type", 16, "0"},
                },
                "FROM sys.tables AS t"
                " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)"

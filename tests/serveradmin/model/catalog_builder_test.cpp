@@ -273,6 +273,7 @@ struct DatabaseRows {
                  {"parent_object_id", 0}, {"uses_ansi_nulls", true},
                  {"lock_escalation_desc", "TABLE"}, {"data_space_id", 1},
                  {"text_in_row_limit", 256}, {"is_change_tracked", true},
+                 {"is_edge", true}, {"ledger_type", 2},
                  {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
     auto& c = rows.at("columns");
     auto column = [&](int obj, int id, const char* name, const char* type, int max_length) {
@@ -549,6 +550,9 @@ TEST(BuildDatabaseContents, ModulesKeepTheirSettingsAndNullDefinitions) {
   EXPECT_EQ(db.tables.at(100).text_in_row_limit, 256);
   EXPECT_TRUE(db.tables.at(100).is_change_tracked);
   EXPECT_FALSE(db.tables.at(100).is_track_columns_updated_on);
+  EXPECT_TRUE(db.tables.at(100).is_edge);
+  EXPECT_FALSE(db.tables.at(100).is_node);
+  EXPECT_EQ(db.tables.at(100).ledger_type, 2);
   EXPECT_TRUE(db.functions.at(204).module.uses_ansi_nulls);  // no module row: defaults
 }
 
