@@ -55,13 +55,67 @@ void Rebind(const DatabaseScripter::Context& x, ScriptBuilder& b, int32_t object
 
 }  // namespace
 
+// Whether the view's indexes can be written: the catalog read names the view's columns and
+// every index is a plain (clustered or nonclustered) one on a filegroup.
+bool ViewIndexesWritable(const DatabaseScripter::Context& x, const catalog::View& v) {
+  for (const auto& ix : v.indexes) {
+    if (ix.index_id == 0 || ix.is_hypothetical) continue;
+    if (v.columns.empty() || (ix.type != 1 && ix.type != 2)) return false;
+    auto ds = x.c.data_spaces.find(ix.data_space_id);
+    if (ds != x.c.data_spaces.end() && ds->second.type == "PS") return false;
+    for (const auto& ic : ix.columns) {
+      bool found = false;
+      for (const auto& col : v.columns) found = found || col.column_id == ic.column_id;
+      if (!found) return false;
+    }
+  }
+  return true;
+}
+
+bool HasIndexes(const catalog::View& v) {
+  for (const auto& ix : v.indexes)
+    if (ix.index_id > 0 && !ix.is_hypothetical) return true;
+  return false;
+}
+
+// The indexes of an indexed view, the unique clustered one first, under the settings an
+// index on a view needs.
+void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::View& v, const std::string& full) {
+  catalog::Table shape;  // the view's columns, as the index lists read them
+  shape.columns = v.columns;
+  std::vector<const catalog::Index*> list;
+  for (const auto& ix : v.indexes)
+    if (ix.index_id > 0 && !ix.is_hypothetical) list.push_back(&ix);
+  std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->index_id < b->index_id; });
+  for (const char* set : {"SET ANSI_NULLS ON", "SET ANSI_PADDING ON", "SET ANSI_WARNINGS ON", "SET ARITHABORT ON",
+                          "SET CONCAT_NULL_YIELDS_NULL ON", "SET QUOTED_IDENTIFIER ON", "SET NUMERIC_ROUNDABORT OFF"})
+    b.Line(set);
+  b.Go();
+  for (const catalog::Index* ix : list) {
+    std::string stmt = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix->is_unique ? "UNIQUE " : "",
+                                   ix->type == 1 ? "CLUSTERED" : "NONCLUSTERED", Q(ix->name.value_or("")), full,
+                                   IndexKeyList(*ix, shape));
+    const std::string inc = IndexIncludeList(*ix, shape);
+    if (!inc.empty()) stmt += " INCLUDE (" + inc + ")";
+    stmt += " WITH (" + IndexOptions(*ix, false) + ")";
+    const std::string fg = x.DataSpaceName(ix->data_space_id);
+    if (!fg.empty()) stmt += " ON " + Q(fg);
+    b.Line(stmt + ";");
+    if (ix->is_disabled) b.Line(fmt::format("ALTER INDEX {} ON {} DISABLE;", Q(ix->name.value_or("")), full));
+  }
+  b.Go();
+}
+
 std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const {
   const Options o(script_type, option2);
   const Context& x = *ctx_;
   ScriptBuilder b;
   const std::string full = x.FullName(v.object.schema_id, v.object.name);
   if (o.headers) b.Comment("View " + full);
-  if (o.drops && !HasText(v.module)) {
+  // A view whose indexes cannot be written is kept: without them it would come back as a
+  // plain view.
+  const bool keep_indexed = HasIndexes(v) && !ViewIndexesWritable(x, v);
+  if (o.drops && (!HasText(v.module) || keep_indexed)) {
     KeptInPlaceNote(b, "View", full);
   } else if (o.drops) {
     b.Line(fmt::format("IF OBJECT_ID({}, N'V') IS NOT NULL", L(full)));
@@ -80,12 +134,14 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     x.ObjectOwner(b, v.object, "View");
     if (HasText(v.module))
       x.ExtendedProperties(b, 1, v.object.object_id, 0, "SCHEMA", x.SchemaOf(v.object.schema_id), "VIEW", v.object.name);
-    // The catalog read names no columns of a view, so its indexes cannot be written.
-    for (const auto& ix : v.indexes)
-      if (ix.index_id > 0 && !ix.is_hypothetical)
-        b.Comment(fmt::format("Index {} of this view is NOT scripted: create it by hand after the view.",
-                              Q(ix.name.value_or(""))));
+    if (keep_indexed) {
+      for (const auto& ix : v.indexes)
+        if (ix.index_id > 0 && !ix.is_hypothetical)
+          b.Comment(fmt::format("Index {} of this view is NOT scripted (its columns are not in the catalog read): "
+                                "create it by hand after the view.", Q(ix.name.value_or(""))));
+    }
     b.Go();
+    if (!keep_indexed && HasIndexes(v) && HasText(v.module)) ViewIndexes(x, b, v, full);
     // INSTEAD OF triggers belong to the view: without them it would not take changes.
     std::vector<const catalog::Trigger*> trs;
     if (auto it = x.triggers_on.find(v.object.object_id); it != x.triggers_on.end()) trs = it->second;

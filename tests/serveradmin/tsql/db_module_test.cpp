@@ -226,6 +226,55 @@ TEST(ModuleOrder, ViewsMakeTheFunctionsTheyCallAndFunctionsKeepBoundViews) {
   EXPECT_NE(tvf.find("IF OBJECT_ID(N'[sales].[fn_tvf]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos) << tvf;
 }
 
+// An indexed view comes back with its indexes, the unique clustered one first, under the
+// settings an index on a view needs; one whose columns the catalog read lacks is kept in
+// place rather than turned into a plain view.
+TEST(ModuleScript, IndexedViewGetsItsIndexesOrIsKept) {
+  DbFixture f;
+  auto& v = f.AddView("v_totals", "CREATE VIEW sales.v_totals WITH SCHEMABINDING AS SELECT id, COUNT_BIG(*) AS n FROM sales.t GROUP BY id", 5);
+  v.columns = {DbFixture::Col(1, "id", "int"), DbFixture::Col(2, "n", "bigint", 8)};
+  auto index = [](int32_t id, const char* name, int32_t type, bool unique, int32_t col) {
+    catalog::Index ix;
+    ix.index_id = id;
+    ix.name = name;
+    ix.type = type;
+    ix.is_unique = unique;
+    ix.data_space_id = 1;
+    catalog::IndexColumn ic;
+    ic.index_column_id = 1;
+    ic.column_id = col;
+    ic.key_ordinal = 1;
+    ix.columns.push_back(ic);
+    return ix;
+  };
+  v.indexes = {index(2, "IX_n", 2, false, 2), index(1, "CIX_v", 1, true, 1)};
+  const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
+  const size_t sets = text.find(Crlf(R"(SET ANSI_NULLS ON
+SET ANSI_PADDING ON
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET QUOTED_IDENTIFIER ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+CREATE UNIQUE CLUSTERED INDEX [CIX_v] ON [sales].[v_totals] ([id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+CREATE NONCLUSTERED INDEX [IX_n] ON [sales].[v_totals] ([n] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+)"));
+  ASSERT_NE(sets, std::string::npos) << text;
+  EXPECT_LT(text.find("CREATE VIEW sales.v_totals WITH SCHEMABINDING"), sets);
+  EXPECT_NE(text.find("DROP VIEW [sales].[v_totals];"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+
+  v.columns.clear();  // an older catalog read
+  const std::string kept = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
+  EXPECT_EQ(kept.find("DROP VIEW"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("View [sales].[v_totals] is not dropped"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("-- Index [CIX_v] of this view is NOT scripted"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("CREATE UNIQUE CLUSTERED INDEX"), std::string::npos);
+  EXPECT_EQ(testing::CheckWellFormed(kept), "");
+}
+
 TEST(ModuleScript, RuleAndDefaultObjects) {
   DbFixture f;
   catalog::RuleObject r;
