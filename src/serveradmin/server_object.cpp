@@ -1,5 +1,6 @@
 // The connection object (SQLServer), its server-level collections and the job server.
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "base/error.h"
@@ -70,17 +71,23 @@ namespace {
 
 // --- Server-level elements ---------------------------------------------------------------
 
-class LoginObject : public ScriptObject {
+// A server-level element: scripted through the connection that read it, its fault named
+// "<collection>.<name>.Script", a minimal CREATE where the scripter gives nothing.
+class ServerElementObject : public ScriptObject {
  public:
-  LoginObject(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, int32_t id)
-      : session_(std::move(s)), view_(std::move(v)), id_(id), name_(view_->model.principals.at(id).name) {}
+  using ScriptFn = std::function<std::string(const ServerView&, int32_t, int32_t)>;
+  ServerElementObject(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, std::string collection,
+                      std::string name, ScriptFn script)
+      : session_(std::move(s)),
+        view_(std::move(v)),
+        fault_(std::move(collection) + "." + name + ".Script"),
+        name_(std::move(name)),
+        script_(std::move(script)) {}
   std::string Name() override { return name_; }
   std::string Script(int32_t script_type, int32_t option2) override {
     session_->RequireCurrent(view_);
-    session_->Fault("Logins." + name_ + ".Script");
-    const catalog::ServerPrincipal& p = view_->model.principals.at(id_);
-    std::string text = view_->scripter->ScriptLogin(p, script_type, option2);
-    return text.empty() ? MinimalLoginScript(p, script_type) : text;
+    session_->Fault(fault_);
+    return script_(*view_, script_type, option2);
   }
   bool SystemObject() override { return false; }
   bool IsFixedRole() override { return false; }
@@ -89,31 +96,9 @@ class LoginObject : public ScriptObject {
  private:
   std::shared_ptr<Session> session_;
   std::shared_ptr<ServerView> view_;
-  int32_t id_;
+  std::string fault_;
   std::string name_;
-};
-
-class BackupDeviceObject : public ScriptObject {
- public:
-  BackupDeviceObject(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, size_t index)
-      : session_(std::move(s)), view_(std::move(v)), index_(index), name_(view_->model.backup_devices.at(index).name) {}
-  std::string Name() override { return name_; }
-  std::string Script(int32_t script_type, int32_t option2) override {
-    session_->RequireCurrent(view_);
-    session_->Fault("BackupDevices." + name_ + ".Script");
-    const catalog::BackupDevice& d = view_->model.backup_devices.at(index_);
-    std::string text = view_->scripter->ScriptBackupDevice(d, script_type, option2);
-    return text.empty() ? MinimalBackupDeviceScript(d, script_type) : text;
-  }
-  bool SystemObject() override { return false; }
-  bool IsFixedRole() override { return false; }
-  bool AppRole() override { return false; }
-
- private:
-  std::shared_ptr<Session> session_;
-  std::shared_ptr<ServerView> view_;
-  size_t index_;
-  std::string name_;
+  ScriptFn script_;
 };
 
 // --- Job server ----------------------------------------------------------------------------
@@ -297,12 +282,26 @@ class ServerObject : public SQLServer {
 
 std::shared_ptr<ScriptObject> MakeLoginObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
                                               int32_t principal_id) {
-  return std::make_shared<LoginObject>(std::move(session), std::move(view), principal_id);
+  std::string name = view->model.principals.at(principal_id).name;
+  return std::make_shared<ServerElementObject>(
+      std::move(session), std::move(view), "Logins", std::move(name),
+      [principal_id](const ServerView& v, int32_t script_type, int32_t option2) {
+        const catalog::ServerPrincipal& p = v.model.principals.at(principal_id);
+        std::string text = v.scripter->ScriptLogin(p, script_type, option2);
+        return text.empty() ? MinimalLoginScript(p, script_type) : text;
+      });
 }
 
 std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> session,
                                                      std::shared_ptr<ServerView> view, size_t index) {
-  return std::make_shared<BackupDeviceObject>(std::move(session), std::move(view), index);
+  std::string name = view->model.backup_devices.at(index).name;
+  return std::make_shared<ServerElementObject>(
+      std::move(session), std::move(view), "BackupDevices", std::move(name),
+      [index](const ServerView& v, int32_t script_type, int32_t option2) {
+        const catalog::BackupDevice& d = v.model.backup_devices.at(index);
+        std::string text = v.scripter->ScriptBackupDevice(d, script_type, option2);
+        return text.empty() ? MinimalBackupDeviceScript(d, script_type) : text;
+      });
 }
 
 std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder) {
