@@ -499,10 +499,40 @@ struct TableWriter {
   }
 
   void DisabledIndexes() {
-    for (const auto& ix : t.indexes)
-      if (ix.is_disabled && ix.index_id > 0 && !ix.is_hypothetical && ix.name)
+    for (const auto& ix : t.indexes) {
+      if (!ix.is_disabled || ix.index_id == 0 || ix.is_hypothetical || !ix.name) continue;
+      if (DisabledAtTheEnd(x, t, ix))
+        b.Comment(fmt::format("Index {} is disabled on the source: the file's last table disables it, after every foreign key.",
+                              Q(*ix.name)));
+      else
         b.Line(fmt::format("ALTER INDEX {} ON {} DISABLE;", Q(*ix.name), name));
+    }
     if (!b.BatchEmpty()) b.Go();
+    // The last table of the file disables the indexes the others left for the end.
+    if (x.tables.empty() || x.tables.back() != t.object.object_id) return;
+    for (int32_t id : x.tables) {
+      const catalog::Table& other = x.c.tables.at(id);
+      for (const auto& ix : other.indexes)
+        if (ix.is_disabled && ix.index_id > 0 && !ix.is_hypothetical && ix.name && DisabledAtTheEnd(x, other, ix)) {
+          const std::string table = x.FullName(other.object.schema_id, other.object.name);
+          if (b.BatchEmpty()) b.Comment("Indexes disabled on the source, now that every foreign key of this file is in place:");
+          b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(table)));
+          b.Line(fmt::format("    ALTER INDEX {} ON {} DISABLE;", Q(*ix.name), table));
+        }
+    }
+    if (!b.BatchEmpty()) b.Go();
+  }
+
+  // A disabled clustered index makes the table unreachable, and a disabled key disables the
+  // foreign keys that reference it: both would make the later tables' foreign keys fail.
+  static bool DisabledAtTheEnd(const DatabaseScripter::Context& x, const catalog::Table& table, const catalog::Index& ix) {
+    if (ix.type == 1) return true;
+    if (!ix.is_unique && !IsKey(ix)) return false;
+    auto it = x.fks_to.find(table.object.object_id);
+    if (it == x.fks_to.end()) return false;
+    for (const catalog::ForeignKey* fk : it->second)
+      if (fk->key_index_id == ix.index_id) return true;
+    return false;
   }
 };
 

@@ -600,5 +600,40 @@ TEST(TableScript, SystemVersionedTablesAreSaidAndDroppable) {
   EXPECT_EQ(testing::CheckWellFormed(h), "");
 }
 
+// A disabled clustered index or a disabled key that foreign keys reference would make the
+// later tables' foreign keys fail: the file's last table disables them, after every key.
+TEST(TableScript, DisabledClusteredAndReferencedIndexesWaitForTheLastTable) {
+  testing::DbFixture f;
+  auto& pubs = f.AddTable("publishers", {testing::DbFixture::Col(1, "pub_id", "int", 4, false)});
+  f.AddKey(pubs, "UPKCL_pubind", {1}).is_disabled = true;
+  auto& titles = f.AddTable("titles", {testing::DbFixture::Col(1, "title_id", "int", 4, false),
+                                       testing::DbFixture::Col(2, "pub_id", "int")});
+  f.AddKey(titles, "UPKCL_titleidind", {1});
+  catalog::Index plain;
+  plain.index_id = 3;
+  plain.name = "IX_pub";
+  plain.type = 2;
+  plain.data_space_id = 1;
+  plain.is_disabled = true;
+  plain.columns = {{1, 2, 1, 0, false, false}};
+  titles.indexes.push_back(plain);
+  f.AddForeignKey(titles, "FK_titles_pub", pubs, 2, 1);
+  const auto s = f.Scripter();
+  ASSERT_EQ(s->TableOrder().back(), titles.object.object_id);
+  const std::string first = s->ScriptTable(pubs, ScriptType::Tables, 0);
+  EXPECT_EQ(first.find("DISABLE;"), std::string::npos) << first;
+  EXPECT_NE(first.find("-- Index [UPKCL_pubind] is disabled on the source"), std::string::npos) << first;
+  const std::string last = s->ScriptTable(titles, ScriptType::Tables, 0);
+  const size_t fk = last.find("ADD CONSTRAINT [FK_titles_pub]");
+  const size_t own = last.find("ALTER INDEX [IX_pub] ON [dbo].[titles] DISABLE;");
+  const size_t end = last.find(testing::Crlf(R"(IF OBJECT_ID(N'[dbo].[publishers]', N'U') IS NOT NULL
+    ALTER INDEX [UPKCL_pubind] ON [dbo].[publishers] DISABLE;)"));
+  ASSERT_NE(fk, std::string::npos) << last;
+  ASSERT_NE(own, std::string::npos) << last;  // a nonclustered index no key points at stays in place
+  ASSERT_NE(end, std::string::npos) << last;
+  EXPECT_LT(fk, end);
+  EXPECT_EQ(testing::CheckWellFormed(last), "");
+}
+
 }  // namespace
 }  // namespace vantorel::tsql
