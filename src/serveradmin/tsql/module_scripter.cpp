@@ -232,7 +232,7 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
     b.Line("    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d");
     b.Line("        JOIN sys.objects AS o ON o.object_id = d.referencing_id");
-    b.Line(fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND (o.type = N'U' OR d.is_schema_bound_reference = 1))",
+    b.Line(fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))",
                        L(full)));
     b.Line(fmt::format("    DROP FUNCTION {};", full));
     b.Go();
@@ -241,7 +241,8 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     if (f.object.type == "FS" || f.object.type == "FT") {
       b.Comment("Function " + full + " is a CLR function: it has no T-SQL text and is NOT re-created by this script.");
       b.Go();
-    } else if (held || x.functions_used_by_views.count(f.object.object_id)) {
+    } else if (o.drops || held || x.functions_used_by_views.count(f.object.object_id)) {
+      // The drop above is skipped where the target still holds something on the function.
       x.FunctionIfMissing(b, f);
     } else {
       x.ModuleBody(b, full, f.module, "Function", "");

@@ -205,11 +205,19 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
 
   // Functions the tables call: the tables file comes before the file that makes functions.
   {
+    // A check or default constraint is its own referencing object: it counts for its table.
+    std::unordered_map<int32_t, int32_t> constraint_table;
+    for (const auto& [id, t] : c.tables) {
+      for (const auto& ck : t.checks) constraint_table.emplace(ck.object_id, id);
+      for (const auto& df : t.defaults) constraint_table.emplace(df.object_id, id);
+    }
     std::unordered_map<int32_t, std::vector<int32_t>> calls;  // object -> functions it uses
     for (const auto& d : c.dependencies)
       if (d.referenced_id && d.referencing_class == 1 && !d.referenced_database_name &&
-          c.functions.count(*d.referenced_id) && *d.referenced_id != d.referencing_id)
-        calls[d.referencing_id].push_back(*d.referenced_id);
+          c.functions.count(*d.referenced_id) && *d.referenced_id != d.referencing_id) {
+        auto owner = constraint_table.find(d.referencing_id);
+        calls[owner == constraint_table.end() ? d.referencing_id : owner->second].push_back(*d.referenced_id);
+      }
     std::unordered_map<int32_t, size_t> fpos;
     for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
     // The views file too comes before the functions: a view's script makes the functions it

@@ -217,7 +217,7 @@ TEST(ModuleOrder, ViewsMakeTheFunctionsTheyCallAndFunctionsKeepBoundViews) {
   const std::string sb = s->ScriptFunction(f.c().functions.at(6001), ScriptType::Common, 0);
   EXPECT_EQ(sb.find("@drop_view"), std::string::npos) << sb;
   EXPECT_EQ(sb.find("DROP VIEW"), std::string::npos) << sb;
-  EXPECT_NE(sb.find("AND (o.type = N'U' OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION [sales].[fn_sb];"),
+  EXPECT_NE(sb.find("AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION [sales].[fn_sb];"),
             std::string::npos) << sb;
   EXPECT_NE(sb.find("IF OBJECT_ID(N'[sales].[fn_sb]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos) << sb;
   EXPECT_NE(sb.find("is kept where a table uses it or an object is schema-bound to it"), std::string::npos);

@@ -568,7 +568,7 @@ TEST(TableScript, FunctionsTheTableCallsComeFirst) {
   EXPECT_NE(text.find("SET QUOTED_IDENTIFIER OFF\r\nGO\r\nIF OBJECT_ID(N'[dbo].[Twice]')"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(text), "");
   const std::string fn = s->ScriptFunction(f.c().functions.at(5000), ScriptType::Common, 0);
-  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND (o.type = N'U' OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION"), std::string::npos) << fn;
+  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION"), std::string::npos) << fn;
   EXPECT_NE(fn.find("IF OBJECT_ID(N'[dbo].[Twice]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos);
   // The functions' own order: Add1 before Twice.
   EXPECT_EQ(s->FunctionOrder(), (std::vector<int32_t>{5001, 5000}));
@@ -633,6 +633,36 @@ TEST(TableScript, DisabledClusteredAndReferencedIndexesWaitForTheLastTable) {
   ASSERT_NE(end, std::string::npos) << last;
   EXPECT_LT(fk, end);
   EXPECT_EQ(testing::CheckWellFormed(last), "");
+}
+
+// A check or a default constraint that calls a function is its own referencing object in the
+// catalog: the function is still made before the table, and the functions file keeps it.
+TEST(TableScript, FunctionsTheConstraintsCallComeFirst) {
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "check" : "default");
+    testing::DbFixture f;
+    auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "a", "int")});
+    catalog::Function fn;
+    fn.object = testing::DbFixture::Obj(5000, 1, "Limit", "FN");
+    fn.module.definition = "CREATE FUNCTION dbo.Limit() RETURNS int AS BEGIN RETURN 10 END";
+    f.c().functions[5000] = fn;
+    const int32_t constraint_id = 7000;
+    if (check)
+      t.checks.push_back({constraint_id, "CK_T_a", 1, "([a]<[dbo].[Limit]())"});
+    else
+      t.defaults.push_back({constraint_id, "DF_T_a", 1, "([dbo].[Limit]())"});
+    catalog::ExpressionDependency d;
+    d.referencing_id = constraint_id;
+    d.referenced_id = 5000;
+    f.c().dependencies.push_back(d);
+    const auto s = f.Scripter();
+    const std::string text = s->ScriptTable(t, ScriptType::Tables, 0);
+    const size_t made = text.find("IF OBJECT_ID(N'[dbo].[Limit]') IS NULL\r\n    EXEC (N'CREATE FUNCTION dbo.Limit()");
+    ASSERT_NE(made, std::string::npos) << text;
+    EXPECT_LT(made, text.find("CREATE TABLE [dbo].[T]"));
+    const std::string fntext = s->ScriptFunction(f.c().functions.at(5000), ScriptType::Common, 0);
+    EXPECT_NE(fntext.find("is kept where a table uses it"), std::string::npos) << fntext;
+  }
 }
 
 }  // namespace

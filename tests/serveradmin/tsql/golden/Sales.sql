@@ -284,19 +284,21 @@ IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_l
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
     AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d
         JOIN sys.objects AS o ON o.object_id = d.referencing_id
-        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_line_total]') AND (o.type = N'U' OR d.is_schema_bound_reference = 1))
+        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_line_total]') AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))
     DROP FUNCTION [sales].[fn_line_total];
 GO
 SET ANSI_NULLS ON
 GO
 SET QUOTED_IDENTIFIER ON
 GO
-CREATE FUNCTION sales.fn_line_total (@quantity int, @unit_price decimal(10, 2))
+IF OBJECT_ID(N'[sales].[fn_line_total]') IS NULL
+    EXEC (N'CREATE FUNCTION sales.fn_line_total (@quantity int, @unit_price decimal(10, 2))
 RETURNS decimal(21, 2)
 AS
 BEGIN
   RETURN @quantity * @unit_price
 END
+');
 GO
 SET NOEXEC OFF;
 GO
@@ -314,19 +316,21 @@ IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_o
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
     AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d
         JOIN sys.objects AS o ON o.object_id = d.referencing_id
-        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_order_totals]') AND (o.type = N'U' OR d.is_schema_bound_reference = 1))
+        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_order_totals]') AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))
     DROP FUNCTION [sales].[fn_order_totals];
 GO
 SET ANSI_NULLS ON
 GO
 SET QUOTED_IDENTIFIER ON
 GO
-CREATE FUNCTION sales.fn_order_totals (@customer_id int)
+IF OBJECT_ID(N'[sales].[fn_order_totals]') IS NULL
+    EXEC (N'CREATE FUNCTION sales.fn_order_totals (@customer_id int)
 RETURNS TABLE
 AS
 RETURN SELECT o.order_id, SUM(sales.fn_line_total(l.quantity, l.unit_price)) AS total
 FROM sales.orders AS o JOIN sales.order_lines AS l ON l.order_id = o.order_id
 WHERE o.customer_id = @customer_id GROUP BY o.order_id
+');
 GO
 GRANT SELECT ON OBJECT::[sales].[fn_order_totals] TO [order_entry];
 GO
