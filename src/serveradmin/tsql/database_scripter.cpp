@@ -321,6 +321,21 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     }
     if (!b.BatchEmpty()) b.Go();
   }
+  if (o.primary && !x.is_system_database) {
+    // Logins whose default database this is: the logins file runs before it exists and
+    // leaves them on master.
+    std::vector<const catalog::ServerPrincipal*> logins;
+    for (const auto& [id, p] : x.server.principals)
+      if (p.type != "R" && !IsBuiltInLogin(p) && p.default_database_name && *p.default_database_name == db.name)
+        logins.push_back(&p);
+    std::sort(logins.begin(), logins.end(),
+              [](auto* a, auto* b) { return std::tie(a->name, a->principal_id) < std::tie(b->name, b->principal_id); });
+    for (const catalog::ServerPrincipal* p : logins) {
+      b.Line(fmt::format("IF EXISTS (SELECT * FROM sys.server_principals WHERE name = {})", L(p->name)));
+      b.Line(fmt::format("    ALTER LOGIN {} WITH DEFAULT_DATABASE = {};", Q(p->name), qdb));
+    }
+    if (!b.BatchEmpty()) b.Go();
+  }
   b.Line("SET NOEXEC OFF;");
   b.Go();
   return b.Finish();

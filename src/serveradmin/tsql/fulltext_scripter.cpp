@@ -103,7 +103,7 @@ std::string DatabaseScripter::ScriptFulltextCatalog(const catalog::FulltextCatal
   std::string text = b.FinishWithoutGo();
   // The database file writes the GO after the text: the catalog's last batch is the one that
   // ends the stop guard of its USE.
-  if (!o.headers || text.empty()) return text;
+  if (text.empty()) return text;
   ScriptBuilder use;
   x.UseDatabase(use);
   return use.Finish() + text + "GO" + std::string(kNewline) + "SET NOEXEC OFF;" + std::string(kNewline);

@@ -158,7 +158,7 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     x.ObjectPermissions(b, v.object.object_id, full, nullptr);
     b.Go();
   }
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type,
@@ -206,7 +206,7 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
     x.ObjectPermissions(b, p.object.object_id, full, nullptr);
     b.Go();
   }
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type,
@@ -257,7 +257,7 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     x.ObjectPermissions(b, f.object.object_id, full, nullptr);
     b.Go();
   }
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const {
@@ -285,7 +285,7 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
       Rebind(x, b, r.object.object_id, "sp_bindrule", full, &catalog::UserType::rule_object_id,
              &catalog::Column::rule_object_id);
   }
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
@@ -316,7 +316,7 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
       Rebind(x, b, d.object.object_id, "sp_bindefault", full, &catalog::UserType::default_object_id,
              &catalog::Column::default_object_id);
   }
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 }  // namespace vantorel::tsql

@@ -170,7 +170,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
     }
     w.Permissions();
     if (!b.BatchEmpty()) b.Go();
-    return x.InDatabase(o, b.Finish());
+    return x.InDatabase(b.Finish());
   }
 
   // Users this script cannot make again are not dropped either.
@@ -233,7 +233,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Comment("Its role memberships, the schemas it owns and these permissions are not scripted either:");
       w.PermissionsAsNotes();
       b.Go();
-      return x.InDatabase(o, b.Finish());
+      return x.InDatabase(b.Finish());
     }
     if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", qu));
     w.FixedRoleMemberships();
@@ -242,7 +242,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   }
   if (creates) w.Permissions();
   if (!b.BatchEmpty()) b.Go();
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type,
@@ -279,7 +279,7 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
     }
     w.Permissions();
     if (!b.BatchEmpty()) b.Go();
-    return x.InDatabase(o, b.Finish());
+    return x.InDatabase(b.Finish());
   }
 
   if (o.headers) b.Comment("Database role " + qr);
@@ -324,7 +324,7 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
   }
   w.Permissions();
   if (!b.BatchEmpty()) b.Go();
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 }  // namespace vantorel::tsql

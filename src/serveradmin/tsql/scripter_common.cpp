@@ -107,8 +107,8 @@ void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
   b.Go();
 }
 
-std::string DatabaseScripter::Context::InDatabase(const Options& o, std::string script) const {
-  if (!o.headers || script.empty()) return script;
+std::string DatabaseScripter::Context::InDatabase(std::string script) const {
+  if (script.empty()) return script;
   ScriptBuilder b;
   UseDatabase(b);
   std::string out = b.Finish();

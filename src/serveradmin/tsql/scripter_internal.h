@@ -137,11 +137,11 @@ struct DatabaseScripter::Context {
   // A function made only when it is missing (IF OBJECT_ID … IS NULL EXEC (N'…')), under its
   // SET options; a note when its text cannot be read.
   void FunctionIfMissing(ScriptBuilder& b, const catalog::Function& f) const;
-  // With IncludeHeaders, one object's script set in its database: `USE` and a guard that
+  // One object's script set in its database, whatever the options: `USE` and a guard that
   // stops the script (SET NOEXEC ON, with an error) when the database is not there, then
   // the script, then SET NOEXEC OFF as its last batch. A kind file run alone so acts on its
   // own database and never on the login's default one. An empty script stays empty.
-  std::string InDatabase(const Options& o, std::string script) const;
+  std::string InDatabase(std::string script) const;
   // `USE [db];` and the guard, each its own batch.
   void UseDatabase(ScriptBuilder& b) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its

@@ -550,7 +550,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   if (t.is_memory_optimized) {
     b.Comment("Table " + w.full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
     b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
-    return x.InDatabase(o, b.Finish());
+    return x.InDatabase(b.Finish());
   }
   if (t.temporal_type == 2)
     b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
@@ -576,7 +576,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
     if (!b.BatchEmpty()) b.Go();
   }
   w.DisabledIndexes();
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 }  // namespace vantorel::tsql

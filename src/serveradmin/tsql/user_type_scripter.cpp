@@ -52,7 +52,7 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
     b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT",
                           full, Q(t.assembly_name.value_or("")), Q(t.assembly_class.value_or(""))));
     b.Comment("re-created here.");
-    return x.InDatabase(o, b.Finish());
+    return x.InDatabase(b.Finish());
   }
   bool creates = true;
   if (t.is_table_type)
@@ -127,7 +127,7 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
       }
     b.Go();
   }
-  return x.InDatabase(o, b.Finish());
+  return x.InDatabase(b.Finish());
 }
 
 }  // namespace vantorel::tsql

@@ -153,6 +153,36 @@ GO
   EXPECT_EQ(plain.find("contained database authentication"), std::string::npos);
 }
 
+// The logins file runs before any database exists: the logins whose default database this is
+// are pointed at it at the end of the database's own script, inside its stop guard.
+TEST(DatabaseScript, LoginsGetTheirDefaultDatabaseAtTheEnd) {
+  SalesDatabase f;
+  auto login = [&](int32_t id, const char* name, const char* type, const char* db) {
+    catalog::ServerPrincipal p;
+    p.principal_id = id;
+    p.name = name;
+    p.type = type;
+    p.default_database_name = db;
+    f.server.principals[id] = p;
+  };
+  login(300, "CORP\\Sales Team", "G", "Sales");
+  login(301, "app'user", "S", "Sales");
+  login(302, "other", "S", "master");
+  login(303, "##MS_Agent##", "S", "Sales");    // built in: passed over
+  login(304, "salesadmins", "R", "Sales");     // a server role has no default database
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(text.find(Crlf(R"(IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
+    ALTER LOGIN [CORP\Sales Team] WITH DEFAULT_DATABASE = [Sales];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app''user')
+    ALTER LOGIN [app'user] WITH DEFAULT_DATABASE = [Sales];
+GO
+SET NOEXEC OFF;
+GO
+)")), std::string::npos) << text;
+  for (const char* absent : {"[other]", "##MS_Agent##", "[salesadmins]"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  EXPECT_GT(text.find("ALTER LOGIN"), text.find("IF DB_NAME() <> N'Sales'"));
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";
@@ -347,8 +377,8 @@ GO
     ASSERT_GE(text.size(), end.size());
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
     EXPECT_EQ(testing::CheckWellFormed(text), "");
-    // Without headers the script is the bare statements (the caller sets the database).
-    EXPECT_EQ(c.script(ScriptType::Common & ~ScriptType::IncludeHeaders).find("USE "), std::string::npos);
+    // The database context is no cosmetic: it is there without headers too.
+    EXPECT_EQ(c.script(ScriptType::Common & ~ScriptType::IncludeHeaders).substr(0, use.size()), use);
   }
   // The database file stops after a failed CREATE DATABASE instead of going on in master.
   const std::string db = s->ScriptDatabase(ScriptType::Common, 0);

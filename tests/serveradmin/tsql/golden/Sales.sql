@@ -60,6 +60,11 @@ IF SCHEMA_ID(N'sales') IS NULL
 GO
 REVOKE CONNECT FROM [guest];
 GO
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
+    ALTER LOGIN [CORP\Sales Team] WITH DEFAULT_DATABASE = [Sales];
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'report''reader')
+    ALTER LOGIN [report'reader] WITH DEFAULT_DATABASE = [Sales];
+GO
 SET NOEXEC OFF;
 GO
 

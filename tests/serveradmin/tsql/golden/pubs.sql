@@ -58,6 +58,9 @@ IF SCHEMA_ID(N'sales ops') IS NULL
 GO
 REVOKE CONNECT FROM [guest];
 GO
+IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user')
+    ALTER LOGIN [app_user] WITH DEFAULT_DATABASE = [pubs];
+GO
 SET NOEXEC OFF;
 GO
 
