@@ -137,38 +137,39 @@ void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool 
 // and a login that is connected. The CREATE that follows then keeps it as it is.
 void WriteDrop(ScriptBuilder& b, const ServerScripter::Context& ctx, const catalog::ServerPrincipal& login) {
   const std::string name = L(login.name);
-  auto kept = [&](std::string_view why) {
-    return fmt::format("        PRINT {};", L("Login " + Q(login.name) + " " + std::string(why) + " and is kept."));
+  auto when = [&b](std::string_view condition, std::string_view why) {
+    std::string line = "        WHEN ";
+    line += condition;
+    line += " THEN N'";
+    line += why;
+    line += '\'';
+    b.Line(line);
   };
-  auto owns = [&](std::string_view from, std::string_view on) {
-    return fmt::format("    ELSE IF EXISTS (SELECT * FROM {} JOIN sys.server_principals AS p ON p.{} WHERE p.name = {})",
-                       from, on, name);
+  auto owns = [&](std::string_view what, std::string_view where, std::string_view why) {
+    when(fmt::format("EXISTS (SELECT * FROM {} WHERE {}({}))", what, where, name), why);
   };
   b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(login.name)));
   b.Line("BEGIN");
-  if (login.type == "G") {
-    b.Line(fmt::format("    IF ORIGINAL_LOGIN() = {} OR ISNULL(IS_MEMBER({}), 0) = 1", name, name));
-    b.Line(kept("lets in the login that runs this script"));
-  } else {
-    b.Line(fmt::format("    IF ORIGINAL_LOGIN() = {}", name));
-    b.Line(kept("runs this script"));
-  }
-  b.Line(owns("sys.databases AS d", "sid = d.owner_sid"));
-  b.Line(kept("owns a database"));
-  b.Line(owns("msdb.dbo.sysjobs AS j", "sid = j.owner_sid"));
-  b.Line(kept("owns an Agent job"));
-  if (ctx.major >= 11) {  // server roles, and their owners, from 2012 on
-    b.Line(owns("sys.server_principals AS r", "principal_id = r.owning_principal_id"));
-    b.Line(kept("owns a server role"));
-  }
-  b.Line(owns("sys.endpoints AS e", "principal_id = e.principal_id"));
-  b.Line(kept("owns an endpoint"));
-  b.Line(fmt::format("    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = {} OR "
-                     "original_login_name = {})",
-                     name, name));
-  b.Line(kept("is connected"));
-  b.Line("    ELSE");
+  b.Line("    DECLARE @kept nvarchar(60);");
+  b.Line("    SET @kept = CASE");
+  if (login.type == "G")
+    when(fmt::format("ORIGINAL_LOGIN() = {} OR ISNULL(IS_MEMBER({}), 0) = 1", name, name),
+         "lets in the login that runs this script");
+  else
+    when(fmt::format("ORIGINAL_LOGIN() = {}", name), "runs this script");
+  owns("sys.databases", "owner_sid = SUSER_SID", "owns a database");
+  owns("msdb.dbo.sysjobs", "owner_sid = SUSER_SID", "owns an Agent job");
+  if (ctx.major >= 11)  // server roles, and their owners, from 2012 on
+    owns("sys.server_principals", "owning_principal_id = SUSER_ID", "owns a server role");
+  owns("sys.endpoints", "principal_id = SUSER_ID", "owns an endpoint");
+  when(fmt::format("EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = {} OR original_login_name = {})",
+                   name, name),
+       "is connected");
+  b.Line("    END;");
+  b.Line("    IF @kept IS NULL");
   b.Line(fmt::format("        DROP LOGIN {};", Q(login.name)));
+  b.Line("    ELSE");
+  b.Line(fmt::format("        PRINT {} + @kept + N' and is kept.';", L("Login " + Q(login.name) + " ")));
   b.Line("END");
   b.Go();
 }

@@ -78,25 +78,24 @@ TEST_F(LoginScriptTest, SqlLoginGolden) {
   EXPECT_EQ(text, Crlf("-- Login: [app]\n"
                        "IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
                        "BEGIN\n"
-                       "    IF ORIGINAL_LOGIN() = N'app'\n"
-                       "        PRINT N'Login [app] runs this script and is kept.';\n"
-                       "    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON "
-                       "p.sid = d.owner_sid WHERE p.name = N'app')\n"
-                       "        PRINT N'Login [app] owns a database and is kept.';\n"
-                       "    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON "
-                       "p.sid = j.owner_sid WHERE p.name = N'app')\n"
-                       "        PRINT N'Login [app] owns an Agent job and is kept.';\n"
-                       "    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p "
-                       "ON p.principal_id = r.owning_principal_id WHERE p.name = N'app')\n"
-                       "        PRINT N'Login [app] owns a server role and is kept.';\n"
-                       "    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON "
-                       "p.principal_id = e.principal_id WHERE p.name = N'app')\n"
-                       "        PRINT N'Login [app] owns an endpoint and is kept.';\n"
-                       "    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'app' OR "
-                       "original_login_name = N'app')\n"
-                       "        PRINT N'Login [app] is connected and is kept.';\n"
-                       "    ELSE\n"
+                       "    DECLARE @kept nvarchar(60);\n"
+                       "    SET @kept = CASE\n"
+                       "        WHEN ORIGINAL_LOGIN() = N'app' THEN N'runs this script'\n"
+                       "        WHEN EXISTS (SELECT * FROM sys.databases WHERE owner_sid = SUSER_SID(N'app')) THEN "
+                       "N'owns a database'\n"
+                       "        WHEN EXISTS (SELECT * FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'app')) THEN "
+                       "N'owns an Agent job'\n"
+                       "        WHEN EXISTS (SELECT * FROM sys.server_principals WHERE owning_principal_id = "
+                       "SUSER_ID(N'app')) THEN N'owns a server role'\n"
+                       "        WHEN EXISTS (SELECT * FROM sys.endpoints WHERE principal_id = SUSER_ID(N'app')) THEN "
+                       "N'owns an endpoint'\n"
+                       "        WHEN EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'app' OR "
+                       "original_login_name = N'app') THEN N'is connected'\n"
+                       "    END;\n"
+                       "    IF @kept IS NULL\n"
                        "        DROP LOGIN [app];\n"
+                       "    ELSE\n"
+                       "        PRINT N'Login [app] ' + @kept + N' and is kept.';\n"
                        "END\n"
                        "GO\n"
                        "IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app')\n"
@@ -124,34 +123,35 @@ TEST_F(LoginScriptTest, DropKeepsLoginsThatOwnObjectsOrAreConnected) {
   const std::vector<std::string> batches = testing::SplitBatches(text);
   ASSERT_FALSE(batches.empty());
   const std::string& drop = batches[0];
-  ASSERT_NE(drop.find("DROP LOGIN [app];"), std::string::npos);
   struct Kept {
     const char* check;
-    const char* print;
+    const char* reason;
   };
   const Kept kept[] = {
-      {"IF ORIGINAL_LOGIN() = N'app'", "runs this script"},
-      {"FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'app'",
-       "owns a database"},
-      {"FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'app'",
-       "owns an Agent job"},
-      {"ON p.principal_id = r.owning_principal_id WHERE p.name = N'app'", "owns a server role"},
-      {"FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id", "owns an endpoint"},
+      {"ORIGINAL_LOGIN() = N'app'", "runs this script"},
+      {"FROM sys.databases WHERE owner_sid = SUSER_SID(N'app')", "owns a database"},
+      {"FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'app')", "owns an Agent job"},
+      {"FROM sys.server_principals WHERE owning_principal_id = SUSER_ID(N'app')", "owns a server role"},
+      {"FROM sys.endpoints WHERE principal_id = SUSER_ID(N'app')", "owns an endpoint"},
       {"FROM sys.dm_exec_sessions WHERE login_name = N'app' OR original_login_name = N'app'", "is connected"},
   };
-  size_t at = 0;
+  // Every check is a branch of the CASE that names the reason; the login is dropped only
+  // when none holds, and the log says why it is kept otherwise.
+  const size_t case_end = drop.find("    END;");
+  ASSERT_NE(case_end, std::string::npos);
   for (const auto& k : kept) {
-    SCOPED_TRACE(k.print);
-    // Each check comes before the drop, in its own branch, with its own line in the log.
-    const size_t check = drop.find(k.check, at);
+    SCOPED_TRACE(k.reason);
+    const size_t check = drop.find(std::string("        WHEN ") + (k.check[0] == 'O' ? "" : "EXISTS (SELECT * ") + k.check);
     ASSERT_NE(check, std::string::npos);
-    const size_t print = drop.find(std::string("PRINT N'Login [app] ") + k.print + " and is kept.';", check);
-    ASSERT_NE(print, std::string::npos);
-    EXPECT_LT(print, drop.find("DROP LOGIN"));
-    EXPECT_EQ(drop.substr(check, print - check).find("ELSE"), std::string::npos);  // the branch of that check
-    at = print;
+    const size_t line_end = drop.find("\r\n", check);
+    const std::string then = std::string(" THEN N'") + k.reason + "'";
+    EXPECT_EQ(drop.substr(line_end - then.size(), then.size()), then);
+    EXPECT_LT(check, case_end);
   }
-  EXPECT_NE(drop.find("    ELSE\r\n        DROP LOGIN [app];\r\nEND\r\n"), std::string::npos);
+  EXPECT_NE(drop.find("    IF @kept IS NULL\r\n        DROP LOGIN [app];\r\n    ELSE\r\n"
+                      "        PRINT N'Login [app] ' + @kept + N' and is kept.';\r\nEND\r\n"),
+            std::string::npos);
+  EXPECT_EQ(drop.find("DROP LOGIN"), drop.rfind("DROP LOGIN"));
   EXPECT_EQ(testing::CheckContained(text, "\x01"), "");
   // Before 2012 there are no server roles, nor sys.server_principals.owning_principal_id.
   server.info.major_version = 10;
@@ -261,9 +261,9 @@ TEST_F(LoginScriptTest, WindowsLoginsAndGroupsComeFromWindowsWithoutSidOrPasswor
                          "GO\n"));
   }
   // The runner's own login, or a group that lets it in, is not dropped under it.
-  EXPECT_NE(Script(0x200).find("BEGIN\r\n    IF ORIGINAL_LOGIN() = N'CORP\\Ops Team' OR ISNULL(IS_MEMBER(N'CORP\\Ops "
-                               "Team'), 0) = 1\r\n        PRINT N'Login [CORP\\Ops Team] lets in the login that runs "
-                               "this script and is kept.';\r\n    ELSE IF EXISTS"),
+  EXPECT_NE(Script(0x200).find("    SET @kept = CASE\r\n        WHEN ORIGINAL_LOGIN() = N'CORP\\Ops Team' OR "
+                               "ISNULL(IS_MEMBER(N'CORP\\Ops Team'), 0) = 1 THEN N'lets in the login that runs this "
+                               "script'\r\n"),
             std::string::npos);
   ServerPrincipal bare = Login(0x201, "CORP\\bare", "U");
   Add(bare);

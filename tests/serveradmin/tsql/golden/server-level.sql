@@ -395,20 +395,19 @@ GO
 -- Login: [CORP\Sales Team]
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
 BEGIN
-    IF ORIGINAL_LOGIN() = N'CORP\Sales Team' OR ISNULL(IS_MEMBER(N'CORP\Sales Team'), 0) = 1
-        PRINT N'Login [CORP\Sales Team] lets in the login that runs this script and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'CORP\Sales Team')
-        PRINT N'Login [CORP\Sales Team] owns a database and is kept.';
-    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'CORP\Sales Team')
-        PRINT N'Login [CORP\Sales Team] owns an Agent job and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'CORP\Sales Team')
-        PRINT N'Login [CORP\Sales Team] owns a server role and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'CORP\Sales Team')
-        PRINT N'Login [CORP\Sales Team] owns an endpoint and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'CORP\Sales Team' OR original_login_name = N'CORP\Sales Team')
-        PRINT N'Login [CORP\Sales Team] is connected and is kept.';
-    ELSE
+    DECLARE @kept nvarchar(60);
+    SET @kept = CASE
+        WHEN ORIGINAL_LOGIN() = N'CORP\Sales Team' OR ISNULL(IS_MEMBER(N'CORP\Sales Team'), 0) = 1 THEN N'lets in the login that runs this script'
+        WHEN EXISTS (SELECT * FROM sys.databases WHERE owner_sid = SUSER_SID(N'CORP\Sales Team')) THEN N'owns a database'
+        WHEN EXISTS (SELECT * FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'CORP\Sales Team')) THEN N'owns an Agent job'
+        WHEN EXISTS (SELECT * FROM sys.server_principals WHERE owning_principal_id = SUSER_ID(N'CORP\Sales Team')) THEN N'owns a server role'
+        WHEN EXISTS (SELECT * FROM sys.endpoints WHERE principal_id = SUSER_ID(N'CORP\Sales Team')) THEN N'owns an endpoint'
+        WHEN EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'CORP\Sales Team' OR original_login_name = N'CORP\Sales Team') THEN N'is connected'
+    END;
+    IF @kept IS NULL
         DROP LOGIN [CORP\Sales Team];
+    ELSE
+        PRINT N'Login [CORP\Sales Team] ' + @kept + N' and is kept.';
 END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
@@ -423,20 +422,19 @@ GO
 -- Login: [CORP\dba]
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba')
 BEGIN
-    IF ORIGINAL_LOGIN() = N'CORP\dba'
-        PRINT N'Login [CORP\dba] runs this script and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'CORP\dba')
-        PRINT N'Login [CORP\dba] owns a database and is kept.';
-    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'CORP\dba')
-        PRINT N'Login [CORP\dba] owns an Agent job and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'CORP\dba')
-        PRINT N'Login [CORP\dba] owns a server role and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'CORP\dba')
-        PRINT N'Login [CORP\dba] owns an endpoint and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'CORP\dba' OR original_login_name = N'CORP\dba')
-        PRINT N'Login [CORP\dba] is connected and is kept.';
-    ELSE
+    DECLARE @kept nvarchar(60);
+    SET @kept = CASE
+        WHEN ORIGINAL_LOGIN() = N'CORP\dba' THEN N'runs this script'
+        WHEN EXISTS (SELECT * FROM sys.databases WHERE owner_sid = SUSER_SID(N'CORP\dba')) THEN N'owns a database'
+        WHEN EXISTS (SELECT * FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'CORP\dba')) THEN N'owns an Agent job'
+        WHEN EXISTS (SELECT * FROM sys.server_principals WHERE owning_principal_id = SUSER_ID(N'CORP\dba')) THEN N'owns a server role'
+        WHEN EXISTS (SELECT * FROM sys.endpoints WHERE principal_id = SUSER_ID(N'CORP\dba')) THEN N'owns an endpoint'
+        WHEN EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'CORP\dba' OR original_login_name = N'CORP\dba') THEN N'is connected'
+    END;
+    IF @kept IS NULL
         DROP LOGIN [CORP\dba];
+    ELSE
+        PRINT N'Login [CORP\dba] ' + @kept + N' and is kept.';
 END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba')
@@ -454,20 +452,19 @@ GO
 -- Login: [app_user]
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user')
 BEGIN
-    IF ORIGINAL_LOGIN() = N'app_user'
-        PRINT N'Login [app_user] runs this script and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'app_user')
-        PRINT N'Login [app_user] owns a database and is kept.';
-    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'app_user')
-        PRINT N'Login [app_user] owns an Agent job and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'app_user')
-        PRINT N'Login [app_user] owns a server role and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'app_user')
-        PRINT N'Login [app_user] owns an endpoint and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'app_user' OR original_login_name = N'app_user')
-        PRINT N'Login [app_user] is connected and is kept.';
-    ELSE
+    DECLARE @kept nvarchar(60);
+    SET @kept = CASE
+        WHEN ORIGINAL_LOGIN() = N'app_user' THEN N'runs this script'
+        WHEN EXISTS (SELECT * FROM sys.databases WHERE owner_sid = SUSER_SID(N'app_user')) THEN N'owns a database'
+        WHEN EXISTS (SELECT * FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'app_user')) THEN N'owns an Agent job'
+        WHEN EXISTS (SELECT * FROM sys.server_principals WHERE owning_principal_id = SUSER_ID(N'app_user')) THEN N'owns a server role'
+        WHEN EXISTS (SELECT * FROM sys.endpoints WHERE principal_id = SUSER_ID(N'app_user')) THEN N'owns an endpoint'
+        WHEN EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'app_user' OR original_login_name = N'app_user') THEN N'is connected'
+    END;
+    IF @kept IS NULL
         DROP LOGIN [app_user];
+    ELSE
+        PRINT N'Login [app_user] ' + @kept + N' and is kept.';
 END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user')
@@ -483,20 +480,19 @@ GO
 -- Login: [legacy]]login]
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'legacy]login')
 BEGIN
-    IF ORIGINAL_LOGIN() = N'legacy]login'
-        PRINT N'Login [legacy]]login] runs this script and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'legacy]login')
-        PRINT N'Login [legacy]]login] owns a database and is kept.';
-    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'legacy]login')
-        PRINT N'Login [legacy]]login] owns an Agent job and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'legacy]login')
-        PRINT N'Login [legacy]]login] owns a server role and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'legacy]login')
-        PRINT N'Login [legacy]]login] owns an endpoint and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'legacy]login' OR original_login_name = N'legacy]login')
-        PRINT N'Login [legacy]]login] is connected and is kept.';
-    ELSE
+    DECLARE @kept nvarchar(60);
+    SET @kept = CASE
+        WHEN ORIGINAL_LOGIN() = N'legacy]login' THEN N'runs this script'
+        WHEN EXISTS (SELECT * FROM sys.databases WHERE owner_sid = SUSER_SID(N'legacy]login')) THEN N'owns a database'
+        WHEN EXISTS (SELECT * FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'legacy]login')) THEN N'owns an Agent job'
+        WHEN EXISTS (SELECT * FROM sys.server_principals WHERE owning_principal_id = SUSER_ID(N'legacy]login')) THEN N'owns a server role'
+        WHEN EXISTS (SELECT * FROM sys.endpoints WHERE principal_id = SUSER_ID(N'legacy]login')) THEN N'owns an endpoint'
+        WHEN EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'legacy]login' OR original_login_name = N'legacy]login') THEN N'is connected'
+    END;
+    IF @kept IS NULL
         DROP LOGIN [legacy]]login];
+    ELSE
+        PRINT N'Login [legacy]]login] ' + @kept + N' and is kept.';
 END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'legacy]login')
@@ -508,20 +504,19 @@ GO
 -- Login: [report'reader]
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'report''reader')
 BEGIN
-    IF ORIGINAL_LOGIN() = N'report''reader'
-        PRINT N'Login [report''reader] runs this script and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.databases AS d JOIN sys.server_principals AS p ON p.sid = d.owner_sid WHERE p.name = N'report''reader')
-        PRINT N'Login [report''reader] owns a database and is kept.';
-    ELSE IF EXISTS (SELECT * FROM msdb.dbo.sysjobs AS j JOIN sys.server_principals AS p ON p.sid = j.owner_sid WHERE p.name = N'report''reader')
-        PRINT N'Login [report''reader] owns an Agent job and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.server_principals AS r JOIN sys.server_principals AS p ON p.principal_id = r.owning_principal_id WHERE p.name = N'report''reader')
-        PRINT N'Login [report''reader] owns a server role and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.endpoints AS e JOIN sys.server_principals AS p ON p.principal_id = e.principal_id WHERE p.name = N'report''reader')
-        PRINT N'Login [report''reader] owns an endpoint and is kept.';
-    ELSE IF EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'report''reader' OR original_login_name = N'report''reader')
-        PRINT N'Login [report''reader] is connected and is kept.';
-    ELSE
+    DECLARE @kept nvarchar(60);
+    SET @kept = CASE
+        WHEN ORIGINAL_LOGIN() = N'report''reader' THEN N'runs this script'
+        WHEN EXISTS (SELECT * FROM sys.databases WHERE owner_sid = SUSER_SID(N'report''reader')) THEN N'owns a database'
+        WHEN EXISTS (SELECT * FROM msdb.dbo.sysjobs WHERE owner_sid = SUSER_SID(N'report''reader')) THEN N'owns an Agent job'
+        WHEN EXISTS (SELECT * FROM sys.server_principals WHERE owning_principal_id = SUSER_ID(N'report''reader')) THEN N'owns a server role'
+        WHEN EXISTS (SELECT * FROM sys.endpoints WHERE principal_id = SUSER_ID(N'report''reader')) THEN N'owns an endpoint'
+        WHEN EXISTS (SELECT * FROM sys.dm_exec_sessions WHERE login_name = N'report''reader' OR original_login_name = N'report''reader') THEN N'is connected'
+    END;
+    IF @kept IS NULL
         DROP LOGIN [report'reader];
+    ELSE
+        PRINT N'Login [report''reader] ' + @kept + N' and is kept.';
 END
 GO
 IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'report''reader')
