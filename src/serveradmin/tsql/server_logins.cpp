@@ -77,12 +77,13 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
   if (o.primary) {
     if (is_login && p.default_database_name && !IsSystemDatabase(*p.default_database_name)) {
       // CREATE LOGIN fails when the default database does not exist, and logins are
-      // created before the databases are: the default is set once the database is there.
+      // created before the databases are: the default is set once the database is there,
+      // here on a later run or at the end of that database's own script.
       const std::string& db = *p.default_database_name;
       lines.push_back({fmt::format("IF DB_ID({}) IS NOT NULL", L(db)),
                        fmt::format("    ALTER LOGIN {} WITH DEFAULT_DATABASE = {};", Q(p.name), Q(db)), "ELSE",
-                       fmt::format("    PRINT {};", L("Database " + Q(db) + " does not exist yet: set it as the "
-                                                      "default database of login " + Q(p.name) + " once it does."))});
+                       fmt::format("    PRINT {};", L("Database " + Q(db) + " does not exist yet: its own script "
+                                                      "makes it the default database of login " + Q(p.name) + "."))});
     }
     if (is_login) {
       if (p.is_disabled) lines.push_back({fmt::format("ALTER LOGIN {} DISABLE;", Q(p.name))});

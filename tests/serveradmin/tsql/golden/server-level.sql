@@ -416,7 +416,7 @@ GO
 IF DB_ID(N'Sales') IS NOT NULL
     ALTER LOGIN [CORP\Sales Team] WITH DEFAULT_DATABASE = [Sales];
 ELSE
-    PRINT N'Database [Sales] does not exist yet: set it as the default database of login [CORP\Sales Team] once it does.';
+    PRINT N'Database [Sales] does not exist yet: its own script makes it the default database of login [CORP\Sales Team].';
 GO
 
 -- Login: [CORP\dba]
@@ -473,7 +473,7 @@ GO
 IF DB_ID(N'pubs') IS NOT NULL
     ALTER LOGIN [app_user] WITH DEFAULT_DATABASE = [pubs];
 ELSE
-    PRINT N'Database [pubs] does not exist yet: set it as the default database of login [app_user] once it does.';
+    PRINT N'Database [pubs] does not exist yet: its own script makes it the default database of login [app_user].';
 ALTER SERVER ROLE [dbcreator] ADD MEMBER [app_user];
 GO
 
@@ -525,7 +525,7 @@ GO
 IF DB_ID(N'Sales') IS NOT NULL
     ALTER LOGIN [report'reader] WITH DEFAULT_DATABASE = [Sales];
 ELSE
-    PRINT N'Database [Sales] does not exist yet: set it as the default database of login [report''reader] once it does.';
+    PRINT N'Database [Sales] does not exist yet: its own script makes it the default database of login [report''reader].';
 ALTER SERVER ROLE [monitoring] ADD MEMBER [report'reader];
 DENY VIEW ANY DATABASE TO [report'reader];
 GO
