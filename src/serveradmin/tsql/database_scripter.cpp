@@ -299,6 +299,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     for (const auto& [id, sl] : x.c.fulltext_stoplists)
       b.Comment("Full-text stoplist " + Q(sl.name) + " is NOT scripted: create it before the full-text indexes.");
     if (!b.BatchEmpty()) b.Go();
+    SequencesAndSynonyms(x, o, b);
   }
 
   if (o.database_permissions) {

@@ -275,6 +275,9 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     }
     if (later_owner && (fixed_grantee || !PrincipalExistsBefore(*later_owner, p.grantee_principal_id))) {
       perms_on_principal[*later_owner].push_back(&p);
+    } else if (p.class_ == 1 && !fixed_grantee && (c.sequences.count(p.major_id) || c.synonyms.count(p.major_id))) {
+      // Sequences and synonyms are made with the database, before their grantees.
+      grantee_perms[p.grantee_principal_id].push_back(&p);
     } else if (p.class_ == 1) {
       object_perms[p.major_id].push_back(&p);
     } else if (p.class_ == 6) {
@@ -382,6 +385,12 @@ std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permissio
   switch (p.class_) {
     case 0:
       return {};
+    case 1:
+      if (auto sq = c.sequences.find(p.major_id); sq != c.sequences.end())
+        return "OBJECT::" + FullName(sq->second.object.schema_id, sq->second.object.name);
+      if (auto sn = c.synonyms.find(p.major_id); sn != c.synonyms.end())
+        return "OBJECT::" + FullName(sn->second.object.schema_id, sn->second.object.name);
+      break;
     case 3:
       if (schema_names.count(p.major_id)) return "SCHEMA::" + Q(SchemaOf(p.major_id));
       break;

@@ -151,6 +151,9 @@ struct DatabaseScripter::Context {
                   std::string_view kind, std::string_view on_target) const;
 };
 
+// The sequences and synonyms of the database (its file, before the tables).
+void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, ScriptBuilder& b);
+
 // The type of a column: alias and CLR types by their two-part name, system types with
 // their length, precision or scale.
 std::string ColumnType(const catalog::Column& col, const catalog::DatabaseContents& c);

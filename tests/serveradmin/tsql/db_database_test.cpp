@@ -183,6 +183,72 @@ GO
   EXPECT_GT(text.find("ALTER LOGIN"), text.find("IF DB_NAME() <> N'Sales'"));
 }
 
+// Sequences and synonyms are made with the database, before the tables whose defaults draw
+// from a sequence; a sequence goes on after the last value the source handed out.
+TEST(DatabaseScript, SequencesAndSynonyms) {
+  SalesDatabase f;
+  auto seq = [&](int32_t id, const char* name, const char* type, const char* start, const char* inc, const char* min,
+                 const char* max, std::optional<std::string> current) -> catalog::Sequence& {
+    catalog::Sequence s;
+    s.object = DbFixture::Obj(id, 5, name, "SO");
+    s.type_name = type;
+    s.type_schema_name = "sys";
+    s.precision = 18;
+    s.start_value = start;
+    s.increment = inc;
+    s.minimum_value = min;
+    s.maximum_value = max;
+    s.current_value = std::move(current);
+    f.c().sequences[id] = s;
+    return f.c().sequences[id];
+  };
+  seq(800, "OrderNo", "bigint", "1", "1", "-9223372036854775808", "9223372036854775807", "41");
+  auto& cyc = seq(801, "Ring", "decimal", "10", "-5", "0", "10", "2");
+  cyc.is_cycling = true;
+  cyc.cache_size = 50;
+  seq(802, "Fresh", "int", "100", "10", "100", "1000", std::nullopt).is_cached = false;
+  auto& alias = seq(803, "Typed", "order_no", "1", "1", "1", "99", "1");
+  alias.is_user_defined_type = true;
+  alias.type_schema_name = "dbo";
+  catalog::Synonym syn;
+  syn.object = DbFixture::Obj(810, 5, "Remote", "SN");
+  syn.base_object_name = "[Other].[dbo].[Cust]]omers]";
+  f.c().synonyms[810] = syn;
+  catalog::Synonym bad;
+  bad.object = DbFixture::Obj(811, 5, "Odd", "SN");
+  bad.base_object_name = "[x]; DROP TABLE y --";
+  f.c().synonyms[811] = bad;
+  auto& clerk = f.AddPrincipal("clerk", "S");
+  f.Grant(1, 800, 0, "UPDATE");                   // public exists: with the sequence
+  f.Grant(1, 800, clerk.principal_id, "UPDATE");  // a user: with the user, who comes later
+  const auto s = f.Scripter();
+  const std::string text = s->ScriptDatabase(ScriptType::Common, 0);
+  struct Case {
+    const char* part;
+    bool present;
+  };
+  const Case cases[] = {
+      {"IF OBJECT_ID(N'[sales].[OrderNo]', N'SO') IS NULL\r\n    CREATE SEQUENCE [sales].[OrderNo] AS bigint START WITH 42 "
+       "INCREMENT BY 1 MINVALUE -9223372036854775808 MAXVALUE 9223372036854775807 NO CYCLE CACHE;", true},
+      {"CREATE SEQUENCE [sales].[Ring] AS decimal(18, 0) START WITH 10 INCREMENT BY -5 MINVALUE 0 MAXVALUE 10 CYCLE CACHE 50;", true},
+      {"CREATE SEQUENCE [sales].[Fresh] AS int START WITH 100 INCREMENT BY 10 MINVALUE 100 MAXVALUE 1000 NO CYCLE NO CACHE;", true},
+      {"GRANT UPDATE ON OBJECT::[sales].[OrderNo] TO [public];", true},
+      {"TO [clerk]", false},
+      {"CREATE SEQUENCE [sales].[Typed]", false},
+      {"-- Sequence [sales].[Typed] is of the alias type [dbo].[order_no]", true},
+      {"IF OBJECT_ID(N'[sales].[Remote]', N'SN') IS NULL\r\n    CREATE SYNONYM [sales].[Remote] FOR [Other].[dbo].[Cust]]omers];", true},
+      {"FOR [x]", false},
+      {"-- Synonym [sales].[Odd]: its base object name", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(text.find(c.part) != std::string::npos, c.present) << text;
+  }
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+  EXPECT_NE(s->ScriptUser(clerk, ScriptType::Common, 0).find("GRANT UPDATE ON OBJECT::[sales].[OrderNo] TO [clerk];"),
+            std::string::npos);
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";
