@@ -15,22 +15,6 @@ namespace {
 
 constexpr std::string_view kNoJob = "00000000-0000-0000-0000-000000000000";
 
-// Writes `EXEC proc @a = x,` / `    @b = y;` one parameter a line.
-void Exec(ScriptBuilder& b, std::string_view indent, std::string_view call,
-          const std::vector<std::pair<std::string, std::string>>& params) {
-  std::string line = std::string(indent) + std::string(call);
-  for (size_t i = 0; i < params.size(); ++i) {
-    if (i == 0) {
-      line += ' ';
-    } else {
-      b.Line(line + ",");
-      line = std::string(indent) + "    ";
-    }
-    line += params[i].first + " = " + params[i].second;
-  }
-  b.Line(line + ";");
-}
-
 }  // namespace
 
 std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int32_t script_type,
@@ -55,7 +39,7 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
     // sp_update_operator keeps the current value of a parameter left NULL and clears an
     // address given as N''; an address the source does not have is therefore cleared.
     auto fields = [&](bool update) {
-      std::vector<std::pair<std::string, std::string>> p;
+      ProcParams p;
       p.reserve(20);
       auto address = [&](const char* param, const std::optional<std::string>& value) {
         if (value) p.emplace_back(param, L(*value));
@@ -78,12 +62,12 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
     };
     if (o.drops) {
       b.Line(fmt::format("IF EXISTS ({})", exists));
-      Exec(b, "    ", "EXEC msdb.dbo.sp_update_operator", fields(true));
+      ExecLines(b, "    ", "EXEC msdb.dbo.sp_update_operator", fields(true));
       b.Line("ELSE");
     } else {
       b.Line(fmt::format("IF NOT EXISTS ({})", exists));
     }
-    Exec(b, "    ", "EXEC msdb.dbo.sp_add_operator", fields(false));
+    ExecLines(b, "    ", "EXEC msdb.dbo.sp_add_operator", fields(false));
     b.Go();
   }
   return b.Finish();
@@ -127,7 +111,7 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
       b.Comment("The performance condition names the counter object of the source instance.");
     const auto* category = ctx_->Category(b, alert.category_id, 2, true);
     AddCategoryIfMissing(b, category, "", false);
-    std::vector<std::pair<std::string, std::string>> p;
+    ProcParams p;
     p.reserve(20);
     p.emplace_back("@name", L(alert.name));
     p.emplace_back("@message_id", Int(alert.message_id));
@@ -153,7 +137,7 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     } else {
       b.Line(fmt::format("IF NOT EXISTS ({})", exists));
     }
-    Exec(b, "    ", "EXEC msdb.dbo.sp_add_alert", p);
+    ExecLines(b, "    ", "EXEC msdb.dbo.sp_add_alert", p);
     b.Go();
 
     // The job it runs: attached here when the job is there already, else by the job's own

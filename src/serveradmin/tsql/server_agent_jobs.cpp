@@ -14,21 +14,11 @@ namespace {
 
 constexpr std::string_view kCheck = "IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;";
 
-using Params = std::vector<std::pair<std::string, std::string>>;
+using Params = ProcParams;
 
 // `EXEC @ReturnCode = proc @a = x,` then one parameter a line, then the error check.
 void ExecChecked(ScriptBuilder& b, std::string_view indent, std::string_view proc, const Params& params) {
-  std::string line = fmt::format("{}EXEC @ReturnCode = {}", indent, proc);
-  for (size_t i = 0; i < params.size(); ++i) {
-    if (i == 0) {
-      line += ' ';
-    } else {
-      b.Line(line + ",");
-      line = std::string(indent) + "    ";
-    }
-    line += params[i].first + " = " + params[i].second;
-  }
-  b.Line(line + ";");
+  ExecLines(b, indent, fmt::format("EXEC @ReturnCode = {}", proc), params);
   b.Line(std::string(indent) + std::string(kCheck));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "serveradmin/model/catalog_model.h"
@@ -98,6 +99,13 @@ bool IsPlainPermissionName(std::string_view name);
 // uses, one statement of lines; nothing for an unknown category.
 void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
                           std::string_view indent, bool with_return_code);
+
+// A procedure's parameters, each `@name` with its T-SQL value, in call order.
+using ProcParams = std::vector<std::pair<std::string, std::string>>;
+
+// Writes `<indent><call> @a = x,` then each further parameter on a line of its own,
+// indented four more, the last ended by `;` (`call` is e.g. "EXEC msdb.dbo.sp_add_alert").
+void ExecLines(ScriptBuilder& b, std::string_view indent, std::string_view call, const ProcParams& params);
 
 // An int as T-SQL text.
 std::string Int(int64_t v);

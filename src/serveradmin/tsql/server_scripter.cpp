@@ -80,6 +80,24 @@ bool IsPlainPermissionName(std::string_view name) {
 
 std::string Int(int64_t v) { return fmt::format("{}", v); }
 
+void ExecLines(ScriptBuilder& b, std::string_view indent, std::string_view call, const ProcParams& params) {
+  std::string line(indent);
+  line += call;
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i == 0) {
+      line += ' ';
+    } else {
+      b.Line(line + ",");
+      line.assign(indent);
+      line += "    ";
+    }
+    line += params[i].first;
+    line += " = ";
+    line += params[i].second;
+  }
+  b.Line(line + ";");
+}
+
 void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
                           std::string_view indent, bool with_return_code) {
   if (c == nullptr) return;
