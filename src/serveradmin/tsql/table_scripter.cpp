@@ -552,11 +552,38 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
     b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
     return x.InDatabase(b.Finish());
   }
+  // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
+  const char* kind = t.is_filetable ? "a FileTable"
+                     : t.is_external ? "an external table"
+                     : t.is_node     ? "a graph node table"
+                     : t.is_edge     ? "a graph edge table"
+                     : t.ledger_type == 1 ? "the history table of a ledger table"
+                     : t.ledger_type == 2 ? "an updatable ledger table"
+                     : t.ledger_type == 3 ? "an append-only ledger table"
+                                          : nullptr;
+  if (kind) {
+    b.Comment(fmt::format("Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).",
+                          w.full, kind));
+    b.Comment("One that exists is kept; re-create it by hand.");
+    b.Go();
+    return x.InDatabase(b.Finish());
+  }
+  if (t.is_replicated) {
+    // A published table cannot be dropped, and its articles are not scripted: one that
+    // exists is kept as it is, and nothing else of this script runs for it.
+    b.Comment("Table " + w.full + " is published for replication: the publication and its articles are NOT scripted.");
+    b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(w.full)));
+    b.Line("BEGIN");
+    b.Line(fmt::format("    PRINT {};", L(fmt::format("Table {} is published for replication and is kept as it is.", w.full))));
+    b.Line("    SET NOEXEC ON;");
+    b.Line("END");
+    b.Go();
+  }
   if (t.temporal_type == 2)
     b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
   if (t.temporal_type == 1)
     b.Comment("Table " + w.full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
-  if (o.drops) w.Drop();
+  if (o.drops && !t.is_replicated) w.Drop();
   if (o.primary) w.Create();
   w.LaterConstraints();
   w.Indexes();

@@ -665,5 +665,49 @@ TEST(TableScript, FunctionsTheConstraintsCallComeFirst) {
   }
 }
 
+// Tables an ordinary CREATE TABLE cannot make again are a note and are never dropped; a table
+// published for replication (which cannot be dropped) is kept when it exists, and its script
+// stops there.
+TEST(TableScript, SpecialAndReplicatedTablesAreKept) {
+  struct Case {
+    const char* kind;
+    void (*mark)(catalog::Table&);
+    const char* note;
+  };
+  const Case cases[] = {
+      {"filetable", [](catalog::Table& t) { t.is_filetable = true; }, "is a FileTable: it is NOT scripted here"},
+      {"external", [](catalog::Table& t) { t.is_external = true; }, "is an external table: it is NOT scripted here"},
+      {"node", [](catalog::Table& t) { t.is_node = true; }, "is a graph node table"},
+      {"edge", [](catalog::Table& t) { t.is_edge = true; }, "is a graph edge table"},
+      {"ledger", [](catalog::Table& t) { t.ledger_type = 3; }, "is an append-only ledger table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    testing::DbFixture f;
+    auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "a", "int")});
+    c.mark(t);
+    const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+    EXPECT_NE(text.find(c.note), std::string::npos) << text;
+    EXPECT_EQ(text.find("DROP TABLE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nCREATE TABLE"), std::string::npos) << text;
+    EXPECT_EQ(testing::CheckWellFormed(text), "");
+  }
+  testing::DbFixture f;
+  auto& t = f.AddTable("Published", {testing::DbFixture::Col(1, "a", "int")});
+  t.is_replicated = true;
+  const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+  EXPECT_EQ(text.find("DROP TABLE"), std::string::npos) << text;
+  const size_t stop = text.find(testing::Crlf(R"(IF OBJECT_ID(N'[dbo].[Published]', N'U') IS NOT NULL
+BEGIN
+    PRINT N'Table [dbo].[Published] is published for replication and is kept as it is.';
+    SET NOEXEC ON;
+END
+GO
+)"));
+  ASSERT_NE(stop, std::string::npos) << text;
+  EXPECT_LT(stop, text.find("CREATE TABLE [dbo].[Published]"));
+  EXPECT_EQ(text.substr(text.size() - 21), "SET NOEXEC OFF;\r\nGO\r\n");
+}
+
 }  // namespace
 }  // namespace vantorel::tsql
