@@ -275,7 +275,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
         if (ev.is_first || ev.is_last)
           b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {}, @namespace = N'DATABASE';",
                              L(trname), ev.is_first ? "First" : "Last", L(ev.type_desc)));
-      if (!tr->is_disabled)
+      if (!tr->is_disabled && x.LastOfProceduresFile() != 0)
+        b.Comment("Enabled on the source: the last script of the procedures file enables it again.");
+      else if (!tr->is_disabled)
         b.Comment(fmt::format("Enabled on the source: once the other files have run, ENABLE TRIGGER {} ON DATABASE;", trname));
       b.Go();
     }

@@ -206,6 +206,7 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
     x.ObjectPermissions(b, p.object.object_id, full, nullptr);
     b.Go();
   }
+  if (o.primary) x.EnableDatabaseTriggers(b, p.object.object_id);
   return x.InDatabase(b.Finish());
 }
 
@@ -257,6 +258,7 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     x.ObjectPermissions(b, f.object.object_id, full, nullptr);
     b.Go();
   }
+  if (o.primary) x.EnableDatabaseTriggers(b, f.object.object_id);
   return x.InDatabase(b.Finish());
 }
 

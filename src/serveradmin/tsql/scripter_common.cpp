@@ -107,6 +107,29 @@ void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
   b.Go();
 }
 
+int32_t DatabaseScripter::Context::LastOfProceduresFile() const {
+  if (!procs.empty()) return procs.back();
+  return functions.empty() ? 0 : functions.back();
+}
+
+void DatabaseScripter::Context::EnableDatabaseTriggers(ScriptBuilder& b, int32_t object_id) const {
+  if (object_id == 0 || object_id != LastOfProceduresFile()) return;
+  std::vector<const catalog::Trigger*> enabled;
+  for (const auto& [id, tr] : c.triggers)
+    if (tr.parent_class == 0 && !tr.object.is_ms_shipped && !tr.is_disabled && HasText(tr.module)) enabled.push_back(&tr);
+  std::sort(enabled.begin(), enabled.end(), [](auto* a, auto* b) {
+    return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+  });
+  if (!b.BatchEmpty()) b.Go();
+  for (const catalog::Trigger* tr : enabled) {
+    if (b.BatchEmpty()) b.Comment("Database triggers enabled on the source, now that this database's files have run:");
+    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {} AND is_disabled = 1)",
+                       L(tr->object.name)));
+    b.Line(fmt::format("    ENABLE TRIGGER {} ON DATABASE;", Q(tr->object.name)));
+  }
+  if (!b.BatchEmpty()) b.Go();
+}
+
 std::string DatabaseScripter::Context::InDatabase(std::string script) const {
   if (script.empty()) return script;
   ScriptBuilder b;

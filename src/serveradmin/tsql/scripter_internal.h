@@ -142,6 +142,11 @@ struct DatabaseScripter::Context {
   // the script, then SET NOEXEC OFF as its last batch. A kind file run alone so acts on its
   // own database and never on the login's default one. An empty script stays empty.
   std::string InDatabase(std::string script) const;
+  // The last object of the procedures file (functions, then procedures), or 0 when it is empty.
+  int32_t LastOfProceduresFile() const;
+  // In that object's script: the database DDL triggers enabled on the source, which the
+  // database's script made disabled, are enabled again now that every file has run.
+  void EnableDatabaseTriggers(ScriptBuilder& b, int32_t object_id) const;
   // `USE [db];` and the guard, each its own batch.
   void UseDatabase(ScriptBuilder& b) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its

@@ -360,6 +360,31 @@ TEST(DatabaseScript, DatabaseTriggersAreMadeDisabled) {
             std::string::npos);
   EXPECT_NE(text.find("@stmttype = N'CREATE_TABLE', @namespace = N'DATABASE';"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(text), "");
+
+  // With a procedures file, its last script enables the trigger again (one disabled on the
+  // source stays disabled).
+  catalog::Trigger off = tr;
+  off.object = DbFixture::Obj(4001, 0, "audit_off", "TR");
+  off.is_disabled = true;
+  f.c().triggers[4001] = off;
+  for (const char* name : {"a_first", "z_last"}) {
+    catalog::Procedure p;
+    p.object = DbFixture::Obj(f.next_id++, 1, name, "P");
+    p.module.definition = std::string("CREATE PROCEDURE ") + name + " AS SELECT 1";
+    f.c().procedures[p.object.object_id] = p;
+  }
+  const auto s = f.Scripter();
+  const std::string db = s->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(db.find("-- Enabled on the source: the last script of the procedures file enables it again."), std::string::npos);
+  const std::string enable = Crlf(R"(IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = N'audit_ddl' AND is_disabled = 1)
+    ENABLE TRIGGER [audit_ddl] ON DATABASE;
+GO
+)");
+  std::string first, last;
+  for (auto& [id, p] : f.c().procedures) (p.object.name == "z_last" ? last : first) = s->ScriptProcedure(p, ScriptType::Common, 0);
+  EXPECT_NE(last.find(enable), std::string::npos) << last;
+  EXPECT_EQ(last.find("[audit_off]"), std::string::npos);
+  EXPECT_EQ(first.find("ENABLE TRIGGER"), std::string::npos) << first;
 }
 
 TEST(FulltextCatalogScript, GuardedDropCreateAndOwner) {
