@@ -85,6 +85,16 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
                        fmt::format("    PRINT {};", L("Database " + Q(db) + " does not exist yet: its own script "
                                                       "makes it the default database of login " + Q(p.name) + "."))});
     }
+    if (is_login && p.credential_name && !p.credential_name->empty()) {
+      // A credential holds a secret and is not scripted; the mapping is made again once it
+      // exists (a drop and re-create of the login loses it).
+      const std::string& c = *p.credential_name;
+      lines.push_back({fmt::format("IF EXISTS (SELECT * FROM sys.credentials WHERE name = {})", L(c)),
+                       fmt::format("    ALTER LOGIN {} WITH CREDENTIAL = {};", Q(p.name), Q(c)), "ELSE",
+                       fmt::format("    PRINT {};", L("Credential " + Q(c) + " (its secret is not scripted) is not "
+                                                      "there: create it, then ALTER LOGIN " + Q(p.name) +
+                                                      " WITH CREDENTIAL = " + Q(c) + "."))});
+    }
     if (is_login) {
       if (p.is_disabled) lines.push_back({fmt::format("ALTER LOGIN {} DISABLE;", Q(p.name))});
       for (const auto* r : perms)

@@ -287,6 +287,24 @@ TEST_F(LoginScriptTest, DefaultDatabaseIsSetOnceItExists) {
   EXPECT_LT(user_db.find("CREATE LOGIN"), user_db.find("IF DB_ID"));
 }
 
+// A credential's secret cannot be scripted: the login is mapped to it again once it is
+// there, and the log says what to do when it is not.
+TEST_F(LoginScriptTest, CredentialMappingIsMadeAgainOnceTheCredentialExists) {
+  server.principals[0x101].credential_name = "Azure 'blob'";
+  const std::string text = Script(0x101);
+  EXPECT_NE(text.find("IF EXISTS (SELECT * FROM sys.credentials WHERE name = N'Azure ''blob''')\r\n"
+                      "    ALTER LOGIN [app] WITH CREDENTIAL = [Azure 'blob'];\r\n"
+                      "ELSE\r\n"
+                      "    PRINT N'Credential [Azure ''blob''] (its secret is not scripted) is not there: create it, "
+                      "then ALTER LOGIN [app] WITH CREDENTIAL = [Azure ''blob''].';\r\n"),
+            std::string::npos);
+  EXPECT_LT(text.find("CREATE LOGIN"), text.find("WITH CREDENTIAL"));
+  EXPECT_EQ(testing::CheckContained(text, "\x01"), "");
+  EXPECT_EQ(Script(0x101, kAll & ~ScriptType::PrimaryObject).find("CREDENTIAL"), std::string::npos);
+  server.principals[0x101].credential_name.reset();
+  EXPECT_EQ(Script(0x101).find("CREDENTIAL"), std::string::npos);
+}
+
 TEST_F(LoginScriptTest, DeniedAndRevokedConnect) {
   Add(Login(0x300, "denied"));
   server.principals[0x300].password_hash = Bytes{0x02};
