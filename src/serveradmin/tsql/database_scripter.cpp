@@ -180,6 +180,21 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       set("DELAYED_DURABILITY = " + *db.delayed_durability_desc);
     if (contained) set_when("containment = 0", "CONTAINMENT = PARTIAL");
     if (db.user_access_desc == "RESTRICTED_USER") set("RESTRICTED_USER");
+    if (db.is_query_store_on) set(fmt::format("QUERY_STORE = {}", OnOff(*db.is_query_store_on)));
+    if (db.change_tracking) {
+      const auto& ct = *db.change_tracking;
+      const std::string& units = ct.retention_period_units_desc;
+      if (units == "DAYS" || units == "HOURS" || units == "MINUTES") {
+        b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID({}))", L(db.name)));
+        b.Line(fmt::format("    ALTER DATABASE {} SET CHANGE_TRACKING = ON (CHANGE_RETENTION = {} {}, AUTO_CLEANUP = {});", qdb,
+                           ct.retention_period, units, OnOff(ct.is_auto_cleanup_on)));
+      } else {
+        b.Comment(fmt::format("Change tracking is on for {} on the source, with a retention this script cannot write: turn it on by hand.", qdb));
+      }
+    }
+    if (db.is_encrypted)
+      b.Comment(fmt::format("{} is encrypted on the source (Transparent Data Encryption): NOT scripted; its encryption key", qdb) +
+                " needs the server's certificate, which no script can carry.");
     b.Go();
     if (db.owner_name) {
       b.Line(fmt::format("ALTER AUTHORIZATION ON DATABASE::{} TO {};", qdb, Q(*db.owner_name)));

@@ -197,6 +197,10 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
       }
     }
     x.ObjectOwner(b, p.object, "Procedure");
+    if (creates && p.is_startup) {
+      b.Go();
+      b.Line(fmt::format("EXEC sp_procoption {}, 'startup', 'on';", L(full)));
+    }
     if (creates)
       x.ExtendedProperties(b, 1, p.object.object_id, 0, "SCHEMA", x.SchemaOf(p.object.schema_id), "PROCEDURE",
                            p.object.name);

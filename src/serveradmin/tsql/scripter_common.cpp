@@ -525,6 +525,9 @@ void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view na
   }
   b.Definition(text);
   b.Go();
+  if (m.has_signature)
+    b.Comment(fmt::format("{} {} is signed on the source (ADD SIGNATURE): signatures are NOT scripted; sign it again "
+                          "with its certificate or key.", kind, name));
 }
 
 DatabaseScripter::DatabaseScripter(const catalog::Server& server, const catalog::Database& database)

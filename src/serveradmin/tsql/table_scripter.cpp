@@ -426,6 +426,17 @@ struct TableWriter {
                          t.lock_escalation_desc == "AUTO" ? "AUTO" : "DISABLE"));
       b.Go();
     }
+    if (t.text_in_row_limit > 0)
+      b.Line(fmt::format("EXEC sp_tableoption {}, 'text in row', '{}';", L(full), t.text_in_row_limit));
+    if (t.large_value_types_out_of_row)
+      b.Line(fmt::format("EXEC sp_tableoption {}, 'large value types out of row', 1;", L(full)));
+    if (t.is_change_tracked) {
+      // The database file turns change tracking on for the database first.
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID({}))", L(full)));
+      b.Line(fmt::format("    ALTER TABLE {} ENABLE CHANGE_TRACKING WITH (TRACK_COLUMNS_UPDATED = {});", name,
+                         OnOff(t.is_track_columns_updated_on)));
+    }
+    if (!b.BatchEmpty()) b.Go();
   }
 
   void Triggers() {

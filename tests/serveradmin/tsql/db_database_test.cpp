@@ -249,6 +249,57 @@ TEST(DatabaseScript, SequencesAndSynonyms) {
             std::string::npos);
 }
 
+// Settings an ordinary re-creation would lose: scripted where a statement can carry them,
+// a note where it cannot (TDE, module signatures).
+TEST(DatabaseScript, SettingsThatWouldBeLostSilently) {
+  SalesDatabase f;
+  f.db->is_query_store_on = true;
+  f.db->change_tracking = catalog::Database::ChangeTracking{false, 7, "HOURS"};
+  f.db->is_encrypted = true;
+  auto& t = f.AddTable("Orders", {DbFixture::Col(1, "id", "int", 4, false), DbFixture::Col(2, "note", "text", 16)}, 5);
+  f.AddKey(t, "PK_Orders", {1});
+  t.text_in_row_limit = 512;
+  t.large_value_types_out_of_row = true;
+  t.is_change_tracked = true;
+  t.is_track_columns_updated_on = true;
+  catalog::Procedure p;
+  p.object = DbFixture::Obj(f.next_id++, 1, "on_start", "P");
+  p.module.definition = "CREATE PROCEDURE on_start AS SELECT 1";
+  p.module.has_signature = true;
+  p.is_startup = true;
+  f.c().procedures[p.object.object_id] = p;
+  const auto s = f.Scripter();
+  const std::string db = s->ScriptDatabase(ScriptType::Common, 0);
+  const std::string table = s->ScriptTable(t, ScriptType::Tables, 0);
+  const std::string proc = s->ScriptProcedure(p, ScriptType::Common, 0);
+  struct Case {
+    const std::string* text;
+    const char* part;
+  };
+  const Case cases[] = {
+      {&db, "ALTER DATABASE [Sales] SET QUERY_STORE = ON;"},
+      {&db, "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID(N'Sales'))\r\n"
+            "    ALTER DATABASE [Sales] SET CHANGE_TRACKING = ON (CHANGE_RETENTION = 7 HOURS, AUTO_CLEANUP = OFF);"},
+      {&db, "-- [Sales] is encrypted on the source (Transparent Data Encryption): NOT scripted"},
+      {&table, "EXEC sp_tableoption N'[sales].[Orders]', 'text in row', '512';"},
+      {&table, "EXEC sp_tableoption N'[sales].[Orders]', 'large value types out of row', 1;"},
+      {&table, "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID(N'[sales].[Orders]'))\r\n"
+               "    ALTER TABLE [sales].[Orders] ENABLE CHANGE_TRACKING WITH (TRACK_COLUMNS_UPDATED = ON);"},
+      {&proc, "EXEC sp_procoption N'[dbo].[on_start]', 'startup', 'on';"},
+      {&proc, "-- Procedure [dbo].[on_start] is signed on the source (ADD SIGNATURE): signatures are NOT scripted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_NE(c.text->find(c.part), std::string::npos) << *c.text;
+  }
+  for (const std::string* text : {&db, &table, &proc}) EXPECT_EQ(testing::CheckWellFormed(*text), "");
+  // The sample's settings as a plain database has them write nothing of the kind.
+  SalesDatabase plain;
+  const std::string none = plain.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  for (const char* absent : {"QUERY_STORE", "CHANGE_TRACKING", "Transparent Data Encryption"})
+    EXPECT_EQ(none.find(absent), std::string::npos) << absent;
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";
