@@ -104,6 +104,10 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     if (!groups.empty() && !orphan_files) {
       b.Comment("The files are placed and sized as on the source: edit FILENAME and SIZE for another server");
       b.Comment("(the primary file must be at least as large as that server's model database).");
+      bool filestream = false;
+      for (const auto& [id, ds] : x.c.data_spaces) filestream = filestream || ds.type == "FD";
+      if (filestream)
+        b.Comment("Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, its parent must.");
     }
     b.Line(fmt::format("IF DB_ID({}) IS NULL", L(db.name)));
     if (groups.empty() || orphan_files) {

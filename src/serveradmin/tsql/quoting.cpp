@@ -75,6 +75,11 @@ std::string CommentText(std::string_view text) {
                 static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
       out += '?';  // U+2028 / U+2029 line and paragraph separators
       i += 2;
+    } else if ((c == '/' && i + 1 < text.size() && text[i + 1] == '*') ||
+               (c == '*' && i + 1 < text.size() && text[i + 1] == '/')) {
+      // A splitter that tracks block comments would otherwise stop splitting at GO.
+      out += static_cast<char>(c);
+      out += ' ';
     } else {
       out += static_cast<char>(c);
     }

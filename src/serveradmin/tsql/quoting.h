@@ -26,7 +26,8 @@ std::string QL(std::initializer_list<std::string_view> parts);
 // Bytes as 0x… in upper-case hexadecimal ("0x" alone for no bytes).
 std::string Hex(const std::vector<uint8_t>& bytes);
 // Text for a `--` comment: line breaks and other control characters become "?", so the
-// text stays on its line.
+// text stays on its line; `/*` and `*/` are split ("/ *", "* /"), so that no client that
+// tracks block comments takes one for the start or end of a comment.
 std::string CommentText(std::string_view text);
 
 }  // namespace vantorel::tsql

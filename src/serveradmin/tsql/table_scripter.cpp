@@ -594,7 +594,12 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
     b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
   if (t.temporal_type == 1)
     b.Comment("Table " + w.full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
-  if (o.drops && !t.is_replicated) w.Drop();
+  if (o.drops && !t.is_replicated) {
+    if (o.headers)
+      b.Comment("An existing " + w.full + " is dropped with its rows and made again empty; the views and procedures files make "
+                "again what is bound to it.");
+    w.Drop();
+  }
   if (o.primary) w.Create();
   w.LaterConstraints();
   w.Indexes();

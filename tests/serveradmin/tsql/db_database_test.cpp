@@ -256,6 +256,12 @@ TEST(DatabaseScript, SettingsThatWouldBeLostSilently) {
   f.db->is_query_store_on = true;
   f.db->change_tracking = catalog::Database::ChangeTracking{false, 7, "HOURS"};
   f.db->is_encrypted = true;
+  catalog::DataSpace fs;
+  fs.data_space_id = 3;
+  fs.name = "FS";
+  fs.type = "FD";
+  f.c().data_spaces[3] = fs;
+  f.db->files.push_back(File(5, 2, 3, "Sales_fs", "D:\\FS\\Sales_fs", 0, 0, 0, false));
   auto& t = f.AddTable("Orders", {DbFixture::Col(1, "id", "int", 4, false), DbFixture::Col(2, "note", "text", 16)}, 5);
   f.AddKey(t, "PK_Orders", {1});
   t.text_in_row_limit = 512;
@@ -281,6 +287,8 @@ TEST(DatabaseScript, SettingsThatWouldBeLostSilently) {
       {&db, "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID(N'Sales'))\r\n"
             "    ALTER DATABASE [Sales] SET CHANGE_TRACKING = ON (CHANGE_RETENTION = 7 HOURS, AUTO_CLEANUP = OFF);"},
       {&db, "-- [Sales] is encrypted on the source (Transparent Data Encryption): NOT scripted"},
+      {&db, "-- Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, "
+            "its parent must.\r\nIF DB_ID(N'Sales') IS NULL"},
       {&table, "EXEC sp_tableoption N'[sales].[Orders]', 'text in row', '512';"},
       {&table, "EXEC sp_tableoption N'[sales].[Orders]', 'large value types out of row', 1;"},
       {&table, "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID(N'[sales].[Orders]'))\r\n"
@@ -296,7 +304,7 @@ TEST(DatabaseScript, SettingsThatWouldBeLostSilently) {
   // The sample's settings as a plain database has them write nothing of the kind.
   SalesDatabase plain;
   const std::string none = plain.Scripter()->ScriptDatabase(ScriptType::Common, 0);
-  for (const char* absent : {"QUERY_STORE", "CHANGE_TRACKING", "Transparent Data Encryption"})
+  for (const char* absent : {"QUERY_STORE", "CHANGE_TRACKING", "Transparent Data Encryption", "FILESTREAM"})
     EXPECT_EQ(none.find(absent), std::string::npos) << absent;
 }
 

@@ -209,5 +209,26 @@ TEST(HostileNames, QuotingForms) {
             std::string::npos);
 }
 
+// A name holding a block comment's start or end keeps it out of every `--` comment, so no
+// client that tracks block comments stops splitting at GO.
+TEST(HostileNames, NoBlockCommentInAComment) {
+  HostileFixture f("x]'; DROP TABLE t --/*GO");
+  const auto s = f.Scripter();
+  for (int32_t id : s->TableOrder()) {
+    const std::string text = s->ScriptTable(f.c().tables.at(id), ScriptType::Tables, 0);
+    size_t line = 0;
+    while (line < text.size()) {
+      const size_t end = text.find("\r\n", line);
+      const std::string l = text.substr(line, end - line);
+      if (l.rfind("-- ", 0) == 0) {
+        EXPECT_EQ(l.find("/*"), std::string::npos) << l;
+        EXPECT_EQ(l.find("*/"), std::string::npos) << l;
+      }
+      line = end + 2;
+    }
+    EXPECT_NE(text.find("--/ *GO"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::tsql

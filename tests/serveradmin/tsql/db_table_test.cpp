@@ -80,6 +80,7 @@ TEST(TableScript, WholeTableGolden) {
   OrdersFixture f;
   const std::string text = f.Scripter()->ScriptTable(*f.orders, ScriptType::Tables, 0);
   EXPECT_EQ(text, testing::InSales(Crlf(R"(-- Table [sales].[Orders]
+-- An existing [sales].[Orders] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[Orders]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.

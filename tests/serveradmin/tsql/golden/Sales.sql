@@ -78,6 +78,7 @@ BEGIN
 END
 GO
 -- Table [sales].[Region]]Codes]
+-- An existing [sales].[Region]]Codes] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[Region]]Codes]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -115,6 +116,7 @@ BEGIN
 END
 GO
 -- Table [sales].[customers]
+-- An existing [sales].[customers] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[customers]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -164,6 +166,7 @@ BEGIN
 END
 GO
 -- Table [sales].[orders]
+-- An existing [sales].[orders] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[orders]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -207,6 +210,7 @@ BEGIN
 END
 GO
 -- Table [sales].[order_lines]
+-- An existing [sales].[order_lines] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[order_lines]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.

@@ -93,6 +93,7 @@ BEGIN
 END
 GO
 -- Table [dbo].[authors]
+-- An existing [dbo].[authors] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[authors]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -148,6 +149,7 @@ BEGIN
 END
 GO
 -- Table [dbo].[publishers]
+-- An existing [dbo].[publishers] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[publishers]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -191,6 +193,7 @@ BEGIN
 END
 GO
 -- Table [dbo].[titles]
+-- An existing [dbo].[titles] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[titles]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -268,6 +271,7 @@ BEGIN
 END
 GO
 -- Table [dbo].[employee]
+-- An existing [dbo].[employee] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[employee]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -324,6 +328,7 @@ BEGIN
 END
 GO
 -- Table [dbo].[pub_info]
+-- An existing [dbo].[pub_info] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[pub_info]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -364,6 +369,7 @@ BEGIN
 END
 GO
 -- Table [dbo].[titleauthor]
+-- An existing [dbo].[titleauthor] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[titleauthor]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
@@ -411,6 +417,7 @@ BEGIN
 END
 GO
 -- Table [sales ops].[order details]
+-- An existing [sales ops].[order details] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales ops].[order details]', N'U') IS NOT NULL
 BEGIN
     -- Foreign keys of other tables that reference this one would block the drop.
