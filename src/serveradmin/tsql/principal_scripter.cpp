@@ -79,6 +79,10 @@ struct PrincipalWriter {
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
+    // Other securables it owns would make the drop fail as well.
+    for (const char* view : {"sys.objects", "sys.types", "sys.xml_schema_collections", "sys.fulltext_catalogs",
+                             "sys.certificates", "sys.asymmetric_keys", "sys.symmetric_keys", "sys.assemblies"})
+      b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM {} WHERE principal_id = DATABASE_PRINCIPAL_ID({}))", view, lit));
     b.Line(fmt::format("    {} {};", drop, Q(p.name)));
     b.Go();
   }
@@ -210,6 +214,8 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
       std::string schema_part;
       if (!with.empty()) schema_part = " + " + L(fmt::format(", DEFAULT_SCHEMA = {}", Q(*u.default_schema_name)));
+      // With the SID the user keeps its identity (moved copies and secondaries match by it).
+      if (o.login_sid && u.sid && !u.sid->empty()) schema_part += " + " + L(", SID = " + Hex(*u.sid));
       b.Line(fmt::format("    EXEC (N'CREATE USER ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});", L(qu),
                          schema_part));
       b.Line("END");

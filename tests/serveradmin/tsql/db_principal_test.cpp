@@ -26,6 +26,14 @@ IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Mary' AND type I
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.objects WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.types WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.certificates WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.asymmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.symmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
+    AND NOT EXISTS (SELECT 1 FROM sys.assemblies WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
     DROP USER [Mary];
 GO
 -- SID 0xAB01
@@ -85,6 +93,21 @@ TEST(UserScript, KindsOfUsers) {
     EXPECT_EQ(text.find("DROP USER") != std::string::npos, made) << text;
     EXPECT_EQ(testing::CheckWellFormed(text), "");
   }
+}
+
+// With LoginSID a contained user keeps its SID, as moved copies and secondaries match by it.
+TEST(UserScript, ContainedUserKeepsItsSidWithLoginSid) {
+  DbFixture f;
+  auto& u = f.AddPrincipal("cont'user", "S");
+  u.authentication_type = 2;
+  u.sid = catalog::Bytes{0x01, 0x05, 0xAB};
+  u.default_schema_name = "sales";
+  u.login_name.reset();
+  const auto s = f.Scripter();
+  EXPECT_NE(s->ScriptUser(u, ScriptType::Common, Script2Type::LoginSID)
+                .find("@password + N'''' + N', DEFAULT_SCHEMA = [sales]' + N', SID = 0x0105AB');"),
+            std::string::npos);
+  EXPECT_EQ(s->ScriptUser(u, ScriptType::Common, 0).find("SID = 0x"), std::string::npos);
 }
 
 TEST(UserScript, OrphanSaysWhatIsNotScripted) {

@@ -388,6 +388,14 @@ IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\Sales Team'
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.objects WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.types WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.certificates WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.asymmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.symmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
+    AND NOT EXISTS (SELECT 1 FROM sys.assemblies WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
     DROP USER [CORP\Sales Team];
 GO
 -- SID 0x010500000000000515000000112233445566778899AABBCCBA040000
@@ -410,6 +418,14 @@ IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'report''reader' 
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.objects WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.types WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.certificates WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.asymmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.symmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
+    AND NOT EXISTS (SELECT 1 FROM sys.assemblies WHERE principal_id = DATABASE_PRINCIPAL_ID(N'report''reader'))
     DROP USER [report'reader];
 GO
 -- SID 0xA9F1FA41F8EB0238208A0EB733AF548F
@@ -433,6 +449,14 @@ IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'order_entry' AND
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.objects WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.types WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.fulltext_catalogs WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.certificates WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.asymmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.symmetric_keys WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
+    AND NOT EXISTS (SELECT 1 FROM sys.assemblies WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))
     DROP ROLE [order_entry];
 GO
 IF DATABASE_PRINCIPAL_ID(N'order_entry') IS NULL
