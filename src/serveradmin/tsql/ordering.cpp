@@ -119,19 +119,6 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
     return std::make_tuple(std::string_view(ctx.SchemaOf(o.schema_id)), std::string_view(o.name));
   };
 
-  // Tables: after the tables their foreign keys reference.
-  {
-    std::vector<int32_t> ids;
-    for (int32_t id : ByName(c.tables, [&](const catalog::Table& t) { return schema_name(t.object); }))
-      if (!c.tables.at(id).object.is_ms_shipped) ids.push_back(id);
-    ctx.tables = DependencyOrder(ids, [&](int32_t id) {
-      std::vector<int32_t> d;
-      for (const auto& fk : c.tables.at(id).foreign_keys) d.push_back(fk.referenced_object_id);
-      return d;
-    });
-    for (size_t i = 0; i < ctx.tables.size(); ++i) ctx.table_pos.emplace(ctx.tables[i], i);
-  }
-
   // Modules: what each object references, from the expression dependencies.
   std::unordered_map<int32_t, std::vector<int32_t>> refs;
   for (const auto& d : c.dependencies)
@@ -142,6 +129,47 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
     auto it = refs.find(id);
     return it == refs.end() ? std::vector<int32_t>() : it->second;
   };
+  // Tables: after the tables their foreign keys reference, and after the tables read by the
+  // functions their computed columns, checks and defaults call (a schema-bound function
+  // cannot be made over a missing table, and the table's script makes those functions).
+  {
+    std::unordered_map<int32_t, int32_t> constraint_table;
+    for (const auto& [id, t] : c.tables) {
+      for (const auto& ck : t.checks) constraint_table.emplace(ck.object_id, id);
+      for (const auto& df : t.defaults) constraint_table.emplace(df.object_id, id);
+    }
+    std::unordered_map<int32_t, std::vector<int32_t>> table_calls;
+    for (const auto& [from, to] : refs) {
+      auto owner = constraint_table.find(from);
+      const int32_t table = owner == constraint_table.end() ? from : owner->second;
+      if (!c.tables.count(table)) continue;
+      for (int32_t r : to)
+        if (c.functions.count(r)) table_calls[table].push_back(r);
+    }
+    std::vector<int32_t> ids;
+    for (int32_t id : ByName(c.tables, [&](const catalog::Table& t) { return schema_name(t.object); }))
+      if (!c.tables.at(id).object.is_ms_shipped) ids.push_back(id);
+    ctx.tables = DependencyOrder(ids, [&](int32_t id) {
+      std::vector<int32_t> d;
+      for (const auto& fk : c.tables.at(id).foreign_keys) d.push_back(fk.referenced_object_id);
+      auto calls = table_calls.find(id);
+      if (calls == table_calls.end()) return d;
+      std::unordered_set<int32_t> seen;
+      std::vector<int32_t> todo = calls->second;
+      while (!todo.empty()) {
+        const int32_t f = todo.back();
+        todo.pop_back();
+        if (!seen.insert(f).second) continue;
+        for (int32_t r : refs_of(f)) {
+          if (c.functions.count(r)) todo.push_back(r);
+          else if (c.tables.count(r) && r != id) d.push_back(r);
+        }
+      }
+      return d;
+    });
+    for (size_t i = 0; i < ctx.tables.size(); ++i) ctx.table_pos.emplace(ctx.tables[i], i);
+  }
+
   auto modules = [&](const auto& map) {
     std::vector<int32_t> ids;
     for (int32_t id : ByName(map, [&](const auto& v) { return schema_name(v.object); }))

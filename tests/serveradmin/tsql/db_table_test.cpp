@@ -710,5 +710,30 @@ GO
   EXPECT_EQ(text.substr(text.size() - 21), "SET NOEXEC OFF;\r\nGO\r\n");
 }
 
+// A schema-bound function that a table's check calls cannot be made over a missing table: the
+// tables it reads come first.
+TEST(TableOrder, AfterTheTablesItsFunctionsRead) {
+  testing::DbFixture f;
+  auto& a = f.AddTable("A_orders", {testing::DbFixture::Col(1, "qty", "int")});
+  auto& z = f.AddTable("Z_limits", {testing::DbFixture::Col(1, "max_qty", "int")});
+  catalog::Function fn;
+  fn.object = testing::DbFixture::Obj(5000, 1, "MaxQty", "FN");
+  fn.module.definition = "CREATE FUNCTION dbo.MaxQty() RETURNS int WITH SCHEMABINDING AS BEGIN RETURN (SELECT MAX(max_qty) FROM dbo.Z_limits) END";
+  f.c().functions[5000] = fn;
+  a.checks.push_back({7000, "CK_qty", 1, "([qty]<=[dbo].[MaxQty]())"});
+  auto dep = [&](int32_t from, int32_t to) {
+    catalog::ExpressionDependency d;
+    d.referencing_id = from;
+    d.referenced_id = to;
+    d.is_schema_bound_reference = true;
+    f.c().dependencies.push_back(d);
+  };
+  dep(7000, 5000);
+  const auto plain = f.Scripter();
+  EXPECT_EQ(plain->TableOrder(), (std::vector<int32_t>{a.object.object_id, z.object.object_id}));
+  dep(5000, z.object.object_id);
+  EXPECT_EQ(f.Scripter()->TableOrder(), (std::vector<int32_t>{z.object.object_id, a.object.object_id}));
+}
+
 }  // namespace
 }  // namespace vantorel::tsql
