@@ -111,6 +111,7 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
   const Context& x = *ctx_;
   ScriptBuilder b;
   const std::string full = x.FullName(v.object.schema_id, v.object.name);
+  if (o.headers) x.FirstOfFileNote(b, x.views, v.object.object_id, "Views");
   if (o.headers) b.Comment("View " + full);
   // A view whose indexes cannot be written is kept: without them it would come back as a
   // plain view.
@@ -167,6 +168,7 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
   const Context& x = *ctx_;
   ScriptBuilder b;
   const std::string full = x.FullName(p.object.schema_id, p.object.name);
+  if (o.headers) x.FirstOfFileNote(b, x.functions.empty() ? x.procs : x.functions, p.object.object_id, "Procs");
   if (o.headers) b.Comment("Procedure " + full);
   const bool creates = p.object.type != "PC" && p.object.type != "X" && HasText(p.module);
   if (o.drops && !creates) {
@@ -220,6 +222,7 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
   const Context& x = *ctx_;
   ScriptBuilder b;
   const std::string full = x.FullName(f.object.schema_id, f.object.name);
+  if (o.headers) x.FirstOfFileNote(b, x.functions, f.object.object_id, "Procs");
   if (o.headers) b.Comment("Function " + full);
   const bool creates = f.object.type != "FS" && f.object.type != "FT" && HasText(f.module);
   // A function that a table uses or that something is schema-bound to stays where it is:
@@ -271,6 +274,7 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
   const Context& x = *ctx_;
   ScriptBuilder b;
   const std::string full = x.FullName(r.object.schema_id, r.object.name);
+  if (o.headers) x.FirstOfFileNote(b, x.rules, r.object.object_id, "Rules");
   if (o.headers) b.Comment("Rule " + full);
   if (o.drops && !HasText(r.module)) {
     KeptInPlaceNote(b, "Rule", full);
@@ -300,6 +304,7 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
   const Context& x = *ctx_;
   ScriptBuilder b;
   const std::string full = x.FullName(d.object.schema_id, d.object.name);
+  if (o.headers) x.FirstOfFileNote(b, x.defaults, d.object.object_id, "Defaults");
   if (o.headers) b.Comment("Default " + full);
   if (o.drops && !HasText(d.module)) {
     KeptInPlaceNote(b, "Default", full);

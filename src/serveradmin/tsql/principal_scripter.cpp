@@ -164,6 +164,7 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
   ScriptBuilder b;
   PrincipalWriter w{x, u, o, b};
   const std::string qu = Q(u.name);
+  if (o.headers) x.FirstOfFileNote(b, x.users, u.principal_id, "Users");
   if (o.headers) b.Comment("User " + qu);
   const bool connect = x.connect_granted.count(u.principal_id) != 0;
 
@@ -260,6 +261,7 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
   const std::string qr = Q(r.name);
   const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(r.name));
   if (r.type == "A") {
+    if (o.headers) x.FirstOfFileNote(b, x.roles, r.principal_id, "DBRoles");
     if (o.headers) b.Comment("Application role " + qr);
     if (o.drops && x.is_system_database)
       SystemDatabaseNoDrop(b, "Application role", qr);
@@ -288,6 +290,7 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
     return x.InDatabase(b.Finish());
   }
 
+  if (o.headers) x.FirstOfFileNote(b, x.roles, r.principal_id, "DBRoles");
   if (o.headers) b.Comment("Database role " + qr);
   const bool shipped = IsShippedRole(x, r);
   if (shipped) {

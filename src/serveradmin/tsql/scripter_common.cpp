@@ -107,6 +107,14 @@ void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
   b.Go();
 }
 
+void DatabaseScripter::Context::FirstOfFileNote(ScriptBuilder& b, const std::vector<int32_t>& order, int32_t id,
+                                                std::string_view file) const {
+  if (order.empty() || order.front() != id) return;
+  b.Comment(fmt::format("The {} file of {}. The files of a database run in this order, after the server's Logins file:",
+                        file, Q(db.name)));
+  b.Comment("Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.");
+}
+
 int32_t DatabaseScripter::Context::LastOfProceduresFile() const {
   if (!procs.empty()) return procs.back();
   return functions.empty() ? 0 : functions.back();

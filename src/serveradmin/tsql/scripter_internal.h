@@ -147,6 +147,9 @@ struct DatabaseScripter::Context {
   // In that object's script: the database DDL triggers enabled on the source, which the
   // database's script made disabled, are enabled again now that every file has run.
   void EnableDatabaseTriggers(ScriptBuilder& b, int32_t object_id) const;
+  // At the head of the first script of a kind's file (`id` first in `order`): where that
+  // file belongs in the run of the database's files.
+  void FirstOfFileNote(ScriptBuilder& b, const std::vector<int32_t>& order, int32_t id, std::string_view file) const;
   // `USE [db];` and the guard, each its own batch.
   void UseDatabase(ScriptBuilder& b) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its

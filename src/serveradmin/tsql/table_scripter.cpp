@@ -176,6 +176,7 @@ struct TableWriter {
   }
 
   void Header() {
+    if (o.headers) x.FirstOfFileNote(b, x.tables, t.object.object_id, "Tables");
     if (o.headers) b.Comment("Table " + full);
   }
 

@@ -47,6 +47,7 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
   ScriptBuilder b;
   const std::string full = x.FullName(t.schema_id, t.name);
   const std::string lit = L(full);
+  if (o.headers) x.FirstOfFileNote(b, x.types, t.user_type_id, "UDTs");
   if (o.headers) b.Comment("User-defined datatype " + full);
   if (t.is_assembly_type) {
     b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT",

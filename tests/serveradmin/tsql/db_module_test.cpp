@@ -20,7 +20,9 @@ TEST(ModuleScript, ViewGolden) {
   f.Grant(1, v.object.object_id, app.principal_id, "SELECT", "W");
   f.Grant(1, v.object.object_id, app.principal_id, "UPDATE", "D", 2);
   const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
-  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- View [sales].[ActiveCustomers]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- The Views file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- View [sales].[ActiveCustomers]
 IF OBJECT_ID(N'[sales].[ActiveCustomers]', N'V') IS NOT NULL
 BEGIN
     DROP VIEW [sales].[ActiveCustomers];

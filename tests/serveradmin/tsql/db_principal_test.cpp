@@ -21,7 +21,9 @@ TEST(UserScript, LoginUserGolden) {
   f.Grant(0, 0, u.principal_id, "CREATE TABLE", "W");
   f.Grant(3, 5, u.principal_id, "SELECT", "D");
   const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, Script2Type::LoginSID);
-  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- User [Mary]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- The Users file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- User [Mary]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Mary' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
     AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID(N'Mary'))
@@ -172,7 +174,9 @@ TEST(RoleScript, RolesOwnersMembersAndOrder) {
   const auto s = f.Scripter();
   // Managers is a member of Auditors, so it comes first.
   EXPECT_EQ(s->RoleOrder(), (std::vector<int32_t>{managers.principal_id, auditors.principal_id}));
-  EXPECT_EQ(s->ScriptRole(managers, ScriptType::Common & ~ScriptType::Drops, 0), testing::InSales(Crlf(R"(-- Database role [Managers]
+  EXPECT_EQ(s->ScriptRole(managers, ScriptType::Common & ~ScriptType::Drops, 0), testing::InSales(Crlf(R"(-- The DBRoles file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- Database role [Managers]
 IF DATABASE_PRINCIPAL_ID(N'Managers') IS NULL
     CREATE ROLE [Managers] AUTHORIZATION [Mary];
 EXEC sp_addrolemember N'Managers', N'Mary';

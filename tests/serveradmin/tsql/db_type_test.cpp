@@ -30,7 +30,9 @@ TEST(UserTypeScript, AliasTypeGolden) {
   auto& app = f.AddPrincipal("app", "S");
   f.Grant(6, 257, app.principal_id, "REFERENCES");
   const std::string text = f.Scripter()->ScriptUserType(t, ScriptType::Common, 0);
-  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- User-defined datatype [sales].[Phone]
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- The UDTs file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- User-defined datatype [sales].[Phone]
 IF TYPE_ID(N'[sales].[Phone]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales].[Phone]'))
     AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[sales].[Phone]'))

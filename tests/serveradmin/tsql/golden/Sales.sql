@@ -77,6 +77,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Tables file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Table [sales].[Region]]Codes]
 -- An existing [sales].[Region]]Codes] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[Region]]Codes]', N'U') IS NOT NULL
@@ -262,6 +264,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Views file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- View [sales].[open_orders]
 IF OBJECT_ID(N'[sales].[open_orders]', N'V') IS NOT NULL
 BEGIN
@@ -288,6 +292,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Procs file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Function [sales].[fn_line_total]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_line_total]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
@@ -383,6 +389,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Users file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- User [CORP\Sales Team]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\Sales Team' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\Sales Team'))
@@ -444,6 +452,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The DBRoles file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Database role [order_entry]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'order_entry' AND type IN (N'R'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'order_entry'))

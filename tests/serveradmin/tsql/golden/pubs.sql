@@ -92,6 +92,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Tables file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Table [dbo].[authors]
 -- An existing [dbo].[authors] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[dbo].[authors]', N'U') IS NOT NULL
@@ -485,6 +487,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Views file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- View [dbo].[titleview]
 IF OBJECT_ID(N'[dbo].[titleview]', N'V') IS NOT NULL
 BEGIN
@@ -563,6 +567,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Procs file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Procedure [dbo].[byroyalty]
 IF OBJECT_ID(N'[dbo].[byroyalty]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[dbo].[byroyalty]'), N'IsProcedure') = 1
     DROP PROCEDURE [dbo].[byroyalty];
@@ -652,6 +658,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Rules file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Rule [dbo].[id_rule]
 IF OBJECT_ID(N'[dbo].[id_rule]', N'R') IS NOT NULL
 BEGIN
@@ -769,6 +777,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Defaults file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Default [dbo].[default_phone]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[dbo].[default_phone]', N'D') AND parent_object_id = 0)
 BEGIN
@@ -848,6 +858,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The Users file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- User [CORP\dba]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\dba' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\dba'))
@@ -970,6 +982,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The DBRoles file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Application role [PubsApp]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'PubsApp' AND type IN (N'A'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'PubsApp'))
@@ -1074,6 +1088,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The UDTs file of [pubs]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- User-defined datatype [dbo].[id_code]
 IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[id_code]'))
