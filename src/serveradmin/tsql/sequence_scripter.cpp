@@ -114,8 +114,9 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
     std::string cache = "NO CACHE";
     if (s.is_cached) cache = s.cache_size ? fmt::format("CACHE {}", *s.cache_size) : "CACHE";
     if (s.current_value)
-      b.Comment(fmt::format("It starts after the last value handed out on the source ({}); it was made to start with {}.",
-                            CommentText(*s.current_value), CommentText(s.start_value)));
+      b.Comment(fmt::format("It starts one step after the source's current value {} (it was made to start with {}; an unused",
+                            CommentText(*s.current_value), CommentText(s.start_value)) +
+                " sequence so skips one value, and none is handed out twice).");
     b.Line(fmt::format("IF OBJECT_ID({}, N'SO') IS NULL", L(full)));
     b.Line(fmt::format("    CREATE SEQUENCE {} AS {} START WITH {} INCREMENT BY {} MINVALUE {} MAXVALUE {} {} {};", full,
                        type, start, s.increment, s.minimum_value, s.maximum_value, s.is_cycling ? "CYCLE" : "NO CYCLE",
