@@ -140,9 +140,9 @@ void DatabaseScripter::Context::EnableDatabaseTriggers(ScriptBuilder& b, int32_t
 
 std::string DatabaseScripter::Context::InDatabase(std::string script) const {
   if (script.empty()) return script;
-  ScriptBuilder b;
-  UseDatabase(b);
-  std::string out = b.Finish();
+  std::string out;
+  out.reserve(use_database.size() + script.size() + 24);
+  out += use_database;
   out += script;
   out += "SET NOEXEC OFF;";
   out += kNewline;
@@ -233,6 +233,11 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     });
 
   BuildOrders(*this);
+  {
+    ScriptBuilder use;
+    UseDatabase(use);
+    use_database = use.Finish();
+  }
 
   // Functions the tables call: the tables file comes before the file that makes functions.
   {

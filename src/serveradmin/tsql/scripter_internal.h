@@ -105,6 +105,7 @@ struct DatabaseScripter::Context {
   std::unordered_map<int32_t, std::string> principal_names;
   std::unordered_map<int32_t, std::string> schema_names;
   std::unordered_map<int32_t, std::vector<int32_t>> schemas_owned_by;
+  std::string use_database;  // UseDatabase()'s text, made once
 
   Context(const catalog::Server& s, const catalog::Database& d);
 
