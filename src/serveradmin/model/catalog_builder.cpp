@@ -1334,7 +1334,8 @@ void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db
               incr = r.TextCol("increment"), min = r.TextCol("minimum_value"),
               max = r.TextCol("maximum_value"), cyc = r.IntCol("is_cycling"),
               cached = r.IntCol("is_cached"), cache = r.IntCol("cache_size"),
-              current = r.TextCol("current_value");
+              current = r.TextCol("current_value"),
+              last_used = r.OptionalCol("last_used_value", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
       Sequence q;
       q.object = oc.Read(r, i);
@@ -1351,6 +1352,7 @@ void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db
       q.is_cached = r.B(i, cached);
       q.cache_size = r.OI(i, cache);
       q.current_value = r.OS(i, current);
+      q.last_used_value = r.OS(i, last_used);
       const int32_t id = q.object.object_id;
       Insert(db.sequences, id, std::move(q), r.tag());
     }
@@ -1507,6 +1509,7 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
       {"tables", "is_node"},
       {"tables", "is_edge"},
       {"tables", "ledger_type"},
+      {"sequences", "last_used_value"},
       {"objects", "is_startup"},
       {"sql_modules", "has_signature"},
   };

@@ -517,6 +517,7 @@ struct Sequence {
   bool is_cached = true;
   std::optional<int32_t> cache_size;  // NULL: the default cache
   std::optional<std::string> current_value;
+  std::optional<std::string> last_used_value;  // 14+; NULL: never used (or an older server)
 };
 
 // sys.synonyms.

@@ -660,6 +660,8 @@ std::vector<QueryDef> Definitions() {
                      {"is_cached", T::kBit, "sq.is_cached"},
                      {"cache_size", T::kInt, "sq.cache_size"},
                      {"current_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.current_value)"},
+                     {"last_used_value", T::kNvarchar,
+                      "CONVERT(nvarchar(4000), sq.last_used_value)", 14},
                  },
                  "FROM sys.sequences AS sq"
                  " JOIN sys.types AS ty ON ty.user_type_id = sq.user_type_id",

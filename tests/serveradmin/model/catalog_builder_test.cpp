@@ -400,7 +400,8 @@ struct DatabaseRows {
                                     {"type_name", "bigint"}, {"type_schema_name", "sys"},
                                     {"precision", 19}, {"start_value", "-9223372036854775808"},
                                     {"increment", "1"}, {"minimum_value", "-9223372036854775808"},
-                                    {"maximum_value", "9223372036854775807"}, {"is_cached", true}});
+                                    {"maximum_value", "9223372036854775807"}, {"is_cached", true},
+                                    {"current_value", "5"}, {"last_used_value", "5"}});
     rows.at("synonyms").AppendRow({{"object_id", 401}, {"schema_id", 5}, {"name", "syn"},
                                    {"type", "SN"}, {"parent_object_id", 0},
                                    {"create_date", "2020-01-01T00:00:00.000"},
@@ -605,7 +606,8 @@ TEST(BuildDatabaseContents, IndexedViewsStatisticsAndMappedUsers) {
   const Sequence& seq = db.sequences.at(400);
   EXPECT_EQ(seq.start_value, "-9223372036854775808");
   EXPECT_FALSE(seq.cache_size.has_value());
-  EXPECT_FALSE(seq.current_value.has_value());
+  EXPECT_EQ(seq.current_value, "5");
+  EXPECT_EQ(seq.last_used_value, "5");
   EXPECT_EQ(db.synonyms.at(401).base_object_name, "[other].[dbo].[t]");
   EXPECT_EQ(SchemaName(db, db.synonyms.at(401).object.schema_id), "s]x");
   EXPECT_EQ(db.xml_schema_collections.at(65536).xml_schema_namespace,

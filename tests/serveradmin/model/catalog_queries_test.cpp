@@ -122,6 +122,7 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
        "CAST(CASE WHEN p.type = 'R' THEN 1 ELSE 0 END AS bit) AS [is_fixed_role]", 11},
       {"tables", "CAST(t.temporal_type AS int)", "CAST(0 AS int) AS [temporal_type]", 13},
       {"tables", "CAST(t.is_node AS bit)", "CAST(0 AS bit) AS [is_node]", 14},
+      {"sequences", "sq.last_used_value", "CAST(NULL AS nvarchar(4000)) AS [last_used_value]", 14},
       {"tables", "CAST(t.ledger_type AS int)", "CAST(0 AS int) AS [ledger_type]", 16},
       {"database_principals", "CAST(p.authentication_type AS int)",
        "CAST(NULL AS int) AS [authentication_type]", 11},
