@@ -520,7 +520,11 @@ struct TableWriter {
         b.Line(fmt::format("ALTER INDEX {} ON {} DISABLE;", Q(*ix.name), name));
     }
     if (!b.BatchEmpty()) b.Go();
-    // The last table of the file disables the indexes the others left for the end.
+    DisabledAtTheEndOfTheFile();
+  }
+
+  // The last table of the file disables the indexes the others left for the end.
+  void DisabledAtTheEndOfTheFile() {
     if (x.tables.empty() || x.tables.back() != t.object.object_id) return;
     for (int32_t id : x.tables) {
       const catalog::Table& other = x.c.tables.at(id);
@@ -562,6 +566,8 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   if (t.is_memory_optimized) {
     b.Comment("Table " + w.full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
     b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
+    b.Go();
+    w.DisabledAtTheEndOfTheFile();
     return x.InDatabase(b.Finish());
   }
   // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
@@ -578,6 +584,7 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
                           w.full, kind));
     b.Comment("One that exists is kept; re-create it by hand.");
     b.Go();
+    w.DisabledAtTheEndOfTheFile();
     return x.InDatabase(b.Finish());
   }
   if (t.is_replicated) {

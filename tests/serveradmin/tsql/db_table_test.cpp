@@ -634,6 +634,16 @@ TEST(TableScript, DisabledClusteredAndReferencedIndexesWaitForTheLastTable) {
   ASSERT_NE(end, std::string::npos) << last;
   EXPECT_LT(fk, end);
   EXPECT_EQ(testing::CheckWellFormed(last), "");
+
+  // A last table that is only a note still ends the file with them.
+  auto& mem = f.AddTable("zz_memory", {testing::DbFixture::Col(1, "a", "int")});
+  mem.is_memory_optimized = true;
+  const auto s2 = f.Scripter();
+  ASSERT_EQ(s2->TableOrder().back(), mem.object.object_id);
+  EXPECT_EQ(s2->ScriptTable(titles, ScriptType::Tables, 0).find("ALTER INDEX [UPKCL_pubind]"), std::string::npos);
+  const std::string note = s2->ScriptTable(mem, ScriptType::Tables, 0);
+  EXPECT_NE(note.find("ALTER INDEX [UPKCL_pubind] ON [dbo].[publishers] DISABLE;"), std::string::npos) << note;
+  EXPECT_EQ(testing::CheckWellFormed(note), "");
 }
 
 // A check or a default constraint that calls a function is its own referencing object in the
