@@ -38,11 +38,14 @@ std::string IntegerText(Int128 v) {
 }
 
 // Where the re-made sequence starts: after the last value handed out on the source, so that
-// restored rows and new numbers do not collide; empty when the values cannot be read.
-std::string RestartValue(const catalog::Sequence& s) {
-  if (!s.current_value) return s.start_value;
+// restored rows and new numbers do not collide; empty when the values cannot be read. From
+// 2017 the catalog tells a sequence never used (it starts where it was made to); before, the
+// current value of one never used is its start value, and it goes on one step later.
+std::string RestartValue(const catalog::Sequence& s, bool knows_last_used) {
+  const std::optional<std::string>& last = knows_last_used ? s.last_used_value : s.current_value;
+  if (!last) return s.start_value;
   Int128 current, increment, minimum, maximum;
-  if (!ParseInteger(*s.current_value, &current) || !ParseInteger(s.increment, &increment) ||
+  if (!ParseInteger(*last, &current) || !ParseInteger(s.increment, &increment) ||
       !ParseInteger(s.minimum_value, &minimum) || !ParseInteger(s.maximum_value, &maximum))
     return {};
   const bool past = increment > 0 ? current > maximum - increment : current < minimum - increment;
@@ -104,7 +107,8 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
       b.Comment("create it after that file, starting after its current value " + s.current_value.value_or("(unknown)") + ".");
       continue;
     }
-    const std::string start = RestartValue(s);
+    const bool knows_last_used = x.major >= 14;
+    const std::string start = RestartValue(s, knows_last_used);
     if (start.empty()) {
       b.Comment(fmt::format("Sequence {}: its values could not be read; it is NOT scripted.", full));
       continue;
@@ -113,7 +117,10 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
     if (type == "decimal" || type == "numeric") type += fmt::format("({}, 0)", s.precision);
     std::string cache = "NO CACHE";
     if (s.is_cached) cache = s.cache_size ? fmt::format("CACHE {}", *s.cache_size) : "CACHE";
-    if (s.current_value)
+    if (knows_last_used && s.last_used_value)
+      b.Comment(fmt::format("It starts after the last value handed out on the source ({}); it was made to start with {}.",
+                            CommentText(*s.last_used_value), CommentText(s.start_value)));
+    else if (!knows_last_used && s.current_value)
       b.Comment(fmt::format("It starts one step after the source's current value {} (it was made to start with {}; an unused",
                             CommentText(*s.current_value), CommentText(s.start_value)) +
                 " sequence so skips one value, and none is handed out twice).");

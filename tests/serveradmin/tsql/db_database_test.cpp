@@ -202,11 +202,12 @@ TEST(DatabaseScript, SequencesAndSynonyms) {
     f.c().sequences[id] = s;
     return f.c().sequences[id];
   };
-  seq(800, "OrderNo", "bigint", "1", "1", "-9223372036854775808", "9223372036854775807", "41");
+  seq(800, "OrderNo", "bigint", "1", "1", "-9223372036854775808", "9223372036854775807", "41").last_used_value = "41";
   auto& cyc = seq(801, "Ring", "decimal", "10", "-5", "0", "10", "2");
+  cyc.last_used_value = "2";
   cyc.is_cycling = true;
   cyc.cache_size = 50;
-  seq(802, "Fresh", "int", "100", "10", "100", "1000", std::nullopt).is_cached = false;
+  seq(802, "Fresh", "int", "100", "10", "100", "1000", "100").is_cached = false;  // never used
   auto& alias = seq(803, "Typed", "order_no", "1", "1", "1", "99", "1");
   alias.is_user_defined_type = true;
   alias.type_schema_name = "dbo";
@@ -247,6 +248,12 @@ TEST(DatabaseScript, SequencesAndSynonyms) {
   EXPECT_EQ(testing::CheckWellFormed(text), "");
   EXPECT_NE(s->ScriptUser(clerk, ScriptType::Common, 0).find("GRANT UPDATE ON OBJECT::[sales].[OrderNo] TO [clerk];"),
             std::string::npos);
+  // Before 2017 the catalog cannot tell a sequence never used: it goes on one step after
+  // its current value, so that no value is handed out twice.
+  f.server.info.major_version = 13;
+  const std::string old = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  EXPECT_NE(old.find("CREATE SEQUENCE [sales].[Fresh] AS int START WITH 110 "), std::string::npos) << old;
+  EXPECT_NE(old.find("an unused sequence so skips one value"), std::string::npos);
 }
 
 // Settings an ordinary re-creation would lose: scripted where a statement can carry them,
