@@ -107,7 +107,9 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
       b.Comment("create it after that file, starting after its current value " + s.current_value.value_or("(unknown)") + ".");
       continue;
     }
-    const bool knows_last_used = x.major >= 14;
+    // A current value away from the start shows use even where the last used one was not read.
+    const bool knows_last_used =
+        x.major >= 14 && (s.last_used_value || !s.current_value || *s.current_value == s.start_value);
     const std::string start = RestartValue(s, knows_last_used);
     if (start.empty()) {
       b.Comment(fmt::format("Sequence {}: its values could not be read; it is NOT scripted.", full));

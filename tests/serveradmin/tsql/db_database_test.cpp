@@ -208,6 +208,7 @@ TEST(DatabaseScript, SequencesAndSynonyms) {
   cyc.is_cycling = true;
   cyc.cache_size = 50;
   seq(802, "Fresh", "int", "100", "10", "100", "1000", "100").is_cached = false;  // never used
+  seq(804, "Unread", "int", "1", "1", "1", "1000", "7");  // used, though its last used value was not read
   auto& alias = seq(803, "Typed", "order_no", "1", "1", "1", "99", "1");
   alias.is_user_defined_type = true;
   alias.type_schema_name = "dbo";
@@ -233,6 +234,7 @@ TEST(DatabaseScript, SequencesAndSynonyms) {
        "INCREMENT BY 1 MINVALUE -9223372036854775808 MAXVALUE 9223372036854775807 NO CYCLE CACHE;", true},
       {"CREATE SEQUENCE [sales].[Ring] AS decimal(18, 0) START WITH 10 INCREMENT BY -5 MINVALUE 0 MAXVALUE 10 CYCLE CACHE 50;", true},
       {"CREATE SEQUENCE [sales].[Fresh] AS int START WITH 100 INCREMENT BY 10 MINVALUE 100 MAXVALUE 1000 NO CYCLE NO CACHE;", true},
+      {"CREATE SEQUENCE [sales].[Unread] AS int START WITH 8 ", true},
       {"GRANT UPDATE ON OBJECT::[sales].[OrderNo] TO [public];", true},
       {"TO [clerk]", false},
       {"CREATE SEQUENCE [sales].[Typed]", false},
