@@ -197,26 +197,11 @@ Row& DbWriter::Computed(int object, int column_id, const std::string& name, cons
 Row& DbWriter::Index(int object, int index_id, const std::string& name, int type, bool unique, bool primary_key,
                      bool unique_constraint, const std::vector<KeyCol>& keys, const std::vector<int>& included,
                      int constraint_id) {
-  Row& r = Add("indexes")
-               .Set("object_id", object)
-               .Set("index_id", index_id)
+  Row& r = IndexRow(object, index_id, type, type == 1 ? "CLUSTERED" : "NONCLUSTERED")
                .Set("name", name)
-               .Set("type", type)
-               .Set("type_desc", type == 1 ? "CLUSTERED" : "NONCLUSTERED")
                .Set("is_unique", unique)
                .Set("is_primary_key", primary_key)
-               .Set("is_unique_constraint", unique_constraint)
-               .Set("data_space_id", 1)
-               .Set("fill_factor", 0)
-               .Set("is_padded", false)
-               .Set("ignore_dup_key", false)
-               .Set("allow_row_locks", true)
-               .Set("allow_page_locks", true)
-               .Set("is_disabled", false)
-               .Set("is_hypothetical", false)
-               .Set("has_filter", false)
-               .Set("no_recompute", false)
-               .Set("data_compression_desc", "NONE");
+               .Set("is_unique_constraint", unique_constraint);
   if (primary_key || unique_constraint) {
     r.Set("key_constraint_object_id", constraint_id).Set("key_constraint_name", name).Set(
         "key_constraint_is_system_named", false);
@@ -246,14 +231,16 @@ Row& DbWriter::Index(int object, int index_id, const std::string& name, int type
 }
 
 void DbWriter::Heap(int object) {
-  Add("indexes")
+  IndexRow(object, 0, 0, "HEAP").Set("is_unique", false).Set("is_primary_key", false).Set("is_unique_constraint", false);
+}
+
+// An index row with the options every index of the sample has, on the primary filegroup.
+Row& DbWriter::IndexRow(int object, int index_id, int type, const std::string& type_desc) {
+  return Add("indexes")
       .Set("object_id", object)
-      .Set("index_id", 0)
-      .Set("type", 0)
-      .Set("type_desc", "HEAP")
-      .Set("is_unique", false)
-      .Set("is_primary_key", false)
-      .Set("is_unique_constraint", false)
+      .Set("index_id", index_id)
+      .Set("type", type)
+      .Set("type_desc", type_desc)
       .Set("data_space_id", 1)
       .Set("fill_factor", 0)
       .Set("is_padded", false)

@@ -96,6 +96,7 @@ class DbWriter {
                   bool schema_bound = false);
 
  private:
+  Row& IndexRow(int object, int index_id, int type, const std::string& type_desc);
   SnapshotBuilder& b_;
   std::string db_;
 };
