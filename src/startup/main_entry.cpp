@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 #include "base/error.h"
@@ -22,6 +23,7 @@ WindowHost& Host() {
   static WindowHost host;
   return host;
 }
+
 // Reads the server's catalog into a snapshot file and ends; nothing is scripted.
 int CaptureSnapshot(const StartupOptions& options) {
   if (options.ServerName.empty()) {
@@ -39,6 +41,9 @@ int CaptureSnapshot(const StartupOptions& options) {
                                [](const std::string& line) { std::cout << line << "\n"; });
   } catch (const VError& e) {
     std::cerr << "vantorel: capture failed: " << ErrorLine(e.Number()) << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "vantorel: capture failed: " << e.what() << "\n";
     return 1;
   }
   return 0;
