@@ -53,6 +53,46 @@ void Rebind(const DatabaseScripter::Context& x, ScriptBuilder& b, int32_t object
   if (!b.BatchEmpty()) b.Go();
 }
 
+// Rule and default objects: the same script, but for their word, their binding procedures
+// and the catalog fields that name them.
+struct BoundObjectKind {
+  std::string_view word;       // "Rule"
+  std::string_view file;       // "Rules"
+  std::string_view property;   // "RULE": the keyword of its DROP and its extended properties
+  std::string_view unbind, bind;
+  std::string_view column;     // sys.columns column naming the bound object
+  std::string_view exists;     // the test that the object is there, {} its name's literal
+  std::vector<int32_t> DatabaseScripter::Context::*order;
+  int32_t catalog::UserType::*type_field;
+  int32_t catalog::Column::*column_field;
+};
+
+std::string ScriptBoundObject(const DatabaseScripter::Context& x, const Options& o, const catalog::SchemaObject& obj,
+                              const catalog::Module& module, const BoundObjectKind& k) {
+  ScriptBuilder b;
+  const std::string full = x.FullName(obj.schema_id, obj.name);
+  if (o.headers) x.FirstOfFileNote(b, x.*k.order, obj.object_id, k.file);
+  if (o.headers) b.Comment(std::string(k.word) + " " + full);
+  if (o.drops && !HasText(module)) {
+    KeptInPlaceNote(b, k.word, full);
+  } else if (o.drops) {
+    b.Line(fmt::format(fmt::runtime(k.exists), L(full)));
+    b.Line("BEGIN");
+    UnbindAll(b, k.unbind, k.column, L(full));
+    b.Line(fmt::format("    DROP {} {};", k.property, full));
+    b.Line("END");
+    b.Go();
+  }
+  if (o.primary) {
+    x.ModuleBody(b, full, module, k.word, "");
+    if (HasText(module))
+      x.ExtendedProperties(b, 1, obj.object_id, 0, "SCHEMA", x.SchemaOf(obj.schema_id), k.property, obj.name);
+    if (!b.BatchEmpty()) b.Go();
+    if (o.drops && HasText(module)) Rebind(x, b, obj.object_id, k.bind, full, k.type_field, k.column_field);
+  }
+  return x.InDatabase(b.Finish());
+}
+
 }  // namespace
 
 // Whether the view's indexes can be written: the catalog read names the view's columns and
@@ -270,64 +310,20 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
 }
 
 std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  const std::string full = x.FullName(r.object.schema_id, r.object.name);
-  if (o.headers) x.FirstOfFileNote(b, x.rules, r.object.object_id, "Rules");
-  if (o.headers) b.Comment("Rule " + full);
-  if (o.drops && !HasText(r.module)) {
-    KeptInPlaceNote(b, "Rule", full);
-  } else if (o.drops) {
-    b.Line(fmt::format("IF OBJECT_ID({}, N'R') IS NOT NULL", L(full)));
-    b.Line("BEGIN");
-    UnbindAll(b, "sp_unbindrule", "rule_object_id", L(full));
-    b.Line(fmt::format("    DROP RULE {};", full));
-    b.Line("END");
-    b.Go();
-  }
-  if (o.primary) {
-    x.ModuleBody(b, full, r.module, "Rule", "");
-    if (HasText(r.module))
-      x.ExtendedProperties(b, 1, r.object.object_id, 0, "SCHEMA", x.SchemaOf(r.object.schema_id), "RULE", r.object.name);
-    if (!b.BatchEmpty()) b.Go();
-    if (o.drops && HasText(r.module))
-      Rebind(x, b, r.object.object_id, "sp_bindrule", full, &catalog::UserType::rule_object_id,
-             &catalog::Column::rule_object_id);
-  }
-  return x.InDatabase(b.Finish());
+  static const BoundObjectKind kRule{"Rule", "Rules", "RULE", "sp_unbindrule", "sp_bindrule", "rule_object_id",
+                                     "IF OBJECT_ID({}, N'R') IS NOT NULL", &Context::rules,
+                                     &catalog::UserType::rule_object_id, &catalog::Column::rule_object_id};
+  return ScriptBoundObject(*ctx_, Options(script_type, option2), r.object, r.module, kRule);
 }
 
 std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
                                             int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  const std::string full = x.FullName(d.object.schema_id, d.object.name);
-  if (o.headers) x.FirstOfFileNote(b, x.defaults, d.object.object_id, "Defaults");
-  if (o.headers) b.Comment("Default " + full);
-  if (o.drops && !HasText(d.module)) {
-    KeptInPlaceNote(b, "Default", full);
-  } else if (o.drops) {
-    // Type D also holds DEFAULT constraints; a default object has no parent.
-    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({}, N'D') AND parent_object_id = 0)", L(full)));
-    b.Line("BEGIN");
-    UnbindAll(b, "sp_unbindefault", "default_object_id", L(full));
-    b.Line(fmt::format("    DROP DEFAULT {};", full));
-    b.Line("END");
-    b.Go();
-  }
-  if (o.primary) {
-    x.ModuleBody(b, full, d.module, "Default", "");
-    if (HasText(d.module))
-      x.ExtendedProperties(b, 1, d.object.object_id, 0, "SCHEMA", x.SchemaOf(d.object.schema_id), "DEFAULT",
-                           d.object.name);
-    if (!b.BatchEmpty()) b.Go();
-    if (o.drops && HasText(d.module))
-      Rebind(x, b, d.object.object_id, "sp_bindefault", full, &catalog::UserType::default_object_id,
-             &catalog::Column::default_object_id);
-  }
-  return x.InDatabase(b.Finish());
+  // Type D also holds DEFAULT constraints; a default object has no parent.
+  static const BoundObjectKind kDefault{
+      "Default", "Defaults", "DEFAULT", "sp_unbindefault", "sp_bindefault", "default_object_id",
+      "IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({}, N'D') AND parent_object_id = 0)",
+      &Context::defaults, &catalog::UserType::default_object_id, &catalog::Column::default_object_id};
+  return ScriptBoundObject(*ctx_, Options(script_type, option2), d.object, d.module, kDefault);
 }
 
 }  // namespace vantorel::tsql
