@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo check screenshots deps configure build clean
+.PHONY: demo check screenshots deps configure build clean format format-check
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +25,14 @@ check: build
 # The window's pictures (offscreen), written to $(BUILD)/screenshots and docs/window.png.
 screenshots: build
 	@scripts/screenshot.sh $(BUILD)
+
+# Formats every C++ source of the project in place (.clang-format); format-check only reports.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+format: deps
+	@clang-format -i $(FORMAT_FILES)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD) demo-out

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev
   unixodbc-dev unixodbc tdsodbc freetds-bin
   xvfb xauth
+  clang-format
 )
 # Node.js (for the cross-check of the TDS test server with a second client) only when the
 # machine has none: an existing installation outside Debian's packages is kept.

@@ -52,7 +52,7 @@ namespace vantorel::bench {
 namespace {
 namespace fs = std::filesystem;
 
-const char* const kKindSuffixes[] = {"_Tables.sql", "_Views.sql", "_Procs.sql", "_Rules.sql",
+const char* const kKindSuffixes[] = {"_Tables.sql",   "_Views.sql", "_Procs.sql",   "_Rules.sql",
                                      "_Defaults.sql", "_Users.sql", "_DBRoles.sql", "_UDTs.sql"};
 
 struct Scratch {

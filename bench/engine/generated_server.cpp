@@ -51,9 +51,7 @@ class GeneratedDatabase : public Database {
   std::string Name() override { return name_; }
   bool SystemObject() override { return false; }
   bool IsUser(const std::string&) override { return true; }
-  std::string Script(int32_t, int32_t) override {
-    return fmt::format("CREATE DATABASE [{}]\r\nGO\r\n", name_);
-  }
+  std::string Script(int32_t, int32_t) override { return fmt::format("CREATE DATABASE [{}]\r\nGO\r\n", name_); }
   Collection<ScriptObject>& Tables() override { return tables_; }
   Collection<ScriptObject>& Views() override { return empty_; }
   Collection<ScriptObject>& StoredProcedures() override { return empty_; }
@@ -152,7 +150,8 @@ std::string TableText(int i) {
   }
   t += fmt::format(
       ") ON [PRIMARY]\r\nGO\r\n\r\nALTER TABLE [dbo].[{0}] ADD CONSTRAINT [PK_{0}] PRIMARY KEY CLUSTERED "
-      "([Column_01]) ON [PRIMARY]\r\nGO\r\n\r\nCREATE INDEX [IX_{0}_02] ON [dbo].[{0}]([Column_02]) ON [PRIMARY]\r\nGO\r\n",
+      "([Column_01]) ON [PRIMARY]\r\nGO\r\n\r\nCREATE INDEX [IX_{0}_02] ON [dbo].[{0}]([Column_02]) ON "
+      "[PRIMARY]\r\nGO\r\n",
       TableName(i));
   return t;
 }

@@ -15,11 +15,11 @@
 #include "big_snapshot.h"
 #include "catalog_responder.h"
 #include "log/activity_log.h"
+#include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/odbc/odbc_backend.h"
 #include "serveradmin/snapshot_file.h"
 #include "serveradmin/sql_server.h"
 #include "snapshot_catalog.h"
-#include "serveradmin/model/catalog_queries.h"
-#include "serveradmin/odbc/odbc_backend.h"
 #include "startup/main_entry.h"
 #include "tds_server.h"
 

@@ -104,7 +104,8 @@ catalog::Server BigServer() {
     tr.object.schema_id = 1;
     tr.object.name = fmt::format("tr_Table_{}", t);
     tr.parent_id = tb.object.object_id;
-    tr.module.definition = fmt::format("CREATE TRIGGER tr_Table_{0} ON Table_{0} AFTER UPDATE AS\r\nSET NOCOUNT ON;\r\n", t);
+    tr.module.definition =
+        fmt::format("CREATE TRIGGER tr_Table_{0} ON Table_{0} AFTER UPDATE AS\r\nSET NOCOUNT ON;\r\n", t);
     tr.events.push_back({"UPDATE", false, false});
     tb.trigger_ids.push_back(tr.object.object_id);
     c.triggers[tr.object.object_id] = tr;
@@ -174,7 +175,8 @@ void BM_ScriptWholeDatabase(benchmark::State& state) {
   state.counters["objects_per_s"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsRate);
   state.counters["MB_per_s"] =
       benchmark::Counter(static_cast<double>(bytes) / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
-  state.counters["MB_per_run"] = static_cast<double>(bytes) / (1024.0 * 1024.0) / static_cast<double>(state.iterations());
+  state.counters["MB_per_run"] =
+      static_cast<double>(bytes) / (1024.0 * 1024.0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScriptWholeDatabase)->Unit(benchmark::kMillisecond);
 

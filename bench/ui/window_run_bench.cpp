@@ -18,14 +18,14 @@
 #include <filesystem>
 #include <memory>
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "engine/script_run.h"
 #include "engine/server_source.h"
@@ -88,7 +88,8 @@ void RunsInTurn(benchmark::State& st, const std::string& server_name, const std:
     const auto found = w.lstDatabases->findItems(QString::fromStdString(database), Qt::MatchExactly);
     if (found.isEmpty()) st.SkipWithError("the database is not listed");
     for (auto* item : found) item->setCheckState(Qt::Checked);
-    for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
+    for (TriStateCheckBox* b :
+         {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
       b->SetValue(0);
     w.chkDelWeeks->SetValue(0);
     w.txtDirectory->setText(QString::fromStdString(out));
@@ -126,13 +127,12 @@ void RunsInTurn(benchmark::State& st, const std::string& server_name, const std:
 
 struct FakeSource {
   FakeSource() : state(testing::BigServerState(kTables)) {
-    SetServerSourceForTesting(ServerSource{
-        [this] {
-          if (!connection) connection = testing::MakeWindowFakeServer(state);
-          return connection;
-        },
-        [this] { connection.reset(); },
-        {}});
+    SetServerSourceForTesting(ServerSource{[this] {
+                                             if (!connection) connection = testing::MakeWindowFakeServer(state);
+                                             return connection;
+                                           },
+                                           [this] { connection.reset(); },
+                                           {}});
   }
   ~FakeSource() { SetServerSourceForTesting(ServerSource{}); }
   std::shared_ptr<testing::FakeServerState> state;

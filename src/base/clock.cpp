@@ -38,22 +38,19 @@ LocalDateTime LocalNow() { return ToLocal(SystemNow()); }
 
 void SetClockForTesting(std::function<SystemTime()> clock) { Clock() = std::move(clock); }
 
-std::string FormatDateStamp(const LocalDateTime& t) {
-  return fmt::format("{:04}{:02}{:02}", t.year, t.month, t.day);
-}
+std::string FormatDateStamp(const LocalDateTime& t) { return fmt::format("{:04}{:02}{:02}", t.year, t.month, t.day); }
 
 std::string FormatLogTimestamp(const LocalDateTime& t) {
   const std::string sep = TimeSeparator();
-  return fmt::format("{:04}{:02}{:02} {:02}{}{:02}{}{:02}", t.year, t.month, t.day, t.hour, sep,
-                     t.minute, sep, t.second);
+  return fmt::format("{:04}{:02}{:02} {:02}{}{:02}{}{:02}", t.year, t.month, t.day, t.hour, sep, t.minute, sep,
+                     t.second);
 }
 
 std::string TimeSeparator() {
   static const std::string sep = [] {
 #if defined(_WIN32)
     char buf[8] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, buf, sizeof buf) > 0 && buf[0] != 0)
-      return std::string(buf);
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, buf, sizeof buf) > 0 && buf[0] != 0) return std::string(buf);
     return std::string(":");
 #else
     // The character between the hour and the minute of the locale's time format.

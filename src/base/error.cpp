@@ -30,8 +30,7 @@ std::map<int32_t, std::string>& Table() {
       {76, "Path not found"},
       {err::kInvalidFileFormat, "Invalid file format"},
       {err::kObjectNotFound, "Object not found."},
-      {err::kPackageWrongVersion,
-       "The package is not a structured storage file of a version this program can save."},
+      {err::kPackageWrongVersion, "The package is not a structured storage file of a version this program can save."},
   };
   return table;
 }
@@ -39,8 +38,7 @@ std::map<int32_t, std::string>& Table() {
 }  // namespace
 
 VError::VError(int32_t number, const std::string& detail)
-    : std::runtime_error(detail.empty() ? StandardMessage(number)
-                                        : StandardMessage(number) + " (" + detail + ")"),
+    : std::runtime_error(detail.empty() ? StandardMessage(number) : StandardMessage(number) + " (" + detail + ")"),
       number_(number),
       detail_(detail) {}
 

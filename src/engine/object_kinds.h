@@ -11,16 +11,16 @@
 namespace vantorel {
 
 struct ObjectKind {
-  bool ScriptRequest::*flag;              // the request flag that switches the kind on
-  const char* heading;                    // "  - Generating scripts for ...:"
-  const char* label;                      // "    - Generating T-SQL code for ... " + n + ": " + name
-  const char* suffix;                     // of the kind's file ("_Tables.sql")
+  bool ScriptRequest::*flag;  // the request flag that switches the kind on
+  const char* heading;        // "  - Generating scripts for ...:"
+  const char* label;          // "    - Generating T-SQL code for ... " + n + ": " + name
+  const char* suffix;         // of the kind's file ("_Tables.sql")
   Collection<ScriptObject>& (Database::*collection)();
-  bool (ScriptObject::*skip)();           // an element for which this is true is passed over; nullptr: none
+  bool (ScriptObject::*skip)();  // an element for which this is true is passed over; nullptr: none
   int32_t script_type;
-  int32_t option2;                        // the second option word
-  int32_t option2_with_fulltext;          // ... when the request's FullText is on
-  const char* count_ending;               // "  * " + n + this
+  int32_t option2;                // the second option word
+  int32_t option2_with_fulltext;  // ... when the request's FullText is on
+  const char* count_ending;       // "  * " + n + this
 
   int32_t Option2(const ScriptRequest& request) const { return request.FullText ? option2_with_fulltext : option2; }
 };

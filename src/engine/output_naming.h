@@ -42,7 +42,7 @@ class RunStamp {
 };
 
 // The same rule for a caller's own date stamp (the log file's name).
-std::string OutputFilePath(std::string_view output_dir, std::string_view date_stamp,
-                           std::string_view name, std::string_view suffix);
+std::string OutputFilePath(std::string_view output_dir, std::string_view date_stamp, std::string_view name,
+                           std::string_view suffix);
 
 }  // namespace vantorel

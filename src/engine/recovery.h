@@ -28,7 +28,7 @@ enum class Outcome {
 
 // What the recovery reads of the run beside the number.
 struct RecoveryContext {
-  Checkpoint checkpoint;           // the running section
+  Checkpoint checkpoint;  // the running section
   // Inside the package loop (before the package's clean-up).
   bool in_package = false;
   std::string package_name;
@@ -39,8 +39,8 @@ struct RecoveryContext {
   std::optional<std::string> selecting_entry;  // the list entry that selected it; none for a keyword
   bool database_counted = false;               // the database count was raised for it
   Counter16* database_count = nullptr;
-  TextFile* open_file = nullptr;               // the run's one script file
-  int errors_logged = 0;                       // error lines written so far
+  TextFile* open_file = nullptr;  // the run's one script file
+  int errors_logged = 0;          // error lines written so far
 };
 
 // Handles one failure. Ending the program does not return (the prompt ends the

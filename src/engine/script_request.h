@@ -12,8 +12,8 @@
 namespace vantorel {
 
 struct ScriptRequest {
-  std::string ServerName;   // used in the server-level file names; DTS packages load from it
-  std::string OutputDir;    // ends with a directory separator
+  std::string ServerName;                             // used in the server-level file names; DTS packages load from it
+  std::string OutputDir;                              // ends with a directory separator
   std::optional<std::vector<std::string>> Databases;  // ALL / SYSTEM / USER first, or names
   bool Trusted = false;
   std::string Login;
@@ -40,9 +40,9 @@ struct ScriptRequest {
 
 // How a run ended, for the exit status of an unattended run.
 enum class RunResult {
-  kReady,             // "Ready." and no error line
-  kReadyWithErrors,   // "Ready.", but errors were logged on the way
-  kEnded,             // the recovery ended the run ("Aborting program.")
+  kReady,            // "Ready." and no error line
+  kReadyWithErrors,  // "Ready.", but errors were logged on the way
+  kEnded,            // the recovery ended the run ("Aborting program.")
 };
 
 }  // namespace vantorel

@@ -76,9 +76,8 @@ RunResult ScriptRun::Run() {
     if (SectionAllowed(request_.Jobs)) ScriptJobs();
     if (SectionAllowed(request_.Logins)) {
       context_.checkpoint.Enter(Checkpoint::kLogins);
-      ScriptElements("Generating script for Server Logins:", "_Logins.sql",
-                     "- Generating T-SQL code for Server Login ", " Server Logins scripted.", &SQLServer::Logins,
-                     Script2Type::LoginSID);
+      ScriptElements("Generating script for Server Logins:", "_Logins.sql", "- Generating T-SQL code for Server Login ",
+                     " Server Logins scripted.", &SQLServer::Logins, Script2Type::LoginSID);
     }
     if (SectionAllowed(request_.BackupDevices)) {
       context_.checkpoint.Enter(Checkpoint::kBackupDevices);

@@ -14,8 +14,8 @@
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/recovery.h"
-#include "engine/script_run.h"
 #include "engine/script_request.h"
+#include "engine/script_run.h"
 #include "serveradmin/sql_server.h"
 
 namespace vantorel {

@@ -161,9 +161,8 @@ void ScriptRun::ScriptJobs() {
 // Logins ("logins") and backup devices ("backupdevices"): every element of the
 // collection, written as soon as the server returns its script. The section has set
 // its checkpoint before.
-void ScriptRun::ScriptElements(const char* heading, const char* suffix, const char* label,
-                               const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(),
-                               int32_t option2) {
+void ScriptRun::ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
+                               Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2) {
   // 2.
   LogMessage(heading);
   // 3.

@@ -31,7 +31,7 @@ namespace vantorel::serveradmin {
 struct ConnectSettings {
   std::string server_name;
   std::string application_name;
-  bool trusted = false;      // Windows authentication: login and password are not used
+  bool trusted = false;  // Windows authentication: login and password are not used
   std::string login;
   std::string password;
 };
@@ -68,8 +68,7 @@ class CatalogSource {
 
   // The stored bytes of one DTS package version (msdb.dbo.sysdtspackages.packagedata);
   // an id/version pair that is not stored fails with 0x80045510.
-  virtual catalog::Bytes ReadPackageData(const std::string& package_id,
-                                         const std::string& version_id) = 0;
+  virtual catalog::Bytes ReadPackageData(const std::string& package_id, const std::string& version_id) = 0;
 
   // Whether the login of that name may use the database (it has a user there, owns it,
   // or is a sysadmin). The database's contents need not have been read.

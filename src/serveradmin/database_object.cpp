@@ -63,7 +63,8 @@ const std::vector<int32_t>& Order(DatabaseView& dv, const catalog::DatabaseConte
     // User-defined functions have no collection of their own; they come first among the
     // procedures (procedures may call them), so that a restore does not lose them.
     o[size_t(DbKind::kStoredProcedures)] = Ordered(s.FunctionOrder(), c.functions, all);
-    for (int32_t id : Ordered(s.ProcedureOrder(), c.procedures, all)) o[size_t(DbKind::kStoredProcedures)].push_back(id);
+    for (int32_t id : Ordered(s.ProcedureOrder(), c.procedures, all))
+      o[size_t(DbKind::kStoredProcedures)].push_back(id);
     o[size_t(DbKind::kRules)] = Ordered(s.RuleOrder(), c.rules, all);
     o[size_t(DbKind::kDefaults)] = Ordered(s.DefaultOrder(), c.defaults, all);
     o[size_t(DbKind::kUsers)] =

@@ -23,8 +23,7 @@ namespace vantorel::serveradmin {
 
 // How rows become the model: the catalog builder, or a test's own.
 struct ModelBuilder {
-  std::function<catalog::Server(const catalog::TaggedResults& server, const catalog::TaggedResults& msdb)>
-      build_server;
+  std::function<catalog::Server(const catalog::TaggedResults& server, const catalog::TaggedResults& msdb)> build_server;
   std::function<catalog::DatabaseContents(const catalog::Server& server, const catalog::Database& database,
                                           const catalog::TaggedResults& rows)>
       build_contents;
@@ -88,7 +87,7 @@ std::shared_ptr<Database> MakeDatabaseObject(std::shared_ptr<Session> session, s
 // Server-level elements: a login (principal id) and a backup device (index).
 std::shared_ptr<ScriptObject> MakeLoginObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
                                               int32_t principal_id);
-std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> session,
-                                                     std::shared_ptr<ServerView> view, size_t index);
+std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
+                                                     size_t index);
 
 }  // namespace vantorel::serveradmin

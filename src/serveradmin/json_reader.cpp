@@ -98,7 +98,10 @@ uint32_t JsonReader::ReadHex4() {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) {
     const char c = text_[pos_++];
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (d < 0) Fail("bad \\u escape");
     v = v * 16 + static_cast<uint32_t>(d);
   }

@@ -33,19 +33,19 @@ class JsonReader {
   // The kind of the next value (after white space); kEnd at the end of the text.
   Kind Peek();
 
-  void BeginObject();                  // {
+  void BeginObject();  // {
   // The next key of the object (and its colon), or false at its closing brace.
   bool NextKey(std::string& key);
-  void BeginArray();                   // [
+  void BeginArray();  // [
   // Whether another element follows (consuming the comma), false at the closing bracket.
   bool NextElement();
 
   void ReadString(std::string& out);
-  int64_t ReadInteger();               // an integer without fraction or exponent
+  int64_t ReadInteger();  // an integer without fraction or exponent
   bool ReadBool();
   void ReadNull();
-  nlohmann::json ReadValue();          // any value, as a tree
-  void ExpectEnd();                    // nothing but white space remains
+  nlohmann::json ReadValue();  // any value, as a tree
+  void ExpectEnd();            // nothing but white space remains
 
   size_t offset() const { return pos_; }
   [[noreturn]] void Fail(const std::string& what) const;

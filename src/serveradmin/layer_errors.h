@@ -20,15 +20,15 @@ inline constexpr int32_t kPackageNotLoaded = static_cast<int32_t>(0x80045006u);
 inline constexpr int32_t kQueryNotAnswered = static_cast<int32_t>(0x80045007u);
 
 // Common server errors (native numbers).
-inline constexpr int32_t kNativeCannotReach = 17;        // server does not exist or access denied
-inline constexpr int32_t kNativeLoginFailed = 18456;     // 0x80044818
-inline constexpr int32_t kNativeUntrustedDomain = 18452; // Windows login refused
+inline constexpr int32_t kNativeCannotReach = 17;         // server does not exist or access denied
+inline constexpr int32_t kNativeLoginFailed = 18456;      // 0x80044818
+inline constexpr int32_t kNativeUntrustedDomain = 18452;  // Windows login refused
 inline constexpr int32_t kNativeLoginDisabled = 18470;
 inline constexpr int32_t kNativeCannotOpenDatabase = 4060;
 inline constexpr int32_t kNativeDatabaseMissing = 911;
 inline constexpr int32_t kNativePermissionDenied = 229;
 inline constexpr int32_t kNativeInvalidObject = 208;
-inline constexpr int32_t kNativeTimeout = 20003;          // client-side timeout
+inline constexpr int32_t kNativeTimeout = 20003;  // client-side timeout
 
 void RegisterLayerMessages();
 

@@ -18,10 +18,9 @@ bool Has(int32_t script_type, int32_t bit) { return (script_type & bit) != 0; }
 std::string Batch(const std::string& statement) { return statement + kEnd + kGo; }
 
 // A drop guard on OBJECT_ID, which works on every server version.
-std::string DropObject(const std::string& schema, const std::string& name, const char* type_code,
-                       const char* keyword) {
-  return Batch("IF OBJECT_ID(" + L(Q2(schema, name)) + ", N'" + type_code + "') IS NOT NULL DROP " + keyword +
-               " " + Q2(schema, name));
+std::string DropObject(const std::string& schema, const std::string& name, const char* type_code, const char* keyword) {
+  return Batch("IF OBJECT_ID(" + L(Q2(schema, name)) + ", N'" + type_code + "') IS NOT NULL DROP " + keyword + " " +
+               Q2(schema, name));
 }
 
 std::string Module(const std::optional<std::string>& definition, const std::string& what) {
@@ -163,8 +162,8 @@ std::string MinimalRoleScript(const catalog::DatabasePrincipal& r, int32_t scrip
   if (r.type == "A") {
     // The password of an application role cannot be read back: the role gets one that
     // nobody knows, made when the script runs, to be replaced with ALTER APPLICATION ROLE.
-    return out + "-- The application role gets a password nobody knows; set it with ALTER APPLICATION ROLE." +
-           kEnd + UnknownPasswordStatement("CREATE APPLICATION ROLE " + Q(r.name) + " WITH PASSWORD = ");
+    return out + "-- The application role gets a password nobody knows; set it with ALTER APPLICATION ROLE." + kEnd +
+           UnknownPasswordStatement("CREATE APPLICATION ROLE " + Q(r.name) + " WITH PASSWORD = ");
   }
   return out + Batch("CREATE ROLE " + Q(r.name));
 }
@@ -182,7 +181,8 @@ std::string MinimalUserTypeScript(const catalog::DatabaseContents& db, const cat
     if (body != db.table_type_bodies.end()) {
       for (size_t i = 0; i < body->second.columns.size(); ++i) {
         const auto& c = body->second.columns[i];
-        create += std::string(i == 0 ? "" : ", ") + Q(c.name) + " " + TypeText(c) + (c.is_nullable ? " NULL" : " NOT NULL");
+        create +=
+            std::string(i == 0 ? "" : ", ") + Q(c.name) + " " + TypeText(c) + (c.is_nullable ? " NULL" : " NOT NULL");
       }
     }
     return out + Batch(create + ")");
@@ -216,12 +216,12 @@ std::string MinimalLoginScript(const catalog::ServerPrincipal& l, int32_t script
     if (!l.sid.empty()) options += ", SID = " + tsql::Hex(l.sid);
     if (l.default_database_name) options += ", DEFAULT_DATABASE = " + Q(*l.default_database_name);
     if (l.password_hash)
-      return out + Batch("CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = " + tsql::Hex(*l.password_hash) +
-                         " HASHED" + options);
+      return out + Batch("CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = " + tsql::Hex(*l.password_hash) + " HASHED" +
+                         options);
     // Without the hash (not readable by the capturing login) the login gets a password
     // nobody knows, made when the script runs, and stays disabled until one is set.
-    return out + "-- The password hash was not readable: the login gets a password nobody knows, disabled." +
-           kEnd + UnknownPasswordStatement("CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = ", options) +
+    return out + "-- The password hash was not readable: the login gets a password nobody knows, disabled." + kEnd +
+           UnknownPasswordStatement("CREATE LOGIN " + Q(l.name) + " WITH PASSWORD = ", options) +
            Batch("ALTER LOGIN " + Q(l.name) + " DISABLE");
   }
   return out + Batch("CREATE LOGIN " + Q(l.name) + " FROM WINDOWS");
@@ -230,8 +230,8 @@ std::string MinimalLoginScript(const catalog::ServerPrincipal& l, int32_t script
 std::string MinimalBackupDeviceScript(const catalog::BackupDevice& d, int32_t script_type) {
   std::string out = Header("BackupDevice", Q(d.name), script_type);
   if (Has(script_type, ScriptType::Drops))
-    out += Batch("IF EXISTS (SELECT * FROM sys.backup_devices WHERE name = " + L(d.name) +
-                 ") EXEC sp_dropdevice " + L(d.name));
+    out += Batch("IF EXISTS (SELECT * FROM sys.backup_devices WHERE name = " + L(d.name) + ") EXEC sp_dropdevice " +
+                 L(d.name));
   if (Has(script_type, ScriptType::PrimaryObject))
     out += Batch("EXEC sp_addumpdevice " + L(d.type == 5 ? "tape" : "disk") + ", " + L(d.name) + ", " +
                  L(d.physical_name.value_or("")));
@@ -242,8 +242,7 @@ std::string MinimalOperatorsScript(const catalog::Agent& agent, int32_t script_t
   std::string out;
   for (const auto& [id, op] : agent.operators) {
     if (Has(script_type, ScriptType::PrimaryObject))
-      out += Batch("EXEC msdb.dbo.sp_add_operator @name = " + L(op.name) + ", @enabled = " +
-                   (op.enabled ? "1" : "0") +
+      out += Batch("EXEC msdb.dbo.sp_add_operator @name = " + L(op.name) + ", @enabled = " + (op.enabled ? "1" : "0") +
                    (op.email_address ? ", @email_address = " + L(*op.email_address) : std::string()));
   }
   return out;
@@ -253,9 +252,9 @@ std::string MinimalAlertsScript(const catalog::Agent& agent, int32_t script_type
   std::string out;
   for (const auto& [id, a] : agent.alerts) {
     if (Has(script_type, ScriptType::PrimaryObject))
-      out += Batch("EXEC msdb.dbo.sp_add_alert @name = " + L(a.name) + ", @message_id = " +
-                   std::to_string(a.message_id) + ", @severity = " + std::to_string(a.severity) + ", @enabled = " +
-                   (a.enabled ? "1" : "0"));
+      out +=
+          Batch("EXEC msdb.dbo.sp_add_alert @name = " + L(a.name) + ", @message_id = " + std::to_string(a.message_id) +
+                ", @severity = " + std::to_string(a.severity) + ", @enabled = " + (a.enabled ? "1" : "0"));
   }
   return out;
 }
@@ -266,9 +265,9 @@ std::string MinimalJobsScript(const catalog::Agent& agent, int32_t script_type) 
     if (!Has(script_type, ScriptType::PrimaryObject)) continue;
     out += Batch("EXEC msdb.dbo.sp_add_job @job_name = " + L(j.name) + ", @enabled = " + (j.enabled ? "1" : "0"));
     for (const auto& s : j.steps)
-      out += Batch("EXEC msdb.dbo.sp_add_jobstep @job_name = " + L(j.name) + ", @step_id = " +
-                   std::to_string(s.step_id) + ", @step_name = " + L(s.step_name) + ", @subsystem = " +
-                   L(s.subsystem) + ", @command = " + L(s.command.value_or("")));
+      out += Batch("EXEC msdb.dbo.sp_add_jobstep @job_name = " + L(j.name) +
+                   ", @step_id = " + std::to_string(s.step_id) + ", @step_name = " + L(s.step_name) +
+                   ", @subsystem = " + L(s.subsystem) + ", @command = " + L(s.command.value_or("")));
     out += Batch("EXEC msdb.dbo.sp_add_jobserver @job_name = " + L(j.name));
   }
   return out;

@@ -19,15 +19,13 @@ std::string MinimalTableScript(const catalog::DatabaseContents& db, const catalo
 std::string MinimalViewScript(const catalog::DatabaseContents& db, const catalog::View& v, int32_t script_type);
 std::string MinimalProcedureScript(const catalog::DatabaseContents& db, const catalog::Procedure& p,
                                    int32_t script_type);
-std::string MinimalFunctionScript(const catalog::DatabaseContents& db, const catalog::Function& f,
-                                  int32_t script_type);
+std::string MinimalFunctionScript(const catalog::DatabaseContents& db, const catalog::Function& f, int32_t script_type);
 std::string MinimalRuleScript(const catalog::DatabaseContents& db, const catalog::RuleObject& r, int32_t script_type);
 std::string MinimalDefaultScript(const catalog::DatabaseContents& db, const catalog::DefaultObject& d,
                                  int32_t script_type);
 std::string MinimalUserScript(const catalog::DatabasePrincipal& u, int32_t script_type);
 std::string MinimalRoleScript(const catalog::DatabasePrincipal& r, int32_t script_type);
-std::string MinimalUserTypeScript(const catalog::DatabaseContents& db, const catalog::UserType& t,
-                                  int32_t script_type);
+std::string MinimalUserTypeScript(const catalog::DatabaseContents& db, const catalog::UserType& t, int32_t script_type);
 std::string MinimalFulltextCatalogScript(const catalog::FulltextCatalog& c, int32_t script_type);
 std::string MinimalLoginScript(const catalog::ServerPrincipal& l, int32_t script_type);
 std::string MinimalBackupDeviceScript(const catalog::BackupDevice& d, int32_t script_type);

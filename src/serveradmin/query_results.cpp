@@ -3,8 +3,7 @@
 
 namespace vantorel {
 
-QueryResults::QueryResults(std::vector<std::string> columns,
-                           std::vector<std::vector<std::optional<std::string>>> rows)
+QueryResults::QueryResults(std::vector<std::string> columns, std::vector<std::vector<std::optional<std::string>>> rows)
     : columns_(std::move(columns)), rows_(std::move(rows)) {}
 
 int32_t QueryResults::Rows() const { return static_cast<int32_t>(rows_.size()); }

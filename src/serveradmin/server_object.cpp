@@ -292,16 +292,16 @@ std::shared_ptr<ScriptObject> MakeLoginObject(std::shared_ptr<Session> session, 
       });
 }
 
-std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> session,
-                                                     std::shared_ptr<ServerView> view, size_t index) {
+std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
+                                                     size_t index) {
   std::string name = view->model.backup_devices.at(index).name;
-  return std::make_shared<ServerElementObject>(
-      std::move(session), std::move(view), "BackupDevices", std::move(name),
-      [index](const ServerView& v, int32_t script_type, int32_t option2) {
-        const catalog::BackupDevice& d = v.model.backup_devices.at(index);
-        std::string text = v.scripter->ScriptBackupDevice(d, script_type, option2);
-        return text.empty() ? MinimalBackupDeviceScript(d, script_type) : text;
-      });
+  return std::make_shared<ServerElementObject>(std::move(session), std::move(view), "BackupDevices", std::move(name),
+                                               [index](const ServerView& v, int32_t script_type, int32_t option2) {
+                                                 const catalog::BackupDevice& d = v.model.backup_devices.at(index);
+                                                 std::string text =
+                                                     v.scripter->ScriptBackupDevice(d, script_type, option2);
+                                                 return text.empty() ? MinimalBackupDeviceScript(d, script_type) : text;
+                                               });
 }
 
 std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder) {

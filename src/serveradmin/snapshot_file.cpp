@@ -18,11 +18,11 @@
 namespace vantorel::serveradmin {
 namespace {
 
-using nlohmann::json;
 using catalog::ColumnType;
 using catalog::ResultColumn;
 using catalog::ResultSet;
 using catalog::TaggedResults;
+using nlohmann::json;
 
 constexpr const char* kFormatName = "vantorel-snapshot";
 
@@ -74,7 +74,7 @@ int32_t ErrorNumber(const json& j, const std::string& where) {
       bool ok = true;
       for (size_t i = 2; i < s.size(); ++i) {
         const char c = s[i];
-        int d = (c >= '0' && c <= '9') ? c - '0'
+        int d = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
@@ -258,12 +258,15 @@ ResultSet StreamResultSet(JsonReader& r, const std::string& where) {
       r.BeginArray();
       const std::vector<ResultColumn>& cols = *columns;
       for (size_t row = 0; r.NextElement(); ++row) {
-        const auto cell_where = [&](size_t c) { return fmt::format("{}.rows[{}][{}] ({})", where, row, c, cols[c].name); };
+        const auto cell_where = [&](size_t c) {
+          return fmt::format("{}.rows[{}][{}] ({})", where, row, c, cols[c].name);
+        };
         if (r.Peek() != JsonReader::Kind::kArray)
           Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
         r.BeginArray();
         for (size_t c = 0; c < cols.size(); ++c) {
-          if (!r.NextElement()) Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
+          if (!r.NextElement())
+            Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
           const JsonReader::Kind kind = r.Peek();
           if (kind == JsonReader::Kind::kNull) {
             r.ReadNull();
@@ -313,7 +316,8 @@ ResultSet StreamResultSet(JsonReader& r, const std::string& where) {
             }
           }
         }
-        if (r.NextElement()) Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
+        if (r.NextElement())
+          Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
       }
     } else {
       r.ReadValue();  // a member this version does not know

@@ -175,7 +175,8 @@ class SnapshotSource : public CatalogSource {
       for (size_t r = 0; name >= 0 && r < databases->RowCount(); ++r) {
         if (databases->Text(r, size_t(name)) != database_name) continue;
         listed = true;
-        if (owner >= 0 && !databases->IsNull(r, size_t(owner))) owner_sid = std::string(databases->Text(r, size_t(owner)));
+        if (owner >= 0 && !databases->IsNull(r, size_t(owner)))
+          owner_sid = std::string(databases->Text(r, size_t(owner)));
       }
     }
     if (!listed || db_rows == s.databases.end()) throw VError(err::kObjectNotFound, "database " + database_name);

@@ -41,8 +41,8 @@ inline constexpr int32_t DRI_Clustered = 0x00400000;
 inline constexpr int32_t DRI_NonClustered = 0x08000000;
 inline constexpr int32_t DRI_All = 0x1FC00000;
 // The two words the program asks for.
-inline constexpr int32_t Common = 0x60027;      // 393255
-inline constexpr int32_t Tables = 0x1FC720BF;   // 533143743
+inline constexpr int32_t Common = 0x60027;     // 393255
+inline constexpr int32_t Tables = 0x1FC720BF;  // 533143743
 }  // namespace ScriptType
 
 // Second option word bits.
@@ -198,9 +198,8 @@ class Package2 {
  public:
   virtual ~Package2() = default;
   // flags: 256 trusted connection (login and password empty), 0 SQL login.
-  virtual void LoadFromSQLServer(const std::string& server, const std::string& login,
-                                 const std::string& password, int32_t flags,
-                                 const std::string& package_password, const std::string& package_id,
+  virtual void LoadFromSQLServer(const std::string& server, const std::string& login, const std::string& password,
+                                 int32_t flags, const std::string& package_password, const std::string& package_id,
                                  const std::string& version_id, const std::string& package_name) = 0;
   virtual void SaveToStorageFile(const std::string& path, const std::string& owner_password,
                                  const std::string& operator_password, bool reuse_passwords) = 0;

@@ -85,12 +85,23 @@ void SetDbaOptions(std::string_view value, StartupOptions& o) {
   }
   for (char c : upper) {
     switch (c) {
-      case 'D': o.ScriptDTS = true; break;
-      case 'A': o.ScriptAlerts = true; break;
-      case 'L': o.ScriptLogins = true; break;
-      case 'J': o.ScriptJobs = true; break;
-      case 'B': o.ScriptBackupDevices = true; break;
-      default: break;
+      case 'D':
+        o.ScriptDTS = true;
+        break;
+      case 'A':
+        o.ScriptAlerts = true;
+        break;
+      case 'L':
+        o.ScriptLogins = true;
+        break;
+      case 'J':
+        o.ScriptJobs = true;
+        break;
+      case 'B':
+        o.ScriptBackupDevices = true;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -122,7 +133,8 @@ const std::vector<Switch>& SwitchTable() {
   static const std::vector<Switch> table = {
       {{"S", "SERVER"}, {"server"}, [](auto v, auto& o) { o.ServerName = std::string(v); }},
       {{"U", "USER"}, {"user"}, [](auto v, auto& o) { o.Login = std::string(v); }},
-      {{"P", "PW", "PASSWORD"}, {"password"},
+      {{"P", "PW", "PASSWORD"},
+       {"password"},
        [](auto v, auto& o) {
          o.Password = std::string(v);
          o.PasswordGiven = true;

@@ -18,7 +18,7 @@ struct StartupOptions {
   std::string Login;
   std::string Password;
   std::optional<std::vector<std::string>> DatabaseList;  // absent until a DB switch
-  std::string OutputDir;                                  // ends with a separator when not empty
+  std::string OutputDir;                                 // ends with a separator when not empty
   bool DeleteOld = false;
   int16_t KeepWeeks = 0;
   bool ScriptDTS = false;

@@ -11,8 +11,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,9 +46,7 @@ constexpr const char* kErrorTitle = "Error!";
 // Positions and sizes are given in twips; at 96 DPI fifteen make one pixel.
 constexpr int Px(int twips) { return twips / 15; }
 
-void Place(QWidget* w, int x, int y, int width, int height) {
-  w->setGeometry(Px(x), Px(y), Px(width), Px(height));
-}
+void Place(QWidget* w, int x, int y, int width, int height) { w->setGeometry(Px(x), Px(y), Px(width), Px(height)); }
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
@@ -132,8 +130,8 @@ void FitCaptions(QWidget* root) {
       if (s == nullptr || s == c || s->isWindow()) continue;
       // On the same row: either one's vertical middle lies within the other.
       const int c_mid = c->y() + c->height() / 2, s_mid = s->y() + s->height() / 2;
-      const bool same_row = (s->y() <= c_mid && c_mid < s->y() + s->height()) ||
-                            (c->y() <= s_mid && s_mid < c->y() + c->height());
+      const bool same_row =
+          (s->y() <= c_mid && c_mid < s->y() + s->height()) || (c->y() <= s_mid && s_mid < c->y() + c->height());
       if (same_row && s->x() > c->x()) limit = std::min(limit, s->x() - 4);
     }
     const int width = std::min(need, limit - c->x());
@@ -144,8 +142,7 @@ void FitCaptions(QWidget* root) {
 }  // namespace
 
 std::string BrowseForFolder(const std::string& title) {
-  const QString dir = QFileDialog::getExistingDirectory(nullptr, Q(title), QString(),
-                                                        QFileDialog::ShowDirsOnly);
+  const QString dir = QFileDialog::getExistingDirectory(nullptr, Q(title), QString(), QFileDialog::ShowDirsOnly);
   return S(QDir::toNativeSeparators(dir).trimmed());
 }
 
@@ -159,8 +156,9 @@ FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
   // The fixed layout was made for the narrow dialog fonts of 8 points; where none of
   // them is installed a condensed face keeps the captions inside their controls.
   QFont f = font();
-  QStringList families = {"Microsoft Sans Serif", "MS Sans Serif", "Tahoma", "Liberation Sans Narrow",
-                          "Liberation Sans", "Arial", "DejaVu Sans Condensed"};
+  QStringList families = {"Microsoft Sans Serif",   "MS Sans Serif",   "Tahoma",
+                          "Liberation Sans Narrow", "Liberation Sans", "Arial",
+                          "DejaVu Sans Condensed"};
   families.append(f.families().isEmpty() ? QStringList{f.family()} : f.families());
   f.setFamilies(families);
   f.setPointSizeF(8);
@@ -306,7 +304,8 @@ void FrmMain::BuildControls() {
   Place(lblDirectory, 240, 5520, 2295, 255);
   txtDirectory = text_box(fraScripting, "txtDirectory", "Destination directory for the script-files.");
   Place(txtDirectory, 2640, 5520, 4335, 285);
-  cmdBrowseDir = button(fraScripting, "cmdBrowseDir", "...", "Browse for a destination directory for the script files.");
+  cmdBrowseDir =
+      button(fraScripting, "cmdBrowseDir", "...", "Browse for a destination directory for the script files.");
   QFont browse_font("Arial Black");
   browse_font.setPointSizeF(8.25);
   browse_font.setWeight(QFont::Black);
@@ -460,8 +459,8 @@ void FrmMain::SelectAuthMode(int index) {
 void FrmMain::ChkDelWeeksClick() { SetBoxEnabled(txtDelWeeks, chkDelWeeks->Value() != TriStateCheckBox::kUnticked); }
 
 void FrmMain::CmdBrowseDirClick() {
-  const std::string path =
-      services_.browse_for_folder ? services_.browse_for_folder("Select a directory") : BrowseForFolder("Select a directory");
+  const std::string path = services_.browse_for_folder ? services_.browse_for_folder("Select a directory")
+                                                       : BrowseForFolder("Select a directory");
   txtDirectory->setText(Q(path));
 }
 
@@ -557,7 +556,8 @@ void FrmMain::SaveServerInfo(const std::string& server_name, const std::string& 
 ServerLogins FrmMain::LoadServerInfo() {
   cboServers->clear();
   cboServers->clearEditText();
-  ApplicationFactory factory = services_.create_application ? services_.create_application : ApplicationFactory(CreateApplication);
+  ApplicationFactory factory =
+      services_.create_application ? services_.create_application : ApplicationFactory(CreateApplication);
   ServerListLoad load = LoadServerList(Store(), dmo_application_, factory);
   for (const std::string& name : load.combo_entries) cboServers->addItem(Q(name));
   // Filling the list selects nothing and leaves the text empty.
@@ -593,7 +593,8 @@ void FrmMain::CmdFetchDBsClick() {
     } catch (const std::exception& e) {
       const std::string line = ErrorLine(FailureNumber(e));
       LogMessage(line);
-      if (Box(kErrorTitle, line, BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry) == BoxAnswer::Retry) continue;
+      if (Box(kErrorTitle, line, BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry) == BoxAnswer::Retry)
+        continue;
       lstDatabases->clear();
       SetBusy(false);
       connecting_ = false;
@@ -849,15 +850,16 @@ void FrmMain::CmdGenerateClick() {
 
 RecoveryAnswer FrmMain::AskAbortRetryIgnore(const std::string& title, const std::string& text) {
   switch (Box(title, text, BoxIcon::Exclamation, BoxButtons::AbortRetryIgnore, BoxAnswer::Abort)) {
-    case BoxAnswer::Retry: return RecoveryAnswer::Retry;
-    case BoxAnswer::Ignore: return RecoveryAnswer::Ignore;
-    default: return RecoveryAnswer::Abort;
+    case BoxAnswer::Retry:
+      return RecoveryAnswer::Retry;
+    case BoxAnswer::Ignore:
+      return RecoveryAnswer::Ignore;
+    default:
+      return RecoveryAnswer::Abort;
   }
 }
 
-void FrmMain::ShowCritical(const std::string& title, const std::string& text) {
-  Box(title, text, BoxIcon::Critical);
-}
+void FrmMain::ShowCritical(const std::string& title, const std::string& text) { Box(title, text, BoxIcon::Critical); }
 
 void FrmMain::EndProgram() {
   ending_ = true;

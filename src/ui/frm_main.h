@@ -44,10 +44,10 @@ class TriStateCheckBox;
 
 // What the window reaches outside itself; tests replace any of it.
 struct FrmMainServices {
-  MessageBoxes* boxes = nullptr;                    // nullptr: real message boxes
-  std::shared_ptr<ServerListStore> store;           // nullptr: the user's settings store
-  ApplicationFactory create_application;            // empty: the server layer's Application
-  std::function<RunResult(const ScriptRequest&)> generate_scripts;  // empty: the engine
+  MessageBoxes* boxes = nullptr;                                     // nullptr: real message boxes
+  std::shared_ptr<ServerListStore> store;                            // nullptr: the user's settings store
+  ApplicationFactory create_application;                             // empty: the server layer's Application
+  std::function<RunResult(const ScriptRequest&)> generate_scripts;   // empty: the engine
   std::function<std::string(const std::string&)> browse_for_folder;  // empty: BrowseForFolder
   // Ends the process after the window has unloaded (empty: exits at once with the
   // status). A test's replacement throws instead; it must not return normally.
@@ -158,8 +158,8 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   void ConnectOnce();
   void Unload();
   void EndProcess();
-  BoxAnswer Box(const std::string& title, const std::string& text, BoxIcon icon,
-                BoxButtons buttons = BoxButtons::Ok, BoxAnswer default_button = BoxAnswer::Ok);
+  BoxAnswer Box(const std::string& title, const std::string& text, BoxIcon icon, BoxButtons buttons = BoxButtons::Ok,
+                BoxAnswer default_button = BoxAnswer::Ok);
   void SetBusy(bool busy);
   void Prefill();
   ScriptRequest RequestFromControls(const std::string& server_name, const std::string& output_dir,

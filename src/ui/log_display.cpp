@@ -33,8 +33,7 @@ void LogDisplay::OnLogLine(std::string_view text, std::string_view) {
     return;
   }
   if (!pending_timer_.isActive()) {
-    pending_timer_.start(static_cast<int>(
-        std::chrono::ceil<std::chrono::milliseconds>(interval - elapsed).count()));
+    pending_timer_.start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(interval - elapsed).count()));
   }
 }
 

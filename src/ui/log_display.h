@@ -60,7 +60,7 @@ class LogDisplay : public LogDisplaySink {
   std::chrono::milliseconds refresh_;
   std::chrono::steady_clock::time_point last_flush_{};
   std::chrono::steady_clock::duration last_flush_cost_{};
-  QTimer pending_timer_;   // a flush when the event queue next runs
+  QTimer pending_timer_;     // a flush when the event queue next runs
   std::string status_text_;  // the newest message, not yet on the label
   bool status_dirty_ = false;
   std::deque<Segment> segments_;

@@ -13,18 +13,31 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
   switch (request.icon) {
-    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case BoxIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case BoxIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case BoxIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case BoxIcon::Exclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case BoxIcon::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
   }
   auto standard = [](BoxAnswer a) {
     switch (a) {
-      case BoxAnswer::Ok: return QMessageBox::Ok;
-      case BoxAnswer::Retry: return QMessageBox::Retry;
-      case BoxAnswer::Cancel: return QMessageBox::Cancel;
-      case BoxAnswer::Abort: return QMessageBox::Abort;
-      case BoxAnswer::Ignore: return QMessageBox::Ignore;
+      case BoxAnswer::Ok:
+        return QMessageBox::Ok;
+      case BoxAnswer::Retry:
+        return QMessageBox::Retry;
+      case BoxAnswer::Cancel:
+        return QMessageBox::Cancel;
+      case BoxAnswer::Abort:
+        return QMessageBox::Abort;
+      case BoxAnswer::Ignore:
+        return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
   };
@@ -45,18 +58,27 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
   box.setDefaultButton(standard(request.default_button));
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  const QMessageBox::StandardButton chosen = clicked ? box.standardButton(clicked) : box.standardButton(box.escapeButton());
+  const QMessageBox::StandardButton chosen =
+      clicked ? box.standardButton(clicked) : box.standardButton(box.escapeButton());
   switch (chosen) {
-    case QMessageBox::Retry: return BoxAnswer::Retry;
-    case QMessageBox::Cancel: return BoxAnswer::Cancel;
-    case QMessageBox::Abort: return BoxAnswer::Abort;
-    case QMessageBox::Ignore: return BoxAnswer::Ignore;
-    default: break;
+    case QMessageBox::Retry:
+      return BoxAnswer::Retry;
+    case QMessageBox::Cancel:
+      return BoxAnswer::Cancel;
+    case QMessageBox::Abort:
+      return BoxAnswer::Abort;
+    case QMessageBox::Ignore:
+      return BoxAnswer::Ignore;
+    default:
+      break;
   }
   switch (request.buttons) {
-    case BoxButtons::RetryCancel: return BoxAnswer::Cancel;
-    case BoxButtons::AbortRetryIgnore: return BoxAnswer::Abort;
-    case BoxButtons::Ok: break;
+    case BoxButtons::RetryCancel:
+      return BoxAnswer::Cancel;
+    case BoxButtons::AbortRetryIgnore:
+      return BoxAnswer::Abort;
+    case BoxButtons::Ok:
+      break;
   }
   return BoxAnswer::Ok;
 }

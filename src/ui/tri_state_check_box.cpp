@@ -8,9 +8,12 @@ TriStateCheckBox::TriStateCheckBox(const QString& text, QWidget* parent) : QChec
 
 int TriStateCheckBox::Value() const {
   switch (checkState()) {
-    case Qt::Unchecked: return kUnticked;
-    case Qt::Checked: return kTicked;
-    case Qt::PartiallyChecked: return kGreyed;
+    case Qt::Unchecked:
+      return kUnticked;
+    case Qt::Checked:
+      return kTicked;
+    case Qt::PartiallyChecked:
+      return kGreyed;
   }
   return kUnticked;
 }
@@ -19,8 +22,6 @@ void TriStateCheckBox::SetValue(int value) {
   setCheckState(value == kTicked ? Qt::Checked : value == kGreyed ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
-void TriStateCheckBox::nextCheckState() {
-  setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-}
+void TriStateCheckBox::nextCheckState() { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 
 }  // namespace vantorel

@@ -68,9 +68,7 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, EachPieceEndsWithCrLfAndOpenEmptiesTheFile) {
   const std::string path = FromPath(dir_ / "a.sql");
-  {
-    std::ofstream(path) << "old content that must go";
-  }
+  { std::ofstream(path) << "old content that must go"; }
   TextFile f;
   f.Open(path);
   f.WriteLine("CREATE TABLE t (c int)");
@@ -112,7 +110,9 @@ TEST_F(TextFileTest, FailuresCarryTheFileNumbers) {
 TEST(Encoding, InvalidSequencesBecomeQuestionMarks) {
   EXPECT_EQ(SanitizeUtf8("plain"), "plain");
   EXPECT_EQ(SanitizeUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(SanitizeUtf8("a\xFF" "b"), "a?b");
+  EXPECT_EQ(SanitizeUtf8("a\xFF"
+                         "b"),
+            "a?b");
   EXPECT_EQ(SanitizeUtf8("\xC3"), "?");
   EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "???");  // a lone surrogate is not UTF-8
   EXPECT_EQ(ToSystemCodePage("ASCII only"), "ASCII only");

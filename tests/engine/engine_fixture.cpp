@@ -52,10 +52,10 @@ SystemTime LocalTime(int year, int month, int day, int hour, int minute, int sec
 
 void EngineTest::SetUp() {
   static std::atomic<int> serial{0};
-  const fs::path dir = fs::temp_directory_path() /
-                       ("vantorel-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                        "-" + std::to_string(serial++) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("vantorel-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       std::to_string(serial++) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   dir_ = FromPath(dir) + kDirSeparator;

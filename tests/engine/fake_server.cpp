@@ -209,8 +209,8 @@ FakeServer& FakeServer::AddDevice(const std::string& n) {
   return *this;
 }
 
-void FakePackage::LoadFromSQLServer(const std::string&, const std::string& login, const std::string&,
-                                    int32_t flags, const std::string&, const std::string&, const std::string&,
+void FakePackage::LoadFromSQLServer(const std::string&, const std::string& login, const std::string&, int32_t flags,
+                                    const std::string&, const std::string&, const std::string&,
                                     const std::string& package_name) {
   faults_->Check("Package.Load:" + package_name);
   name_ = package_name;

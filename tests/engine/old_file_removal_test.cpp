@@ -86,9 +86,7 @@ TEST_F(RemovalTest, HiddenFilesSubdirectoriesAndLinksAreNotCandidates) {
   // An old file outside the directory, and a link to it inside.
   const fs::path dir = ToPath(Dir()).parent_path();
   const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
-  {
-    std::ofstream(outside) << "keep";
-  }
+  { std::ofstream(outside) << "keep"; }
   SetChanged(outside, old);
   std::error_code ec;
   fs::create_symlink(outside, ToPath(Dir() + "link.sql"), ec);
@@ -108,8 +106,7 @@ TEST_F(RemovalTest, KeepWeeksZeroAndNegativeMoveTheCutoff) {
     int16_t weeks;
     std::vector<std::string> deleted;
   };
-  for (const Case& c : {Case{0, {"today", "yesterday"}}, Case{-1, {"next_week", "today", "yesterday"}},
-                        Case{1, {}}}) {
+  for (const Case& c : {Case{0, {"today", "yesterday"}}, Case{-1, {"next_week", "today", "yesterday"}}, Case{1, {}}}) {
     ClearLogText();
     for (const std::string& f : Files()) fs::remove(ToPath(Dir() + f));
     Make("yesterday", LocalTime(2002, 7, 28, 23, 0, 0));
@@ -164,9 +161,7 @@ TEST_F(RemovalTest, TheDirectoryIsListedWhereItIsAndTheCurrentDirectoryStays) {
   const fs::path scratch = ToPath(Dir() + "cwd");
   fs::create_directory(scratch);
   fs::current_path(scratch);
-  {
-    std::ofstream("old.sql") << "in the current directory";
-  }
+  { std::ofstream("old.sql") << "in the current directory"; }
   SetChanged("old.sql", LocalTime(2002, 6, 1));
   RemoveOldFiles(Dir(), 4);
   EXPECT_EQ(fs::current_path(), scratch);
@@ -185,9 +180,9 @@ TEST_F(RemovalTest, ARunRemovesBeforeWritingAndNeverReachesTheRecovery) {
   r.Databases.reset();
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
   EXPECT_EQ(GenerateScripts(r), RunResult::kReadyWithErrors);
-  EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "Error: 0x46\tPermission denied",
-                                      "Error deleting file. Resuming with next one.", "* 0 old files deleted.",
-                                      "Ready."));
+  EXPECT_THAT(LogLines(),
+              ElementsAre("Deleting old files in [" + Dir() + "]:", "Error: 0x46\tPermission denied",
+                          "Error deleting file. Resuming with next one.", "* 0 old files deleted.", "Ready."));
 }
 
 TEST_F(RemovalTest, AFailureAfterTheRemovalReportsTheDeletingCheckpoint) {

@@ -41,8 +41,8 @@ TEST(OutputNaming, EscapesWhatAFileNameCannotHold) {
 }
 
 TEST(OutputNaming, DifferentNamesNeverShareAFile) {
-  const std::vector<std::string> names = {"a\\b", "a%5Cb", "a%255Cb", "a/b", "a%2Fb", "CON", "%43ON",
-                                          "x.", "x%2E", "x", "x ", "x%20"};
+  const std::vector<std::string> names = {"a\\b",  "a%5Cb", "a%255Cb", "a/b", "a%2Fb", "CON",
+                                          "%43ON", "x.",    "x%2E",    "x",   "x ",    "x%20"};
   for (const FileNameRules rules : {FileNameRules::kPortable, FileNameRules::kWindows}) {
     std::set<std::string> seen;
     for (const std::string& n : names) EXPECT_TRUE(seen.insert(EscapeFileNamePart(n, rules)).second) << n;

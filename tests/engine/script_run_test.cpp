@@ -109,8 +109,8 @@ TEST_F(ScriptRunTest, FullRunLogsEveryLineInOrder) {
 TEST_F(ScriptRunTest, FullRunWritesEveryFileWithTheServersTexts) {
   BuildSampleServer();
   ASSERT_EQ(GenerateScripts(FullRequest()), RunResult::kReady);
-  std::vector<std::string> expected = {"Nightly Load.dts", "Pkg1.dts", "SALES_Alerts.sql", "SALES_BackupDevices.sql",
-                                       "SALES_Jobs.sql", "SALES_Logins.sql"};
+  std::vector<std::string> expected = {"Nightly Load.dts",        "Pkg1.dts",       "SALES_Alerts.sql",
+                                       "SALES_BackupDevices.sql", "SALES_Jobs.sql", "SALES_Logins.sql"};
   for (const char* db : {"master", "pubs"}) {
     for (const char* suffix : {"_DBRoles.sql", "_Database.sql", "_Defaults.sql", "_Procs.sql", "_Rules.sql",
                                "_Tables.sql", "_UDTs.sql", "_Users.sql", "_Views.sql"})
@@ -182,8 +182,9 @@ TEST_F(ScriptRunTest, NoDatabaseEntriesGoStraightToReady) {
       r.Databases = std::vector<std::string>{};
     }
     GenerateScripts(r);
-    EXPECT_THAT(LogLines(), ElementsAre("Generating script for Operators and Alerts:",
-                                        "* 2 Operators and 3 Alerts scripted.", "Ready."));
+    EXPECT_THAT(
+        LogLines(),
+        ElementsAre("Generating script for Operators and Alerts:", "* 2 Operators and 3 Alerts scripted.", "Ready."));
   }
 }
 
@@ -214,20 +215,16 @@ TEST_P(SelectionTest, SelectsNumbersAndCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, SelectionTest,
-    ::testing::Values(
-        SelectionCase{{"ALL"}, {"1: master", "2: pubs", "3: ALL", "4: msdb", "5: Northwind"}},
-        SelectionCase{{"all"}, {"1: master", "2: pubs", "3: ALL", "4: msdb", "5: Northwind"}},
-        SelectionCase{{"System"}, {"1: master", "2: msdb"}},
-        SelectionCase{{"USER"}, {"1: pubs", "2: ALL", "3: Northwind"}},
-        SelectionCase{{"USER", "master"}, {"1: pubs", "2: ALL", "3: Northwind"}},
-        SelectionCase{{"pubs", "ALL"}, {"1: pubs", "2: ALL"}},
-        SelectionCase{{"northwind", "PUBS"}, {"1: pubs", "2: Northwind"}},
-        SelectionCase{{"pubs", "pubs"}, {"1: pubs"}},
-        SelectionCase{{" pubs"}, {}},
-        SelectionCase{{"pubs "}, {}},
-        SelectionCase{{"ALL "}, {}},
-        SelectionCase{{"nosuch", "msdb"}, {"1: msdb"}},
-        SelectionCase{{""}, {}}));
+    ::testing::Values(SelectionCase{{"ALL"}, {"1: master", "2: pubs", "3: ALL", "4: msdb", "5: Northwind"}},
+                      SelectionCase{{"all"}, {"1: master", "2: pubs", "3: ALL", "4: msdb", "5: Northwind"}},
+                      SelectionCase{{"System"}, {"1: master", "2: msdb"}},
+                      SelectionCase{{"USER"}, {"1: pubs", "2: ALL", "3: Northwind"}},
+                      SelectionCase{{"USER", "master"}, {"1: pubs", "2: ALL", "3: Northwind"}},
+                      SelectionCase{{"pubs", "ALL"}, {"1: pubs", "2: ALL"}},
+                      SelectionCase{{"northwind", "PUBS"}, {"1: pubs", "2: Northwind"}},
+                      SelectionCase{{"pubs", "pubs"}, {"1: pubs"}}, SelectionCase{{" pubs"}, {}},
+                      SelectionCase{{"pubs "}, {}}, SelectionCase{{"ALL "}, {}},
+                      SelectionCase{{"nosuch", "msdb"}, {"1: msdb"}}, SelectionCase{{""}, {}}));
 
 TEST_F(ScriptRunTest, KindsSwitchedOffHaveNoLineNoFileAndKeepAnEarlierFile) {
   BuildSampleServer();
@@ -238,8 +235,9 @@ TEST_F(ScriptRunTest, KindsSwitchedOffHaveNoLineNoFileAndKeepAnEarlierFile) {
   r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = r.Roles = r.Users = false;
   r.UserDefinedDatatypes = r.FullText = false;
   GenerateScripts(r);
-  EXPECT_THAT(LogLines(), ElementsAre("Generating scripts for Databases:", "- Generating T-SQL code for Database 1: pubs",
-                                      "* Database pubs scripted.", "1 Databases scripted.", "Ready."));
+  EXPECT_THAT(LogLines(),
+              ElementsAre("Generating scripts for Databases:", "- Generating T-SQL code for Database 1: pubs",
+                          "* Database pubs scripted.", "1 Databases scripted.", "Ready."));
   EXPECT_THAT(Files(), ElementsAre(DatedName("pubs_Database.sql"), DatedName("pubs_Views.sql")));
   EXPECT_EQ(Read(DatedName("pubs_Database.sql")), "DATABASE pubs t=393255 o=0\r\n");
   EXPECT_EQ(Read(DatedName("pubs_Views.sql")), "from the morning run");
@@ -284,9 +282,8 @@ TEST_F(ScriptRunTest, ASecondRunTheSameDayReplacesWhatItWritesAgain) {
 TEST_F(ScriptRunTest, ARunPastMidnightNamesEveryFileWithItsStartDate) {
   BuildSampleServer();
   int reads = 0;
-  SetClockForTesting([&] {
-    return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 5);
-  });
+  SetClockForTesting(
+      [&] { return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 5); });
   GenerateScripts(FullRequest());
   ASSERT_FALSE(Files().empty());
   for (const std::string& f : Files()) EXPECT_EQ(f.rfind("20261221.", 0), 0u) << f;
@@ -337,8 +334,8 @@ TEST_F(ScriptRunTest, NoPackagesGiveTheHeadingAndAZeroCount) {
   r.Databases.reset();
   r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
   GenerateScripts(r);
-  EXPECT_THAT(LogLines(), ElementsAre("Saving DTS packages as Structured Storage Files:", "* 0 DTS packages saved.",
-                                      "Ready."));
+  EXPECT_THAT(LogLines(),
+              ElementsAre("Saving DTS packages as Structured Storage Files:", "* 0 DTS packages saved.", "Ready."));
   EXPECT_THAT(Files(), IsEmpty());
 }
 
@@ -359,9 +356,9 @@ TEST_F(ScriptRunTest, ALoginCounterPast32767EndsTheUnattendedRun) {
   r.Databases.reset();
   r.DTS = r.Alerts = r.Jobs = r.BackupDevices = false;
   EXPECT_EQ(GenerateScripts(r), RunResult::kEnded);
-  EXPECT_THAT(LogLines(), ElementsAre("Generating script for Server Logins:",
-                                      "- Generating T-SQL code for Server Login 32767: a", "Error: 0x6\tOverflow",
-                                      "Unanticipated error.", "Checkpoint: logins", "Aborting program."));
+  EXPECT_THAT(LogLines(),
+              ElementsAre("Generating script for Server Logins:", "- Generating T-SQL code for Server Login 32767: a",
+                          "Error: 0x6\tOverflow", "Unanticipated error.", "Checkpoint: logins", "Aborting program."));
 }
 
 TEST_F(ScriptRunTest, ATableCounterPast32767GivesUpTheDatabase) {

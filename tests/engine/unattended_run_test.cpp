@@ -64,8 +64,8 @@ TEST_F(UnattendedTest, ASqlLoginRunLogsTheLoginConnectsScriptsAndCloses) {
   EXPECT_FALSE(server->connected);
   EXPECT_EQ(released, 1);
   // Every database flag is on in an unattended run.
-  for (const char* suffix : {"_Database.sql", "_Tables.sql", "_Views.sql", "_Procs.sql", "_Rules.sql",
-                             "_Defaults.sql", "_Users.sql", "_DBRoles.sql", "_UDTs.sql"})
+  for (const char* suffix : {"_Database.sql", "_Tables.sql", "_Views.sql", "_Procs.sql", "_Rules.sql", "_Defaults.sql",
+                             "_Users.sql", "_DBRoles.sql", "_UDTs.sql"})
     EXPECT_TRUE(Exists(DatedName(std::string("pubs") + suffix))) << suffix;
   EXPECT_TRUE(LogHas("  * 1 FullText Catalogs scripted."));
 }
@@ -131,9 +131,8 @@ TEST_F(UnattendedTest, ARunJustBeforeMidnightDatesItsLogEarlierThanItsScripts) {
   BuildSampleServer();
   int reads = 0;
   // The log file's name takes the first reading of the date; the run stamp a later one.
-  SetClockForTesting([&] {
-    return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 1);
-  });
+  SetClockForTesting(
+      [&] { return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 1); });
   EXPECT_EQ(Run({"--server=SALES", "--dba=J", "--bg"}), 0);
   EXPECT_THAT(Files(), ElementsAre("20261221.SALES_Log.txt", "20261222.SALES_Jobs.sql"));
 }
@@ -147,12 +146,11 @@ TEST_F(UnattendedTest, TheBackgroundSwitchAloneConnectsAndWritesNoScript) {
 }
 
 TEST_F(UnattendedTest, WithoutAServerObjectNoLogFileIsWritten) {
-  SetServerSourceForTesting(ServerSource{
-      [this]() -> std::shared_ptr<SQLServer> {
-        faults->Check("create");
-        throw VError(err::FromServerNative(17), "no server object");
-      },
-      [] {}, nullptr});
+  SetServerSourceForTesting(ServerSource{[this]() -> std::shared_ptr<SQLServer> {
+                                           faults->Check("create");
+                                           throw VError(err::FromServerNative(17), "no server object");
+                                         },
+                                         [] {}, nullptr});
   EXPECT_EQ(Run({"--server=SALES", "--db=ALL"}), 1);
   EXPECT_EQ(faults->Count("create"), 2);
   EXPECT_THAT(LogLines(), ElementsAre("Using Trusted Connection", ErrorLine(err::FromServerNative(17)),
@@ -164,9 +162,9 @@ TEST_F(UnattendedTest, WithoutAServerObjectNoLogFileIsWritten) {
 TEST_F(UnattendedTest, AFailingCloseTakesTheFailurePath) {
   faults->Fail("Close", err::FromServerNative(10054));
   EXPECT_EQ(Run({"--server=SALES", "--bg"}), 1);
-  EXPECT_THAT(LogFileLines("20261222.SALES_Log.txt"),
-              ElementsAre("Using Trusted Connection", "Connecting to: SALES", "Ready.",
-                          ErrorLine(err::FromServerNative(10054)), "Failed to connect to the server. Program aborted."));
+  EXPECT_THAT(LogFileLines("20261222.SALES_Log.txt"), ElementsAre("Using Trusted Connection", "Connecting to: SALES",
+                                                                  "Ready.", ErrorLine(err::FromServerNative(10054)),
+                                                                  "Failed to connect to the server. Program aborted."));
 }
 
 TEST_F(UnattendedTest, PreparationFailuresArePassedOver) {
@@ -210,17 +208,17 @@ std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std:
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
-    ::testing::Values(
-        CommandCase{{"/S=SALES /DB=USER"}, DatabaseFiles("pubs")},
-        CommandCase{{"/S=SALES /DB=SYSTEM"}, DatabaseFiles("master")},
-        CommandCase{{"/S=SALES /DB=all"}, Plus(DatabaseFiles("master"), DatabaseFiles("pubs"))},
-        CommandCase{{"/S=SALES /DB=PUBS,nosuch"}, DatabaseFiles("pubs")},
-        CommandCase{{"/S=SALES /DB= pubs"}, DatabaseFiles("pubs")},  // the classic reader trims the value
-        CommandCase{{"--server=SALES", "--db= pubs"}, {}},           // the long form keeps the blank
-        CommandCase{{"/S=SALES /BG /DBA=AJ"}, {"SALES_Alerts.sql", "SALES_Jobs.sql"}},
-        CommandCase{{"/S=SALES /BG /DBA=ALL"},
-                    {"Pkg1.dts", "SALES_Alerts.sql", "SALES_Jobs.sql", "SALES_Logins.sql", "SALES_BackupDevices.sql"}},
-        CommandCase{{"/S=SALES /BG /DBA=LB"}, {"SALES_Logins.sql", "SALES_BackupDevices.sql"}}));
+    ::testing::Values(CommandCase{{"/S=SALES /DB=USER"}, DatabaseFiles("pubs")},
+                      CommandCase{{"/S=SALES /DB=SYSTEM"}, DatabaseFiles("master")},
+                      CommandCase{{"/S=SALES /DB=all"}, Plus(DatabaseFiles("master"), DatabaseFiles("pubs"))},
+                      CommandCase{{"/S=SALES /DB=PUBS,nosuch"}, DatabaseFiles("pubs")},
+                      CommandCase{{"/S=SALES /DB= pubs"}, DatabaseFiles("pubs")},  // the classic reader trims the value
+                      CommandCase{{"--server=SALES", "--db= pubs"}, {}},           // the long form keeps the blank
+                      CommandCase{{"/S=SALES /BG /DBA=AJ"}, {"SALES_Alerts.sql", "SALES_Jobs.sql"}},
+                      CommandCase{{"/S=SALES /BG /DBA=ALL"},
+                                  {"Pkg1.dts", "SALES_Alerts.sql", "SALES_Jobs.sql", "SALES_Logins.sql",
+                                   "SALES_BackupDevices.sql"}},
+                      CommandCase{{"/S=SALES /BG /DBA=LB"}, {"SALES_Logins.sql", "SALES_BackupDevices.sql"}}));
 
 }  // namespace
 }  // namespace vantorel::testing

@@ -48,8 +48,9 @@ class ActivityLogTest : public ::testing::Test {
     SetClockForTesting([t] { return t; });
     ClearLogText();
     MutableStartupOptions() = {};
-    dir_ = fs::temp_directory_path() / ("vantorel_log_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vantorel_log_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -118,7 +119,7 @@ TEST(LogBoxText, KeepsTheNewestPartFromALineBoundary) {
   const std::string line = std::string(98, 'x') + "\r\n";  // 100 characters
   std::string exactly;
   for (int i = 0; i < 300; ++i) exactly += line;  // 30000
-  const std::string one_more = "y" + exactly;      // 30001: the first line is cut away
+  const std::string one_more = "y" + exactly;     // 30001: the first line is cut away
   const std::string newest_long = std::string(10, 'a') + "\r\n" + std::string(29996, 'b') + "\r\n";
   const std::string newest_too_long = std::string(10, 'a') + "\r\n" + std::string(29997, 'b') + "\r\n";
   const Case cases[] = {

@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SERVER=X /U=sa", "", "sa", "", ""},
         // Keys in any case and with spaces around; values trimmed, case kept.
         TextCase{"/ s =X", "X", "", "", ""}, TextCase{"/Server=  MixedCase  ", "MixedCase", "", "", ""},
-        TextCase{"/user=Bob /pw=Secret", "", "Bob", "Secret", ""},
-        TextCase{"/PASSWORD=a /P=b", "", "", "b", ""},
+        TextCase{"/user=Bob /pw=Secret", "", "Bob", "Secret", ""}, TextCase{"/PASSWORD=a /P=b", "", "", "b", ""},
         // A second "=" cuts the value; quotation marks are ordinary characters.
         TextCase{"/P=abc=def", "", "", "abc", ""}, TextCase{"/S=\"quoted\"", "\"quoted\"", "", "", ""},
         // Empty pieces and unknown keys are passed over.
@@ -150,20 +149,21 @@ TEST_P(DeleteWeeks, AreReadAsSixteenBitNumbers) {
   EXPECT_EQ(o.KeepWeeks, GetParam().weeks) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, DeleteWeeks,
-    ::testing::Values(DelCase{"/DEL=4", true, 4}, DelCase{"/DEL=0", true, 0}, DelCase{"/DEL=-3", true, -3},
-                      DelCase{"/DEL=+7", true, 7}, DelCase{"/DEL=2.5", true, 2}, DelCase{"/DEL=3.5", true, 4},
-                      DelCase{"/DEL=2.51", true, 3}, DelCase{"/DEL=2.4999", true, 2},
-                      DelCase{"/DEL=-2.5", true, -2}, DelCase{"/DEL=.6", true, 1},
-                      DelCase{"/DEL=32767", true, 32767}, DelCase{"/DEL=-32768", true, -32768},
-                      // Not a number, empty, or beyond 16 bits: ignored as a whole.
-                      DelCase{"/DEL=32768", false, 0}, DelCase{"/DEL=32767.5", false, 0},
-                      DelCase{"/DEL=-32769", false, 0}, DelCase{"/DEL=", false, 0}, DelCase{"/DEL", false, 0},
-                      DelCase{"/DEL=four", false, 0}, DelCase{"/DEL=4x", false, 0}, DelCase{"/DEL=.", false, 0},
-                      DelCase{"/DEL=99999999999999999999", false, 0},
-                      // The last valid value wins and an invalid later one changes nothing.
-                      DelCase{"/DEL=2 /DEL=6", true, 6}, DelCase{"/DEL=2 /DEL=x", true, 2}));
+INSTANTIATE_TEST_SUITE_P(Rules, DeleteWeeks,
+                         ::testing::Values(DelCase{"/DEL=4", true, 4}, DelCase{"/DEL=0", true, 0},
+                                           DelCase{"/DEL=-3", true, -3}, DelCase{"/DEL=+7", true, 7},
+                                           DelCase{"/DEL=2.5", true, 2}, DelCase{"/DEL=3.5", true, 4},
+                                           DelCase{"/DEL=2.51", true, 3}, DelCase{"/DEL=2.4999", true, 2},
+                                           DelCase{"/DEL=-2.5", true, -2}, DelCase{"/DEL=.6", true, 1},
+                                           DelCase{"/DEL=32767", true, 32767}, DelCase{"/DEL=-32768", true, -32768},
+                                           // Not a number, empty, or beyond 16 bits: ignored as a whole.
+                                           DelCase{"/DEL=32768", false, 0}, DelCase{"/DEL=32767.5", false, 0},
+                                           DelCase{"/DEL=-32769", false, 0}, DelCase{"/DEL=", false, 0},
+                                           DelCase{"/DEL", false, 0}, DelCase{"/DEL=four", false, 0},
+                                           DelCase{"/DEL=4x", false, 0}, DelCase{"/DEL=.", false, 0},
+                                           DelCase{"/DEL=99999999999999999999", false, 0},
+                                           // The last valid value wins and an invalid later one changes nothing.
+                                           DelCase{"/DEL=2 /DEL=6", true, 6}, DelCase{"/DEL=2 /DEL=x", true, 2}));
 
 TEST(ClassicArguments, BooleansAreOnlySwitchedOn) {
   EXPECT_TRUE(Classic("/BG").Background);
@@ -187,11 +187,12 @@ INSTANTIATE_TEST_SUITE_P(Rules, ModeDecision,
                          ::testing::Values(ModeCase{"", false}, ModeCase{"/S=A /DIR=x", false},
                                            ModeCase{"/S=A /DIR=x /DB", true}, ModeCase{"/S=A /DIR=x /BG", true},
                                            ModeCase{"/S=A /DIR= /DB=a", false}, ModeCase{"/DIR=x /BG", false},
-                                           ModeCase{"/S=A /BG", false}, ModeCase{"/S=A /DIR=x /DEL=4 /DBA=ALL", false}));
+                                           ModeCase{"/S=A /BG", false},
+                                           ModeCase{"/S=A /DIR=x /DEL=4 /DBA=ALL", false}));
 
 TEST(LongOptions, TakeTheValueWholeAndMixWithClassicRuns) {
-  const auto o = ParseArguments({"--server=SQL01\\INST", "--dir=/var/sql/out", "--password=a=b/c",
-                                 "/DB=Sales", "/DBA=j", "--Background"});
+  const auto o = ParseArguments(
+      {"--server=SQL01\\INST", "--dir=/var/sql/out", "--password=a=b/c", "/DB=Sales", "/DBA=j", "--Background"});
   EXPECT_EQ(o.ServerName, "SQL01\\INST");
   EXPECT_EQ(o.OutputDir, "/var/sql/out" + std::string(EndsWithDirSeparator("/var/sql/out") ? "" : kSep));
   EXPECT_EQ(o.Password, "a=b/c");
@@ -201,8 +202,8 @@ TEST(LongOptions, TakeTheValueWholeAndMixWithClassicRuns) {
 }
 
 TEST(LongOptions, AliasesAndLaterWins) {
-  const auto o = ParseArguments({"--db=a,b", "--DBA=ALL", "--del=3", "--dest=x", "--destdir=y", "--bg",
-                                 "--snapshot=s.json", "--user=u"});
+  const auto o = ParseArguments(
+      {"--db=a,b", "--DBA=ALL", "--del=3", "--dest=x", "--destdir=y", "--bg", "--snapshot=s.json", "--user=u"});
   EXPECT_THAT(*o.DatabaseList, ElementsAre("a", "b"));
   EXPECT_TRUE(o.ScriptDTS && o.ScriptAlerts && o.ScriptLogins && o.ScriptJobs && o.ScriptBackupDevices);
   EXPECT_EQ(o.KeepWeeks, 3);

@@ -59,8 +59,8 @@ TEST_F(MainTest, PasswordComesFromTheEnvironmentOnlyWithoutASwitch) {
     std::vector<std::string> args;
     std::string password;
   };
-  for (const Case& c : {Case{{"/U=sa"}, "from-env"}, Case{{"/U=sa", "/P=given"}, "given"},
-                        Case{{"/U=sa", "/P="}, ""}, Case{{"/S=x"}, ""}}) {
+  for (const Case& c : {Case{{"/U=sa"}, "from-env"}, Case{{"/U=sa", "/P=given"}, "given"}, Case{{"/U=sa", "/P="}, ""},
+                        Case{{"/S=x"}, ""}}) {
     EXPECT_EQ(Main(c.args), 0);
     EXPECT_EQ(Options().Password, c.password) << c.args.back();
   }

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <gtest/gtest.h>
 
 #include "log/activity_log.h"
 #include "qt_app.h"
@@ -67,7 +67,12 @@ TEST_F(LogDisplayTest, BoxFollowsTheRuleAcrossTheLimit) {
   // 1500 lines of 20 characters are exactly 30000.
   const std::vector<Case> cases = {
       {"exactly the limit", std::vector<size_t>(1500, 0)},
-      {"one past the limit", [] { auto v = std::vector<size_t>(1500, 0); v.push_back(1); return v; }()},
+      {"one past the limit",
+       [] {
+         auto v = std::vector<size_t>(1500, 0);
+         v.push_back(1);
+         return v;
+       }()},
       {"long run", std::vector<size_t>(5000, 37)},
       {"newest line 29997 long leaves the box empty", {10, 29997 - kOverhead}},
       {"newest line 29996 long is shown", {10, 29996 - kOverhead}},

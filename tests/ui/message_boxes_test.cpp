@@ -1,10 +1,10 @@
 // The real message boxes: title, text, icon, buttons and default as asked, the answer
 // of the button pressed, and closing the box counted as Cancel or Abort.
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "qt_app.h"
 #include "ui/message_boxes.h"
@@ -55,22 +55,48 @@ TEST(QtMessageBoxesTest, ShowsWhatWasAskedAndReturnsTheAnswer) {
     BoxAnswer answer;
   };
   const Case cases[] = {
-      {"information", {"Information.", "Log saved as:\r\n/x/y", BoxIcon::Information, BoxButtons::Ok, BoxAnswer::Ok},
-       QMessageBox::Ok, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, BoxAnswer::Ok},
-      {"retry", {"Error!", "Error: 0x35\tFile not found", BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry},
-       QMessageBox::Retry, QMessageBox::NoIcon, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
+      {"information",
+       {"Information.", "Log saved as:\r\n/x/y", BoxIcon::Information, BoxButtons::Ok, BoxAnswer::Ok},
+       QMessageBox::Ok,
+       QMessageBox::Information,
+       QMessageBox::Ok,
+       QMessageBox::Ok,
+       BoxAnswer::Ok},
+      {"retry",
+       {"Error!", "Error: 0x35\tFile not found", BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry},
+       QMessageBox::Retry,
+       QMessageBox::NoIcon,
+       QMessageBox::Retry | QMessageBox::Cancel,
+       QMessageBox::Retry,
        BoxAnswer::Retry},
-      {"retry box closed", {"Error!", "x", BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry},
-       QMessageBox::NoButton, QMessageBox::NoIcon, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
+      {"retry box closed",
+       {"Error!", "x", BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry},
+       QMessageBox::NoButton,
+       QMessageBox::NoIcon,
+       QMessageBox::Retry | QMessageBox::Cancel,
+       QMessageBox::Retry,
        BoxAnswer::Cancel},
-      {"ignore", {"Error!", "y", BoxIcon::Exclamation, BoxButtons::AbortRetryIgnore, BoxAnswer::Abort},
-       QMessageBox::Ignore, QMessageBox::Warning, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-       QMessageBox::Abort, BoxAnswer::Ignore},
-      {"recovery box closed", {"Error!", "y", BoxIcon::Exclamation, BoxButtons::AbortRetryIgnore, BoxAnswer::Abort},
-       QMessageBox::NoButton, QMessageBox::Warning, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-       QMessageBox::Abort, BoxAnswer::Abort},
-      {"critical", {"Critical Error!", "z", BoxIcon::Critical, BoxButtons::Ok, BoxAnswer::Ok}, QMessageBox::Ok,
-       QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, BoxAnswer::Ok},
+      {"ignore",
+       {"Error!", "y", BoxIcon::Exclamation, BoxButtons::AbortRetryIgnore, BoxAnswer::Abort},
+       QMessageBox::Ignore,
+       QMessageBox::Warning,
+       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Abort,
+       BoxAnswer::Ignore},
+      {"recovery box closed",
+       {"Error!", "y", BoxIcon::Exclamation, BoxButtons::AbortRetryIgnore, BoxAnswer::Abort},
+       QMessageBox::NoButton,
+       QMessageBox::Warning,
+       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Abort,
+       BoxAnswer::Abort},
+      {"critical",
+       {"Critical Error!", "z", BoxIcon::Critical, BoxButtons::Ok, BoxAnswer::Ok},
+       QMessageBox::Ok,
+       QMessageBox::Critical,
+       QMessageBox::Ok,
+       QMessageBox::Ok,
+       BoxAnswer::Ok},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

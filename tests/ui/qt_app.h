@@ -3,8 +3,8 @@
 // test, so that the toolkit shuts down as in a real program.
 #pragma once
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 namespace vantorel::testing {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <QTemporaryDir>
-#include <QSettings>
 #include <gtest/gtest.h>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "ui/saved_server_list.h"
 #include "ui/scramble_login.h"
@@ -52,12 +52,8 @@ TEST_F(StoreTest, EveryByteOfAValueComesBack) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"S1", all},
-      {"S2", "@Variant(x)"},
-      {"S3", "a,b;c\"d\\e=f"},
-      {"S4", ""},
-      {"S5", "Ünïcødé Løgin"},
-      {"S6", " leading and trailing "},
+      {"S1", all}, {"S2", "@Variant(x)"},   {"S3", "a,b;c\"d\\e=f"},
+      {"S4", ""},  {"S5", "Ünïcødé Løgin"}, {"S6", " leading and trailing "},
   };
   for (const auto& [name, value] : cases) store.Write(name, value);
   ServerListStore reopened(Ini());
@@ -115,7 +111,8 @@ TEST_F(StoreTest, NoPasswordAndNoLoginInClear) {
 #if !defined(_WIN32)
   // Only its owner may read which login goes to which server.
   const auto perms = std::filesystem::status(Ini()).permissions();
-  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
 #endif
 }
 
@@ -130,7 +127,8 @@ TEST_F(StoreTest, RemoveAllWithAndWithoutSection) {
 
 class FakeApplication : public Application {
  public:
-  explicit FakeApplication(std::vector<ServerGroup> groups, bool fail = false) : groups_(std::move(groups)), fail_(fail) {}
+  explicit FakeApplication(std::vector<ServerGroup> groups, bool fail = false)
+      : groups_(std::move(groups)), fail_(fail) {}
   std::vector<ServerGroup> ServerGroups() override {
     if (fail_) throw std::runtime_error("no groups");
     return groups_;
@@ -177,10 +175,11 @@ TEST_F(StoreTest, UnreadableApplicationKeepsWhatWasRead) {
   ServerListStore store(Ini());
   SaveServerInfo(store, "A", "x");
   std::unique_ptr<Application> app;
-  ServerListLoad load = LoadServerList(store, app, [] { return std::make_unique<FakeApplication>(std::vector<ServerGroup>{}, true); });
+  ServerListLoad load =
+      LoadServerList(store, app, [] { return std::make_unique<FakeApplication>(std::vector<ServerGroup>{}, true); });
   EXPECT_EQ(load.combo_entries, std::vector<std::string>{"A"});
   std::unique_ptr<Application> none;
-  load = LoadServerList(store, none, [] () -> std::unique_ptr<Application> { throw std::runtime_error("no COM"); });
+  load = LoadServerList(store, none, []() -> std::unique_ptr<Application> { throw std::runtime_error("no COM"); });
   EXPECT_EQ(load.combo_entries, std::vector<std::string>{"A"});
 }
 

@@ -102,16 +102,16 @@ class AgentServer : public JobServer {
   Agent operators_, alerts_, jobs_;
 };
 
-const char* const kCollections[] = {"Tables", "Views", "StoredProcedures", "Rules", "Defaults", "Users",
-                                    "DatabaseRoles", "UserDefinedDatatypes", "FullTextCatalogs"};
+const char* const kCollections[] = {"Tables", "Views",         "StoredProcedures",     "Rules",           "Defaults",
+                                    "Users",  "DatabaseRoles", "UserDefinedDatatypes", "FullTextCatalogs"};
 
 class FakeDb : public Database {
  public:
   FakeDb(State s, const FakeServerState::Db& db) : s_(std::move(s)), db_(db) {
     for (const char* c : kCollections) {
       auto it = db.objects.find(c);
-      collections_[c] = std::make_unique<ObjectCollection>(s_, db.name + "." + c, c,
-                                                           it == db.objects.end() ? std::vector<std::string>{} : it->second);
+      collections_[c] = std::make_unique<ObjectCollection>(
+          s_, db.name + "." + c, c, it == db.objects.end() ? std::vector<std::string>{} : it->second);
     }
   }
   std::string Name() override {
@@ -184,7 +184,8 @@ class Server : public SQLServer {
     s_->application_name = app_;
     if (!trusted_) {
       auto it = s_->passwords.find(login_);
-      if (it == s_->passwords.end() || it->second != password_) throw VError(err::FromServerNative(18456), "login failed");
+      if (it == s_->passwords.end() || it->second != password_)
+        throw VError(err::FromServerNative(18456), "login failed");
     }
     connected_ = true;
   }

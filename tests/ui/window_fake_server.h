@@ -27,7 +27,7 @@ struct FakeServerState {
   struct Db {
     std::string name;
     bool system = false;
-    std::set<std::string> users;  // logins that are users of it
+    std::set<std::string> users;                              // logins that are users of it
     std::map<std::string, std::vector<std::string>> objects;  // collection -> names
   };
   std::vector<Db> databases;

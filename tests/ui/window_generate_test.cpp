@@ -57,10 +57,17 @@ TEST_F(GenerateTest, LocksTheWindowAndFillsTheRequestFromTheControls) {
   generate = [&](const ScriptRequest& r) {
     seen = r;
     FrmMain& w = *win;
-    during = {w.fraScripting->isEnabled(), w.fraDBOptions->isEnabled(), w.fraServerOptions->isEnabled(),
-              w.cmdExit->isEnabled(),      w.cmdDisconnect->isEnabled(), w.cmdGenerate->isEnabled(),
-              w.cmdClearLog->isEnabled(),  w.cmdSaveLog->isEnabled(),    w.tsPage->isEnabled(),
-              w.tsPage->currentIndex(),    w.cursor().shape()};
+    during = {w.fraScripting->isEnabled(),
+              w.fraDBOptions->isEnabled(),
+              w.fraServerOptions->isEnabled(),
+              w.cmdExit->isEnabled(),
+              w.cmdDisconnect->isEnabled(),
+              w.cmdGenerate->isEnabled(),
+              w.cmdClearLog->isEnabled(),
+              w.cmdSaveLog->isEnabled(),
+              w.tsPage->isEnabled(),
+              w.tsPage->currentIndex(),
+              w.cursor().shape()};
     LogMessage("Ready.");
     return RunResult::kReady;
   };
@@ -173,7 +180,8 @@ TEST_F(GenerateTest, BadWeeksOrNoConnectionAreRefusedBeforeTheRun) {
   for (const char* weeks : {"", "abc", "40000", "-32769", "1e3"}) {
     w.txtDelWeeks->setText(weeks);
     w.CmdGenerateClick();
-    EXPECT_EQ(boxes.shown.back().text, "Enter the number of weeks to keep as a whole number from -32768 to 32767.") << weeks;
+    EXPECT_EQ(boxes.shown.back().text, "Enter the number of weeks to keep as a whole number from -32768 to 32767.")
+        << weeks;
   }
   EXPECT_EQ(runs, 0);
   struct Case {

@@ -46,32 +46,82 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
       {"fraDBOptions", {240, 480, 7455, 3855}, "Database Scripting options:", "", false, true},
       {"fraServerOptions", {240, 4560, 7455, 1935}, "Server Scripting options (sysadmins only):", "", false, true},
       {"txtLog", {240, 600, 7455, 5895}, "", "", false, true},
-      {"cmdDisconnect", {120, 6720, 1215, 375}, "&Disconnect", "Disconnect from the currently selected server.", true, true},
+      {"cmdDisconnect",
+       {120, 6720, 1215, 375},
+       "&Disconnect",
+       "Disconnect from the currently selected server.",
+       true,
+       true},
       {"cmdGenerate", {1800, 6720, 1215, 375}, "&Generate", "Start generating the scripts.", true, true},
       {"cmdClearLog", {3360, 6720, 1215, 375}, "&Clear Log", "Clear the Log.", true, true},
       {"cmdSaveLog", {4920, 6720, 1215, 375}, "&Save Log", "Save the Log.", true, true},
       {"cmdExit", {6600, 6720, 1215, 375}, "E&xit", "Exit the program (by special request :)", true, true},
       {"lblStatus", {0, 7200, 7935, 255}, "", "Current activity of Vantorel.", true, true},
       {"lblServer", {240, 240, 2295, 255}, "Server:", "", true, true},
-      {"cboServers", {1200, 240, 4695, 315}, "", "Choose a server from the list or type the server-name in the box.", true, true},
+      {"cboServers",
+       {1200, 240, 4695, 315},
+       "",
+       "Choose a server from the list or type the server-name in the box.",
+       true,
+       true},
       {"cmdClearRegInfo", {6120, 240, 1095, 375}, "Clean up", "", true, true},
-      {"fraAuthentication", {240, 720, 3255, 855}, "Authentication mode:", "Choose your authentication mode.", true, true},
+      {"fraAuthentication",
+       {240, 720, 3255, 855},
+       "Authentication mode:",
+       "Choose your authentication mode.",
+       true,
+       true},
       {"optAuthMode0", {120, 360, 1215, 255}, "NT (Trusted)", "NT Authentication.", true, true},
       {"optAuthMode1", {1800, 360, 1215, 255}, "SQL Server", "MS SQL Server Authentication.", true, true},
       {"lblLogin", {3840, 960, 1215, 255}, "Login:", "", true, true},
-      {"txtLogin", {5160, 960, 2175, 285}, "", "Type the Login to use for SQL Server Authentication mode.", true, false},
+      {"txtLogin",
+       {5160, 960, 2175, 285},
+       "",
+       "Type the Login to use for SQL Server Authentication mode.",
+       true,
+       false},
       {"lblPassword", {3840, 1320, 1215, 255}, "Password:", "", true, true},
-      {"txtPassword", {5160, 1320, 2175, 285}, "", "Type the password to use for SQL Server Authentication mode.", true, false},
+      {"txtPassword",
+       {5160, 1320, 2175, 285},
+       "",
+       "Type the password to use for SQL Server Authentication mode.",
+       true,
+       false},
       {"lblDatabases", {240, 1920, 2295, 255}, "Databases:", "", true, true},
-      {"cmdFetchDBs", {2640, 1920, 4695, 375}, "Connect && &Fetch Databases", "Connect to the server and fetch the list of available databases.", true, true},
-      {"lstDatabases", {2640, 1920, 4695, 3435}, nullptr, "Select (check) the databases that you want to create scripts for.", false, true},
-      {"chkDelWeeks", {360, 2400, 1935, 375}, "Delete files older then:", "Check to delete old script-files.", true, true},
+      {"cmdFetchDBs",
+       {2640, 1920, 4695, 375},
+       "Connect && &Fetch Databases",
+       "Connect to the server and fetch the list of available databases.",
+       true,
+       true},
+      {"lstDatabases",
+       {2640, 1920, 4695, 3435},
+       nullptr,
+       "Select (check) the databases that you want to create scripts for.",
+       false,
+       true},
+      {"chkDelWeeks",
+       {360, 2400, 1935, 375},
+       "Delete files older then:",
+       "Check to delete old script-files.",
+       true,
+       true},
       {"txtDelWeeks", {630, 2760, 375, 285}, "4", "Number of weeks to keep old script-files.", true, true},
       {"lblDelWeeks", {1080, 2805, 975, 255}, "weeks.", "", true, true},
       {"lblDirectory", {240, 5520, 2295, 255}, "Destination directory:", "", true, true},
       {"txtDirectory", {2640, 5520, 4335, 285}, "", "Destination directory for the script-files.", true, true},
-      {"cmdBrowseDir", {6960, 5520, 375, 285}, "...", "Browse for a destination directory for the script files.", true, true},
-      {"chkDBOptionTables", {240, 360, 6015, 375}, "Script the Tables (including indexes, triggers and bindings)", "", true, true},
+      {"cmdBrowseDir",
+       {6960, 5520, 375, 285},
+       "...",
+       "Browse for a destination directory for the script files.",
+       true,
+       true},
+      {"chkDBOptionTables",
+       {240, 360, 6015, 375},
+       "Script the Tables (including indexes, triggers and bindings)",
+       "",
+       true,
+       true},
       {"chkDBOptionViews", {240, 720, 6015, 375}, "Script the Views", "", true, true},
       {"chkDBOptionSPs", {240, 1080, 6015, 375}, "Script the Stored Procedures", "", true, true},
       {"chkDBOptionRules", {240, 1440, 6015, 375}, "Script the Rules", "", true, true},
@@ -79,10 +129,30 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
       {"chkDBOptionRoles", {240, 2160, 6015, 375}, "Script the Database Roles", "", true, true},
       {"chkDBOptionUsers", {240, 2520, 6015, 375}, "Script the Database Users", "", true, true},
       {"chkDBOptionUDT", {240, 2880, 6015, 375}, "Script the User Defined Datatypes", "", true, true},
-      {"chkDBOptionFullText", {240, 3240, 6015, 375}, "Include Full Text Catalogs and Indexes with DB and Table scripts", "", true, true},
-      {"chkOptionDTS", {240, 360, 3135, 375}, "Save DTS Packages", "Save DTS Packages as Structured Storage File.", true, true},
-      {"chkOptionAlerts", {3960, 360, 3135, 375}, "Script Operators/Alerts", "Script the Operators and Alerts.", true, true},
-      {"chkOptionJobs", {240, 720, 3135, 375}, "Script SQL Agent Jobs", "Script the MS SQL Server Agent Jobs.", true, true},
+      {"chkDBOptionFullText",
+       {240, 3240, 6015, 375},
+       "Include Full Text Catalogs and Indexes with DB and Table scripts",
+       "",
+       true,
+       true},
+      {"chkOptionDTS",
+       {240, 360, 3135, 375},
+       "Save DTS Packages",
+       "Save DTS Packages as Structured Storage File.",
+       true,
+       true},
+      {"chkOptionAlerts",
+       {3960, 360, 3135, 375},
+       "Script Operators/Alerts",
+       "Script the Operators and Alerts.",
+       true,
+       true},
+      {"chkOptionJobs",
+       {240, 720, 3135, 375},
+       "Script SQL Agent Jobs",
+       "Script the MS SQL Server Agent Jobs.",
+       true,
+       true},
       {"chkOptionBackup", {3960, 720, 3135, 375}, "Script Backup Devices", "Script the Backup Devices.", true, true},
       {"chkOptionLogins", {240, 1080, 3135, 375}, "Script Server Logins", "Script the Server Logins.", true, true},
   };
@@ -104,12 +174,18 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
     EXPECT_EQ(c->isEnabled(), r.enabled);
     if (r.text == nullptr) continue;
     QString text;
-    if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
-    else if (auto* l = qobject_cast<QLabel*>(c)) text = l->text();
-    else if (auto* e = qobject_cast<QLineEdit*>(c)) text = e->text();
-    else if (auto* g = qobject_cast<QGroupBox*>(c)) text = g->title();
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(c)) text = p->toPlainText();
-    else if (auto* cb = qobject_cast<QComboBox*>(c)) text = cb->currentText();
+    if (auto* b = qobject_cast<QAbstractButton*>(c))
+      text = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(c))
+      text = l->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(c))
+      text = e->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(c))
+      text = g->title();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(c))
+      text = p->toPlainText();
+    else if (auto* cb = qobject_cast<QComboBox*>(c))
+      text = cb->currentText();
     EXPECT_EQ(text, r.text);
   }
   // Widened captions never run into a neighbour on their row.
@@ -119,14 +195,16 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
       if (s == nullptr || s == c || s->x() <= c->x()) continue;
       const int mid = c->y() + c->height() / 2;
       if (s->y() <= mid && mid < s->y() + s->height()) {
-        EXPECT_LE(c->geometry().right(), s->x()) << c->objectName().toStdString() << " / " << s->objectName().toStdString();
+        EXPECT_LE(c->geometry().right(), s->x())
+            << c->objectName().toStdString() << " / " << s->objectName().toStdString();
       }
     }
   }
   // The tabs, their keys and tooltips.
   ASSERT_EQ(w.tsPage->count(), 3);
   const char* tabs[] = {"Scripting", "Options", "Log"};
-  const char* tips[] = {"On this tab you select what you want to script.", "On this tab you can select the scripting options.",
+  const char* tips[] = {"On this tab you select what you want to script.",
+                        "On this tab you can select the scripting options.",
                         "This tab contains the log of the scripting actions."};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(w.tsPage->tabText(i), tabs[i]);
@@ -138,8 +216,9 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
   EXPECT_TRUE(w.optAuthMode[0]->isChecked());
   EXPECT_FALSE(w.optAuthMode[1]->isChecked());
   EXPECT_EQ(w.chkDelWeeks->Value(), 1);
-  for (TriStateCheckBox* b : {w.chkDBOptionTables, w.chkDBOptionViews, w.chkDBOptionSPs, w.chkDBOptionRules, w.chkDBOptionDefaults,
-                              w.chkDBOptionRoles, w.chkDBOptionUsers, w.chkDBOptionUDT, w.chkDBOptionFullText})
+  for (TriStateCheckBox* b :
+       {w.chkDBOptionTables, w.chkDBOptionViews, w.chkDBOptionSPs, w.chkDBOptionRules, w.chkDBOptionDefaults,
+        w.chkDBOptionRoles, w.chkDBOptionUsers, w.chkDBOptionUDT, w.chkDBOptionFullText})
     EXPECT_EQ(b->Value(), 1) << b->objectName().toStdString();
   for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
     EXPECT_EQ(b->Value(), 0) << b->objectName().toStdString();
@@ -168,11 +247,9 @@ TEST_F(LayoutTest, PageSwitchingShowsOnePageAtATime) {
     bool scripting, db_options, server_options, log;
   };
   const Case cases[] = {
-      {"Options", false, true, true, false},
-      {"Log", false, false, false, true},
+      {"Options", false, true, true, false},    {"Log", false, false, false, true},
       {"Log", false, false, false, true},  // the selected tab again
-      {"Scripting", true, false, false, false},
-      {"Scripting", true, false, false, false},
+      {"Scripting", true, false, false, false}, {"Scripting", true, false, false, false},
       {"Options", false, true, true, false},
   };
   for (const Case& c : cases) {

@@ -53,7 +53,8 @@ TEST_F(PrefillTest, LoginOnTheCommandLineIsStoredAndConnects) {
   // Exact, case-sensitive ticking.
   std::vector<std::string> ticked;
   for (int i = 0; i < w.lstDatabases->count(); ++i)
-    if (w.lstDatabases->item(i)->checkState() == Qt::Checked) ticked.push_back(w.lstDatabases->item(i)->text().toStdString());
+    if (w.lstDatabases->item(i)->checkState() == Qt::Checked)
+      ticked.push_back(w.lstDatabases->item(i)->text().toStdString());
   EXPECT_EQ(ticked, (std::vector<std::string>{"pubs", "Sales, North"}));
   EXPECT_TRUE(boxes.shown.empty());
 }

@@ -6,9 +6,9 @@
 //
 // With a snapshot file (the sample server of examples/) the window works through the
 // offline backend, as `vantorel --snapshot=FILE` does: the Scripting page connected
-// with the trusted login, the Options page as the SQL login app_user. Writes OUTPUT_DIR/window-scripting.png, window-options.png and window-log.png, and
-// copies the first to README_PNG when given. Run it on the offscreen platform
-// (QT_QPA_PLATFORM=offscreen) or under a virtual display.
+// with the trusted login, the Options page as the SQL login app_user. Writes OUTPUT_DIR/window-scripting.png,
+// window-options.png and window-log.png, and copies the first to README_PNG when given. Run it on the offscreen
+// platform (QT_QPA_PLATFORM=offscreen) or under a virtual display.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -47,9 +47,13 @@ std::shared_ptr<testing::FakeServerState> DemoServer() {
     d.objects["Views"] = {"dbo.summary"};
     return d;
   };
-  s->databases = {db("master", true, {}, 2),          db("model", true, {}, 0),      db("msdb", true, {}, 3),
-                  db("tempdb", true, {}, 0),          db("Northwind", false, {"report"}, 4),
-                  db("pubs", false, {"report"}, 3),  db("Sales & Marketing", false, {"report"}, 2),
+  s->databases = {db("master", true, {}, 2),
+                  db("model", true, {}, 0),
+                  db("msdb", true, {}, 3),
+                  db("tempdb", true, {}, 0),
+                  db("Northwind", false, {"report"}, 4),
+                  db("pubs", false, {"report"}, 3),
+                  db("Sales & Marketing", false, {"report"}, 2),
                   db("Warehouse", false, {}, 5)};
   s->logins = {"sa", "report"};
   s->devices = {"NightlyBackup"};
@@ -88,13 +92,12 @@ int Run(int argc, char** argv) {
   std::shared_ptr<SQLServer> connection;
   std::string trusted_server = "DBSRV01", sql_server = "REPORTING", sql_login = "report", sql_password = "report";
   if (snapshot.empty()) {
-    SetServerSourceForTesting(ServerSource{
-        [&] {
-          if (!connection) connection = testing::MakeWindowFakeServer(state);
-          return connection;
-        },
-        [&] { connection.reset(); },
-        {}});
+    SetServerSourceForTesting(ServerSource{[&] {
+                                             if (!connection) connection = testing::MakeWindowFakeServer(state);
+                                             return connection;
+                                           },
+                                           [&] { connection.reset(); },
+                                           {}});
   } else {
     ConfigureBackend(BackendSettings{snapshot});
     trusted_server = sql_server = "VANTOREL-DEMO";
@@ -147,7 +150,8 @@ int Run(int argc, char** argv) {
 
   if (paths.size() >= 2 && ok) {
     std::error_code ec;
-    std::filesystem::copy_file(out / "window-scripting.png", paths[1], std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(out / "window-scripting.png", paths[1],
+                               std::filesystem::copy_options::overwrite_existing, ec);
     std::printf("%s %s\n", ec ? "could not write" : "wrote", paths[1].c_str());
     ok = !ec;
   }

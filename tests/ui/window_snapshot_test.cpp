@@ -86,7 +86,8 @@ TEST_F(SnapshotWindowTest, SqlLoginThatIsNoSysadminAndARefusedPassword) {
   EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::RetryCancel);
   EXPECT_TRUE(w.lstDatabases->isVisibleTo(w.fraScripting)) << LogText();
   EXPECT_FALSE(w.fraServerOptions->isEnabled());
-  for (const std::string& name : Listed()) EXPECT_TRUE(name != "master" && name != "msdb" && name != "model" && name != "tempdb") << name;
+  for (const std::string& name : Listed())
+    EXPECT_TRUE(name != "master" && name != "msdb" && name != "model" && name != "tempdb") << name;
   EXPECT_EQ(w.chkOptionLogins->Value(), 2);
 }
 

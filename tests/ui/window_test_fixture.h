@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,15 +20,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "engine/server_source.h"
 #include "log/activity_log.h"
 #include "qt_app.h"
 #include "startup/startup_options.h"
 #include "ui/frm_main.h"
-#include "ui/tri_state_check_box.h"
 #include "ui/message_boxes.h"
+#include "ui/tri_state_check_box.h"
 #include "window_fake_server.h"
 
 namespace vantorel::testing {
@@ -81,13 +81,12 @@ class WindowTest : public ::testing::Test {
     ClearLogText();
     SetLogFilePath("");
     state = std::make_shared<FakeServerState>();
-    SetServerSourceForTesting(ServerSource{
-        [this] {
-          if (!connection) connection = MakeWindowFakeServer(state);
-          return connection;
-        },
-        [this] { connection.reset(); },
-        {}});
+    SetServerSourceForTesting(ServerSource{[this] {
+                                             if (!connection) connection = MakeWindowFakeServer(state);
+                                             return connection;
+                                           },
+                                           [this] { connection.reset(); },
+                                           {}});
     store = std::make_shared<ServerListStore>(Path("settings.ini"));
   }
 
@@ -163,7 +162,8 @@ class WindowTest : public ::testing::Test {
   }
   std::vector<std::string> Listed() const {
     std::vector<std::string> out;
-    for (int i = 0; i < window->lstDatabases->count(); ++i) out.push_back(window->lstDatabases->item(i)->text().toStdString());
+    for (int i = 0; i < window->lstDatabases->count(); ++i)
+      out.push_back(window->lstDatabases->item(i)->text().toStdString());
     return out;
   }
   void Tick(const std::string& database) {

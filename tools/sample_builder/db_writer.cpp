@@ -55,9 +55,9 @@ void DbWriter::SystemPrincipals(const Bytes& owner_sid) {
   User(4, "sys", "S", "", std::nullopt);
   Role(0, "public", 1).Set("is_fixed_role", false);
   const std::pair<int, const char*> fixed[] = {
-      {16384, "db_owner"},        {16385, "db_accessadmin"},  {16386, "db_securityadmin"},
-      {16387, "db_ddladmin"},     {16389, "db_backupoperator"}, {16390, "db_datareader"},
-      {16391, "db_datawriter"},   {16392, "db_denydatareader"}, {16393, "db_denydatawriter"}};
+      {16384, "db_owner"},      {16385, "db_accessadmin"},    {16386, "db_securityadmin"},
+      {16387, "db_ddladmin"},   {16389, "db_backupoperator"}, {16390, "db_datareader"},
+      {16391, "db_datawriter"}, {16392, "db_denydatareader"}, {16393, "db_denydatawriter"}};
   for (const auto& [id, name] : fixed) Role(id, name, 1).Set("is_fixed_role", true);
   Schema(1, "dbo", 1);
   Schema(2, "guest", 2);
@@ -107,8 +107,8 @@ void DbWriter::Member(int role, int member) {
   Add("database_role_members").Set("role_principal_id", role).Set("member_principal_id", member);
 }
 
-void DbWriter::Permission(int cls, int major, int minor, int grantee, const std::string& type,
-                          const std::string& name, const std::string& state) {
+void DbWriter::Permission(int cls, int major, int minor, int grantee, const std::string& type, const std::string& name,
+                          const std::string& state) {
   const char* desc = cls == 0 ? "DATABASE" : cls == 1 ? "OBJECT_OR_COLUMN" : cls == 3 ? "SCHEMA" : "OTHER";
   Add("database_permissions")
       .Set("class", cls)
@@ -123,8 +123,12 @@ void DbWriter::Permission(int cls, int major, int minor, int grantee, const std:
 }
 
 void DbWriter::PrimaryFilegroup() {
-  Add("data_spaces").Set("data_space_id", 1).Set("name", "PRIMARY").Set("type", "FG").Set("is_default", true).Set(
-      "is_read_only", false);
+  Add("data_spaces")
+      .Set("data_space_id", 1)
+      .Set("name", "PRIMARY")
+      .Set("type", "FG")
+      .Set("is_default", true)
+      .Set("is_read_only", false);
 }
 
 Row& DbWriter::Table(int id, int schema, const std::string& name, bool shipped) {
@@ -203,8 +207,9 @@ Row& DbWriter::Index(int object, int index_id, const std::string& name, int type
                .Set("is_primary_key", primary_key)
                .Set("is_unique_constraint", unique_constraint);
   if (primary_key || unique_constraint) {
-    r.Set("key_constraint_object_id", constraint_id).Set("key_constraint_name", name).Set(
-        "key_constraint_is_system_named", false);
+    r.Set("key_constraint_object_id", constraint_id)
+        .Set("key_constraint_name", name)
+        .Set("key_constraint_is_system_named", false);
   }
   int n = 0;
   for (size_t k = 0; k < keys.size(); ++k)
@@ -231,7 +236,10 @@ Row& DbWriter::Index(int object, int index_id, const std::string& name, int type
 }
 
 void DbWriter::Heap(int object) {
-  IndexRow(object, 0, 0, "HEAP").Set("is_unique", false).Set("is_primary_key", false).Set("is_unique_constraint", false);
+  IndexRow(object, 0, 0, "HEAP")
+      .Set("is_unique", false)
+      .Set("is_primary_key", false)
+      .Set("is_unique_constraint", false);
 }
 
 // An index row with the options every index of the sample has, on the primary filegroup.
@@ -318,14 +326,12 @@ void DbWriter::Trigger(int id, int table, int schema, const std::string& name, c
       .Set("is_instead_of_trigger", instead_of)
       .Set("is_not_for_replication", false);
   for (const auto& e : events) {
-    Add("trigger_events").Set("object_id", id).Set("type_desc", e).Set("is_first", false).Set(
-        "is_last", false);
+    Add("trigger_events").Set("object_id", id).Set("type_desc", e).Set("is_first", false).Set("is_last", false);
   }
   Module(id, definition);
 }
 
-Row& DbWriter::Object(int id, int schema, const std::string& name, const std::string& type, int parent,
-                      bool shipped) {
+Row& DbWriter::Object(int id, int schema, const std::string& name, const std::string& type, int parent, bool shipped) {
   return Add("objects")
       .Set("object_id", id)
       .Set("schema_id", schema)

@@ -20,8 +20,8 @@ struct Ty {
   int precision = 0;
   int scale = 0;
   bool has_collation = false;
-  std::string schema = "sys";   // of a user-defined type
-  std::string base;             // system type name of an alias type
+  std::string schema = "sys";  // of a user-defined type
+  std::string base;            // system type name of an alias type
   bool user_defined = false;
 };
 
@@ -90,8 +90,7 @@ class DbWriter {
   // Modules: sys.objects row + sys.sql_modules row (definition NULL when encrypted).
   Row& Object(int id, int schema, const std::string& name, const std::string& type, int parent = 0,
               bool shipped = false);
-  Row& Module(int id, const std::optional<std::string>& definition, bool schema_bound = false,
-              bool encrypted = false);
+  Row& Module(int id, const std::optional<std::string>& definition, bool schema_bound = false, bool encrypted = false);
   void Dependency(int referencing, int referenced, const std::string& schema, const std::string& entity,
                   bool schema_bound = false);
 

@@ -47,8 +47,10 @@ Bytes FakeHash(uint32_t seed) {
 
 void Login(SnapshotBuilder& b, int id, const std::string& name, const std::string& type, const Bytes& sid,
            bool disabled = false, const char* default_db = "master") {
-  const char* desc = type == "S" ? "SQL_LOGIN" : type == "U" ? "WINDOWS_LOGIN" : type == "G" ? "WINDOWS_GROUP"
-                                                                                              : "SERVER_ROLE";
+  const char* desc = type == "S"   ? "SQL_LOGIN"
+                     : type == "U" ? "WINDOWS_LOGIN"
+                     : type == "G" ? "WINDOWS_GROUP"
+                                   : "SERVER_ROLE";
   Row& r = b.Server("server_principals")
                .Set("principal_id", id)
                .Set("name", name)
@@ -139,15 +141,21 @@ void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Byte
       .Set("owner_sid", owner);
   const std::string dir = "C:\\Program Files\\Microsoft SQL Server\\MSSQL16.MSSQLSERVER\\MSSQL\\DATA\\";
   const std::string base = id == 1 ? "master" : id == 2 ? "tempdb" : id == 3 ? "model" : id == 4 ? "MSDBData" : name;
-  const std::string log = id == 1 ? "mastlog" : id == 2 ? "templog" : id == 3 ? "modellog" : id == 4 ? "MSDBLog"
-                                                                                                      : name + "_log";
+  const std::string log = id == 1   ? "mastlog"
+                          : id == 2 ? "templog"
+                          : id == 3 ? "modellog"
+                          : id == 4 ? "MSDBLog"
+                                    : name + "_log";
   b.Server("database_files")
       .Set("database_id", id)
       .Set("file_id", 1)
       .Set("type", 0)
       .Set("type_desc", "ROWS")
       .Set("data_space_id", 1)
-      .Set("name", id <= 4 ? (id == 2 ? "tempdev" : id == 3 ? "modeldev" : base) : name)
+      .Set("name", id <= 4 ? (id == 2   ? "tempdev"
+                              : id == 3 ? "modeldev"
+                                        : base)
+                           : name)
       .Set("physical_name", dir + base + (id == 2 ? ".mdf" : ".mdf"))
       .Set("state_desc", "ONLINE")
       .Set("size", id == 5 ? 1024 : 768)
@@ -161,8 +169,11 @@ void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Byte
       .Set("type", 1)
       .Set("type_desc", "LOG")
       .Set("data_space_id", 0)
-      .Set("name", id <= 4 ? (id == 1 ? "mastlog" : id == 2 ? "templog" : id == 3 ? "modellog" : "MSDBLog")
-                            : name + "_log")
+      .Set("name", id <= 4 ? (id == 1   ? "mastlog"
+                              : id == 2 ? "templog"
+                              : id == 3 ? "modellog"
+                                        : "MSDBLog")
+                           : name + "_log")
       .Set("physical_name", dir + log + ".ldf")
       .Set("state_desc", "ONLINE")
       .Set("size", 256)
@@ -187,8 +198,8 @@ void ServerScope(SnapshotBuilder& b) {
 
   Login(b, 1, "sa", "S", kSaSid);
   ServerRole(b, 2, "public", false);
-  const char* fixed[] = {"sysadmin", "securityadmin", "serveradmin", "setupadmin",
-                         "processadmin", "diskadmin", "dbcreator", "bulkadmin"};
+  const char* fixed[] = {"sysadmin",     "securityadmin", "serveradmin", "setupadmin",
+                         "processadmin", "diskadmin",     "dbcreator",   "bulkadmin"};
   for (int i = 0; i < 8; ++i) ServerRole(b, 3 + i, fixed[i], true);
   Login(b, 256, "##MS_PolicyEventProcessingLogin##", "S", SidFromSeed(256), true);
   Login(b, 257, "NT AUTHORITY\\SYSTEM", "U", Bytes{0x01, 0x01, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0});
@@ -203,11 +214,11 @@ void ServerScope(SnapshotBuilder& b) {
   auto member = [&](int role, int m) {
     b.Server("server_role_members").Set("role_principal_id", role).Set("member_principal_id", m);
   };
-  member(3, 1);     // sysadmin: sa
-  member(3, 258);   // sysadmin: CORP\dba
-  member(3, 260);   // sysadmin: the Agent's service
-  member(9, 261);   // dbcreator: app_user
-  member(264, 262); // monitoring: report'reader
+  member(3, 1);      // sysadmin: sa
+  member(3, 258);    // sysadmin: CORP\dba
+  member(3, 260);    // sysadmin: the Agent's service
+  member(9, 261);    // dbcreator: app_user
+  member(264, 262);  // monitoring: report'reader
 
   for (int grantee : {1, 257, 258, 259, 260, 261, 262, 263}) ServerPermission(b, grantee, "COSQ", "CONNECT SQL", "G");
   ServerPermission(b, 264, "VWSS", "VIEW SERVER STATE", "G");
@@ -348,8 +359,7 @@ void Pubs(SnapshotBuilder& b) {
   w.Column(authors, 9, "contract", Bit(), false);
   w.Index(authors, 1, "UPKCL_auidind", 1, true, true, false, {{1}}, {}, 3001);
   w.Index(authors, 2, "aunmind", 2, false, false, false, {{2}, {3}});
-  w.Check(3002, authors, "CK__authors__au_id", 1,
-          "([au_id] like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')");
+  w.Check(3002, authors, "CK__authors__au_id", 1, "([au_id] like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')");
   w.Check(3003, authors, "CK__authors__zip", 8, "([zip] like '[0-9][0-9][0-9][0-9][0-9]')");
 
   // publishers and titles reference each other (a foreign-key cycle).
@@ -576,7 +586,8 @@ void Sales(SnapshotBuilder& b) {
   w.Check(3132, lines, "CK_order_lines_quantity", 4, "([quantity]>(0))", /*disabled=*/true);
 
   w.Object(5101, 5, "open_orders", "V");
-  w.Module(5101, "CREATE VIEW sales.open_orders AS SELECT order_id, customer_id FROM sales.orders WHERE status < 9\r\n");
+  w.Module(5101,
+           "CREATE VIEW sales.open_orders AS SELECT order_id, customer_id FROM sales.orders WHERE status < 9\r\n");
   w.Dependency(5101, orders, "sales", "orders");
   w.Object(6101, 5, "place_order", "P");
   w.Module(6101,
@@ -609,8 +620,9 @@ void Sales(SnapshotBuilder& b) {
 Bytes CompoundFile(const std::string& payload) {
   // The header of a structured-storage file (512 bytes: signature, version 3, byte order,
   // sector shift), then a payload.
-  static const uint8_t kHeader[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    0,    0,    0,    0,    0,    0,    0,    0,    0x3E, 0, 0x03, 0, 0xFE, 0xFF, 0x09, 0};
+  static const uint8_t kHeader[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0,    0, 0,
+                                    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0,
+                                    0,    0,    0x3E, 0,    0x03, 0,    0xFE, 0xFF, 0x09, 0};
   Bytes b(512 + payload.size(), 0xFF);
   std::copy(std::begin(kHeader), std::end(kHeader), b.begin());
   std::copy(payload.begin(), payload.end(), b.begin() + 512);
@@ -619,8 +631,11 @@ Bytes CompoundFile(const std::string& payload) {
 
 void Msdb(SnapshotBuilder& b) {
   auto category = [&](int id, int cls, const char* name) {
-    b.Msdb("agent_categories").Set("category_id", id).Set("category_class", cls).Set("category_type", 1).Set(
-        "name", name);
+    b.Msdb("agent_categories")
+        .Set("category_id", id)
+        .Set("category_class", cls)
+        .Set("category_type", 1)
+        .Set("name", name);
   };
   category(0, 1, "[Uncategorized (Local)]");
   category(3, 1, "Database Maintenance");
@@ -666,8 +681,10 @@ void Msdb(SnapshotBuilder& b) {
   alert(2, "Error 823 - I/O", 823, 0, nullptr, backup_job.c_str());
   alert(3, "Log full 'Sales'", 9002, 0, "Sales", nullptr);
   auto notify = [&](int alert_id, int op_id, int method) {
-    b.Msdb("agent_notifications").Set("alert_id", alert_id).Set("operator_id", op_id).Set("notification_method",
-                                                                                           method);
+    b.Msdb("agent_notifications")
+        .Set("alert_id", alert_id)
+        .Set("operator_id", op_id)
+        .Set("notification_method", method);
   };
   notify(1, 1, 1);
   notify(2, 1, 1);

@@ -11,7 +11,8 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -25,7 +26,7 @@ std::string_view Trim(std::string_view s) {
 // The database of a batch beginning "USE [name]" (with "]]" for "]"), or nullopt.
 std::optional<std::string> UsedDatabase(std::string_view sql) {
   sql = Trim(sql);
-  if (sql.size() < 5 || Lower(sql.substr(0, 4)) != "use " ) return std::nullopt;
+  if (sql.size() < 5 || Lower(sql.substr(0, 4)) != "use ") return std::nullopt;
   size_t i = 4;
   while (i < sql.size() && sql[i] == ' ') ++i;
   if (i >= sql.size() || sql[i] != '[') return std::nullopt;
@@ -46,13 +47,20 @@ std::optional<std::string> UsedDatabase(std::string_view sql) {
 
 ColumnType WireType(catalog::ColumnType t) {
   switch (t) {
-    case catalog::ColumnType::kInt: return ColumnType::Int;
-    case catalog::ColumnType::kBigint: return ColumnType::BigInt;
-    case catalog::ColumnType::kBit: return ColumnType::Bit;
-    case catalog::ColumnType::kNvarchar: return ColumnType::NVarChar;
-    case catalog::ColumnType::kNvarcharMax: return ColumnType::NVarCharMax;
-    case catalog::ColumnType::kVarbinaryMax: return ColumnType::VarBinaryMax;
-    case catalog::ColumnType::kDatetime: return ColumnType::DateTime;
+    case catalog::ColumnType::kInt:
+      return ColumnType::Int;
+    case catalog::ColumnType::kBigint:
+      return ColumnType::BigInt;
+    case catalog::ColumnType::kBit:
+      return ColumnType::Bit;
+    case catalog::ColumnType::kNvarchar:
+      return ColumnType::NVarChar;
+    case catalog::ColumnType::kNvarcharMax:
+      return ColumnType::NVarCharMax;
+    case catalog::ColumnType::kVarbinaryMax:
+      return ColumnType::VarBinaryMax;
+    case catalog::ColumnType::kDatetime:
+      return ColumnType::DateTime;
   }
   return ColumnType::NVarCharMax;
 }
@@ -86,8 +94,10 @@ ResultSet Project(const catalog::ResultSet* rows, const std::vector<catalog::Res
     for (size_t k = 0; k < from.size(); ++k) {
       const int i = from[k];
       if (i < 0 || rows->IsNull(r, size_t(i))) continue;
-      if (catalog::IsIntegerType(rows->columns()[size_t(i)].type)) row[k] = std::to_string(rows->Int(r, size_t(i)));
-      else row[k] = std::string(rows->Text(r, size_t(i)));
+      if (catalog::IsIntegerType(rows->columns()[size_t(i)].type))
+        row[k] = std::to_string(rows->Int(r, size_t(i)));
+      else
+        row[k] = std::string(rows->Text(r, size_t(i)));
     }
   }
   return out;
@@ -179,7 +189,8 @@ Reply CatalogResponder::Answer(const Request& request) {
     }
     if (tag == "is_sysadmin") {
       bool sysadmin = cat.sysadmin;
-      if (auto it = cat.login_sysadmin.find(Lower(request.login)); it != cat.login_sysadmin.end()) sysadmin = it->second;
+      if (auto it = cat.login_sysadmin.find(Lower(request.login)); it != cat.login_sysadmin.end())
+        sysadmin = it->second;
       reply.Add(Single("is_sysadmin", ColumnType::Int, sysadmin ? "1" : "0"));
       continue;
     }
@@ -200,7 +211,8 @@ Reply CatalogResponder::Answer(const Request& request) {
       reply.Add(Missing(tag));
       continue;
     }
-    const catalog::TaggedResults& from = scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);
+    const catalog::TaggedResults& from =
+        scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);
     auto it = from.find(tag);
     const catalog::ResultSet* held = it != from.end() ? &it->second : nullptr;
     if (held != nullptr && !(tag == "dts_package_data" && !params.empty())) {

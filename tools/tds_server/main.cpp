@@ -3,13 +3,13 @@
 //
 //   vantorel-tds-server --snapshot=examples/sample-server.json --port=14330
 //   vantorel --server=127.0.0.1,14330 --user=sa ...
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "catalog_responder.h"
 #include "snapshot_catalog.h"

@@ -18,7 +18,8 @@ ServedCatalog CatalogFromSnapshot(const serveradmin::Snapshot& snapshot) {
     for (const auto& l : *snapshot.connection.logins)
       if (l.sysadmin) {
         std::string key = l.login;
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         c.login_sysadmin[key] = *l.sysadmin;
       }
   if (auto it = c.server.find("server_version"); it != c.server.end() && it->second.RowCount() > 0)
@@ -32,7 +33,8 @@ std::function<bool(const std::string&, const std::string&)> SnapshotLoginCheck(c
   return [logins](const std::string& user, const std::string& password) {
     const std::string digest = serveradmin::Sha256Hex(password);
     auto lower = [](std::string s) {
-      std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+      std::transform(s.begin(), s.end(), s.begin(),
+                     [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
       return s;
     };
     return std::any_of(logins.begin(), logins.end(), [&](const serveradmin::SnapshotLogin& l) {

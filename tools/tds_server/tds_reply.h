@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -85,11 +85,11 @@ struct Reply {
 struct Request {
   enum class Kind { Batch, Rpc };
   Kind kind = Kind::Batch;
-  std::string sql;                  // batch text, or the RPC's statement
-  std::string procedure;            // RPC: "sp_executesql", "sp_prepexec", "sp_execute", ...
+  std::string sql;                                     // batch text, or the RPC's statement
+  std::string procedure;                               // RPC: "sp_executesql", "sp_prepexec", "sp_execute", ...
   std::vector<std::optional<std::string>> parameters;  // RPC statement parameters (@P1..)
-  std::string login;                // the connection's login
-  std::string database;             // the connection's current database
+  std::string login;                                   // the connection's login
+  std::string database;                                // the connection's current database
 };
 
 }  // namespace vantorel::tds

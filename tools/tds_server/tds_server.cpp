@@ -110,8 +110,7 @@ void TdsServer::Start() {
     listen_fd_ = -1;
     throw std::runtime_error("the test server listens on loopback addresses only");
   }
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd_, 64) != 0) {
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 64) != 0) {
     const std::string why = std::strerror(errno);
     ::close(listen_fd_);
     listen_fd_ = -1;
@@ -267,8 +266,7 @@ void TdsServer::Serve(int fd) {
           login_records_.push_back(rec);
         }
         if (!ok) {
-          w.Message(ServerMessage{18456, 1, 14, "Login failed for user '" + user + "'.", true},
-                    kServerName);
+          w.Message(ServerMessage{18456, 1, 14, "Login failed for user '" + user + "'.", true}, kServerName);
           w.Done(0xFD, kDoneError, 0, 0);
           send(w.Data());
           return false;
@@ -330,9 +328,8 @@ void TdsServer::Serve(int fd) {
         if (Reader(payload, at).U8() == 0xFF || Reader(payload, at).U8() == 0x80) break;
         params.push_back(ReadRpcParameter(r));
       }
-      static const std::map<int, std::string> kProcs = {{10, "sp_executesql"}, {11, "sp_prepare"},
-                                                        {12, "sp_execute"},    {13, "sp_prepexec"},
-                                                        {15, "sp_unprepare"}};
+      static const std::map<int, std::string> kProcs = {
+          {10, "sp_executesql"}, {11, "sp_prepare"}, {12, "sp_execute"}, {13, "sp_prepexec"}, {15, "sp_unprepare"}};
       if (proc_id) {
         auto it = kProcs.find(proc_id);
         req.procedure = it != kProcs.end() ? it->second : "procid:" + std::to_string(proc_id);
@@ -379,8 +376,8 @@ void TdsServer::Serve(int fd) {
     if (!known_proc) {
       reply = Reply::Error(2812, "Could not find stored procedure '" + req.procedure + "'.");
     } else if (!faults.fail_text.empty() && req.sql.find(faults.fail_text) != std::string::npos) {
-      reply = Reply::Error(faults.fail_native, "The request failed with error " +
-                                                   std::to_string(faults.fail_native) + ".");
+      reply =
+          Reply::Error(faults.fail_native, "The request failed with error " + std::to_string(faults.fail_native) + ".");
     } else if (!unprepare_only && !prepare_only) {
       try {
         reply = handler_(req);
@@ -410,9 +407,14 @@ void TdsServer::Serve(int fd) {
       while (stream_ok && (data.size() - pos > room || (last && pos < data.size()) || (last && data.empty()))) {
         const size_t n = std::min(room, data.size() - pos);
         const bool final_packet = last && pos + n >= data.size();
-        uint8_t header[8] = {kPacketReply, static_cast<uint8_t>(final_packet ? 0x01 : 0x00),
-                             static_cast<uint8_t>((n + 8) >> 8), static_cast<uint8_t>(n + 8), 0, 0x33,
-                             next_packet_id++, 0};
+        uint8_t header[8] = {kPacketReply,
+                             static_cast<uint8_t>(final_packet ? 0x01 : 0x00),
+                             static_cast<uint8_t>((n + 8) >> 8),
+                             static_cast<uint8_t>(n + 8),
+                             0,
+                             0x33,
+                             next_packet_id++,
+                             0};
         stream_ok = WriteAll(fd, header, 8) && (n == 0 || WriteAll(fd, data.data() + pos, n));
         pos += n;
         if (final_packet) break;
@@ -425,18 +427,18 @@ void TdsServer::Serve(int fd) {
       // MORE unless this is the last token group of a batch (an RPC ends with DONEPROC).
       bool later = is_rpc;
       for (size_t k = i + 1; k < reply.items.size(); ++k)
-        if (std::holds_alternative<ResultSet>(reply.items[k]) ||
-            std::get<ServerMessage>(reply.items[k]).is_error)
+        if (std::holds_alternative<ResultSet>(reply.items[k]) || std::get<ServerMessage>(reply.items[k]).is_error)
           later = true;
       if (const auto* rs = std::get_if<ResultSet>(&reply.items[i])) {
         w.ColMetadata(rs->columns);
         for (size_t r = 0; r < rs->RowCount(); ++r) {
-          if (rs->source) w.RowToken(rs->columns, *rs->source, r, options_.plp_chunk);
-          else w.RowToken(rs->columns, rs->rows[r], options_.plp_chunk);
+          if (rs->source)
+            w.RowToken(rs->columns, *rs->source, r, options_.plp_chunk);
+          else
+            w.RowToken(rs->columns, rs->rows[r], options_.plp_chunk);
           if (!drop && w.Data().size() >= 64 * 1024) stream(false);
         }
-        w.Done(done_token, static_cast<uint16_t>(kDoneCount | (later ? kDoneMore : 0)), 0xC1,
-               rs->RowCount());
+        w.Done(done_token, static_cast<uint16_t>(kDoneCount | (later ? kDoneMore : 0)), 0xC1, rs->RowCount());
       } else {
         const auto& m = std::get<ServerMessage>(reply.items[i]);
         w.Message(m, kServerName);

@@ -27,7 +27,7 @@ using Handler = std::function<Reply(const Request&)>;
 
 struct ServerOptions {
   std::string address = "127.0.0.1";  // loopback only
-  uint16_t port = 0;                   // 0: a free port
+  uint16_t port = 0;                  // 0: a free port
   // Logins the server accepts (login -> password); empty: any login and password.
   std::map<std::string, std::string> logins;
   // When set, decides instead of `logins` (login, password -> accepted).

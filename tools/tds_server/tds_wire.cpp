@@ -107,7 +107,7 @@ void TokenWriter::ColMetadata(const std::vector<Column>& columns) {
   U8(0x81);
   U16(static_cast<uint16_t>(columns.size()));
   for (const Column& c : columns) {
-    U32(0);                          // user type
+    U32(0);                             // user type
     U16(c.nullable ? 0x0001 : 0x0000);  // flags
     switch (c.type) {
       case ColumnType::Int:
@@ -242,12 +242,10 @@ void TokenWriter::Value(const Column& c, const Cell& cell, size_t plp_chunk) {
 
 void TokenWriter::RowToken(const std::vector<Column>& columns, const Row& row, size_t plp_chunk) {
   U8(0xD1);
-  for (size_t i = 0; i < columns.size(); ++i)
-    Value(columns[i], i < row.size() ? row[i] : Cell{}, plp_chunk);
+  for (size_t i = 0; i < columns.size(); ++i) Value(columns[i], i < row.size() ? row[i] : Cell{}, plp_chunk);
 }
 
-void TokenWriter::RowToken(const std::vector<Column>& columns, const RowSource& source, size_t row,
-                           size_t plp_chunk) {
+void TokenWriter::RowToken(const std::vector<Column>& columns, const RowSource& source, size_t row, size_t plp_chunk) {
   U8(0xD1);
   for (size_t i = 0; i < columns.size(); ++i) {
     const Column& c = columns[i];
@@ -279,8 +277,7 @@ void TokenWriter::ReturnValueInt(uint16_t ordinal, std::string_view name, int32_
   U32(static_cast<uint32_t>(value));
 }
 
-std::vector<std::vector<uint8_t>> Packetize(uint8_t type, const std::vector<uint8_t>& payload,
-                                            size_t packet_size) {
+std::vector<std::vector<uint8_t>> Packetize(uint8_t type, const std::vector<uint8_t>& payload, size_t packet_size) {
   std::vector<std::vector<uint8_t>> packets;
   const size_t room = std::max<size_t>(packet_size, 512) - 8;
   size_t pos = 0;
@@ -336,8 +333,7 @@ std::string Reader::Ucs2(size_t chars) {
   const std::string raw = Bytes(chars * 2);
   std::u16string w(chars, u'\0');
   for (size_t i = 0; i < chars; ++i)
-    w[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
-                                 (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+    w[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
   return Utf16ToUtf8(w);
 }
 
@@ -346,8 +342,7 @@ namespace {
 std::string Utf16BytesToUtf8(const std::string& raw) {
   std::u16string w(raw.size() / 2, u'\0');
   for (size_t i = 0; i < w.size(); ++i)
-    w[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
-                                 (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+    w[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
   return Utf16ToUtf8(w);
 }
 
@@ -392,7 +387,7 @@ RpcParameter ReadRpcParameter(Reader& r) {
     case 0x32:  // bit
       p.value = r.U8() ? "1" : "0";
       return p;
-    case 0x26:  // intn
+    case 0x26:    // intn
     case 0x68: {  // bitn
       r.U8();
       const uint8_t n = r.U8();

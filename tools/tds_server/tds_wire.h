@@ -42,10 +42,10 @@ class TokenWriter {
   void U32(uint32_t v);
   void U64(uint64_t v);
   void Bytes(std::string_view b) { out_.insert(out_.end(), b.begin(), b.end()); }
-  void Ucs2(std::string_view utf8);           // UTF-16LE without a length
-  void BVarChar(std::string_view utf8);       // u8 character count + UTF-16LE
-  void UsVarChar(std::string_view utf8);      // u16 character count + UTF-16LE
-  void Collation();                           // SQL_Latin1_General_CP1_CI_AS
+  void Ucs2(std::string_view utf8);       // UTF-16LE without a length
+  void BVarChar(std::string_view utf8);   // u8 character count + UTF-16LE
+  void UsVarChar(std::string_view utf8);  // u16 character count + UTF-16LE
+  void Collation();                       // SQL_Latin1_General_CP1_CI_AS
 
   void EnvChange(uint8_t type, std::string_view new_value, std::string_view old_value);
   void EnvChangeCollation();
@@ -69,8 +69,7 @@ class TokenWriter {
 };
 
 // Splits a message into reply packets of at most `packet_size` bytes.
-std::vector<std::vector<uint8_t>> Packetize(uint8_t type, const std::vector<uint8_t>& payload,
-                                            size_t packet_size);
+std::vector<std::vector<uint8_t>> Packetize(uint8_t type, const std::vector<uint8_t>& payload, size_t packet_size);
 
 class Reader {
  public:

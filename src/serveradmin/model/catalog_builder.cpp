@@ -46,8 +46,7 @@ class Rows {
         ok = IsIntegerType(t);
         break;
       case Want::kText:
-        ok = t == ColumnType::kNvarchar || t == ColumnType::kNvarcharMax ||
-             t == ColumnType::kDatetime;
+        ok = t == ColumnType::kNvarchar || t == ColumnType::kNvarcharMax || t == ColumnType::kDatetime;
         break;
       case Want::kBytes:
         ok = t == ColumnType::kVarbinaryMax;
@@ -71,8 +70,7 @@ class Rows {
   int32_t I(size_t r, int c) const {
     if (c < 0) return 0;
     int64_t v = rs_->Int(r, static_cast<size_t>(c));
-    if (v < INT32_MIN || v > INT32_MAX)
-      Fail(fmt::format("{}: value {} out of range in row {}", tag_, v, r + 1));
+    if (v < INT32_MIN || v > INT32_MAX) Fail(fmt::format("{}: value {} out of range in row {}", tag_, v, r + 1));
     return static_cast<int32_t>(v);
   }
   bool B(size_t r, int c) const { return c >= 0 && rs_->Int(r, static_cast<size_t>(c)) != 0; }
@@ -119,8 +117,7 @@ Rows Need(const TaggedResults& results, const char* tag, const char* scope) {
 
 // The sys.objects columns every schema object has.
 struct ObjectCols {
-  int object_id, schema_id, name, type, principal_id, parent_object_id, is_ms_shipped,
-      create_date, modify_date;
+  int object_id, schema_id, name, type, principal_id, parent_object_id, is_ms_shipped, create_date, modify_date;
   explicit ObjectCols(const Rows& r)
       : object_id(r.IntCol("object_id")),
         schema_id(r.IntCol("schema_id")),
@@ -147,10 +144,9 @@ struct ObjectCols {
 };
 
 void ReadPermissions(const Rows& r, std::vector<Permission>& out) {
-  const int cls = r.IntCol("class"), class_desc = r.TextCol("class_desc"),
-            major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
-            grantee = r.IntCol("grantee_principal_id"), grantor = r.IntCol("grantor_principal_id"),
-            type = r.TextCol("type"), name = r.TextCol("permission_name"),
+  const int cls = r.IntCol("class"), class_desc = r.TextCol("class_desc"), major = r.IntCol("major_id"),
+            minor = r.IntCol("minor_id"), grantee = r.IntCol("grantee_principal_id"),
+            grantor = r.IntCol("grantor_principal_id"), type = r.TextCol("type"), name = r.TextCol("permission_name"),
             state = r.TextCol("state");
   out.reserve(r.size());
   for (size_t i = 0; i < r.size(); ++i) {
@@ -187,8 +183,7 @@ int MajorFromVersionText(std::string_view v) {
 // Lookup of server logins (not roles) by SID, made once for a build.
 struct SidHash {
   size_t operator()(const Bytes& b) const {
-    return std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
   }
 };
 using LoginsBySid = std::unordered_map<Bytes, const ServerPrincipal*, SidHash>;
@@ -230,15 +225,13 @@ void ReadServerInfo(const TaggedResults& results, Server& s) {
 
 void ReadDatabases(const TaggedResults& results, Server& s) {
   Rows r = Need(results, "databases", "server");
-  const int id = r.IntCol("database_id"), name = r.TextCol("name"),
-            collation = r.TextCol("collation_name"), compat = r.IntCol("compatibility_level"),
-            create = r.TextCol("create_date"), source = r.IntCol("source_database_id"),
-            state = r.TextCol("state_desc"), access = r.TextCol("user_access_desc"),
-            recovery = r.TextCol("recovery_model_desc"),
+  const int id = r.IntCol("database_id"), name = r.TextCol("name"), collation = r.TextCol("collation_name"),
+            compat = r.IntCol("compatibility_level"), create = r.TextCol("create_date"),
+            source = r.IntCol("source_database_id"), state = r.TextCol("state_desc"),
+            access = r.TextCol("user_access_desc"), recovery = r.TextCol("recovery_model_desc"),
             page_verify = r.TextCol("page_verify_option_desc"), ro = r.IntCol("is_read_only"),
             dbaccess = r.IntCol("has_dbaccess"), snap = r.IntCol("snapshot_isolation_state"),
-            rcsi = r.IntCol("is_read_committed_snapshot_on"),
-            containment = r.IntCol("containment"),
+            rcsi = r.IntCol("is_read_committed_snapshot_on"), containment = r.IntCol("containment"),
             target_recovery = r.IntCol("target_recovery_time_in_seconds"),
             durability = r.TextCol("delayed_durability_desc"), owner = r.BytesCol("owner_sid"),
             encrypted = r.OptionalCol("is_encrypted", Want::kInt),
@@ -306,8 +299,7 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
   if (results.count("change_tracking_databases") || !IsLateTag("change_tracking_databases")) {
     Rows ct = Need(results, "change_tracking_databases", "server");
     const int db = ct.IntCol("database_id"), cleanup = ct.IntCol("is_auto_cleanup_on"),
-              period = ct.IntCol("retention_period"),
-              units = ct.TextCol("retention_period_units_desc");
+              period = ct.IntCol("retention_period"), units = ct.TextCol("retention_period_units_desc");
     for (size_t i = 0; i < ct.size(); ++i) {
       auto it = s.databases.find(ct.I(i, db));
       if (it == s.databases.end()) continue;
@@ -321,11 +313,10 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
 
   Rows f = Need(results, "database_files", "server");
   const int fdb = f.IntCol("database_id"), fid = f.IntCol("file_id"), ftype = f.IntCol("type"),
-            ftype_desc = f.TextCol("type_desc"), fspace = f.IntCol("data_space_id"),
-            fname = f.TextCol("name"), fphys = f.TextCol("physical_name"),
-            fstate = f.TextCol("state_desc"), fsize = f.IntCol("size"),
-            fmax = f.IntCol("max_size"), fgrowth = f.IntCol("growth"),
-            fpct = f.IntCol("is_percent_growth"), fro = f.IntCol("is_read_only");
+            ftype_desc = f.TextCol("type_desc"), fspace = f.IntCol("data_space_id"), fname = f.TextCol("name"),
+            fphys = f.TextCol("physical_name"), fstate = f.TextCol("state_desc"), fsize = f.IntCol("size"),
+            fmax = f.IntCol("max_size"), fgrowth = f.IntCol("growth"), fpct = f.IntCol("is_percent_growth"),
+            fro = f.IntCol("is_read_only");
   for (size_t i = 0; i < f.size(); ++i) {
     auto it = s.databases.find(f.I(i, fdb));
     if (it == s.databases.end()) continue;  // a database made between the two reads
@@ -351,13 +342,12 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
 
 void ReadServerPrincipals(const TaggedResults& results, Server& s) {
   Rows r = Need(results, "server_principals", "server");
-  const int id = r.IntCol("principal_id"), name = r.TextCol("name"), sid = r.BytesCol("sid"),
-            type = r.TextCol("type"), type_desc = r.TextCol("type_desc"),
-            disabled = r.IntCol("is_disabled"), db = r.TextCol("default_database_name"),
-            lang = r.TextCol("default_language_name"), fixed = r.IntCol("is_fixed_role"),
-            owner = r.IntCol("owning_principal_id"), create = r.TextCol("create_date"),
-            hash = r.BytesCol("password_hash"), policy = r.IntCol("is_policy_checked"),
-            expiration = r.IntCol("is_expiration_checked"),
+  const int id = r.IntCol("principal_id"), name = r.TextCol("name"), sid = r.BytesCol("sid"), type = r.TextCol("type"),
+            type_desc = r.TextCol("type_desc"), disabled = r.IntCol("is_disabled"),
+            db = r.TextCol("default_database_name"), lang = r.TextCol("default_language_name"),
+            fixed = r.IntCol("is_fixed_role"), owner = r.IntCol("owning_principal_id"),
+            create = r.TextCol("create_date"), hash = r.BytesCol("password_hash"),
+            policy = r.IntCol("is_policy_checked"), expiration = r.IntCol("is_expiration_checked"),
             certificate = r.OptionalCol("certificate_name", Want::kText),
             asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText),
             credential = r.OptionalCol("credential_name", Want::kText);
@@ -407,8 +397,8 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
   Agent& agent = s.agent;
   {
     Rows r = Need(results, "agent_categories", "msdb");
-    const int id = r.IntCol("category_id"), cls = r.IntCol("category_class"),
-              type = r.IntCol("category_type"), name = r.TextCol("name");
+    const int id = r.IntCol("category_id"), cls = r.IntCol("category_class"), type = r.IntCol("category_type"),
+              name = r.TextCol("name");
     for (size_t i = 0; i < r.size(); ++i) {
       AgentCategory c;
       c.category_id = r.I(i, id);
@@ -425,8 +415,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
               netsend = r.TextCol("netsend_address"), wds = r.IntCol("weekday_pager_start_time"),
               wde = r.IntCol("weekday_pager_end_time"), sas = r.IntCol("saturday_pager_start_time"),
               sae = r.IntCol("saturday_pager_end_time"), sus = r.IntCol("sunday_pager_start_time"),
-              sue = r.IntCol("sunday_pager_end_time"), days = r.IntCol("pager_days"),
-              cat = r.IntCol("category_id");
+              sue = r.IntCol("sunday_pager_end_time"), days = r.IntCol("pager_days"), cat = r.IntCol("category_id");
     for (size_t i = 0; i < r.size(); ++i) {
       AgentOperator o;
       o.id = r.I(i, id);
@@ -449,9 +438,8 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
   {
     Rows r = Need(results, "agent_alerts", "msdb");
     const int id = r.IntCol("id"), name = r.TextCol("name"), source = r.TextCol("event_source"),
-              msg = r.IntCol("message_id"), sev = r.IntCol("severity"),
-              enabled = r.IntCol("enabled"), delay = r.IntCol("delay_between_responses"),
-              note = r.TextCol("notification_message"),
+              msg = r.IntCol("message_id"), sev = r.IntCol("severity"), enabled = r.IntCol("enabled"),
+              delay = r.IntCol("delay_between_responses"), note = r.TextCol("notification_message"),
               incl = r.IntCol("include_event_description"), db = r.TextCol("database_name"),
               kw = r.TextCol("event_description_keyword"), job = r.TextCol("job_id"),
               perf = r.TextCol("performance_condition"), cat = r.IntCol("category_id"),
@@ -480,22 +468,19 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
   }
   {
     Rows r = Need(results, "agent_notifications", "msdb");
-    const int alert = r.IntCol("alert_id"), op = r.IntCol("operator_id"),
-              method = r.IntCol("notification_method");
-    for (size_t i = 0; i < r.size(); ++i)
-      agent.notifications.push_back({r.I(i, alert), r.I(i, op), r.I(i, method)});
+    const int alert = r.IntCol("alert_id"), op = r.IntCol("operator_id"), method = r.IntCol("notification_method");
+    for (size_t i = 0; i < r.size(); ++i) agent.notifications.push_back({r.I(i, alert), r.I(i, op), r.I(i, method)});
   }
   {
     Rows r = Need(results, "agent_jobs", "msdb");
     const int id = r.TextCol("job_id"), name = r.TextCol("name"), enabled = r.IntCol("enabled"),
-              desc = r.TextCol("description"), start = r.IntCol("start_step_id"),
-              cat = r.IntCol("category_id"), owner_sid = r.BytesCol("owner_sid"),
-              owner_name = r.TextCol("owner_login_name"), del = r.IntCol("delete_level"),
-              nle = r.IntCol("notify_level_eventlog"), nlm = r.IntCol("notify_level_email"),
-              nln = r.IntCol("notify_level_netsend"), nlp = r.IntCol("notify_level_page"),
-              neo = r.IntCol("notify_email_operator_id"),
-              nno = r.IntCol("notify_netsend_operator_id"),
-              npo = r.IntCol("notify_page_operator_id"), created = r.TextCol("date_created");
+              desc = r.TextCol("description"), start = r.IntCol("start_step_id"), cat = r.IntCol("category_id"),
+              owner_sid = r.BytesCol("owner_sid"), owner_name = r.TextCol("owner_login_name"),
+              del = r.IntCol("delete_level"), nle = r.IntCol("notify_level_eventlog"),
+              nlm = r.IntCol("notify_level_email"), nln = r.IntCol("notify_level_netsend"),
+              nlp = r.IntCol("notify_level_page"), neo = r.IntCol("notify_email_operator_id"),
+              nno = r.IntCol("notify_netsend_operator_id"), npo = r.IntCol("notify_page_operator_id"),
+              created = r.TextCol("date_created");
     for (size_t i = 0; i < r.size(); ++i) {
       AgentJob j;
       j.job_id = r.S(i, id);
@@ -507,8 +492,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       j.owner_sid = r.OBy(i, owner_sid);
       j.owner_login_name = r.OS(i, owner_name);
       if (!j.owner_login_name)
-        if (const ServerPrincipal* login = LoginOf(logins, j.owner_sid))
-          j.owner_login_name = login->name;
+        if (const ServerPrincipal* login = LoginOf(logins, j.owner_sid)) j.owner_login_name = login->name;
       j.delete_level = r.I(i, del);
       j.notify_level_eventlog = r.I(i, nle);
       j.notify_level_email = r.I(i, nlm);
@@ -530,15 +514,13 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
   {
     Rows r = Need(results, "agent_job_steps", "msdb");
     const int job = r.TextCol("job_id"), id = r.IntCol("step_id"), name = r.TextCol("step_name"),
-              subsystem = r.TextCol("subsystem"), command = r.TextCol("command"),
-              flags = r.IntCol("flags"), params = r.TextCol("additional_parameters"),
-              code = r.IntCol("cmdexec_success_code"), osa = r.IntCol("on_success_action"),
-              oss = r.IntCol("on_success_step_id"), ofa = r.IntCol("on_fail_action"),
-              ofs = r.IntCol("on_fail_step_id"), server = r.TextCol("server"),
+              subsystem = r.TextCol("subsystem"), command = r.TextCol("command"), flags = r.IntCol("flags"),
+              params = r.TextCol("additional_parameters"), code = r.IntCol("cmdexec_success_code"),
+              osa = r.IntCol("on_success_action"), oss = r.IntCol("on_success_step_id"),
+              ofa = r.IntCol("on_fail_action"), ofs = r.IntCol("on_fail_step_id"), server = r.TextCol("server"),
               db = r.TextCol("database_name"), user = r.TextCol("database_user_name"),
               retries = r.IntCol("retry_attempts"), interval = r.IntCol("retry_interval"),
-              prio = r.IntCol("os_run_priority"), out = r.TextCol("output_file_name"),
-              proxy = r.IntCol("proxy_id");
+              prio = r.IntCol("os_run_priority"), out = r.TextCol("output_file_name"), proxy = r.IntCol("proxy_id");
     for (size_t i = 0; i < r.size(); ++i) {
       AgentJob* j = job_of(r, i, job);
       if (!j) continue;
@@ -570,14 +552,12 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
   }
   {
     Rows r = Need(results, "agent_schedules", "msdb");
-    const int id = r.IntCol("schedule_id"), uid = r.TextCol("schedule_uid"),
-              name = r.TextCol("name"), enabled = r.IntCol("enabled"),
-              owner = r.BytesCol("owner_sid"), ft = r.IntCol("freq_type"),
+    const int id = r.IntCol("schedule_id"), uid = r.TextCol("schedule_uid"), name = r.TextCol("name"),
+              enabled = r.IntCol("enabled"), owner = r.BytesCol("owner_sid"), ft = r.IntCol("freq_type"),
               fi = r.IntCol("freq_interval"), fst = r.IntCol("freq_subday_type"),
               fsi = r.IntCol("freq_subday_interval"), fri = r.IntCol("freq_relative_interval"),
               frf = r.IntCol("freq_recurrence_factor"), asd = r.IntCol("active_start_date"),
-              aed = r.IntCol("active_end_date"), ast = r.IntCol("active_start_time"),
-              aet = r.IntCol("active_end_time");
+              aed = r.IntCol("active_end_date"), ast = r.IntCol("active_start_time"), aet = r.IntCol("active_end_time");
     for (size_t i = 0; i < r.size(); ++i) {
       AgentSchedule sc;
       sc.schedule_id = r.I(i, id);
@@ -629,9 +609,8 @@ void ReadDtsPackages(const TaggedResults& results, Server& s) {
   if (!s.has_dts_packages_table) return;
   Rows r = Need(results, "dts_packages", "msdb");
   const int name = r.TextCol("name"), id = r.TextCol("id"), version = r.TextCol("versionid"),
-            desc = r.TextCol("description"), cat = r.TextCol("categoryid"),
-            created = r.TextCol("createdate"), owner = r.TextCol("owner"),
-            owner_sid = r.BytesCol("owner_sid"), type = r.IntCol("packagetype");
+            desc = r.TextCol("description"), cat = r.TextCol("categoryid"), created = r.TextCol("createdate"),
+            owner = r.TextCol("owner"), owner_sid = r.BytesCol("owner_sid"), type = r.IntCol("packagetype");
   for (size_t i = 0; i < r.size(); ++i) {
     DtsPackageVersion p;
     p.name = r.S(i, name);
@@ -653,8 +632,7 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "data_spaces", "database");
     const int id = r.IntCol("data_space_id"), name = r.TextCol("name"), type = r.TextCol("type"),
-              def = r.IntCol("is_default"), ro = r.IntCol("is_read_only"),
-              fn = r.IntCol("function_id");
+              def = r.IntCol("is_default"), ro = r.IntCol("is_read_only"), fn = r.IntCol("function_id");
     for (size_t i = 0; i < r.size(); ++i) {
       DataSpace d;
       d.data_space_id = r.I(i, id);
@@ -671,8 +649,7 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
     const int scheme = r.IntCol("partition_scheme_id"), dest = r.IntCol("destination_id"),
               space = r.IntCol("data_space_id");
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> by_scheme;
-    for (size_t i = 0; i < r.size(); ++i)
-      by_scheme[r.I(i, scheme)].emplace_back(r.I(i, dest), r.I(i, space));
+    for (size_t i = 0; i < r.size(); ++i) by_scheme[r.I(i, scheme)].emplace_back(r.I(i, dest), r.I(i, space));
     for (auto& [scheme_id, list] : by_scheme) {
       auto it = db.data_spaces.find(scheme_id);
       if (it == db.data_spaces.end()) continue;
@@ -682,10 +659,9 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "partition_functions", "database");
-    const int id = r.IntCol("function_id"), name = r.TextCol("name"),
-              right = r.IntCol("boundary_value_on_right"), tn = r.TextCol("parameter_type_name"),
-              ml = r.IntCol("parameter_max_length"), pr = r.IntCol("parameter_precision"),
-              sc = r.IntCol("parameter_scale");
+    const int id = r.IntCol("function_id"), name = r.TextCol("name"), right = r.IntCol("boundary_value_on_right"),
+              tn = r.TextCol("parameter_type_name"), ml = r.IntCol("parameter_max_length"),
+              pr = r.IntCol("parameter_precision"), sc = r.IntCol("parameter_scale");
     for (size_t i = 0; i < r.size(); ++i) {
       PartitionFunction f;
       f.function_id = r.I(i, id);
@@ -697,8 +673,8 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "partition_range_values", "database");
-    const int fn = r.IntCol("function_id"), bid = r.IntCol("boundary_id"),
-              base = r.TextCol("base_type"), value = r.TextCol("value");
+    const int fn = r.IntCol("function_id"), bid = r.IntCol("boundary_id"), base = r.TextCol("base_type"),
+              value = r.TextCol("value");
     std::map<int32_t, std::vector<std::pair<int32_t, std::string>>> by_fn;
     for (size_t i = 0; i < r.size(); ++i)
       by_fn[r.I(i, fn)].emplace_back(r.I(i, bid), BoundaryLiteral(r.SV(i, base), r.OS(i, value)));
@@ -711,8 +687,7 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
   }
 }
 
-void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
-                    DatabaseContents& db) {
+void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins, DatabaseContents& db) {
   {
     Rows r = Need(results, "schemas", "database");
     const int id = r.IntCol("schema_id"), name = r.TextCol("name"), owner = r.IntCol("principal_id");
@@ -727,10 +702,9 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
   {
     Rows r = Need(results, "database_principals", "database");
     const int id = r.IntCol("principal_id"), name = r.TextCol("name"), type = r.TextCol("type"),
-              type_desc = r.TextCol("type_desc"), schema = r.TextCol("default_schema_name"),
-              sid = r.BytesCol("sid"), owner = r.IntCol("owning_principal_id"),
-              fixed = r.IntCol("is_fixed_role"), auth = r.IntCol("authentication_type"),
-              create = r.TextCol("create_date"),
+              type_desc = r.TextCol("type_desc"), schema = r.TextCol("default_schema_name"), sid = r.BytesCol("sid"),
+              owner = r.IntCol("owning_principal_id"), fixed = r.IntCol("is_fixed_role"),
+              auth = r.IntCol("authentication_type"), create = r.TextCol("create_date"),
               certificate = r.OptionalCol("certificate_name", Want::kText),
               asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
@@ -759,16 +733,14 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins,
 void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "types", "database");
-    const int id = r.IntCol("user_type_id"), schema = r.IntCol("schema_id"),
-              name = r.TextCol("name"), sys = r.IntCol("system_type_id"),
-              base = r.TextCol("base_type_name"), ml = r.IntCol("max_length"),
-              pr = r.IntCol("precision"), sc = r.IntCol("scale"),
-              coll = r.TextCol("collation_name"), nullable = r.IntCol("is_nullable"),
-              table = r.IntCol("is_table_type"), assembly = r.IntCol("is_assembly_type"),
-              rule = r.IntCol("rule_object_id"), def = r.IntCol("default_object_id"),
-              owner = r.IntCol("principal_id"), tt = r.IntCol("type_table_object_id"),
-              mem = r.IntCol("is_memory_optimized"), asm_name = r.TextCol("assembly_name"),
-              asm_class = r.TextCol("assembly_class");
+    const int id = r.IntCol("user_type_id"), schema = r.IntCol("schema_id"), name = r.TextCol("name"),
+              sys = r.IntCol("system_type_id"), base = r.TextCol("base_type_name"), ml = r.IntCol("max_length"),
+              pr = r.IntCol("precision"), sc = r.IntCol("scale"), coll = r.TextCol("collation_name"),
+              nullable = r.IntCol("is_nullable"), table = r.IntCol("is_table_type"),
+              assembly = r.IntCol("is_assembly_type"), rule = r.IntCol("rule_object_id"),
+              def = r.IntCol("default_object_id"), owner = r.IntCol("principal_id"),
+              tt = r.IntCol("type_table_object_id"), mem = r.IntCol("is_memory_optimized"),
+              asm_name = r.TextCol("assembly_name"), asm_class = r.TextCol("assembly_class");
     for (size_t i = 0; i < r.size(); ++i) {
       UserType t;
       t.user_type_id = r.I(i, id);
@@ -804,8 +776,7 @@ void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "xml_schema_collections", "database");
-    const int id = r.IntCol("xml_collection_id"), schema = r.IntCol("schema_id"),
-              name = r.TextCol("name"),
+    const int id = r.IntCol("xml_collection_id"), schema = r.IntCol("schema_id"), name = r.TextCol("name"),
               text = r.OptionalCol("xml_schema_namespace", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
       XmlSchemaCollection x;
@@ -821,8 +792,7 @@ void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
 void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
   Rows r = Need(results, "objects", "database");
   ObjectCols oc(r);
-  const int check = r.IntCol("has_check_option"),
-            startup = r.OptionalCol("is_startup", Want::kInt);
+  const int check = r.IntCol("has_check_option"), startup = r.OptionalCol("is_startup", Want::kInt);
   for (size_t i = 0; i < r.size(); ++i) {
     SchemaObject o = oc.Read(r, i);
     const std::string& t = o.type;
@@ -927,16 +897,13 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
               space = r.IntCol("data_space_id"), lob = r.IntCol("lob_data_space_id"),
               fs = r.IntCol("filestream_data_space_id"), temporal = r.IntCol("temporal_type"),
               history = r.IntCol("history_table_id"), mem = r.IntCol("is_memory_optimized"),
-              repl = r.IntCol("is_replicated"),
-              text_in_row = r.OptionalCol("text_in_row_limit", Want::kInt),
+              repl = r.IntCol("is_replicated"), text_in_row = r.OptionalCol("text_in_row_limit", Want::kInt),
               lvt = r.OptionalCol("large_value_types_out_of_row", Want::kInt),
               tracked = r.OptionalCol("is_change_tracked", Want::kInt),
               track_columns = r.OptionalCol("is_track_columns_updated_on", Want::kInt),
               filetable = r.OptionalCol("is_filetable", Want::kInt),
-              external = r.OptionalCol("is_external", Want::kInt),
-              node = r.OptionalCol("is_node", Want::kInt),
-              edge = r.OptionalCol("is_edge", Want::kInt),
-              ledger = r.OptionalCol("ledger_type", Want::kInt);
+              external = r.OptionalCol("is_external", Want::kInt), node = r.OptionalCol("is_node", Want::kInt),
+              edge = r.OptionalCol("is_edge", Want::kInt), ledger = r.OptionalCol("ledger_type", Want::kInt);
     for (size_t i = 0; i < r.size(); ++i) {
       Table t;
       t.object = oc.Read(r, i);
@@ -968,19 +935,16 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "columns", "database");
     const int obj = r.IntCol("object_id"), id = r.IntCol("column_id"), name = r.TextCol("name"),
-              sys = r.IntCol("system_type_id"), user = r.IntCol("user_type_id"),
-              tn = r.TextCol("type_name"), ts = r.TextCol("type_schema_name"),
-              udt = r.IntCol("is_user_defined_type"), stn = r.TextCol("system_type_name"),
-              ml = r.IntCol("max_length"), pr = r.IntCol("precision"), sc = r.IntCol("scale"),
-              coll = r.TextCol("collation_name"), nullable = r.IntCol("is_nullable"),
-              padded = r.IntCol("is_ansi_padded"), guid = r.IntCol("is_rowguidcol"),
-              ident = r.IntCol("is_identity"), comp = r.IntCol("is_computed"),
-              fstream = r.IntCol("is_filestream"), sparse = r.IntCol("is_sparse"),
+              sys = r.IntCol("system_type_id"), user = r.IntCol("user_type_id"), tn = r.TextCol("type_name"),
+              ts = r.TextCol("type_schema_name"), udt = r.IntCol("is_user_defined_type"),
+              stn = r.TextCol("system_type_name"), ml = r.IntCol("max_length"), pr = r.IntCol("precision"),
+              sc = r.IntCol("scale"), coll = r.TextCol("collation_name"), nullable = r.IntCol("is_nullable"),
+              padded = r.IntCol("is_ansi_padded"), guid = r.IntCol("is_rowguidcol"), ident = r.IntCol("is_identity"),
+              comp = r.IntCol("is_computed"), fstream = r.IntCol("is_filestream"), sparse = r.IntCol("is_sparse"),
               colset = r.IntCol("is_column_set"), xml = r.IntCol("xml_collection_id"),
               xmldoc = r.IntCol("is_xml_document"), def = r.IntCol("default_object_id"),
               rule = r.IntCol("rule_object_id"), seed = r.TextCol("identity_seed"),
-              incr = r.TextCol("identity_increment"),
-              nfr = r.IntCol("identity_not_for_replication"),
+              incr = r.TextCol("identity_increment"), nfr = r.IntCol("identity_not_for_replication"),
               cdef = r.TextCol("computed_definition"), pers = r.IntCol("computed_is_persisted");
     for (size_t i = 0; i < r.size(); ++i) {
       std::vector<Column>* list = column_owners.Find(r.I(i, obj));
@@ -1019,19 +983,14 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "indexes", "database");
-    const int obj = r.IntCol("object_id"), id = r.IntCol("index_id"), name = r.TextCol("name"),
-              type = r.IntCol("type"), type_desc = r.TextCol("type_desc"),
-              uniq = r.IntCol("is_unique"), pk = r.IntCol("is_primary_key"),
-              uq = r.IntCol("is_unique_constraint"), space = r.IntCol("data_space_id"),
-              ff = r.IntCol("fill_factor"), pad = r.IntCol("is_padded"),
-              dup = r.IntCol("ignore_dup_key"), rowl = r.IntCol("allow_row_locks"),
-              pagel = r.IntCol("allow_page_locks"), dis = r.IntCol("is_disabled"),
-              hyp = r.IntCol("is_hypothetical"), hf = r.IntCol("has_filter"),
-              filter = r.TextCol("filter_definition"), norec = r.IntCol("no_recompute"),
-              comp = r.TextCol("data_compression_desc"),
-              kc_id = r.IntCol("key_constraint_object_id"),
-              kc_name = r.TextCol("key_constraint_name"),
-              kc_sys = r.IntCol("key_constraint_is_system_named");
+    const int obj = r.IntCol("object_id"), id = r.IntCol("index_id"), name = r.TextCol("name"), type = r.IntCol("type"),
+              type_desc = r.TextCol("type_desc"), uniq = r.IntCol("is_unique"), pk = r.IntCol("is_primary_key"),
+              uq = r.IntCol("is_unique_constraint"), space = r.IntCol("data_space_id"), ff = r.IntCol("fill_factor"),
+              pad = r.IntCol("is_padded"), dup = r.IntCol("ignore_dup_key"), rowl = r.IntCol("allow_row_locks"),
+              pagel = r.IntCol("allow_page_locks"), dis = r.IntCol("is_disabled"), hyp = r.IntCol("is_hypothetical"),
+              hf = r.IntCol("has_filter"), filter = r.TextCol("filter_definition"), norec = r.IntCol("no_recompute"),
+              comp = r.TextCol("data_compression_desc"), kc_id = r.IntCol("key_constraint_object_id"),
+              kc_name = r.TextCol("key_constraint_name"), kc_sys = r.IntCol("key_constraint_is_system_named");
     for (size_t i = 0; i < r.size(); ++i) {
       std::vector<Index>* list = index_owners.Find(r.I(i, obj));
       if (!list) continue;
@@ -1062,22 +1021,19 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   auto sort_columns = [](std::vector<Column>& list) {
     auto by_column = [](const Column& a, const Column& b) { return a.column_id < b.column_id; };
-    if (!std::is_sorted(list.begin(), list.end(), by_column))
-      std::stable_sort(list.begin(), list.end(), by_column);
+    if (!std::is_sorted(list.begin(), list.end(), by_column)) std::stable_sort(list.begin(), list.end(), by_column);
   };
   for (auto* map : {&db.tables, &db.table_type_bodies})
     for (auto& [id, t] : *map) sort_columns(t.columns);
   for (auto& [id, v] : db.views) sort_columns(v.columns);
   ForEachIndexList(db, [](std::vector<Index>& list) {
     auto by_index = [](const Index& a, const Index& b) { return a.index_id < b.index_id; };
-    if (!std::is_sorted(list.begin(), list.end(), by_index))
-      std::stable_sort(list.begin(), list.end(), by_index);
+    if (!std::is_sorted(list.begin(), list.end(), by_index)) std::stable_sort(list.begin(), list.end(), by_index);
   });
   {
     Rows r = Need(results, "index_columns", "database");
-    const int obj = r.IntCol("object_id"), ix = r.IntCol("index_id"),
-              icid = r.IntCol("index_column_id"), col = r.IntCol("column_id"),
-              key = r.IntCol("key_ordinal"), part = r.IntCol("partition_ordinal"),
+    const int obj = r.IntCol("object_id"), ix = r.IntCol("index_id"), icid = r.IntCol("index_column_id"),
+              col = r.IntCol("column_id"), key = r.IntCol("key_ordinal"), part = r.IntCol("partition_ordinal"),
               desc = r.IntCol("is_descending_key"), incl = r.IntCol("is_included_column");
     for (size_t i = 0; i < r.size(); ++i) {
       std::vector<Index>* list = index_owners.Find(r.I(i, obj));
@@ -1112,8 +1068,8 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   if (results.count("stats") || !IsLateTag("stats")) {
     Rows r = Need(results, "stats", "database");
     const int obj = r.IntCol("object_id"), id = r.IntCol("stats_id"), name = r.TextCol("name"),
-              norec = r.IntCol("no_recompute"), hf = r.IntCol("has_filter"),
-              filter = r.TextCol("filter_definition"), incr = r.IntCol("is_incremental");
+              norec = r.IntCol("no_recompute"), hf = r.IntCol("has_filter"), filter = r.TextCol("filter_definition"),
+              incr = r.IntCol("is_incremental");
     for (size_t i = 0; i < r.size(); ++i) {
       auto t = db.tables.find(r.I(i, obj));
       if (t == db.tables.end()) continue;
@@ -1131,11 +1087,10 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   if (results.count("stats_columns") || !IsLateTag("stats_columns")) {
     Rows r = Need(results, "stats_columns", "database");
-    const int obj = r.IntCol("object_id"), id = r.IntCol("stats_id"),
-              scid = r.IntCol("stats_column_id"), col = r.IntCol("column_id");
+    const int obj = r.IntCol("object_id"), id = r.IntCol("stats_id"), scid = r.IntCol("stats_column_id"),
+              col = r.IntCol("column_id");
     std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<int32_t, int32_t>>> by_stat;
-    for (size_t i = 0; i < r.size(); ++i)
-      by_stat[{r.I(i, obj), r.I(i, id)}].emplace_back(r.I(i, scid), r.I(i, col));
+    for (size_t i = 0; i < r.size(); ++i) by_stat[{r.I(i, obj), r.I(i, id)}].emplace_back(r.I(i, scid), r.I(i, col));
     for (auto& [key, list] : by_stat) {
       auto t = db.tables.find(key.first);
       if (t == db.tables.end()) continue;
@@ -1149,9 +1104,8 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "check_constraints", "database");
-    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"),
-              name = r.TextCol("name"), col = r.IntCol("parent_column_id"),
-              def = r.TextCol("definition"), dis = r.IntCol("is_disabled"),
+    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"), name = r.TextCol("name"),
+              col = r.IntCol("parent_column_id"), def = r.TextCol("definition"), dis = r.IntCol("is_disabled"),
               nt = r.IntCol("is_not_trusted"), nfr = r.IntCol("is_not_for_replication"),
               sys = r.IntCol("is_system_named");
     for (size_t i = 0; i < r.size(); ++i) {
@@ -1170,9 +1124,8 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "default_constraints", "database");
-    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"),
-              name = r.TextCol("name"), col = r.IntCol("parent_column_id"),
-              def = r.TextCol("definition"), sys = r.IntCol("is_system_named");
+    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"), name = r.TextCol("name"),
+              col = r.IntCol("parent_column_id"), def = r.TextCol("definition"), sys = r.IntCol("is_system_named");
     for (size_t i = 0; i < r.size(); ++i) {
       Table* t = tables.Find(r.I(i, parent));
       if (!t) continue;
@@ -1186,11 +1139,10 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "foreign_keys", "database");
-    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"),
-              name = r.TextCol("name"), ref = r.IntCol("referenced_object_id"),
-              key = r.IntCol("key_index_id"), del = r.IntCol("delete_referential_action"),
-              upd = r.IntCol("update_referential_action"), dis = r.IntCol("is_disabled"),
-              nt = r.IntCol("is_not_trusted"), nfr = r.IntCol("is_not_for_replication"),
+    const int id = r.IntCol("object_id"), parent = r.IntCol("parent_object_id"), name = r.TextCol("name"),
+              ref = r.IntCol("referenced_object_id"), key = r.IntCol("key_index_id"),
+              del = r.IntCol("delete_referential_action"), upd = r.IntCol("update_referential_action"),
+              dis = r.IntCol("is_disabled"), nt = r.IntCol("is_not_trusted"), nfr = r.IntCol("is_not_for_replication"),
               sys = r.IntCol("is_system_named");
     for (size_t i = 0; i < r.size(); ++i) {
       Table* t = tables.Find(r.I(i, parent));
@@ -1234,10 +1186,9 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       it->second->columns.push_back({r.I(i, cid), r.I(i, parent), r.I(i, ref)});
     }
     for (auto& [key_id, k] : keys)
-      std::stable_sort(k->columns.begin(), k->columns.end(),
-                       [](const ForeignKeyColumn& a, const ForeignKeyColumn& b) {
-                         return a.constraint_column_id < b.constraint_column_id;
-                       });
+      std::stable_sort(k->columns.begin(), k->columns.end(), [](const ForeignKeyColumn& a, const ForeignKeyColumn& b) {
+        return a.constraint_column_id < b.constraint_column_id;
+      });
   }
 }
 
@@ -1245,9 +1196,8 @@ void ReadTriggers(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "triggers", "database");
     const int id = r.IntCol("object_id"), name = r.TextCol("name"), type = r.TextCol("type"),
-              pclass = r.IntCol("parent_class"), parent = r.IntCol("parent_id"),
-              schema = r.IntCol("schema_id"), shipped = r.IntCol("is_ms_shipped"),
-              create = r.TextCol("create_date"), modify = r.TextCol("modify_date"),
+              pclass = r.IntCol("parent_class"), parent = r.IntCol("parent_id"), schema = r.IntCol("schema_id"),
+              shipped = r.IntCol("is_ms_shipped"), create = r.TextCol("create_date"), modify = r.TextCol("modify_date"),
               dis = r.IntCol("is_disabled"), instead = r.IntCol("is_instead_of_trigger"),
               nfr = r.IntCol("is_not_for_replication");
     for (size_t i = 0; i < r.size(); ++i) {
@@ -1276,8 +1226,8 @@ void ReadTriggers(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "trigger_events", "database");
-    const int id = r.IntCol("object_id"), desc = r.TextCol("type_desc"),
-              first = r.IntCol("is_first"), last = r.IntCol("is_last");
+    const int id = r.IntCol("object_id"), desc = r.TextCol("type_desc"), first = r.IntCol("is_first"),
+              last = r.IntCol("is_last");
     for (size_t i = 0; i < r.size(); ++i) {
       auto it = db.triggers.find(r.I(i, id));
       if (it == db.triggers.end()) continue;
@@ -1288,21 +1238,25 @@ void ReadTriggers(const TaggedResults& results, DatabaseContents& db) {
 
 void ReadModules(const TaggedResults& results, DatabaseContents& db) {
   Rows r = Need(results, "sql_modules", "database");
-  const int id = r.IntCol("object_id"), def = r.TextCol("definition"),
-            ansi = r.IntCol("uses_ansi_nulls"), qi = r.IntCol("uses_quoted_identifier"),
-            bound = r.IntCol("is_schema_bound"), enc = r.IntCol("is_encrypted"),
-            recomp = r.IntCol("is_recompiled"), nonull = r.IntCol("null_on_null_input"),
-            exec = r.IntCol("execute_as_principal_id"),
-            signed_ = r.OptionalCol("has_signature", Want::kInt);
+  const int id = r.IntCol("object_id"), def = r.TextCol("definition"), ansi = r.IntCol("uses_ansi_nulls"),
+            qi = r.IntCol("uses_quoted_identifier"), bound = r.IntCol("is_schema_bound"),
+            enc = r.IntCol("is_encrypted"), recomp = r.IntCol("is_recompiled"), nonull = r.IntCol("null_on_null_input"),
+            exec = r.IntCol("execute_as_principal_id"), signed_ = r.OptionalCol("has_signature", Want::kInt);
   for (size_t i = 0; i < r.size(); ++i) {
     const int32_t object_id = r.I(i, id);
     Module* m = nullptr;
-    if (auto it = db.views.find(object_id); it != db.views.end()) m = &it->second.module;
-    else if (auto p = db.procedures.find(object_id); p != db.procedures.end()) m = &p->second.module;
-    else if (auto f = db.functions.find(object_id); f != db.functions.end()) m = &f->second.module;
-    else if (auto t = db.triggers.find(object_id); t != db.triggers.end()) m = &t->second.module;
-    else if (auto ru = db.rules.find(object_id); ru != db.rules.end()) m = &ru->second.module;
-    else if (auto d = db.defaults.find(object_id); d != db.defaults.end()) m = &d->second.module;
+    if (auto it = db.views.find(object_id); it != db.views.end())
+      m = &it->second.module;
+    else if (auto p = db.procedures.find(object_id); p != db.procedures.end())
+      m = &p->second.module;
+    else if (auto f = db.functions.find(object_id); f != db.functions.end())
+      m = &f->second.module;
+    else if (auto t = db.triggers.find(object_id); t != db.triggers.end())
+      m = &t->second.module;
+    else if (auto ru = db.rules.find(object_id); ru != db.rules.end())
+      m = &ru->second.module;
+    else if (auto d = db.defaults.find(object_id); d != db.defaults.end())
+      m = &d->second.module;
     if (!m) continue;  // check constraints and the like keep their text elsewhere
     m->definition = r.OS(i, def);
     m->uses_ansi_nulls = r.B(i, ansi);
@@ -1315,8 +1269,7 @@ void ReadModules(const TaggedResults& results, DatabaseContents& db) {
     m->has_signature = r.B(i, signed_);
   }
   Rows n = Need(results, "numbered_procedures", "database");
-  const int nid = n.IntCol("object_id"), num = n.IntCol("procedure_number"),
-            ndef = n.TextCol("definition");
+  const int nid = n.IntCol("object_id"), num = n.IntCol("procedure_number"), ndef = n.TextCol("definition");
   for (size_t i = 0; i < n.size(); ++i) {
     auto it = db.procedures.find(n.I(i, nid));
     if (it == db.procedures.end()) continue;
@@ -1328,14 +1281,11 @@ void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db
   if (results.count("sequences") || !IsLateTag("sequences")) {
     Rows r = Need(results, "sequences", "database");
     ObjectCols oc(r);
-    const int tn = r.TextCol("type_name"), ts = r.TextCol("type_schema_name"),
-              udt = r.IntCol("is_user_defined_type"), pr = r.IntCol("precision"),
-              sc = r.IntCol("scale"), start = r.TextCol("start_value"),
-              incr = r.TextCol("increment"), min = r.TextCol("minimum_value"),
-              max = r.TextCol("maximum_value"), cyc = r.IntCol("is_cycling"),
-              cached = r.IntCol("is_cached"), cache = r.IntCol("cache_size"),
-              current = r.TextCol("current_value"),
-              last_used = r.OptionalCol("last_used_value", Want::kText);
+    const int tn = r.TextCol("type_name"), ts = r.TextCol("type_schema_name"), udt = r.IntCol("is_user_defined_type"),
+              pr = r.IntCol("precision"), sc = r.IntCol("scale"), start = r.TextCol("start_value"),
+              incr = r.TextCol("increment"), min = r.TextCol("minimum_value"), max = r.TextCol("maximum_value"),
+              cyc = r.IntCol("is_cycling"), cached = r.IntCol("is_cached"), cache = r.IntCol("cache_size"),
+              current = r.TextCol("current_value"), last_used = r.OptionalCol("last_used_value", Want::kText);
     for (size_t i = 0; i < r.size(); ++i) {
       Sequence q;
       q.object = oc.Read(r, i);
@@ -1374,10 +1324,9 @@ void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
   {
     Rows r = Need(results, "fulltext_catalogs", "database");
-    const int id = r.IntCol("fulltext_catalog_id"), name = r.TextCol("name"),
-              path = r.TextCol("path"), def = r.IntCol("is_default"),
-              accent = r.IntCol("is_accent_sensitivity_on"), space = r.IntCol("data_space_id"),
-              owner = r.IntCol("principal_id");
+    const int id = r.IntCol("fulltext_catalog_id"), name = r.TextCol("name"), path = r.TextCol("path"),
+              def = r.IntCol("is_default"), accent = r.IntCol("is_accent_sensitivity_on"),
+              space = r.IntCol("data_space_id"), owner = r.IntCol("principal_id");
     for (size_t i = 0; i < r.size(); ++i) {
       FulltextCatalog c;
       c.fulltext_catalog_id = r.I(i, id);
@@ -1392,8 +1341,7 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "fulltext_stoplists", "database");
-    const int id = r.IntCol("stoplist_id"), name = r.TextCol("name"),
-              owner = r.IntCol("principal_id");
+    const int id = r.IntCol("stoplist_id"), name = r.TextCol("name"), owner = r.IntCol("principal_id");
     for (size_t i = 0; i < r.size(); ++i) {
       FulltextStoplist s;
       s.stoplist_id = r.I(i, id);
@@ -1404,10 +1352,9 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "fulltext_indexes", "database");
-    const int obj = r.IntCol("object_id"), ix = r.IntCol("unique_index_id"),
-              cat = r.IntCol("fulltext_catalog_id"), enabled = r.IntCol("is_enabled"),
-              track = r.TextCol("change_tracking_state"), stop = r.IntCol("stoplist_id"),
-              space = r.IntCol("data_space_id"), props = r.IntCol("property_list_id");
+    const int obj = r.IntCol("object_id"), ix = r.IntCol("unique_index_id"), cat = r.IntCol("fulltext_catalog_id"),
+              enabled = r.IntCol("is_enabled"), track = r.TextCol("change_tracking_state"),
+              stop = r.IntCol("stoplist_id"), space = r.IntCol("data_space_id"), props = r.IntCol("property_list_id");
     for (size_t i = 0; i < r.size(); ++i) {
       auto it = db.tables.find(r.I(i, obj));
       if (it == db.tables.end()) continue;
@@ -1424,14 +1371,12 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
   }
   {
     Rows r = Need(results, "fulltext_index_columns", "database");
-    const int obj = r.IntCol("object_id"), col = r.IntCol("column_id"),
-              type_col = r.IntCol("type_column_id"), lang = r.IntCol("language_id"),
-              sem = r.IntCol("statistical_semantics");
+    const int obj = r.IntCol("object_id"), col = r.IntCol("column_id"), type_col = r.IntCol("type_column_id"),
+              lang = r.IntCol("language_id"), sem = r.IntCol("statistical_semantics");
     for (size_t i = 0; i < r.size(); ++i) {
       auto it = db.tables.find(r.I(i, obj));
       if (it == db.tables.end() || !it->second.fulltext_index) continue;
-      it->second.fulltext_index->columns.push_back(
-          {r.I(i, col), r.OI(i, type_col), r.I(i, lang), r.B(i, sem)});
+      it->second.fulltext_index->columns.push_back({r.I(i, col), r.OI(i, type_col), r.I(i, lang), r.B(i, sem)});
     }
   }
 }
@@ -1442,10 +1387,8 @@ void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContent
     const int rid = r.IntCol("referencing_id"), rminor = r.IntCol("referencing_minor_id"),
               rclass = r.IntCol("referencing_class"), did = r.IntCol("referenced_id"),
               dminor = r.IntCol("referenced_minor_id"), dclass = r.IntCol("referenced_class"),
-              server = r.TextCol("referenced_server_name"),
-              database = r.TextCol("referenced_database_name"),
-              schema = r.TextCol("referenced_schema_name"),
-              entity = r.TextCol("referenced_entity_name"),
+              server = r.TextCol("referenced_server_name"), database = r.TextCol("referenced_database_name"),
+              schema = r.TextCol("referenced_schema_name"), entity = r.TextCol("referenced_entity_name"),
               bound = r.IntCol("is_schema_bound_reference");
     db.dependencies.reserve(r.size());
     for (size_t i = 0; i < r.size(); ++i) {
@@ -1469,17 +1412,14 @@ void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContent
     const int cls = r.IntCol("class"), major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
               name = r.TextCol("name"), value = r.TextCol("value");
     for (size_t i = 0; i < r.size(); ++i)
-      db.extended_properties.push_back(
-          {r.I(i, cls), r.I(i, major), r.I(i, minor), r.S(i, name), r.OS(i, value)});
+      db.extended_properties.push_back({r.I(i, cls), r.I(i, major), r.I(i, minor), r.S(i, name), r.OS(i, value)});
   }
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -1539,8 +1479,7 @@ Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) 
   return s;
 }
 
-DatabaseContents BuildDatabaseContents(const Server& server, const Database& database,
-                                       const TaggedResults& results) {
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, const TaggedResults& results) {
   (void)database;  // the contents are keyed by ids of their own; nothing is shared
   DatabaseContents db;
   const LoginsBySid logins = IndexLogins(server);
@@ -1571,9 +1510,9 @@ std::optional<Bytes> FindPackageData(const ResultSet& package_data, const std::s
 
 std::string BoundaryLiteral(std::string_view base_type, const std::optional<std::string>& text) {
   if (!text) return "NULL";
-  static constexpr std::string_view kBare[] = {
-      "bit",   "tinyint", "smallint", "int",   "bigint",     "decimal", "numeric",
-      "float", "real",    "money",    "smallmoney", "binary", "varbinary"};
+  static constexpr std::string_view kBare[] = {"bit",        "tinyint", "smallint", "int",  "bigint",
+                                               "decimal",    "numeric", "float",    "real", "money",
+                                               "smallmoney", "binary",  "varbinary"};
   for (std::string_view t : kBare)
     if (base_type == t) return *text;
   std::string out = "N'";
@@ -1585,18 +1524,13 @@ std::string BoundaryLiteral(std::string_view base_type, const std::optional<std:
   return out;
 }
 
-std::string RenderParameterType(std::string_view type_name, int32_t max_length,
-                                int32_t precision, int32_t scale) {
+std::string RenderParameterType(std::string_view type_name, int32_t max_length, int32_t precision, int32_t scale) {
   std::string name(type_name);
-  auto length = [&](int32_t n) {
-    return max_length == -1 ? name + "(max)" : fmt::format("{}({})", name, n);
-  };
+  auto length = [&](int32_t n) { return max_length == -1 ? name + "(max)" : fmt::format("{}({})", name, n); };
   if (name == "nvarchar" || name == "nchar") return length(max_length / 2);
-  if (name == "varchar" || name == "char" || name == "varbinary" || name == "binary")
-    return length(max_length);
+  if (name == "varchar" || name == "char" || name == "varbinary" || name == "binary") return length(max_length);
   if (name == "decimal" || name == "numeric") return fmt::format("{}({}, {})", name, precision, scale);
-  if (name == "datetime2" || name == "time" || name == "datetimeoffset")
-    return fmt::format("{}({})", name, scale);
+  if (name == "datetime2" || name == "time" || name == "datetimeoffset") return fmt::format("{}({})", name, scale);
   return name;
 }
 

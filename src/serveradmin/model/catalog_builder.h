@@ -5,9 +5,9 @@
 // one database's batch. Every tag of the scope and every declared column of its query
 // must be present (rows as catalog_queries.h declares them), except the columns and
 // queries added later (`IsLateColumn`, `IsLateTag`), which a snapshot written before may
-// lack: such a column reads as NULL, such a result set as empty. A missing result set, a missing column, a column of another type, a row
-// cut short or an id given twice fails with `kInvalidCatalogRows` and a detail naming the
-// tag and column, never with a partial model. Fields the model marks "derived" are filled here (a user's login by SID, a
+// lack: such a column reads as NULL, such a result set as empty. A missing result set, a missing column, a column of
+// another type, a row cut short or an id given twice fails with `kInvalidCatalogRows` and a detail naming the tag and
+// column, never with a partial model. Fields the model marks "derived" are filled here (a user's login by SID, a
 // database's owner, a job owner that SUSER_SNAME could not name).
 //
 // The msdb results may be empty as a whole: the Agent and the packages were not read
@@ -41,8 +41,7 @@ bool IsLateTag(std::string_view tag);
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb);
 
 // The contents of one database of `server`, from that database's batch.
-DatabaseContents BuildDatabaseContents(const Server& server, const Database& database,
-                                       const TaggedResults& results);
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, const TaggedResults& results);
 
 // The stored bytes of one package version among the rows of `dts_package_data`
 // (columns id, versionid, packagedata; GUIDs compared without regard to case); nullopt
@@ -56,7 +55,6 @@ std::string BoundaryLiteral(std::string_view base_type, const std::optional<std:
 
 // A partition parameter's type as T-SQL ("int", "nvarchar(50)", "decimal(10, 2)",
 // "datetime2(7)", "varbinary(max)").
-std::string RenderParameterType(std::string_view type_name, int32_t max_length,
-                                int32_t precision, int32_t scale);
+std::string RenderParameterType(std::string_view type_name, int32_t max_length, int32_t precision, int32_t scale);
 
 }  // namespace vantorel::catalog

@@ -39,13 +39,13 @@ using Bytes = std::vector<uint8_t>;
 
 // sys.database_permissions / sys.server_permissions.
 struct Permission {
-  int32_t class_ = 0;           // column `class`: 0 database, 1 object/column, 3 schema,
-                                // 4 principal, 6 type, 10 XML schema collection, 23 full-text
-                                // catalog, 24-26 keys/certificates; server: 100 server,
-                                // 101 server principal, 105 endpoint, 108 availability group
+  int32_t class_ = 0;  // column `class`: 0 database, 1 object/column, 3 schema,
+                       // 4 principal, 6 type, 10 XML schema collection, 23 full-text
+                       // catalog, 24-26 keys/certificates; server: 100 server,
+                       // 101 server principal, 105 endpoint, 108 availability group
   std::string class_desc;
-  int32_t major_id = 0;         // object_id, schema_id, principal_id, ... by class
-  int32_t minor_id = 0;         // column_id for a column permission, else 0
+  int32_t major_id = 0;  // object_id, schema_id, principal_id, ... by class
+  int32_t minor_id = 0;  // column_id for a column permission, else 0
   int32_t grantee_principal_id = 0;
   int32_t grantor_principal_id = 0;
   std::string type;             // permission code, e.g. "SL"
@@ -78,7 +78,7 @@ struct Module {
   bool is_recompiled = false;
   bool null_on_null_input = false;
   std::optional<int32_t> execute_as_principal_id;  // NULL = caller; -2 = OWNER
-  bool has_signature = false;  // signed (ADD SIGNATURE; sys.crypt_properties class 1)
+  bool has_signature = false;                      // signed (ADD SIGNATURE; sys.crypt_properties class 1)
 };
 
 // The sys.objects columns every schema-scoped object has.
@@ -86,8 +86,8 @@ struct SchemaObject {
   int32_t object_id = 0;
   int32_t schema_id = 0;
   std::string name;
-  std::string type;                      // "U", "V", "P", "FN", "IF", "TF", "TR", "R", "D", ...
-  std::optional<int32_t> principal_id;   // owner when it differs from the schema owner
+  std::string type;                     // "U", "V", "P", "FN", "IF", "TF", "TR", "R", "D", ...
+  std::optional<int32_t> principal_id;  // owner when it differs from the schema owner
   int32_t parent_object_id = 0;
   bool is_ms_shipped = false;
   std::string create_date;
@@ -99,14 +99,14 @@ struct SchemaObject {
 
 // SERVERPROPERTY and friends.
 struct ServerInfo {
-  std::string server_name;       // @@SERVERNAME
-  std::string machine_name;      // SERVERPROPERTY('MachineName')
-  std::string instance_name;     // SERVERPROPERTY('InstanceName'), empty for the default
-  std::string product_version;   // SERVERPROPERTY('ProductVersion'), e.g. "16.0.4135.4"
-  int32_t major_version = 0;     // 10 = 2008/R2, 11 = 2012, ... 16 = 2022 (derived)
-  std::string product_level;     // "RTM", "SP4", ...
+  std::string server_name;      // @@SERVERNAME
+  std::string machine_name;     // SERVERPROPERTY('MachineName')
+  std::string instance_name;    // SERVERPROPERTY('InstanceName'), empty for the default
+  std::string product_version;  // SERVERPROPERTY('ProductVersion'), e.g. "16.0.4135.4"
+  int32_t major_version = 0;    // 10 = 2008/R2, 11 = 2012, ... 16 = 2022 (derived)
+  std::string product_level;    // "RTM", "SP4", ...
   std::string edition;
-  std::string collation;         // SERVERPROPERTY('Collation')
+  std::string collation;  // SERVERPROPERTY('Collation')
   bool is_integrated_security_only = false;
   std::string default_language;  // @@LANGUAGE of the reading connection
 };
@@ -170,8 +170,8 @@ struct DataSpace {
   std::string name;
   std::string type;  // "FG" rows filegroup, "FD" FILESTREAM, "FX" memory-optimized, "PS" scheme
   bool is_default = false;
-  bool is_read_only = false;                  // filegroups
-  std::optional<int32_t> function_id;         // partition schemes
+  bool is_read_only = false;                        // filegroups
+  std::optional<int32_t> function_id;               // partition schemes
   std::vector<int32_t> destination_data_space_ids;  // partition schemes, by destination_id
 };
 
@@ -180,7 +180,7 @@ struct PartitionFunction {
   int32_t function_id = 0;
   std::string name;
   bool boundary_value_on_right = false;
-  std::string parameter_type;            // rendered type, e.g. "int", "datetime2(7)"
+  std::string parameter_type;                // rendered type, e.g. "int", "datetime2(7)"
   std::vector<std::string> boundary_values;  // literals in T-SQL form, by boundary_id
 };
 
@@ -316,10 +316,10 @@ struct IndexColumn {
 // sys.indexes (+ sys.key_constraints for PK/UQ, sys.stats.no_recompute,
 // sys.partitions.data_compression_desc of partition 1).
 struct Index {
-  int32_t index_id = 0;  // 0 heap, 1 clustered, > 1 nonclustered
+  int32_t index_id = 0;             // 0 heap, 1 clustered, > 1 nonclustered
   std::optional<std::string> name;  // NULL for a heap
-  int32_t type = 0;  // 0 heap, 1 clustered, 2 nonclustered, 3 XML, 4 spatial,
-                     // 5/6 columnstore, 7 hash
+  int32_t type = 0;                 // 0 heap, 1 clustered, 2 nonclustered, 3 XML, 4 spatial,
+                                    // 5/6 columnstore, 7 hash
   std::string type_desc;
   bool is_unique = false;
   bool is_primary_key = false;
@@ -408,7 +408,7 @@ struct TriggerEvent {
 
 // sys.triggers + sys.sql_modules.
 struct Trigger {
-  SchemaObject object;  // schema_id of the parent table; 0 for database triggers
+  SchemaObject object;       // schema_id of the parent table; 0 for database triggers
   int32_t parent_class = 1;  // 1 object (DML), 0 database (DDL)
   int32_t parent_id = 0;     // the table or view; 0 for database triggers
   bool is_disabled = false;
@@ -431,7 +431,7 @@ struct FulltextIndex {
   int32_t unique_index_id = 0;
   int32_t fulltext_catalog_id = 0;
   bool is_enabled = true;
-  std::string change_tracking_state;  // "M" manual, "A" auto, "O" off
+  std::string change_tracking_state;   // "M" manual, "A" auto, "O" off
   std::optional<int32_t> stoplist_id;  // NULL = OFF, 0 = SYSTEM
   std::optional<int32_t> data_space_id;
   std::optional<int32_t> property_list_id;
@@ -444,10 +444,10 @@ struct Table {
   SchemaObject object;
   bool uses_ansi_nulls = true;
   std::string lock_escalation_desc = "TABLE";  // TABLE, AUTO, DISABLE
-  int32_t data_space_id = 0;      // of the heap or clustered index: the table's ON
-  int32_t lob_data_space_id = 0;  // TEXTIMAGE_ON (0 = no LOB columns)
+  int32_t data_space_id = 0;                   // of the heap or clustered index: the table's ON
+  int32_t lob_data_space_id = 0;               // TEXTIMAGE_ON (0 = no LOB columns)
   std::optional<int32_t> filestream_data_space_id;
-  int32_t temporal_type = 0;      // 13+: 2 = system-versioned
+  int32_t temporal_type = 0;  // 13+: 2 = system-versioned
   std::optional<int32_t> history_table_id;
   bool is_memory_optimized = false;
   bool is_replicated = false;
@@ -457,19 +457,19 @@ struct Table {
   bool is_change_tracked = false;
   bool is_track_columns_updated_on = false;
   // Tables that are not ordinary ones (false / 0 where the version has no such kind).
-  bool is_filetable = false;  // 11+
-  bool is_external = false;   // 13+ (PolyBase)
-  bool is_node = false;       // 14+ (graph)
-  bool is_edge = false;       // 14+ (graph)
-  int32_t ledger_type = 0;    // 16+: 0 none, 1 history, 2 updatable, 3 append-only
-  std::vector<Column> columns;                 // by column_id
-  std::vector<Index> indexes;                  // by index_id
-  std::vector<CheckConstraint> checks;         // by object_id
-  std::vector<DefaultConstraint> defaults;     // by object_id
-  std::vector<ForeignKey> foreign_keys;        // by object_id
-  std::vector<int32_t> trigger_ids;            // keys of DatabaseContents::triggers
+  bool is_filetable = false;                // 11+
+  bool is_external = false;                 // 13+ (PolyBase)
+  bool is_node = false;                     // 14+ (graph)
+  bool is_edge = false;                     // 14+ (graph)
+  int32_t ledger_type = 0;                  // 16+: 0 none, 1 history, 2 updatable, 3 append-only
+  std::vector<Column> columns;              // by column_id
+  std::vector<Index> indexes;               // by index_id
+  std::vector<CheckConstraint> checks;      // by object_id
+  std::vector<DefaultConstraint> defaults;  // by object_id
+  std::vector<ForeignKey> foreign_keys;     // by object_id
+  std::vector<int32_t> trigger_ids;         // keys of DatabaseContents::triggers
   std::optional<FulltextIndex> fulltext_index;
-  std::vector<Statistic> statistics;           // user-created statistics, by stats_id
+  std::vector<Statistic> statistics;  // user-created statistics, by stats_id
 };
 
 // ---------------------------------------------------------------------------------------
@@ -479,7 +479,7 @@ struct View {
   SchemaObject object;
   Module module;
   bool has_check_option = false;
-  std::vector<Index> indexes;  // indexed views, by index_id (as Table::indexes)
+  std::vector<Index> indexes;   // indexed views, by index_id (as Table::indexes)
   std::vector<Column> columns;  // sys.columns of the view, by column_id
 };
 
@@ -503,7 +503,7 @@ struct Function {
 
 // sys.sequences (11+). Values are T-SQL numbers of the sequence's type.
 struct Sequence {
-  SchemaObject object;  // type "SO"
+  SchemaObject object;           // type "SO"
   std::string type_name;         // TYPE_NAME(user_type_id): "bigint", or an alias type's name
   std::string type_schema_name;  // "sys" for system types
   bool is_user_defined_type = false;
@@ -522,7 +522,7 @@ struct Sequence {
 
 // sys.synonyms.
 struct Synonym {
-  SchemaObject object;  // type "SN"
+  SchemaObject object;           // type "SN"
   std::string base_object_name;  // as stored: a one- to four-part name, bracketed
 };
 
@@ -572,17 +572,17 @@ struct DatabaseContents {
   std::map<int32_t, Schema> schemas;
   std::map<int32_t, DatabasePrincipal> principals;  // users, roles, application roles
   std::vector<RoleMember> role_members;
-  std::vector<Permission> permissions;               // every class, database level included
-  std::map<int32_t, UserType> types;                 // user-defined types only
-  std::map<int32_t, Table> table_type_bodies;        // by type_table_object_id
+  std::vector<Permission> permissions;         // every class, database level included
+  std::map<int32_t, UserType> types;           // user-defined types only
+  std::map<int32_t, Table> table_type_bodies;  // by type_table_object_id
   std::map<int32_t, XmlSchemaCollection> xml_schema_collections;
   std::map<int32_t, RuleObject> rules;
-  std::map<int32_t, DefaultObject> defaults;         // default objects (not constraints)
+  std::map<int32_t, DefaultObject> defaults;  // default objects (not constraints)
   std::map<int32_t, Table> tables;
   std::map<int32_t, View> views;
   std::map<int32_t, Procedure> procedures;
   std::map<int32_t, Function> functions;
-  std::map<int32_t, Trigger> triggers;               // DML (on tables/views) and database DDL
+  std::map<int32_t, Trigger> triggers;  // DML (on tables/views) and database DDL
   std::map<int32_t, Sequence> sequences;
   std::map<int32_t, Synonym> synonyms;
   std::map<int32_t, FulltextCatalog> fulltext_catalogs;
@@ -743,7 +743,7 @@ struct AgentSchedule {  // sysschedules
   int32_t active_end_time = 235959;
 };
 
-struct AgentJob {  // sysjobs (+ its steps, schedule ids and servers)
+struct AgentJob {      // sysjobs (+ its steps, schedule ids and servers)
   std::string job_id;  // GUID
   std::string name;
   bool enabled = true;
@@ -761,9 +761,9 @@ struct AgentJob {  // sysjobs (+ its steps, schedule ids and servers)
   int32_t notify_netsend_operator_id = 0;
   int32_t notify_page_operator_id = 0;
   std::string date_created;
-  std::vector<AgentJobStep> steps;       // by step_id
-  std::vector<int32_t> schedule_ids;     // sysjobschedules; schedules may be shared
-  std::vector<int32_t> server_ids;       // sysjobservers; 0 = local
+  std::vector<AgentJobStep> steps;    // by step_id
+  std::vector<int32_t> schedule_ids;  // sysjobschedules; schedules may be shared
+  std::vector<int32_t> server_ids;    // sysjobservers; 0 = local
 };
 
 struct AgentProxy {  // sysproxies
@@ -803,13 +803,13 @@ struct DtsPackageVersion {
 
 struct Server {
   ServerInfo info;
-  std::map<int32_t, Database> databases;  // by database_id (the server's order)
+  std::map<int32_t, Database> databases;          // by database_id (the server's order)
   std::map<int32_t, ServerPrincipal> principals;  // logins and server roles
   std::vector<RoleMember> role_members;
   std::vector<Permission> permissions;
   std::vector<BackupDevice> backup_devices;  // by name
   Agent agent;
-  bool has_dts_packages_table = false;  // OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U')
+  bool has_dts_packages_table = false;          // OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U')
   std::vector<DtsPackageVersion> dts_packages;  // by name, then createdate
 };
 

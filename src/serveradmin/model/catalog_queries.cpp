@@ -82,12 +82,13 @@ std::vector<QueryDef> Definitions() {
   std::vector<QueryDef> q;
 
   // ---------------------------------------------------------------- server
-  q.push_back({"server_version", QueryScope::kServer,
-               {{"major_version", T::kInt,
-                 "PARSENAME(CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')), 4)"}},
+  q.push_back({"server_version",
+               QueryScope::kServer,
+               {{"major_version", T::kInt, "PARSENAME(CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')), 4)"}},
                "",
                ""});
-  q.push_back({"server_info", QueryScope::kServer,
+  q.push_back({"server_info",
+               QueryScope::kServer,
                {
                    {"server_name", T::kNvarchar, "ISNULL(@@SERVERNAME, N'')"},
                    {"machine_name", T::kNvarchar, "ISNULL(SERVERPROPERTY('MachineName'), N'')"},
@@ -102,7 +103,8 @@ std::vector<QueryDef> Definitions() {
                },
                "",
                ""});
-  q.push_back({"databases", QueryScope::kServer,
+  q.push_back({"databases",
+               QueryScope::kServer,
                {
                    {"database_id", T::kInt, "d.database_id"},
                    {"name", T::kNvarchar, "d.name"},
@@ -142,8 +144,7 @@ std::vector<QueryDef> Definitions() {
                    {"is_honor_broker_priority_on", T::kBit, "d.is_honor_broker_priority_on"},
                    {"is_fulltext_enabled", T::kBit, "d.is_fulltext_enabled"},
                    {"containment", T::kInt, "d.containment", 11},
-                   {"target_recovery_time_in_seconds", T::kInt, "d.target_recovery_time_in_seconds",
-                    11},
+                   {"target_recovery_time_in_seconds", T::kInt, "d.target_recovery_time_in_seconds", 11},
                    {"delayed_durability_desc", T::kNvarchar, "d.delayed_durability_desc", 12},
                    {"is_encrypted", T::kBit, "d.is_encrypted"},
                    {"is_query_store_on", T::kBit, "d.is_query_store_on", 13},
@@ -151,7 +152,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.databases AS d",
                "d.database_id"});
-  q.push_back({"database_files", QueryScope::kServer,
+  q.push_back({"database_files",
+               QueryScope::kServer,
                {
                    {"database_id", T::kInt, "f.database_id"},
                    {"file_id", T::kInt, "f.file_id"},
@@ -169,7 +171,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.master_files AS f",
                "f.database_id, f.file_id"});
-  q.push_back({"server_principals", QueryScope::kServer,
+  q.push_back({"server_principals",
+               QueryScope::kServer,
                {
                    {"principal_id", T::kInt, "p.principal_id"},
                    {"name", T::kNvarchar, "p.name"},
@@ -179,8 +182,7 @@ std::vector<QueryDef> Definitions() {
                    {"default_database_name", T::kNvarchar, "p.default_database_name"},
                    {"default_language_name", T::kNvarchar, "p.default_language_name"},
                    // Before 2012 every server role is a fixed one.
-                   {"is_fixed_role", T::kBit, "p.is_fixed_role", 11,
-                    "CASE WHEN p.type = 'R' THEN 1 ELSE 0 END"},
+                   {"is_fixed_role", T::kBit, "p.is_fixed_role", 11, "CASE WHEN p.type = 'R' THEN 1 ELSE 0 END"},
                    {"owning_principal_id", T::kInt, "p.owning_principal_id", 11},
                    {"create_date", T::kDatetime, "p.create_date"},
                    {"is_policy_checked", T::kBit, "ISNULL(l.is_policy_checked, 0)"},
@@ -202,17 +204,18 @@ std::vector<QueryDef> Definitions() {
                " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id"
                " LEFT JOIN sys.credentials AS cred ON cred.credential_id = p.credential_id",
                "p.principal_id"});
-  q.push_back({"server_role_members", QueryScope::kServer,
+  q.push_back({"server_role_members",
+               QueryScope::kServer,
                {
                    {"role_principal_id", T::kInt, "m.role_principal_id"},
                    {"member_principal_id", T::kInt, "m.member_principal_id"},
                },
                "FROM sys.server_role_members AS m",
                "m.role_principal_id, m.member_principal_id"});
-  q.push_back({"server_permissions", QueryScope::kServer, PermissionColumns(),
-               "FROM sys.server_permissions AS p",
+  q.push_back({"server_permissions", QueryScope::kServer, PermissionColumns(), "FROM sys.server_permissions AS p",
                "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
-  q.push_back({"change_tracking_databases", QueryScope::kServer,
+  q.push_back({"change_tracking_databases",
+               QueryScope::kServer,
                {
                    {"database_id", T::kInt, "ct.database_id"},
                    {"is_auto_cleanup_on", T::kBit, "ct.is_auto_cleanup_on"},
@@ -221,7 +224,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.change_tracking_databases AS ct",
                "ct.database_id"});
-  q.push_back({"backup_devices", QueryScope::kServer,
+  q.push_back({"backup_devices",
+               QueryScope::kServer,
                {
                    {"name", T::kNvarchar, "b.name"},
                    {"type", T::kInt, "b.type"},
@@ -232,7 +236,8 @@ std::vector<QueryDef> Definitions() {
                "b.name"});
 
   // ---------------------------------------------------------------- database
-  q.push_back({"data_spaces", QueryScope::kDatabase,
+  q.push_back({"data_spaces",
+               QueryScope::kDatabase,
                {
                    {"data_space_id", T::kInt, "ds.data_space_id"},
                    {"name", T::kNvarchar, "ds.name"},
@@ -245,7 +250,8 @@ std::vector<QueryDef> Definitions() {
                " LEFT JOIN sys.filegroups AS fg ON fg.data_space_id = ds.data_space_id"
                " LEFT JOIN sys.partition_schemes AS ps ON ps.data_space_id = ds.data_space_id",
                "ds.data_space_id"});
-  q.push_back({"destination_data_spaces", QueryScope::kDatabase,
+  q.push_back({"destination_data_spaces",
+               QueryScope::kDatabase,
                {
                    {"partition_scheme_id", T::kInt, "dd.partition_scheme_id"},
                    {"destination_id", T::kInt, "dd.destination_id"},
@@ -253,7 +259,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.destination_data_spaces AS dd",
                "dd.partition_scheme_id, dd.destination_id"});
-  q.push_back({"partition_functions", QueryScope::kDatabase,
+  q.push_back({"partition_functions",
+               QueryScope::kDatabase,
                {
                    {"function_id", T::kInt, "pf.function_id"},
                    {"name", T::kNvarchar, "pf.name"},
@@ -268,7 +275,8 @@ std::vector<QueryDef> Definitions() {
                " ON pp.function_id = pf.function_id AND pp.parameter_id = 1"
                " LEFT JOIN sys.types AS ty ON ty.user_type_id = pp.user_type_id",
                "pf.function_id"});
-  q.push_back({"partition_range_values", QueryScope::kDatabase,
+  q.push_back({"partition_range_values",
+               QueryScope::kDatabase,
                {
                    {"function_id", T::kInt, "v.function_id"},
                    {"boundary_id", T::kInt, "v.boundary_id"},
@@ -277,7 +285,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.partition_range_values AS v WHERE v.parameter_id = 1",
                "v.function_id, v.boundary_id"});
-  q.push_back({"schemas", QueryScope::kDatabase,
+  q.push_back({"schemas",
+               QueryScope::kDatabase,
                {
                    {"schema_id", T::kInt, "s.schema_id"},
                    {"name", T::kNvarchar, "s.name"},
@@ -285,7 +294,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.schemas AS s",
                "s.schema_id"});
-  q.push_back({"database_principals", QueryScope::kDatabase,
+  q.push_back({"database_principals",
+               QueryScope::kDatabase,
                {
                    {"principal_id", T::kInt, "p.principal_id"},
                    {"name", T::kNvarchar, "p.name"},
@@ -306,17 +316,18 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.database_principals AS p",
                "p.principal_id"});
-  q.push_back({"database_role_members", QueryScope::kDatabase,
+  q.push_back({"database_role_members",
+               QueryScope::kDatabase,
                {
                    {"role_principal_id", T::kInt, "m.role_principal_id"},
                    {"member_principal_id", T::kInt, "m.member_principal_id"},
                },
                "FROM sys.database_role_members AS m",
                "m.role_principal_id, m.member_principal_id"});
-  q.push_back({"database_permissions", QueryScope::kDatabase, PermissionColumns(),
-               "FROM sys.database_permissions AS p",
+  q.push_back({"database_permissions", QueryScope::kDatabase, PermissionColumns(), "FROM sys.database_permissions AS p",
                "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
-  q.push_back({"types", QueryScope::kDatabase,
+  q.push_back({"types",
+               QueryScope::kDatabase,
                {
                    {"user_type_id", T::kInt, "t.user_type_id"},
                    {"schema_id", T::kInt, "t.schema_id"},
@@ -346,7 +357,8 @@ std::vector<QueryDef> Definitions() {
                " LEFT JOIN sys.assemblies AS asm ON asm.assembly_id = at.assembly_id"
                " WHERE t.is_user_defined = 1",
                "t.user_type_id"});
-  q.push_back({"xml_schema_collections", QueryScope::kDatabase,
+  q.push_back({"xml_schema_collections",
+               QueryScope::kDatabase,
                {
                    {"xml_collection_id", T::kInt, "x.xml_collection_id"},
                    {"schema_id", T::kInt, "x.schema_id"},
@@ -359,7 +371,8 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.xml_schema_collections AS x",
                "x.xml_collection_id"});
   // Views, procedures, functions, rules and default objects (not constraints).
-  q.push_back({"objects", QueryScope::kDatabase,
+  q.push_back({"objects",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "o.object_id"},
                    {"schema_id", T::kInt, "o.schema_id"},
@@ -380,7 +393,8 @@ std::vector<QueryDef> Definitions() {
                " WHERE o.type IN (N'V', N'P', N'PC', N'X', N'RF', N'FN', N'IF', N'TF', N'FS',"
                " N'FT', N'R') OR (o.type = N'D' AND o.parent_object_id = 0)",
                "o.object_id"});
-  q.push_back({"tables", QueryScope::kDatabase,
+  q.push_back({"tables",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "t.object_id"},
                    {"schema_id", T::kInt, "t.schema_id"},
@@ -402,10 +416,8 @@ std::vector<QueryDef> Definitions() {
                    {"is_replicated", T::kBit, "t.is_replicated"},
                    {"text_in_row_limit", T::kInt, "t.text_in_row_limit"},
                    {"large_value_types_out_of_row", T::kBit, "t.large_value_types_out_of_row"},
-                   {"is_change_tracked", T::kBit,
-                    "CASE WHEN ctt.object_id IS NULL THEN 0 ELSE 1 END"},
-                   {"is_track_columns_updated_on", T::kBit,
-                    "ISNULL(ctt.is_track_columns_updated_on, 0)"},
+                   {"is_change_tracked", T::kBit, "CASE WHEN ctt.object_id IS NULL THEN 0 ELSE 1 END"},
+                   {"is_track_columns_updated_on", T::kBit, "ISNULL(ctt.is_track_columns_updated_on, 0)"},
                    {"is_filetable", T::kBit, "t.is_filetable", 11, "0"},
                    {"is_external", T::kBit, "t.is_external", 13, "0"},
                    {"is_node", T::kBit, "t.is_node", 14, "0"},
@@ -416,7 +428,8 @@ std::vector<QueryDef> Definitions() {
                " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)"
                " LEFT JOIN sys.change_tracking_tables AS ctt ON ctt.object_id = t.object_id",
                "t.object_id"});
-  q.push_back({"columns", QueryScope::kDatabase,
+  q.push_back({"columns",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "c.object_id"},
                    {"column_id", T::kInt, "c.column_id"},
@@ -446,22 +459,21 @@ std::vector<QueryDef> Definitions() {
                    {"default_object_id", T::kInt, "c.default_object_id"},
                    {"rule_object_id", T::kInt, "c.rule_object_id"},
                    {"identity_seed", T::kNvarchar, "CONVERT(nvarchar(4000), ic.seed_value)"},
-                   {"identity_increment", T::kNvarchar,
-                    "CONVERT(nvarchar(4000), ic.increment_value)"},
+                   {"identity_increment", T::kNvarchar, "CONVERT(nvarchar(4000), ic.increment_value)"},
                    {"identity_not_for_replication", T::kBit, "ISNULL(ic.is_not_for_replication, 0)"},
                    {"computed_is_persisted", T::kBit, "ISNULL(cc.is_persisted, 0)"},
                    {"computed_definition", T::kNvarcharMax, "cc.definition"},
                },
                "FROM sys.columns AS c"
-               " JOIN sys.objects AS o ON o.object_id = c.object_id AND o.type IN "
-               VANTOREL_COLUMN_KINDS
+               " JOIN sys.objects AS o ON o.object_id = c.object_id AND o.type IN " VANTOREL_COLUMN_KINDS
                " JOIN sys.types AS ty ON ty.user_type_id = c.user_type_id"
                " LEFT JOIN sys.identity_columns AS ic"
                " ON ic.object_id = c.object_id AND ic.column_id = c.column_id"
                " LEFT JOIN sys.computed_columns AS cc"
                " ON cc.object_id = c.object_id AND cc.column_id = c.column_id",
                "c.object_id, c.column_id"});
-  q.push_back({"indexes", QueryScope::kDatabase,
+  q.push_back({"indexes",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "i.object_id"},
                    {"index_id", T::kInt, "i.index_id"},
@@ -488,8 +500,7 @@ std::vector<QueryDef> Definitions() {
                    {"filter_definition", T::kNvarcharMax, "i.filter_definition"},
                },
                "FROM sys.indexes AS i"
-               " JOIN sys.objects AS o ON o.object_id = i.object_id AND o.type IN "
-               VANTOREL_INDEXED_KINDS
+               " JOIN sys.objects AS o ON o.object_id = i.object_id AND o.type IN " VANTOREL_INDEXED_KINDS
                " LEFT JOIN sys.stats AS st ON st.object_id = i.object_id AND st.stats_id = i.index_id"
                " LEFT JOIN sys.partitions AS pt"
                " ON pt.object_id = i.object_id AND pt.index_id = i.index_id AND pt.partition_number = 1"
@@ -497,7 +508,8 @@ std::vector<QueryDef> Definitions() {
                " ON kc.parent_object_id = i.object_id AND kc.unique_index_id = i.index_id"
                " AND kc.type IN (N'PK', N'UQ')",
                "i.object_id, i.index_id"});
-  q.push_back({"index_columns", QueryScope::kDatabase,
+  q.push_back({"index_columns",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "ic.object_id"},
                    {"index_id", T::kInt, "ic.index_id"},
@@ -509,11 +521,11 @@ std::vector<QueryDef> Definitions() {
                    {"is_included_column", T::kBit, "ic.is_included_column"},
                },
                "FROM sys.index_columns AS ic"
-               " JOIN sys.objects AS o ON o.object_id = ic.object_id AND o.type IN "
-               VANTOREL_INDEXED_KINDS,
+               " JOIN sys.objects AS o ON o.object_id = ic.object_id AND o.type IN " VANTOREL_INDEXED_KINDS,
                "ic.object_id, ic.index_id, ic.index_column_id"});
   // Statistics made by users, not for an index.
-  q.push_back({"stats", QueryScope::kDatabase,
+  q.push_back({"stats",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "st.object_id"},
                    {"stats_id", T::kInt, "st.stats_id"},
@@ -527,7 +539,8 @@ std::vector<QueryDef> Definitions() {
                " JOIN sys.objects AS o ON o.object_id = st.object_id AND o.type = N'U'"
                " WHERE st.user_created = 1",
                "st.object_id, st.stats_id"});
-  q.push_back({"stats_columns", QueryScope::kDatabase,
+  q.push_back({"stats_columns",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "sc.object_id"},
                    {"stats_id", T::kInt, "sc.stats_id"},
@@ -539,7 +552,8 @@ std::vector<QueryDef> Definitions() {
                " JOIN sys.objects AS o ON o.object_id = sc.object_id AND o.type = N'U'"
                " WHERE st.user_created = 1",
                "sc.object_id, sc.stats_id, sc.stats_column_id"});
-  q.push_back({"check_constraints", QueryScope::kDatabase,
+  q.push_back({"check_constraints",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "cc.object_id"},
                    {"parent_object_id", T::kInt, "cc.parent_object_id"},
@@ -553,7 +567,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.check_constraints AS cc",
                "cc.parent_object_id, cc.object_id"});
-  q.push_back({"default_constraints", QueryScope::kDatabase,
+  q.push_back({"default_constraints",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "dc.object_id"},
                    {"parent_object_id", T::kInt, "dc.parent_object_id"},
@@ -564,7 +579,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.default_constraints AS dc",
                "dc.parent_object_id, dc.object_id"});
-  q.push_back({"foreign_keys", QueryScope::kDatabase,
+  q.push_back({"foreign_keys",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "fk.object_id"},
                    {"parent_object_id", T::kInt, "fk.parent_object_id"},
@@ -580,7 +596,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.foreign_keys AS fk",
                "fk.parent_object_id, fk.object_id"});
-  q.push_back({"foreign_key_columns", QueryScope::kDatabase,
+  q.push_back({"foreign_key_columns",
+               QueryScope::kDatabase,
                {
                    {"constraint_object_id", T::kInt, "fc.constraint_object_id"},
                    {"constraint_column_id", T::kInt, "fc.constraint_column_id"},
@@ -590,7 +607,8 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.foreign_key_columns AS fc",
                "fc.constraint_object_id, fc.constraint_column_id"});
   // DML triggers (on tables and views) and database DDL triggers.
-  q.push_back({"triggers", QueryScope::kDatabase,
+  q.push_back({"triggers",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "tr.object_id"},
                    {"name", T::kNvarchar, "tr.name"},
@@ -608,7 +626,8 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.triggers AS tr"
                " LEFT JOIN sys.objects AS po ON tr.parent_class = 1 AND po.object_id = tr.parent_id",
                "tr.object_id"});
-  q.push_back({"trigger_events", QueryScope::kDatabase,
+  q.push_back({"trigger_events",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "te.object_id"},
                    {"type_desc", T::kNvarchar, "te.type_desc"},
@@ -617,14 +636,14 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.trigger_events AS te",
                "te.object_id, te.type"});
-  q.push_back({"sql_modules", QueryScope::kDatabase,
+  q.push_back({"sql_modules",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "m.object_id"},
                    {"uses_ansi_nulls", T::kBit, "ISNULL(m.uses_ansi_nulls, 1)"},
                    {"uses_quoted_identifier", T::kBit, "ISNULL(m.uses_quoted_identifier, 1)"},
                    {"is_schema_bound", T::kBit, "ISNULL(m.is_schema_bound, 0)"},
-                   {"is_encrypted", T::kBit,
-                    "ISNULL(OBJECTPROPERTY(m.object_id, 'IsEncrypted'), 0)"},
+                   {"is_encrypted", T::kBit, "ISNULL(OBJECTPROPERTY(m.object_id, 'IsEncrypted'), 0)"},
                    {"is_recompiled", T::kBit, "ISNULL(m.is_recompiled, 0)"},
                    {"null_on_null_input", T::kBit, "ISNULL(m.null_on_null_input, 0)"},
                    {"execute_as_principal_id", T::kInt, "m.execute_as_principal_id"},
@@ -636,7 +655,8 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.sql_modules AS m",
                "m.object_id"});
   {
-    QueryDef seq{"sequences", QueryScope::kDatabase,
+    QueryDef seq{"sequences",
+                 QueryScope::kDatabase,
                  {
                      {"object_id", T::kInt, "sq.object_id"},
                      {"schema_id", T::kInt, "sq.schema_id"},
@@ -660,8 +680,7 @@ std::vector<QueryDef> Definitions() {
                      {"is_cached", T::kBit, "sq.is_cached"},
                      {"cache_size", T::kInt, "sq.cache_size"},
                      {"current_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.current_value)"},
-                     {"last_used_value", T::kNvarchar,
-                      "CONVERT(nvarchar(4000), sq.last_used_value)", 14},
+                     {"last_used_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.last_used_value)", 14},
                  },
                  "FROM sys.sequences AS sq"
                  " JOIN sys.types AS ty ON ty.user_type_id = sq.user_type_id",
@@ -669,7 +688,8 @@ std::vector<QueryDef> Definitions() {
     seq.since = 11;
     q.push_back(std::move(seq));
   }
-  q.push_back({"synonyms", QueryScope::kDatabase,
+  q.push_back({"synonyms",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "sy.object_id"},
                    {"schema_id", T::kInt, "sy.schema_id"},
@@ -684,7 +704,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.synonyms AS sy",
                "sy.object_id"});
-  q.push_back({"numbered_procedures", QueryScope::kDatabase,
+  q.push_back({"numbered_procedures",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "np.object_id"},
                    {"procedure_number", T::kInt, "np.procedure_number"},
@@ -692,7 +713,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.numbered_procedures AS np",
                "np.object_id, np.procedure_number"});
-  q.push_back({"fulltext_catalogs", QueryScope::kDatabase,
+  q.push_back({"fulltext_catalogs",
+               QueryScope::kDatabase,
                {
                    {"fulltext_catalog_id", T::kInt, "c.fulltext_catalog_id"},
                    {"name", T::kNvarchar, "c.name"},
@@ -704,7 +726,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.fulltext_catalogs AS c",
                "c.fulltext_catalog_id"});
-  q.push_back({"fulltext_stoplists", QueryScope::kDatabase,
+  q.push_back({"fulltext_stoplists",
+               QueryScope::kDatabase,
                {
                    {"stoplist_id", T::kInt, "sl.stoplist_id"},
                    {"name", T::kNvarchar, "sl.name"},
@@ -712,7 +735,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.fulltext_stoplists AS sl",
                "sl.stoplist_id"});
-  q.push_back({"fulltext_indexes", QueryScope::kDatabase,
+  q.push_back({"fulltext_indexes",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "fi.object_id"},
                    {"unique_index_id", T::kInt, "fi.unique_index_id"},
@@ -725,7 +749,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.fulltext_indexes AS fi",
                "fi.object_id"});
-  q.push_back({"fulltext_index_columns", QueryScope::kDatabase,
+  q.push_back({"fulltext_index_columns",
+               QueryScope::kDatabase,
                {
                    {"object_id", T::kInt, "fc.object_id"},
                    {"column_id", T::kInt, "fc.column_id"},
@@ -735,7 +760,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.fulltext_index_columns AS fc",
                "fc.object_id, fc.column_id"});
-  q.push_back({"expression_dependencies", QueryScope::kDatabase,
+  q.push_back({"expression_dependencies",
+               QueryScope::kDatabase,
                {
                    {"referencing_id", T::kInt, "d.referencing_id"},
                    {"referencing_minor_id", T::kInt, "d.referencing_minor_id"},
@@ -752,7 +778,8 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.sql_expression_dependencies AS d",
                "d.referencing_id, d.referencing_minor_id, d.referenced_class, d.referenced_id,"
                " d.referenced_minor_id"});
-  q.push_back({"extended_properties", QueryScope::kDatabase,
+  q.push_back({"extended_properties",
+               QueryScope::kDatabase,
                {
                    {"class", T::kInt, "ep.class"},
                    {"major_id", T::kInt, "ep.major_id"},
@@ -764,7 +791,8 @@ std::vector<QueryDef> Definitions() {
                "ep.class, ep.major_id, ep.minor_id, ep.name"});
 
   // ---------------------------------------------------------------- msdb
-  q.push_back({"agent_categories", QueryScope::kMsdb,
+  q.push_back({"agent_categories",
+               QueryScope::kMsdb,
                {
                    {"category_id", T::kInt, "c.category_id"},
                    {"category_class", T::kInt, "c.category_class"},
@@ -773,7 +801,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.syscategories AS c",
                "c.category_id"});
-  q.push_back({"agent_operators", QueryScope::kMsdb,
+  q.push_back({"agent_operators",
+               QueryScope::kMsdb,
                {
                    {"id", T::kInt, "o.id"},
                    {"name", T::kNvarchar, "o.name"},
@@ -792,7 +821,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.sysoperators AS o",
                "o.id"});
-  q.push_back({"agent_alerts", QueryScope::kMsdb,
+  q.push_back({"agent_alerts",
+               QueryScope::kMsdb,
                {
                    {"id", T::kInt, "a.id"},
                    {"name", T::kNvarchar, "a.name"},
@@ -813,7 +843,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.sysalerts AS a",
                "a.id"});
-  q.push_back({"agent_notifications", QueryScope::kMsdb,
+  q.push_back({"agent_notifications",
+               QueryScope::kMsdb,
                {
                    {"alert_id", T::kInt, "n.alert_id"},
                    {"operator_id", T::kInt, "n.operator_id"},
@@ -821,7 +852,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.sysnotifications AS n",
                "n.alert_id, n.operator_id"});
-  q.push_back({"agent_jobs", QueryScope::kMsdb,
+  q.push_back({"agent_jobs",
+               QueryScope::kMsdb,
                {
                    {"job_id", T::kNvarchar, "j.job_id"},
                    {"name", T::kNvarchar, "j.name"},
@@ -843,7 +875,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.sysjobs AS j",
                "j.name, j.job_id"});
-  q.push_back({"agent_job_steps", QueryScope::kMsdb,
+  q.push_back({"agent_job_steps",
+               QueryScope::kMsdb,
                {
                    {"job_id", T::kNvarchar, "s.job_id"},
                    {"step_id", T::kInt, "s.step_id"},
@@ -868,7 +901,8 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.sysjobsteps AS s",
                "s.job_id, s.step_id"});
-  q.push_back({"agent_schedules", QueryScope::kMsdb,
+  q.push_back({"agent_schedules",
+               QueryScope::kMsdb,
                {
                    {"schedule_id", T::kInt, "s.schedule_id"},
                    {"schedule_uid", T::kNvarchar, "s.schedule_uid"},
@@ -888,33 +922,38 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM msdb.dbo.sysschedules AS s",
                "s.schedule_id"});
-  q.push_back({"agent_job_schedules", QueryScope::kMsdb,
+  q.push_back({"agent_job_schedules",
+               QueryScope::kMsdb,
                {
                    {"job_id", T::kNvarchar, "js.job_id"},
                    {"schedule_id", T::kInt, "js.schedule_id"},
                },
                "FROM msdb.dbo.sysjobschedules AS js",
                "js.job_id, js.schedule_id"});
-  q.push_back({"agent_job_servers", QueryScope::kMsdb,
+  q.push_back({"agent_job_servers",
+               QueryScope::kMsdb,
                {
                    {"job_id", T::kNvarchar, "jv.job_id"},
                    {"server_id", T::kInt, "jv.server_id"},
                },
                "FROM msdb.dbo.sysjobservers AS jv",
                "jv.job_id, jv.server_id"});
-  q.push_back({"agent_proxies", QueryScope::kMsdb,
+  q.push_back({"agent_proxies",
+               QueryScope::kMsdb,
                {
                    {"proxy_id", T::kInt, "p.proxy_id"},
                    {"name", T::kNvarchar, "p.name"},
                },
                "FROM msdb.dbo.sysproxies AS p",
                "p.proxy_id"});
-  q.push_back({"dts_probe", QueryScope::kMsdb,
-               {{"has_table", T::kInt,
-                 "CASE WHEN OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U') IS NULL THEN 0 ELSE 1 END"}},
-               "",
-               ""});
-  q.push_back({"dts_packages", QueryScope::kMsdb,
+  q.push_back(
+      {"dts_probe",
+       QueryScope::kMsdb,
+       {{"has_table", T::kInt, "CASE WHEN OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U') IS NULL THEN 0 ELSE 1 END"}},
+       "",
+       ""});
+  q.push_back({"dts_packages",
+               QueryScope::kMsdb,
                {
                    {"name", T::kNvarchar, "p.name"},
                    {"id", T::kNvarchar, "p.id"},
@@ -929,7 +968,8 @@ std::vector<QueryDef> Definitions() {
                "FROM msdb.dbo.sysdtspackages AS p",
                "p.name, p.createdate, p.versionid",
                /*needs_dts_table=*/true});
-  q.push_back({"dts_package_data", QueryScope::kMsdb,
+  q.push_back({"dts_package_data",
+               QueryScope::kMsdb,
                {
                    {"id", T::kNvarchar, "p.id"},
                    {"versionid", T::kNvarchar, "p.versionid"},
@@ -986,9 +1026,7 @@ CatalogQuery MakeQuery(const QueryDef& def, int version) {
   return q;
 }
 
-int ClampVersion(int major_version) {
-  return std::clamp(major_version, kMinVersion, kMaxVersion);
-}
+int ClampVersion(int major_version) { return std::clamp(major_version, kMinVersion, kMaxVersion); }
 
 const std::vector<QueryDef>& AllDefinitions() {
   static const std::vector<QueryDef> defs = Definitions();
@@ -1055,8 +1093,7 @@ std::string DtsPackageDataQuery(bool filtered) {
 
 TaggedResults EmptyResults(int major_version, QueryScope scope) {
   TaggedResults out;
-  for (const CatalogQuery* q : QueriesOfScope(major_version, scope))
-    out.emplace(q->tag, ResultSet(q->columns));
+  for (const CatalogQuery* q : QueriesOfScope(major_version, scope)) out.emplace(q->tag, ResultSet(q->columns));
   return out;
 }
 

@@ -87,14 +87,12 @@ void ResultSet::AppendTextCell(std::string_view text) {
 
 void ResultSet::AppendText(std::string_view text) {
   ColumnType t = NextColumnType();
-  if (IsIntegerType(t) || t == ColumnType::kVarbinaryMax)
-    throw std::invalid_argument("text in a non-text column");
+  if (IsIntegerType(t) || t == ColumnType::kVarbinaryMax) throw std::invalid_argument("text in a non-text column");
   AppendTextCell(text);
 }
 
 void ResultSet::AppendBytes(std::string_view bytes) {
-  if (NextColumnType() != ColumnType::kVarbinaryMax)
-    throw std::invalid_argument("bytes in a non-binary column");
+  if (NextColumnType() != ColumnType::kVarbinaryMax) throw std::invalid_argument("bytes in a non-binary column");
   AppendTextCell(bytes);
 }
 

@@ -80,8 +80,8 @@ class ResultSet {
   // fail with std::invalid_argument.
   void AppendNull();
   void AppendInt(int64_t value);
-  void AppendText(std::string_view text);   // nvarchar, nvarchar(max), datetime
-  void AppendBytes(std::string_view bytes); // varbinary(max)
+  void AppendText(std::string_view text);    // nvarchar, nvarchar(max), datetime
+  void AppendBytes(std::string_view bytes);  // varbinary(max)
   // Appends one whole row, the cells given by column name; columns not named are NULL.
   // Fails with std::invalid_argument for a name the set does not have or a value of the
   // wrong kind, leaving the set as it was.
@@ -101,7 +101,7 @@ class ResultSet {
   // An integer that fits 32 bits is held in the cell; a wider one in `wide_`; text and
   // bytes in `text_` (offset and length). `tag` tells which, or that the cell is NULL.
   struct Cell {
-    uint32_t value = 0;  // the integer's bits, an index into wide_, or the text offset
+    uint32_t value = 0;       // the integer's bits, an index into wide_, or the text offset
     uint32_t tag = kNullTag;  // the text length, or one of the tags below
   };
   static constexpr uint32_t kNullTag = 0xFFFFFFFFu;

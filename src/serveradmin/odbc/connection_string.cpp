@@ -12,11 +12,14 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
-bool Contains(std::string_view hay, std::string_view needle) { return Lower(hay).find(Lower(needle)) != std::string::npos; }
+bool Contains(std::string_view hay, std::string_view needle) {
+  return Lower(hay).find(Lower(needle)) != std::string::npos;
+}
 
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -76,7 +79,8 @@ ServerAddress ParseServerName(std::string_view name) {
   ServerAddress a;
   if (auto comma = s.rfind(','); comma != std::string::npos) {
     const std::string port = Trim(s.substr(comma + 1));
-    if (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (!port.empty() && port.size() <= 5 &&
+        std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) {
       a.port = std::stoi(port);
       s = Trim(s.substr(0, comma));
     }
@@ -112,9 +116,12 @@ DriverChoice ChooseDriver(std::string_view requested, const std::vector<std::str
     if (!IsSqlServerDriver(d)) continue;
     int rank = 0;
     const std::string low = Lower(d);
-    if (low.rfind("odbc driver ", 0) == 0) rank = 1000 + std::atoi(low.c_str() + 12);
-    else if (Contains(low, "native client")) rank = 500;
-    else if (low != "sql server") rank = 100;
+    if (low.rfind("odbc driver ", 0) == 0)
+      rank = 1000 + std::atoi(low.c_str() + 12);
+    else if (Contains(low, "native client"))
+      rank = 500;
+    else if (low != "sql server")
+      rank = 100;
     if (rank > best_rank) {
       best_rank = rank;
       best = &d;
@@ -152,8 +159,10 @@ std::string BuildConnectionString(const ConnectionRequest& request, const Driver
     const ServerAddress a = ParseServerName(request.server);
     if (freetds) {
       Add(out, "Server", a.instance.empty() ? a.host : a.host + "\\" + a.instance, freetds);
-      if (a.port) AddConstant(out, "Port", std::to_string(*a.port));
-      else if (a.instance.empty()) AddConstant(out, "Port", "1433");
+      if (a.port)
+        AddConstant(out, "Port", std::to_string(*a.port));
+      else if (a.instance.empty())
+        AddConstant(out, "Port", "1433");
       AddConstant(out, "TDS_Version", "7.4");
     } else {
       std::string server = a.instance.empty() ? a.host : a.host + "\\" + a.instance;
@@ -170,7 +179,10 @@ std::string BuildConnectionString(const ConnectionRequest& request, const Driver
   if (!request.application.empty()) Add(out, "APP", request.application, freetds);
   if (freetds) {
     AddConstant(out, "ClientCharset", "UTF-8");
-    AddConstant(out, "Encryption", encryption == Encryption::Require ? "require" : encryption == Encryption::Off ? "off" : "request");
+    AddConstant(out, "Encryption",
+                encryption == Encryption::Require ? "require"
+                : encryption == Encryption::Off   ? "off"
+                                                  : "request");
   } else {
     // Microsoft's drivers: "no" still encrypts when the server insists.
     AddConstant(out, "Encrypt", encryption == Encryption::Require ? "yes" : "no");
@@ -210,8 +222,10 @@ std::string Redacted(std::string_view cs) {
     out += key;
     out += '=';
     const std::string k = Lower(Trim(key));
-    if (k == "pwd" || k == "password") out += "***";
-    else out += cs.substr(eq + 1, end - eq - 1);
+    if (k == "pwd" || k == "password")
+      out += "***";
+    else
+      out += cs.substr(eq + 1, end - eq - 1);
     if (end < cs.size()) out += ';';
     i = end + 1;
   }

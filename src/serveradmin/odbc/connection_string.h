@@ -57,8 +57,7 @@ Encryption EncryptionSetting(std::string_view value);
 bool IsSqlServerDriver(std::string_view driver);
 
 // `data_source_driver`: set when `request.server` names a data source (its driver).
-std::string BuildConnectionString(const ConnectionRequest& request, const DriverChoice& driver,
-                                  Encryption encryption,
+std::string BuildConnectionString(const ConnectionRequest& request, const DriverChoice& driver, Encryption encryption,
                                   const std::optional<std::string>& data_source_driver);
 
 // The connection string with the password's value replaced by "***".

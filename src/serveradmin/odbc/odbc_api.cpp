@@ -129,7 +129,8 @@ std::vector<DataSource> OdbcEnvironment::DataSources(bool user) {
     SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
     SQLWCHAR desc[512] = {};
     SQLSMALLINT name_len = 0, desc_len = 0;
-    const SQLRETURN rc = SQLDataSourcesW(env_, direction, name, SQL_MAX_DSN_LENGTH + 1, &name_len, desc, 511, &desc_len);
+    const SQLRETURN rc =
+        SQLDataSourcesW(env_, direction, name, SQL_MAX_DSN_LENGTH + 1, &name_len, desc, 511, &desc_len);
     if (!Ok(rc)) break;
     out.push_back({Narrow(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, SQL_MAX_DSN_LENGTH))),
                    Narrow(desc, static_cast<size_t>(std::clamp<SQLSMALLINT>(desc_len, 0, 511)))});
@@ -168,8 +169,8 @@ void OdbcConnection::Connect(const std::string& connection_string, int login_tim
       ThrowFor(SQL_HANDLE_ENV, env_->Handle(), "SQLAllocHandle");
     dbc_ = dbc;
   }
-  SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(login_timeout_s)), 0);
+  SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(login_timeout_s)),
+                    0);
   std::u16string text = Wide(connection_string);
   SQLWCHAR out[1024];
   SQLSMALLINT out_len = 0;
@@ -273,8 +274,8 @@ void ReadTyped(Statement& st, SQLSMALLINT ncols, const std::vector<catalog::Resu
         out.AppendInt(s.integer);
       } else {
         const size_t room = s.text.size() - 1;
-        const size_t chars = s.indicator == SQL_NO_TOTAL ? room
-                                                         : std::min(room, static_cast<size_t>(s.indicator) / sizeof(SQLWCHAR));
+        const size_t chars =
+            s.indicator == SQL_NO_TOTAL ? room : std::min(room, static_cast<size_t>(s.indicator) / sizeof(SQLWCHAR));
         std::string text = Narrow(s.text.data(), chars);
         if (shape[c].type == catalog::ColumnType::kDatetime && text.size() >= 19 && text[10] == ' ') text[10] = 'T';
         out.AppendText(text);

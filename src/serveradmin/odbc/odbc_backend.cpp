@@ -34,7 +34,8 @@ constexpr int32_t kNotConnected = static_cast<int32_t>(0x80045001u);
 
 // The connection's own questions; tagged like the catalog queries, so that a test server
 // (and a DBA reading a trace) can tell them apart.
-constexpr const char* kLoginNameQuery = "/*vantorel:login_name*/ SELECT CAST(SUSER_SNAME() AS nvarchar(4000)) AS [login_name]";
+constexpr const char* kLoginNameQuery =
+    "/*vantorel:login_name*/ SELECT CAST(SUSER_SNAME() AS nvarchar(4000)) AS [login_name]";
 constexpr const char* kSysadminQuery =
     "/*vantorel:is_sysadmin*/ SELECT CAST(ISNULL(IS_SRVROLEMEMBER(N'sysadmin'), 0) AS int) AS [is_sysadmin]";
 // The connected login: HAS_DBACCESS counts its user, the guest user, ownership and
@@ -90,7 +91,8 @@ std::vector<const std::vector<catalog::ResultColumn>*> Shapes(const std::vector<
 }
 
 // The result sets of a batch of tagged queries, by tag.
-TaggedResults ByTag(const std::vector<const CatalogQuery*>& queries, std::vector<ResultSet> sets, const std::string& what) {
+TaggedResults ByTag(const std::vector<const CatalogQuery*>& queries, std::vector<ResultSet> sets,
+                    const std::string& what) {
   if (sets.size() != queries.size())
     throw VError(kRowsNotAsDeclared, what + ": " + std::to_string(sets.size()) + " result sets for " +
                                          std::to_string(queries.size()) + " queries");
@@ -230,7 +232,8 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     const Encryption encryption = EncryptionSetting(EnvValue("VANTOREL_ODBC_ENCRYPT"));
     std::string cs = BuildConnectionString(r, driver, encryption, dsn_driver);
     int timeout = 15;
-    if (const std::string t = EnvValue("VANTOREL_ODBC_LOGIN_TIMEOUT"); !t.empty()) timeout = std::clamp(std::atoi(t.c_str()), 1, 600);
+    if (const std::string t = EnvValue("VANTOREL_ODBC_LOGIN_TIMEOUT"); !t.empty())
+      timeout = std::clamp(std::atoi(t.c_str()), 1, 600);
     try {
       conn_.Connect(cs, timeout);
     } catch (...) {
@@ -291,7 +294,8 @@ std::string DataSourceValue(const std::string& dsn, const char* key, bool user) 
   char buf[512] = {};
   const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", buf, static_cast<int>(sizeof buf), "odbc.ini");
   SQLSetConfigMode(ODBC_BOTH_DSN);
-  return n > 0 ? std::string(buf, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof buf) - 1))) : std::string();
+  return n > 0 ? std::string(buf, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof buf) - 1)))
+               : std::string();
 }
 
 bool IsYes(std::string v) {

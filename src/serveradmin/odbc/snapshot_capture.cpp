@@ -115,7 +115,8 @@ void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapsho
   }
 }
 
-void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path, const CaptureProgress& progress) {
+void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path,
+                   const CaptureProgress& progress) {
   std::unique_ptr<CatalogSource> source = MakeCatalogSource();
   const Snapshot snap = CaptureCatalog(*source, settings, progress);
   WriteCaptureFile(path, snap);

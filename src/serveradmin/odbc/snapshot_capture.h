@@ -26,8 +26,7 @@ using CaptureProgress = std::function<void(const std::string& line)>;
 
 // Fails with the source's error when connecting or a server-level read fails; the source
 // is closed again in every case.
-Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings,
-                        const CaptureProgress& progress = {});
+Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress = {});
 
 // Writes the snapshot through a temporary file next to `path` (owner-only from the
 // start), then moves it into place. Fails with the file error's number.

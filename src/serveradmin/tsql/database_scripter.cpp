@@ -58,7 +58,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     if (o.drops) {
       b.Comment("The database is not dropped by this script, so that running it against a server that");
       b.Comment("still holds the database loses nothing. To re-create it from nothing, drop it first:");
-      b.Comment(fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
+      b.Comment(
+          fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
     }
     // Filegroups by data space id (PRIMARY is 1), files by file id.
     std::vector<const catalog::DatabaseFile*> files;
@@ -94,9 +95,14 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     if (contained) {
       // A server option, which this script does not turn on by itself.
       std::string message = fmt::format(
-          "Database {} is contained: turn on the server option 'contained database authentication' (sp_configure) first.", qdb);
-      for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
-      b.Line("IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND value_in_use = 0)");
+          "Database {} is contained: turn on the server option 'contained database authentication' (sp_configure) "
+          "first.",
+          qdb);
+      for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2))
+        message.insert(i, 1, '%');
+      b.Line(
+          "IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND "
+          "value_in_use = 0)");
       b.Line(fmt::format("    RAISERROR({}, 16, 1);", L(message)));
       b.Go();
     }
@@ -107,7 +113,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       bool filestream = false;
       for (const auto& [id, ds] : x.c.data_spaces) filestream = filestream || ds.type == "FD";
       if (filestream)
-        b.Comment("Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, its parent must.");
+        b.Comment(
+            "Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, "
+            "its parent must.");
     }
     b.Line(fmt::format("IF DB_ID({}) IS NULL", L(db.name)));
     if (groups.empty() || orphan_files) {
@@ -128,12 +136,14 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     for (int32_t id : empty_groups) {
       const auto& ds = x.c.data_spaces.at(id);
       b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {})", qdb, L(ds.name)));
-      b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name), ds.type == "FD" ? " CONTAINS FILESTREAM" : ""));
+      b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name),
+                         ds.type == "FD" ? " CONTAINS FILESTREAM" : ""));
     }
     for (const auto& [id, ds] : x.c.data_spaces)
       if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != 1) {
         // Setting it again where it is already set is refused.
-        b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {} AND is_default = 1)", qdb, L(ds.name)));
+        b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {} AND is_default = 1)", qdb,
+                           L(ds.name)));
         b.Line(fmt::format("    ALTER DATABASE {} MODIFY FILEGROUP {} DEFAULT;", qdb, Q(ds.name)));
       }
     if (!b.BatchEmpty()) b.Go();
@@ -189,16 +199,23 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       const auto& ct = *db.change_tracking;
       const std::string& units = ct.retention_period_units_desc;
       if (units == "DAYS" || units == "HOURS" || units == "MINUTES") {
-        b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID({}))", L(db.name)));
-        b.Line(fmt::format("    ALTER DATABASE {} SET CHANGE_TRACKING = ON (CHANGE_RETENTION = {} {}, AUTO_CLEANUP = {});", qdb,
-                           ct.retention_period, units, OnOff(ct.is_auto_cleanup_on)));
+        b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID({}))",
+                           L(db.name)));
+        b.Line(
+            fmt::format("    ALTER DATABASE {} SET CHANGE_TRACKING = ON (CHANGE_RETENTION = {} {}, AUTO_CLEANUP = {});",
+                        qdb, ct.retention_period, units, OnOff(ct.is_auto_cleanup_on)));
       } else {
-        b.Comment(fmt::format("Change tracking is on for {} on the source, with a retention this script cannot write: turn it on by hand.", qdb));
+        b.Comment(
+            fmt::format("Change tracking is on for {} on the source, with a retention this script cannot write: turn "
+                        "it on by hand.",
+                        qdb));
       }
     }
     if (db.is_encrypted)
-      b.Comment(fmt::format("{} is encrypted on the source (Transparent Data Encryption): NOT scripted; its encryption key", qdb) +
-                " needs the server's certificate, which no script can carry.");
+      b.Comment(
+          fmt::format("{} is encrypted on the source (Transparent Data Encryption): NOT scripted; its encryption key",
+                      qdb) +
+          " needs the server's certificate, which no script can carry.");
     b.Go();
     if (db.owner_name) {
       b.Line(fmt::format("ALTER AUTHORIZATION ON DATABASE::{} TO {};", qdb, Q(*db.owner_name)));
@@ -210,12 +227,15 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     // States that would stop the other files of this database from running.
     for (const auto& [id, ds] : x.c.data_spaces)
       if ((ds.type == "FG" || ds.type == "FD") && ds.is_read_only)
-        b.Comment(fmt::format("Filegroup {} is READ_ONLY; once its tables are loaded: ALTER DATABASE {} MODIFY FILEGROUP {} READ_ONLY;",
-                              Q(ds.name), qdb, Q(ds.name)));
+        b.Comment(fmt::format(
+            "Filegroup {} is READ_ONLY; once its tables are loaded: ALTER DATABASE {} MODIFY FILEGROUP {} READ_ONLY;",
+            Q(ds.name), qdb, Q(ds.name)));
     if (db.user_access_desc == "SINGLE_USER")
-      b.Comment(fmt::format("The database is SINGLE_USER; when everything is loaded: ALTER DATABASE {} SET SINGLE_USER;", qdb));
+      b.Comment(fmt::format(
+          "The database is SINGLE_USER; when everything is loaded: ALTER DATABASE {} SET SINGLE_USER;", qdb));
     if (db.is_read_only)
-      b.Comment(fmt::format("The database is READ_ONLY; when everything is loaded: ALTER DATABASE {} SET READ_ONLY;", qdb));
+      b.Comment(
+          fmt::format("The database is READ_ONLY; when everything is loaded: ALTER DATABASE {} SET READ_ONLY;", qdb));
   }
 
   x.UseDatabase(b);
@@ -225,12 +245,14 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     std::vector<const catalog::Schema*> schemas;
     for (const auto& [id, s] : x.c.schemas)
       if (!(id >= 1 && id <= 4) && !(id >= 16384 && id <= 16393)) schemas.push_back(&s);
-    std::sort(schemas.begin(), schemas.end(), [](auto* a, auto* b) { return std::tie(a->name, a->schema_id) < std::tie(b->name, b->schema_id); });
+    std::sort(schemas.begin(), schemas.end(),
+              [](auto* a, auto* b) { return std::tie(a->name, a->schema_id) < std::tie(b->name, b->schema_id); });
     for (const catalog::Schema* s : schemas) {
       const catalog::DatabasePrincipal* owner = x.Principal(s->principal_id);
       const std::string owner_name = owner && IsFixedPrincipal(*owner) ? owner->name : "dbo";
       b.Line(fmt::format("IF SCHEMA_ID({}) IS NULL", L(s->name)));
-      b.Line(fmt::format("    EXEC (N'CREATE SCHEMA ' + {} + N' AUTHORIZATION ' + {});", L(Q(s->name)), L(Q(owner_name))));
+      b.Line(
+          fmt::format("    EXEC (N'CREATE SCHEMA ' + {} + N' AUTHORIZATION ' + {});", L(Q(s->name)), L(Q(owner_name))));
     }
     // Extended properties of the database and of its schemas.
     x.ExtendedProperties(b, 0, 0, 0, "", "");
@@ -242,8 +264,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       std::string values;
       for (const auto& v : pf.boundary_values) values += (values.empty() ? "" : ", ") + v;
       b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.partition_functions WHERE name = {})", L(pf.name)));
-      b.Line(fmt::format("    CREATE PARTITION FUNCTION {} ({}) AS RANGE {} FOR VALUES ({});", Q(pf.name), pf.parameter_type,
-                         pf.boundary_value_on_right ? "RIGHT" : "LEFT", values));
+      b.Line(fmt::format("    CREATE PARTITION FUNCTION {} ({}) AS RANGE {} FOR VALUES ({});", Q(pf.name),
+                         pf.parameter_type, pf.boundary_value_on_right ? "RIGHT" : "LEFT", values));
       b.Go();
     }
     for (const auto& [id, ds] : x.c.data_spaces) {
@@ -265,7 +287,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
         continue;
       }
       b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.partition_schemes WHERE name = {})", L(ds.name)));
-      b.Line(fmt::format("    CREATE PARTITION SCHEME {} AS PARTITION {} TO ({});", Q(ds.name), Q(pf->second.name), to));
+      b.Line(
+          fmt::format("    CREATE PARTITION SCHEME {} AS PARTITION {} TO ({});", Q(ds.name), Q(pf->second.name), to));
       b.Go();
     }
     if (!b.BatchEmpty()) b.Go();
@@ -274,7 +297,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     std::vector<const catalog::Trigger*> ddl;
     for (const auto& [id, tr] : x.c.triggers)
       if (tr.parent_class == 0 && !tr.object.is_ms_shipped) ddl.push_back(&tr);
-    std::sort(ddl.begin(), ddl.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
+    std::sort(ddl.begin(), ddl.end(), [](auto* a, auto* b) {
+      return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+    });
     for (const catalog::Trigger* tr : ddl) {
       const std::string trname = Q(tr->object.name);
       if (o.headers) b.Comment("Database trigger " + trname);
@@ -284,7 +309,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
         continue;
       }
       if (o.drops) {
-        b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {})", L(tr->object.name)));
+        b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {})",
+                           L(tr->object.name)));
         b.Line(fmt::format("    DROP TRIGGER {} ON DATABASE;", trname));
         b.Go();
       }
@@ -292,12 +318,14 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       b.Line(fmt::format("DISABLE TRIGGER {} ON DATABASE;", trname));
       for (const auto& ev : tr->events)
         if (ev.is_first || ev.is_last)
-          b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {}, @namespace = N'DATABASE';",
-                             L(trname), ev.is_first ? "First" : "Last", L(ev.type_desc)));
+          b.Line(fmt::format(
+              "EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {}, @namespace = N'DATABASE';",
+              L(trname), ev.is_first ? "First" : "Last", L(ev.type_desc)));
       if (!tr->is_disabled && x.LastOfProceduresFile() != 0)
         b.Comment("Enabled on the source: the last script of the procedures file enables it again.");
       else if (!tr->is_disabled)
-        b.Comment(fmt::format("Enabled on the source: once the other files have run, ENABLE TRIGGER {} ON DATABASE;", trname));
+        b.Comment(fmt::format("Enabled on the source: once the other files have run, ENABLE TRIGGER {} ON DATABASE;",
+                              trname));
       b.Go();
     }
 
@@ -308,12 +336,14 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       if (xc.schema_id == 4) continue;  // sys: the built-in collection
       const std::string xname = x.FullName(xc.schema_id, xc.name);
       if (!xc.xml_schema_namespace) {
-        b.Comment("XML schema collection " + xname + " could not be read: it is NOT scripted; create it before the tables.");
+        b.Comment("XML schema collection " + xname +
+                  " could not be read: it is NOT scripted; create it before the tables.");
         continue;
       }
       if (o.headers) b.Comment("XML schema collection " + xname);
-      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = {} AND schema_id = SCHEMA_ID({}))",
-                         L(xc.name), L(x.SchemaOf(xc.schema_id))));
+      b.Line(fmt::format(
+          "IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = {} AND schema_id = SCHEMA_ID({}))",
+          L(xc.name), L(x.SchemaOf(xc.schema_id))));
       b.Line(fmt::format("    CREATE XML SCHEMA COLLECTION {} AS {};", xname, L(*xc.xml_schema_namespace)));
       b.Go();
     }

@@ -39,7 +39,9 @@ void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& 
     const std::string fg = x.DataSpaceName(*fi.data_space_id);
     if (!fg.empty()) on += ", FILEGROUP " + Q(fg);
   }
-  const std::string tracking = fi.change_tracking_state == "M" ? "MANUAL" : fi.change_tracking_state == "O" ? "OFF" : "AUTO";
+  const std::string tracking = fi.change_tracking_state == "M"   ? "MANUAL"
+                               : fi.change_tracking_state == "O" ? "OFF"
+                                                                 : "AUTO";
   std::string stoplist;
   if (!fi.stoplist_id) {
     stoplist = "OFF";
@@ -51,12 +53,15 @@ void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& 
       b.Comment("Stoplist " + Q(sl->second.name) + " must exist first: stoplists are not scripted.");
       stoplist = Q(sl->second.name);
     } else {
-      b.Comment(fmt::format("The index used stoplist {}, which is not in the catalog read; the system stoplist is used.", *fi.stoplist_id));
+      b.Comment(
+          fmt::format("The index used stoplist {}, which is not in the catalog read; the system stoplist is used.",
+                      *fi.stoplist_id));
       stoplist = "SYSTEM";
     }
   }
-  b.Line(fmt::format("CREATE FULLTEXT INDEX ON {} ({}) KEY INDEX {} ON ({}) WITH (CHANGE_TRACKING = {}, STOPLIST = {});",
-                     table_name, list, Q(*key->name), on, tracking, stoplist));
+  b.Line(
+      fmt::format("CREATE FULLTEXT INDEX ON {} ({}) KEY INDEX {} ON ({}) WITH (CHANGE_TRACKING = {}, STOPLIST = {});",
+                  table_name, list, Q(*key->name), on, tracking, stoplist));
   if (!fi.is_enabled) b.Line(fmt::format("ALTER FULLTEXT INDEX ON {} DISABLE;", table_name));
   b.Go();
 }

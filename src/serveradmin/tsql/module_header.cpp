@@ -41,8 +41,8 @@ struct Scanner {
   }
 
   static bool WordChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '@' || c == '#' || c == '$' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
+           c == '#' || c == '$' || c >= 0x80;
   }
 
   // A keyword (case-insensitive) at the current position, as a whole word.
@@ -54,8 +54,7 @@ struct Scanner {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       if (c != w[k]) return false;
     }
-    if (i + w.size() < t.size() && WordChar(static_cast<unsigned char>(t[i + w.size()])))
-      return false;
+    if (i + w.size() < t.size() && WordChar(static_cast<unsigned char>(t[i + w.size()]))) return false;
     i += w.size();
     return true;
   }
@@ -120,8 +119,8 @@ std::vector<std::string> PartsOf(std::string_view qualified) {
 
 }  // namespace
 
-std::string RenameModuleHeader(std::string_view definition, std::string_view name,
-                               std::string_view on_target, bool* found) {
+std::string RenameModuleHeader(std::string_view definition, std::string_view name, std::string_view on_target,
+                               bool* found) {
   if (found) *found = false;
   Scanner s{definition};
   s.Skip();

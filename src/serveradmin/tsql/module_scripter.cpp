@@ -18,11 +18,13 @@ void UnbindAll(ScriptBuilder& b, std::string_view proc, std::string_view column,
   for (int pass = 0; pass < 2; ++pass) {
     b.Line("    SET @unbind = N'';");
     if (pass == 0) {
-      b.Line(fmt::format("    SELECT @unbind = @unbind + N'EXEC {} N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'", proc));
+      b.Line(fmt::format(
+          "    SELECT @unbind = @unbind + N'EXEC {} N''' + REPLACE(QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.'", proc));
       b.Line("        + QUOTENAME(t.name), N'''', N'''''') + N''';'");
       b.Line(fmt::format("    FROM sys.types AS t WHERE t.{} = OBJECT_ID({});", column, lit));
     } else {
-      b.Line(fmt::format("    SELECT @unbind = @unbind + N'EXEC {} N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'", proc));
+      b.Line(fmt::format(
+          "    SELECT @unbind = @unbind + N'EXEC {} N''' + REPLACE(QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.'", proc));
       b.Line("        + QUOTENAME(o.name) + N'.' + QUOTENAME(c.name), N'''', N'''''') + N''';'");
       b.Line("    FROM sys.columns AS c JOIN sys.objects AS o ON o.object_id = c.object_id");
       b.Line(fmt::format("    WHERE o.type = N'U' AND c.{} = OBJECT_ID({});", column, lit));
@@ -46,8 +48,10 @@ void Rebind(const DatabaseScripter::Context& x, ScriptBuilder& b, int32_t object
     const catalog::Table& t = x.c.tables.at(id);
     for (const auto& col : t.columns) {
       if (col.*column_field != object_id) continue;
-      b.Line(fmt::format("IF COL_LENGTH({}, {}) IS NOT NULL", L(x.FullName(t.object.schema_id, t.object.name)), L(col.name)));
-      b.Line(fmt::format("    EXEC {} {}, {};", proc, L(full), QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
+      b.Line(fmt::format("IF COL_LENGTH({}, {}) IS NOT NULL", L(x.FullName(t.object.schema_id, t.object.name)),
+                         L(col.name)));
+      b.Line(fmt::format("    EXEC {} {}, {};", proc, L(full),
+                         QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
     }
   }
   if (!b.BatchEmpty()) b.Go();
@@ -56,12 +60,12 @@ void Rebind(const DatabaseScripter::Context& x, ScriptBuilder& b, int32_t object
 // Rule and default objects: the same script, but for their word, their binding procedures
 // and the catalog fields that name them.
 struct BoundObjectKind {
-  std::string_view word;       // "Rule"
-  std::string_view file;       // "Rules"
-  std::string_view property;   // "RULE": the keyword of its DROP and its extended properties
+  std::string_view word;      // "Rule"
+  std::string_view file;      // "Rules"
+  std::string_view property;  // "RULE": the keyword of its DROP and its extended properties
   std::string_view unbind, bind;
-  std::string_view column;     // sys.columns column naming the bound object
-  std::string_view exists;     // the test that the object is there, {} its name's literal
+  std::string_view column;  // sys.columns column naming the bound object
+  std::string_view exists;  // the test that the object is there, {} its name's literal
   std::vector<int32_t> DatabaseScripter::Context::*order;
   int32_t catalog::UserType::*type_field;
   int32_t catalog::Column::*column_field;
@@ -120,7 +124,8 @@ bool HasIndexes(const catalog::View& v) {
 
 // The indexes of an indexed view, the unique clustered one first, under the settings an
 // index on a view needs.
-void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::View& v, const std::string& full) {
+void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::View& v,
+                 const std::string& full) {
   catalog::Table shape;  // the view's columns, as the index lists read them
   shape.columns = v.columns;
   std::vector<const catalog::Index*> list;
@@ -174,19 +179,24 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     x.ModuleBody(b, full, v.module, "View", "");
     x.ObjectOwner(b, v.object, "View");
     if (HasText(v.module))
-      x.ExtendedProperties(b, 1, v.object.object_id, 0, "SCHEMA", x.SchemaOf(v.object.schema_id), "VIEW", v.object.name);
+      x.ExtendedProperties(b, 1, v.object.object_id, 0, "SCHEMA", x.SchemaOf(v.object.schema_id), "VIEW",
+                           v.object.name);
     if (keep_indexed) {
       for (const auto& ix : v.indexes)
         if (ix.index_id > 0 && !ix.is_hypothetical)
-          b.Comment(fmt::format("Index {} of this view is NOT scripted (its columns are not in the catalog read): "
-                                "create it by hand after the view.", Q(ix.name.value_or(""))));
+          b.Comment(
+              fmt::format("Index {} of this view is NOT scripted (its columns are not in the catalog read): "
+                          "create it by hand after the view.",
+                          Q(ix.name.value_or(""))));
     }
     b.Go();
     if (!keep_indexed && HasIndexes(v) && HasText(v.module)) ViewIndexes(x, b, v, full);
     // INSTEAD OF triggers belong to the view: without them it would not take changes.
     std::vector<const catalog::Trigger*> trs;
     if (auto it = x.triggers_on.find(v.object.object_id); it != x.triggers_on.end()) trs = it->second;
-    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
+    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) {
+      return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+    });
     for (const catalog::Trigger* tr : trs) {
       const std::string trname = x.FullName(v.object.schema_id, tr->object.name);
       if (o.headers) b.Comment("Trigger " + trname);
@@ -202,8 +212,7 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
   return x.InDatabase(b.Finish());
 }
 
-std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type,
-                                              int32_t option2) const {
+std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type, int32_t option2) const {
   const Options o(script_type, option2);
   const Context& x = *ctx_;
   ScriptBuilder b;
@@ -214,7 +223,8 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
   if (o.drops && !creates) {
     KeptInPlaceNote(b, "Procedure", full);
   } else if (o.drops) {
-    b.Line(fmt::format("IF OBJECT_ID({}) IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID({}), N'IsProcedure') = 1", L(full), L(full)));
+    b.Line(fmt::format("IF OBJECT_ID({}) IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID({}), N'IsProcedure') = 1", L(full),
+                       L(full)));
     b.Line(fmt::format("    DROP PROCEDURE {};", full));
     b.Go();
   }
@@ -230,7 +240,8 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
       std::sort(nums.begin(), nums.end(), [](auto* a, auto* b) { return a->procedure_number < b->procedure_number; });
       for (const auto* n : nums) {
         if (!n->definition) {
-          b.Comment(fmt::format("Procedure {};{}: its text cannot be read; it is NOT re-created.", full, n->procedure_number));
+          b.Comment(fmt::format("Procedure {};{}: its text cannot be read; it is NOT re-created.", full,
+                                n->procedure_number));
           b.Go();
           continue;
         }
@@ -256,8 +267,7 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
   return x.InDatabase(b.Finish());
 }
 
-std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type,
-                                             int32_t option2) const {
+std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type, int32_t option2) const {
   const Options o(script_type, option2);
   const Context& x = *ctx_;
   ScriptBuilder b;
@@ -274,14 +284,18 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     KeptInPlaceNote(b, "Function", full);
   } else if (o.drops) {
     if (held)
-      b.Comment(fmt::format("Function {} is kept where a table uses it or an object is schema-bound to it; to change it, "
-                            "drop those first.", full));
+      b.Comment(
+          fmt::format("Function {} is kept where a table uses it or an object is schema-bound to it; to change it, "
+                      "drop those first.",
+                      full));
     b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({})", L(full)));
     b.Line("    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))");
     b.Line("    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d");
     b.Line("        JOIN sys.objects AS o ON o.object_id = d.referencing_id");
-    b.Line(fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))",
-                       L(full)));
+    b.Line(
+        fmt::format("        WHERE d.referenced_id = OBJECT_ID({}) AND (o.type IN (N'U', N'C', N'D') OR "
+                    "d.is_schema_bound_reference = 1))",
+                    L(full)));
     b.Line(fmt::format("    DROP FUNCTION {};", full));
     b.Go();
   }
@@ -310,9 +324,16 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
 }
 
 std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const {
-  static const BoundObjectKind kRule{"Rule", "Rules", "RULE", "sp_unbindrule", "sp_bindrule", "rule_object_id",
-                                     "IF OBJECT_ID({}, N'R') IS NOT NULL", &Context::rules,
-                                     &catalog::UserType::rule_object_id, &catalog::Column::rule_object_id};
+  static const BoundObjectKind kRule{"Rule",
+                                     "Rules",
+                                     "RULE",
+                                     "sp_unbindrule",
+                                     "sp_bindrule",
+                                     "rule_object_id",
+                                     "IF OBJECT_ID({}, N'R') IS NOT NULL",
+                                     &Context::rules,
+                                     &catalog::UserType::rule_object_id,
+                                     &catalog::Column::rule_object_id};
   return ScriptBoundObject(*ctx_, Options(script_type, option2), r.object, r.module, kRule);
 }
 
@@ -320,9 +341,16 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
                                             int32_t option2) const {
   // Type D also holds DEFAULT constraints; a default object has no parent.
   static const BoundObjectKind kDefault{
-      "Default", "Defaults", "DEFAULT", "sp_unbindefault", "sp_bindefault", "default_object_id",
+      "Default",
+      "Defaults",
+      "DEFAULT",
+      "sp_unbindefault",
+      "sp_bindefault",
+      "default_object_id",
       "IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID({}, N'D') AND parent_object_id = 0)",
-      &Context::defaults, &catalog::UserType::default_object_id, &catalog::Column::default_object_id};
+      &Context::defaults,
+      &catalog::UserType::default_object_id,
+      &catalog::Column::default_object_id};
   return ScriptBoundObject(*ctx_, Options(script_type, option2), d.object, d.module, kDefault);
 }
 

@@ -122,8 +122,8 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
   // Modules: what each object references, from the expression dependencies.
   std::unordered_map<int32_t, std::vector<int32_t>> refs;
   for (const auto& d : c.dependencies)
-    if (d.referencing_class == 1 && d.referenced_class == 1 && d.referenced_id &&
-        !d.referenced_database_name && !d.referenced_server_name)
+    if (d.referencing_class == 1 && d.referenced_class == 1 && d.referenced_id && !d.referenced_database_name &&
+        !d.referenced_server_name)
       refs[d.referencing_id].push_back(*d.referenced_id);
   auto refs_of = [&refs](int32_t id) {
     auto it = refs.find(id);
@@ -161,8 +161,10 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
         todo.pop_back();
         if (!seen.insert(f).second) continue;
         for (int32_t r : refs_of(f)) {
-          if (c.functions.count(r)) todo.push_back(r);
-          else if (c.tables.count(r) && r != id) d.push_back(r);
+          if (c.functions.count(r))
+            todo.push_back(r);
+          else if (c.tables.count(r) && r != id)
+            d.push_back(r);
         }
       }
       return d;
@@ -207,7 +209,8 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
   // Principals: users, then roles owners and member roles first.
   {
     std::vector<int32_t> users, roles;
-    for (int32_t id : ByName(c.principals, [](const catalog::DatabasePrincipal& p) { return std::string_view(p.name); })) {
+    for (int32_t id :
+         ByName(c.principals, [](const catalog::DatabasePrincipal& p) { return std::string_view(p.name); })) {
       const auto& p = c.principals.at(id);
       if (IsRoleType(p)) {
         if (!IsFixedPrincipal(p)) roles.push_back(id);
@@ -247,7 +250,8 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
     ctx.types.insert(ctx.types.end(), other.begin(), other.end());
     ctx.types.insert(ctx.types.end(), table.begin(), table.end());
   }
-  ctx.catalogs = ByName(c.fulltext_catalogs, [](const catalog::FulltextCatalog& f) { return std::string_view(f.name); });
+  ctx.catalogs =
+      ByName(c.fulltext_catalogs, [](const catalog::FulltextCatalog& f) { return std::string_view(f.name); });
 }
 
 }  // namespace vantorel::tsql

@@ -45,10 +45,11 @@ bool IsBuiltInName(const std::string& name) {
 
 bool IsShippedRole(const DatabaseScripter::Context& x, const catalog::DatabasePrincipal& p) {
   if (!x.is_system_database || p.type != "R") return false;
-  static const char* const kExact[] = {"SQLAgentUserRole", "SQLAgentReaderRole", "SQLAgentOperatorRole",
-                                       "DatabaseMailUserRole", "PolicyAdministratorRole", "ServerGroupAdministratorRole",
-                                       "ServerGroupReaderRole", "TargetServersRole", "UtilityCMRReader",
-                                       "UtilityIMRReader", "UtilityIMRWriter"};
+  static const char* const kExact[] = {
+      "SQLAgentUserRole",      "SQLAgentReaderRole",      "SQLAgentOperatorRole",
+      "DatabaseMailUserRole",  "PolicyAdministratorRole", "ServerGroupAdministratorRole",
+      "ServerGroupReaderRole", "TargetServersRole",       "UtilityCMRReader",
+      "UtilityIMRReader",      "UtilityIMRWriter"};
   for (const char* n : kExact)
     if (p.name == n) return true;
   for (const char* prefix : {"db_ssis", "db_dts", "dc_"})
@@ -75,14 +76,23 @@ struct PrincipalWriter {
   // create below then finds it in place.
   void Drop(const char* types, const char* drop) {
     const std::string lit = L(p.name);
-    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = {} AND type IN ({}))", lit, types));
-    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
-    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
-    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = DATABASE_PRINCIPAL_ID({}))", lit));
+    b.Line(
+        fmt::format("IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = {} AND type IN ({}))", lit, types));
+    b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID({}))",
+                       lit));
+    b.Line(
+        fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE owning_principal_id = "
+                    "DATABASE_PRINCIPAL_ID({}))",
+                    lit));
+    b.Line(
+        fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.database_role_members WHERE role_principal_id = "
+                    "DATABASE_PRINCIPAL_ID({}))",
+                    lit));
     // Other securables it owns would make the drop fail as well.
     for (const char* view : {"sys.objects", "sys.types", "sys.xml_schema_collections", "sys.fulltext_catalogs",
                              "sys.certificates", "sys.asymmetric_keys", "sys.symmetric_keys", "sys.assemblies"})
-      b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM {} WHERE principal_id = DATABASE_PRINCIPAL_ID({}))", view, lit));
+      b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM {} WHERE principal_id = DATABASE_PRINCIPAL_ID({}))", view,
+                         lit));
     b.Line(fmt::format("    {} {};", drop, Q(p.name)));
     b.Go();
   }
@@ -199,7 +209,8 @@ std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, in
       b.Comment(fmt::format("{} {} must exist first: certificates and keys are not scripted.",
                             u.type == "C" ? "Certificate" : "Asymmetric key", Q(*key)));
       b.Line(guard);
-      b.Line(fmt::format("    CREATE USER {} FOR {} {};", qu, u.type == "C" ? "CERTIFICATE" : "ASYMMETRIC KEY", Q(*key)));
+      b.Line(
+          fmt::format("    CREATE USER {} FOR {} {};", qu, u.type == "C" ? "CERTIFICATE" : "ASYMMETRIC KEY", Q(*key)));
     } else if (u.type == "C" || u.type == "K") {
       b.Comment(fmt::format("User {} is mapped to {} that is not in the catalog read: it is NOT re-created here.", qu,
                             u.type == "C" ? "a certificate" : "an asymmetric key"));
@@ -308,8 +319,9 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
       if (x.PrincipalExistsBefore(*r.owning_principal_id, r.principal_id))
         auth = " AUTHORIZATION " + Q(x.PrincipalName(*r.owning_principal_id));
       else
-        b.Comment(fmt::format("The owner of this role (principal {}) is not created before it: the role is owned by dbo.",
-                              *r.owning_principal_id));
+        b.Comment(
+            fmt::format("The owner of this role (principal {}) is not created before it: the role is owned by dbo.",
+                        *r.owning_principal_id));
     }
     if (!shipped) {
       b.Line(guard);
@@ -322,7 +334,8 @@ std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, in
         if (name.empty() || member == r.principal_id || IsBuiltInName(name)) continue;
         const catalog::DatabasePrincipal* mp = x.Principal(member);
         if (mp && !IsFixedPrincipal(*mp) && IsUserType(*mp) && !UserCreatable(*mp)) {
-          b.Comment(fmt::format("Member {} is not made by the users' script (see there): add it to this role by hand.", Q(name)));
+          b.Comment(fmt::format("Member {} is not made by the users' script (see there): add it to this role by hand.",
+                                Q(name)));
           continue;
         }
         w.AddMember(r.name, name);

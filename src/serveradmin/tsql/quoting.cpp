@@ -71,8 +71,7 @@ std::string CommentText(std::string_view text) {
       out += '?';  // U+0085 next line
       ++i;
     } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
       out += '?';  // U+2028 / U+2029 line and paragraph separators
       i += 2;
     } else if ((c == '/' && i + 1 < text.size() && text[i + 1] == '*') ||

@@ -22,8 +22,7 @@ size_t BreakLength(std::string_view t, size_t i) {
 }
 
 bool IsWordChar(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '@' || c == '#' ||
-         c == '$' || c >= 0x80;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '@' || c == '#' || c == '$' || c >= 0x80;
 }
 
 // Whether the line starting at `i` (up to the next break) begins with a command that a
@@ -34,8 +33,13 @@ bool LineIsHazard(std::string_view t, size_t i) {
   if (t[i] == ':') return true;
   if (t[i] == '!' && i + 1 < t.size() && t[i + 1] == '!') return true;
   switch (t[i] | 0x20) {  // the first letters of the words below, either case
-    case 'g': case 'e': case 'r': case 'q': break;
-    default: return false;
+    case 'g':
+    case 'e':
+    case 'r':
+    case 'q':
+      break;
+    default:
+      return false;
   }
   static constexpr std::string_view kWords[] = {"go", "ed", "reset", "exit", "quit"};
   for (std::string_view w : kWords) {

@@ -36,8 +36,8 @@ class ScriptBuilder {
 
  private:
   void FlushBatch(bool with_go);
-  std::string out_;          // finished batches, then the open batch
-  size_t batch_start_ = 0;   // where the open batch begins in out_
+  std::string out_;         // finished batches, then the open batch
+  size_t batch_start_ = 0;  // where the open batch begins in out_
 };
 
 // Whether `text` holds a line or a sequence that a batch splitter or sqlcmd would act on.

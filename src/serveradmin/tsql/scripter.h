@@ -49,32 +49,25 @@ class DatabaseScripter {
   // Principals: users other than dbo, guest, INFORMATION_SCHEMA and sys (guest's CONNECT
   // state is set by the database's script).
   const std::vector<int32_t>& UserOrder() const;
-  const std::vector<int32_t>& RoleOrder() const;           // principals: roles, application roles
-  const std::vector<int32_t>& UserTypeOrder() const;       // user-defined types
+  const std::vector<int32_t>& RoleOrder() const;      // principals: roles, application roles
+  const std::vector<int32_t>& UserTypeOrder() const;  // user-defined types
   const std::vector<int32_t>& FulltextCatalogOrder() const;
 
   // The database itself (files, options, owner, schemas, partition schemes, database DDL
   // triggers, guest's CONNECT state, permissions of the principals that always exist).
   std::string ScriptDatabase(int32_t script_type, int32_t option2) const;
   // One full-text catalog; its text ends without a GO (the database file writes one).
-  std::string ScriptFulltextCatalog(const catalog::FulltextCatalog& c, int32_t script_type,
-                                    int32_t option2) const;
+  std::string ScriptFulltextCatalog(const catalog::FulltextCatalog& c, int32_t script_type, int32_t option2) const;
   std::string ScriptTable(const catalog::Table& t, int32_t script_type, int32_t option2) const;
   std::string ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const;
-  std::string ScriptProcedure(const catalog::Procedure& p, int32_t script_type,
-                              int32_t option2) const;
-  std::string ScriptFunction(const catalog::Function& f, int32_t script_type,
-                             int32_t option2) const;
+  std::string ScriptProcedure(const catalog::Procedure& p, int32_t script_type, int32_t option2) const;
+  std::string ScriptFunction(const catalog::Function& f, int32_t script_type, int32_t option2) const;
   std::string ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const;
-  std::string ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
-                            int32_t option2) const;
-  std::string ScriptUser(const catalog::DatabasePrincipal& u, int32_t script_type,
-                         int32_t option2) const;
+  std::string ScriptDefault(const catalog::DefaultObject& d, int32_t script_type, int32_t option2) const;
+  std::string ScriptUser(const catalog::DatabasePrincipal& u, int32_t script_type, int32_t option2) const;
   // A database role or an application role.
-  std::string ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type,
-                         int32_t option2) const;
-  std::string ScriptUserType(const catalog::UserType& t, int32_t script_type,
-                             int32_t option2) const;
+  std::string ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type, int32_t option2) const;
+  std::string ScriptUserType(const catalog::UserType& t, int32_t script_type, int32_t option2) const;
 
   struct Context;  // shared lookups (internal)
 
@@ -97,19 +90,15 @@ class ServerScripter {
   // Indexes into Server::backup_devices, by name.
   const std::vector<size_t>& BackupDeviceOrder() const;
 
-  std::string ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type,
-                          int32_t option2) const;
-  std::string ScriptBackupDevice(const catalog::BackupDevice& device, int32_t script_type,
-                                 int32_t option2) const;
+  std::string ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type, int32_t option2) const;
+  std::string ScriptBackupDevice(const catalog::BackupDevice& device, int32_t script_type, int32_t option2) const;
   // The Agent's collections, each scripted as a whole (operators, alerts with their
   // notifications when AgentNotify is set, jobs), and one element of each.
   std::string ScriptOperators(int32_t script_type, int32_t option2) const;
   std::string ScriptAlerts(int32_t script_type, int32_t option2) const;
   std::string ScriptJobs(int32_t script_type, int32_t option2) const;
-  std::string ScriptOperator(const catalog::AgentOperator& op, int32_t script_type,
-                             int32_t option2) const;
-  std::string ScriptAlert(const catalog::AgentAlert& alert, int32_t script_type,
-                          int32_t option2) const;
+  std::string ScriptOperator(const catalog::AgentOperator& op, int32_t script_type, int32_t option2) const;
+  std::string ScriptAlert(const catalog::AgentAlert& alert, int32_t script_type, int32_t option2) const;
   std::string ScriptJob(const catalog::AgentJob& job, int32_t script_type, int32_t option2) const;
   int32_t OperatorCount() const;
   int32_t AlertCount() const;

@@ -38,8 +38,8 @@ Options::Options(int32_t st, int32_t o2) {
   fulltext_catalog = (o2 & Script2Type::FullTextCat) != 0;
 }
 
-std::string PermissionStatement(const catalog::Permission& p, std::string_view on,
-                                std::string_view column, std::string_view grantee) {
+std::string PermissionStatement(const catalog::Permission& p, std::string_view on, std::string_view column,
+                                std::string_view grantee) {
   std::string out;
   const bool revoke = p.state == "R";
   out += p.state == "D" ? "DENY " : revoke ? "REVOKE " : "GRANT ";
@@ -72,12 +72,10 @@ void SortPermissions(std::vector<const catalog::Permission*>& rows,
   // Table-level rows (minor 0) before column rows, so a column DENY follows the GRANT
   // on its table.
   std::stable_sort(rows.begin(), rows.end(), [&](const catalog::Permission* a, const catalog::Permission* b) {
-    return std::make_tuple(a->class_, a->major_id, a->minor_id, name(a->grantee_principal_id),
-                           a->grantee_principal_id, std::string_view(a->permission_name),
-                           std::string_view(a->state)) <
-           std::make_tuple(b->class_, b->major_id, b->minor_id, name(b->grantee_principal_id),
-                           b->grantee_principal_id, std::string_view(b->permission_name),
-                           std::string_view(b->state));
+    return std::make_tuple(a->class_, a->major_id, a->minor_id, name(a->grantee_principal_id), a->grantee_principal_id,
+                           std::string_view(a->permission_name), std::string_view(a->state)) <
+           std::make_tuple(b->class_, b->major_id, b->minor_id, name(b->grantee_principal_id), b->grantee_principal_id,
+                           std::string_view(b->permission_name), std::string_view(b->state));
   });
 }
 
@@ -89,7 +87,8 @@ bool HasText(const catalog::Module& m) {
 }
 
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name) {
-  b.Comment(fmt::format("{} {} is not dropped: this script cannot create it again, so one that exists is kept.", kind, name));
+  b.Comment(
+      fmt::format("{} {} is not dropped: this script cannot create it again, so one that exists is kept.", kind, name));
   b.Go();
 }
 
@@ -124,15 +123,17 @@ void DatabaseScripter::Context::EnableDatabaseTriggers(ScriptBuilder& b, int32_t
   if (object_id == 0 || object_id != LastOfProceduresFile()) return;
   std::vector<const catalog::Trigger*> enabled;
   for (const auto& [id, tr] : c.triggers)
-    if (tr.parent_class == 0 && !tr.object.is_ms_shipped && !tr.is_disabled && HasText(tr.module)) enabled.push_back(&tr);
+    if (tr.parent_class == 0 && !tr.object.is_ms_shipped && !tr.is_disabled && HasText(tr.module))
+      enabled.push_back(&tr);
   std::sort(enabled.begin(), enabled.end(), [](auto* a, auto* b) {
     return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
   });
   if (!b.BatchEmpty()) b.Go();
   for (const catalog::Trigger* tr : enabled) {
     if (b.BatchEmpty()) b.Comment("Database triggers enabled on the source, now that this database's files have run:");
-    b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {} AND is_disabled = 1)",
-                       L(tr->object.name)));
+    b.Line(
+        fmt::format("IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = {} AND is_disabled = 1)",
+                    L(tr->object.name)));
     b.Line(fmt::format("    ENABLE TRIGGER {} ON DATABASE;", Q(tr->object.name)));
   }
   if (!b.BatchEmpty()) b.Go();
@@ -162,7 +163,8 @@ void DropBoundViews(ScriptBuilder& b, std::string_view object) {
   b.Line("        SET @drop_view = NULL;");
   b.Line("        WITH bound AS (");
   b.Line("            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d");
-  b.Line(fmt::format("            WHERE d.referenced_id = OBJECT_ID({}) AND d.is_schema_bound_reference = 1", L(object)));
+  b.Line(
+      fmt::format("            WHERE d.referenced_id = OBJECT_ID({}) AND d.is_schema_bound_reference = 1", L(object)));
   b.Line("            UNION ALL");
   b.Line("            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d");
   b.Line("            JOIN bound AS b ON d.referenced_id = b.id");
@@ -185,8 +187,8 @@ void DropBoundViews(ScriptBuilder& b, std::string_view object) {
 bool IsRoleType(const catalog::DatabasePrincipal& p) { return p.type == "R" || p.type == "A"; }
 
 bool IsUserType(const catalog::DatabasePrincipal& p) {
-  return p.type == "S" || p.type == "U" || p.type == "G" || p.type == "C" || p.type == "K" ||
-         p.type == "E" || p.type == "X";
+  return p.type == "S" || p.type == "U" || p.type == "G" || p.type == "C" || p.type == "K" || p.type == "E" ||
+         p.type == "X";
 }
 
 bool IsFixedPrincipal(const catalog::DatabasePrincipal& p) {
@@ -202,8 +204,7 @@ void BuildOrders(DatabaseScripter::Context& ctx);  // ordering.cpp
 
 DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Database& d)
     : server(s), db(d), c(*d.contents), major(s.info.major_version) {
-  is_system_database = d.is_system || d.name == "master" || d.name == "msdb" || d.name == "tempdb" ||
-                       d.name == "model";
+  is_system_database = d.is_system || d.name == "master" || d.name == "msdb" || d.name == "tempdb" || d.name == "model";
   for (const auto& [id, sc] : c.schemas) schema_names.emplace(id, sc.name);
   for (const auto& [id, p] : c.principals) principal_names.emplace(id, p.name);
   for (const auto& [id, t] : c.tables)
@@ -212,8 +213,7 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     if (tr.parent_class == 1) triggers_on[tr.parent_id].push_back(&tr);
   for (const auto& d : c.dependencies)
     if (d.is_schema_bound_reference && d.referenced_id) schema_bound_targets.insert(*d.referenced_id);
-  for (const auto& e : c.extended_properties)
-    properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
+  for (const auto& e : c.extended_properties) properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
   for (auto& [key, list] : properties)
     std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->name < b->name; });
   for (const auto& m : c.role_members) {
@@ -363,8 +363,7 @@ bool DatabaseScripter::Context::PrincipalExistsBefore(int32_t principal_id, int3
   return a->second < b->second;
 }
 
-std::string DatabaseScripter::Context::Name(const Options& o, int32_t schema_id,
-                                            std::string_view name) const {
+std::string DatabaseScripter::Context::Name(const Options& o, int32_t schema_id, std::string_view name) const {
   return o.owner_qualify ? Q2(SchemaOf(schema_id), name) : Q(name);
 }
 
@@ -382,8 +381,7 @@ std::string DatabaseScripter::Context::DataSpaceName(int32_t data_space_id) cons
   return it == c.data_spaces.end() ? std::string() : it->second.name;
 }
 
-void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t object_id,
-                                                  std::string_view on,
+void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t object_id, std::string_view on,
                                                   const catalog::Table* columns_of) const {
   auto it = object_perms.find(object_id);
   if (it == object_perms.end()) return;
@@ -460,9 +458,9 @@ std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permissio
 }
 
 void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor,
-                                                  std::string_view l0type, std::string_view l0name,
-                                                  std::string_view l1type, std::string_view l1name,
-                                                  std::string_view l2type, std::string_view l2name) const {
+                                                   std::string_view l0type, std::string_view l0name,
+                                                   std::string_view l1type, std::string_view l1name,
+                                                   std::string_view l2type, std::string_view l2name) const {
   auto it = properties.find({class_, major, minor});
   if (it == properties.end()) return;
   for (const catalog::ExtendedProperty* e : it->second) {
@@ -471,7 +469,8 @@ void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, int32_t cla
     std::string list = "sys.fn_listextendedproperty(" + L(e->name);
     std::string s = "EXEC sys.sp_addextendedproperty @name = " + L(e->name);
     if (e->value) s += ", @value = " + L(*e->value);
-    const std::pair<std::string_view, std::string_view> levels[] = {{l0type, l0name}, {l1type, l1name}, {l2type, l2name}};
+    const std::pair<std::string_view, std::string_view> levels[] = {
+        {l0type, l0name}, {l1type, l1name}, {l2type, l2name}};
     for (int i = 0; i < 3; ++i) {
       if (levels[i].first.empty()) {
         list += ", NULL, NULL";
@@ -514,14 +513,16 @@ void DatabaseScripter::Context::FunctionIfMissing(ScriptBuilder& b, const catalo
   b.Go();
 }
 
-void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view name,
-                                           const catalog::Module& m, std::string_view kind,
-                                           std::string_view on_target) const {
+void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view name, const catalog::Module& m,
+                                           std::string_view kind, std::string_view on_target) const {
   if (!HasText(m)) {
     if (m.is_encrypted)
-      b.Comment(fmt::format("{} {} was created WITH ENCRYPTION: its text cannot be read from the catalog,", kind, name));
+      b.Comment(
+          fmt::format("{} {} was created WITH ENCRYPTION: its text cannot be read from the catalog,", kind, name));
     else
-      b.Comment(fmt::format("{} {}: its text cannot be read (the reading login lacks VIEW DEFINITION, or it is a CLR module),", kind, name));
+      b.Comment(fmt::format(
+          "{} {}: its text cannot be read (the reading login lacks VIEW DEFINITION, or it is a CLR module),", kind,
+          name));
     b.Comment("so it is NOT re-created by this script. Create it from its source.");
     b.Go();
     return;
@@ -539,8 +540,10 @@ void DatabaseScripter::Context::ModuleBody(ScriptBuilder& b, std::string_view na
   b.Definition(text);
   b.Go();
   if (m.has_signature)
-    b.Comment(fmt::format("{} {} is signed on the source (ADD SIGNATURE): signatures are NOT scripted; sign it again "
-                          "with its certificate or key.", kind, name));
+    b.Comment(
+        fmt::format("{} {} is signed on the source (ADD SIGNATURE): signatures are NOT scripted; sign it again "
+                    "with its certificate or key.",
+                    kind, name));
 }
 
 DatabaseScripter::DatabaseScripter(const catalog::Server& server, const catalog::Database& database)

@@ -20,18 +20,17 @@ namespace vantorel::tsql {
 
 // The option words as flags.
 struct Options {
-  bool drops, object_permissions, primary, clustered_indexes, triggers, database_permissions,
-      bindings, nonclustered_indexes, dri_indexes, headers, owner_qualify, dri_primary_key,
-      dri_unique_keys, dri_foreign_keys, dri_checks, dri_defaults, dri_clustered,
-      dri_nonclustered;
+  bool drops, object_permissions, primary, clustered_indexes, triggers, database_permissions, bindings,
+      nonclustered_indexes, dri_indexes, headers, owner_qualify, dri_primary_key, dri_unique_keys, dri_foreign_keys,
+      dri_checks, dri_defaults, dri_clustered, dri_nonclustered;
   bool agent_notify, fulltext_index, login_sid, fulltext_catalog;
   Options(int32_t script_type, int32_t option2);
 };
 
 // The permission statement for one row: GRANT/DENY/REVOKE perm [ON target] [(col)] TO p
 // [WITH GRANT OPTION]. `on` is empty for database and server permissions.
-std::string PermissionStatement(const catalog::Permission& p, std::string_view on,
-                                std::string_view column, std::string_view grantee);
+std::string PermissionStatement(const catalog::Permission& p, std::string_view on, std::string_view column,
+                                std::string_view grantee);
 // Sorts permission rows so that the same catalog always gives the same text.
 void SortPermissions(std::vector<const catalog::Permission*>& rows,
                      const std::unordered_map<int32_t, std::string>* names);
@@ -39,8 +38,8 @@ void SortPermissions(std::vector<const catalog::Permission*>& rows,
 // The text of a module with the name in its CREATE header made the current one
 // (`name`, and `on_target` after ON for triggers). Leaves the text unchanged when the
 // header already names the object so or cannot be found (`found` tells which).
-std::string RenameModuleHeader(std::string_view definition, std::string_view name,
-                               std::string_view on_target, bool* found);
+std::string RenameModuleHeader(std::string_view definition, std::string_view name, std::string_view on_target,
+                               bool* found);
 
 // Whether a module's text can be read (not encrypted, not hidden, not blank).
 bool HasText(const catalog::Module& m);
@@ -74,15 +73,14 @@ struct DatabaseScripter::Context {
   int major = 0;
   bool is_system_database = false;  // master, tempdb, model, msdb
 
-  std::vector<int32_t> tables, views, procs, functions, rules, defaults, users, roles, types,
-      catalogs;
+  std::vector<int32_t> tables, views, procs, functions, rules, defaults, users, roles, types, catalogs;
   std::unordered_map<int32_t, size_t> table_pos;
   std::unordered_map<int32_t, size_t> principal_pos;  // users, then roles
   // Foreign keys by referenced table.
   std::unordered_map<int32_t, std::vector<const catalog::ForeignKey*>> fks_to;
   // Permissions on objects (class 1) and types (class 6) by id; the other classes by grantee.
-  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> object_perms, type_perms,
-      grantee_perms, catalog_perms;
+  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> object_perms, type_perms, grantee_perms,
+      catalog_perms;
   // Permissions written in a principal's script although it is not their grantee: those on
   // the principal itself, and those on the schemas and catalogs it is handed.
   std::unordered_map<int32_t, std::vector<const catalog::Permission*>> perms_on_principal;
@@ -99,7 +97,7 @@ struct DatabaseScripter::Context {
   std::unordered_set<int32_t> functions_used_by_tables;
   // Likewise for views: the view's script makes the functions it calls when missing.
   std::unordered_map<int32_t, std::vector<int32_t>> functions_for_view;
-  std::unordered_set<int32_t> functions_used_by_views;  // principals holding CONNECT (not disabled)
+  std::unordered_set<int32_t> functions_used_by_views;           // principals holding CONNECT (not disabled)
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
   std::unordered_map<int32_t, std::string> principal_names;
@@ -129,9 +127,8 @@ struct DatabaseScripter::Context {
   std::string PermissionTarget(const catalog::Permission& p, bool* known) const;
   // sp_addextendedproperty for the properties of (class, major, minor), at the levels given
   // (type and name pairs; empty type ends the list).
-  void ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor,
-                          std::string_view l0type, std::string_view l0name,
-                          std::string_view l1type = {}, std::string_view l1name = {},
+  void ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor, std::string_view l0type,
+                          std::string_view l0name, std::string_view l1type = {}, std::string_view l1name = {},
                           std::string_view l2type = {}, std::string_view l2name = {}) const;
   // The owner change of a schema-scoped object whose owner is not its schema's.
   void ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o, std::string_view kind) const;
@@ -156,8 +153,8 @@ struct DatabaseScripter::Context {
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its
   // header), or a commented note when the text cannot be read.
   // `name` is the object's name as its CREATE header must give it.
-  void ModuleBody(ScriptBuilder& b, std::string_view name, const catalog::Module& m,
-                  std::string_view kind, std::string_view on_target) const;
+  void ModuleBody(ScriptBuilder& b, std::string_view name, const catalog::Module& m, std::string_view kind,
+                  std::string_view on_target) const;
 };
 
 // The sequences and synonyms of the database (its file, before the tables).

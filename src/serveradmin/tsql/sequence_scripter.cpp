@@ -83,14 +83,16 @@ bool IsBracketedName(const std::string& name) {
 }
 
 // The database file runs before the users': only an owner that always exists is set here.
-void Owner(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::SchemaObject& o, const std::string& full) {
+void Owner(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::SchemaObject& o,
+           const std::string& full) {
   if (!o.principal_id) return;
   const catalog::DatabasePrincipal* p = x.Principal(*o.principal_id);
   if (p && IsFixedPrincipal(*p)) {
     x.ObjectOwner(b, o, "");
   } else {
-    b.Comment(fmt::format("Owned by {} on the source: once the users' file has run, ALTER AUTHORIZATION ON OBJECT::{} TO {};",
-                          Q(x.PrincipalName(*o.principal_id)), full, Q(x.PrincipalName(*o.principal_id))));
+    b.Comment(
+        fmt::format("Owned by {} on the source: once the users' file has run, ALTER AUTHORIZATION ON OBJECT::{} TO {};",
+                    Q(x.PrincipalName(*o.principal_id)), full, Q(x.PrincipalName(*o.principal_id))));
   }
 }
 
@@ -102,9 +104,11 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
     const std::string full = x.FullName(s.object.schema_id, s.object.name);
     if (o.headers) b.Comment("Sequence " + full);
     if (s.is_user_defined_type) {
-      b.Comment(fmt::format("Sequence {} is of the alias type {}, which the types file makes later: it is NOT scripted here;",
-                            full, Q2(s.type_schema_name, s.type_name)));
-      b.Comment("create it after that file, starting after its current value " + s.current_value.value_or("(unknown)") + ".");
+      b.Comment(
+          fmt::format("Sequence {} is of the alias type {}, which the types file makes later: it is NOT scripted here;",
+                      full, Q2(s.type_schema_name, s.type_name)));
+      b.Comment("create it after that file, starting after its current value " + s.current_value.value_or("(unknown)") +
+                ".");
       continue;
     }
     // A current value away from the start shows use even where the last used one was not read.
@@ -120,16 +124,18 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
     std::string cache = "NO CACHE";
     if (s.is_cached) cache = s.cache_size ? fmt::format("CACHE {}", *s.cache_size) : "CACHE";
     if (knows_last_used && s.last_used_value)
-      b.Comment(fmt::format("It starts after the last value handed out on the source ({}); it was made to start with {}.",
-                            CommentText(*s.last_used_value), CommentText(s.start_value)));
+      b.Comment(
+          fmt::format("It starts after the last value handed out on the source ({}); it was made to start with {}.",
+                      CommentText(*s.last_used_value), CommentText(s.start_value)));
     else if (!knows_last_used && s.current_value)
-      b.Comment(fmt::format("It starts one step after the source's current value {} (it was made to start with {}; an unused",
-                            CommentText(*s.current_value), CommentText(s.start_value)) +
-                " sequence so skips one value, and none is handed out twice).");
+      b.Comment(
+          fmt::format("It starts one step after the source's current value {} (it was made to start with {}; an unused",
+                      CommentText(*s.current_value), CommentText(s.start_value)) +
+          " sequence so skips one value, and none is handed out twice).");
     b.Line(fmt::format("IF OBJECT_ID({}, N'SO') IS NULL", L(full)));
-    b.Line(fmt::format("    CREATE SEQUENCE {} AS {} START WITH {} INCREMENT BY {} MINVALUE {} MAXVALUE {} {} {};", full,
-                       type, start, s.increment, s.minimum_value, s.maximum_value, s.is_cycling ? "CYCLE" : "NO CYCLE",
-                       cache));
+    b.Line(fmt::format("    CREATE SEQUENCE {} AS {} START WITH {} INCREMENT BY {} MINVALUE {} MAXVALUE {} {} {};",
+                       full, type, start, s.increment, s.minimum_value, s.maximum_value,
+                       s.is_cycling ? "CYCLE" : "NO CYCLE", cache));
     Owner(x, b, s.object, full);
     if (o.object_permissions) x.ObjectPermissions(b, id, full, nullptr);
     b.Go();
@@ -139,8 +145,9 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
     const std::string full = x.FullName(s.object.schema_id, s.object.name);
     if (o.headers) b.Comment("Synonym " + full);
     if (!IsBracketedName(s.base_object_name)) {
-      b.Comment(fmt::format("Synonym {}: its base object name {} is not a name this script can write; it is NOT scripted.",
-                            full, CommentText(s.base_object_name)));
+      b.Comment(
+          fmt::format("Synonym {}: its base object name {} is not a name this script can write; it is NOT scripted.",
+                      full, CommentText(s.base_object_name)));
       continue;
     }
     b.Line(fmt::format("IF OBJECT_ID({}, N'SN') IS NULL", L(full)));

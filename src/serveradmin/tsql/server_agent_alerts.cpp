@@ -42,8 +42,10 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
       ProcParams p;
       p.reserve(20);
       auto address = [&](const char* param, const std::optional<std::string>& value) {
-        if (value) p.emplace_back(param, L(*value));
-        else if (update) p.emplace_back(param, "N''");
+        if (value)
+          p.emplace_back(param, L(*value));
+        else if (update)
+          p.emplace_back(param, "N''");
       };
       p.emplace_back("@name", L(op.name));
       p.emplace_back("@enabled", op.enabled ? "1" : "0");
@@ -73,8 +75,7 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
   return b.Finish();
 }
 
-std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_t script_type,
-                                        int32_t option2) const {
+std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_t script_type, int32_t option2) const {
   const ServerOptions o(script_type, option2);
   const auto& agent = ctx_->server.agent;
   ScriptBuilder b;
@@ -85,9 +86,10 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
   const bool event = alert.message_id != 0 || alert.severity != 0;
   const bool wmi = alert.wmi_namespace.has_value() && alert.wmi_query.has_value() && !event && !performance;
   if (!performance && !event && !wmi) {
-    b.Comment(fmt::format("Alert {} has no message, severity, performance condition or WMI query that could be "
-                          "read,",
-                          Q(alert.name)));
+    b.Comment(
+        fmt::format("Alert {} has no message, severity, performance condition or WMI query that could be "
+                    "read,",
+                    Q(alert.name)));
     b.Comment("so this script neither drops nor creates it.");
     return b.Finish();
   }
@@ -104,11 +106,11 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
   }
   if (o.primary) {
     if (alert.message_id > 50000)
-      b.Comment(fmt::format("The alert answers user message {}: add the message (sp_addmessage) before "
-                            "running this.",
-                            alert.message_id));
-    if (performance)
-      b.Comment("The performance condition names the counter object of the source instance.");
+      b.Comment(
+          fmt::format("The alert answers user message {}: add the message (sp_addmessage) before "
+                      "running this.",
+                      alert.message_id));
+    if (performance) b.Comment("The performance condition names the counter object of the source instance.");
     const auto* category = ctx_->Category(b, alert.category_id, 2, true);
     AddCategoryIfMissing(b, category, "", false);
     ProcParams p;
@@ -132,7 +134,7 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     if (needs_database) {
       b.Line(fmt::format("IF DB_ID({}) IS NULL", database));
       b.Line(fmt::format("    PRINT {};", L("Alert " + Q(alert.name) + " needs database " + Q(*alert.database_name) +
-                                             ": run this file again once it exists.")));
+                                            ": run this file again once it exists.")));
       b.Line(fmt::format("ELSE IF NOT EXISTS ({})", exists));
     } else {
       b.Line(fmt::format("IF NOT EXISTS ({})", exists));
@@ -148,8 +150,8 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
         b.Comment(fmt::format("The alert runs job {}, which is not in the catalog: attach the job by hand.",
                               CommentText(*alert.job_id)));
       } else {
-        b.Line(fmt::format("IF EXISTS ({}) AND EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {})",
-                           exists, L(it->second.name)));
+        b.Line(fmt::format("IF EXISTS ({}) AND EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {})", exists,
+                           L(it->second.name)));
         b.Line(fmt::format("    EXEC msdb.dbo.sp_update_alert @name = {}, @job_name = {};", L(alert.name),
                            L(it->second.name)));
       }
@@ -170,18 +172,21 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     for (const auto* n : notes) {
       const std::string op = ctx_->OperatorName(n->operator_id);
       if (op.empty()) {
-        b.Comment(fmt::format("A notification of alert {} to operator id {}, which is not in the catalog, "
-                              "is passed over.",
-                              Q(alert.name), n->operator_id));
+        b.Comment(
+            fmt::format("A notification of alert {} to operator id {}, which is not in the catalog, "
+                        "is passed over.",
+                        Q(alert.name), n->operator_id));
         continue;
       }
-      b.Line(fmt::format("IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
-                         "msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON "
-                         "o.id = n.operator_id WHERE a.name = {} AND o.name = {})",
-                         exists, L(alert.name), L(op)));
-      b.Line(fmt::format("    EXEC msdb.dbo.sp_add_notification @alert_name = {}, @operator_name = {}, "
-                         "@notification_method = {};",
-                         L(alert.name), L(op), n->notification_method));
+      b.Line(
+          fmt::format("IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
+                      "msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON "
+                      "o.id = n.operator_id WHERE a.name = {} AND o.name = {})",
+                      exists, L(alert.name), L(op)));
+      b.Line(
+          fmt::format("    EXEC msdb.dbo.sp_add_notification @alert_name = {}, @operator_name = {}, "
+                      "@notification_method = {};",
+                      L(alert.name), L(op), n->notification_method));
     }
     b.Go();
   }

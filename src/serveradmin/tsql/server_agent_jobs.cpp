@@ -51,8 +51,7 @@ void ScheduleFields(Params& p, const catalog::AgentSchedule& s) {
 
 }  // namespace
 
-std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t script_type,
-                                      int32_t option2) const {
+std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t script_type, int32_t option2) const {
   const ServerOptions o(script_type, option2);
   const auto& agent = ctx_->server.agent;
   const std::string name = L(job.name);
@@ -65,8 +64,9 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
   // sp_add_jobstep fail, so ids are mapped and the go-to targets with them.
   std::vector<const catalog::AgentJobStep*> steps;
   for (const auto& s : job.steps) steps.push_back(&s);
-  std::stable_sort(steps.begin(), steps.end(),
-                   [](const catalog::AgentJobStep* a, const catalog::AgentJobStep* c) { return a->step_id < c->step_id; });
+  std::stable_sort(steps.begin(), steps.end(), [](const catalog::AgentJobStep* a, const catalog::AgentJobStep* c) {
+    return a->step_id < c->step_id;
+  });
   std::map<int32_t, int32_t> step_number;
   for (size_t i = 0; i < steps.size(); ++i) step_number.emplace(steps[i]->step_id, static_cast<int32_t>(i + 1));
 
@@ -77,8 +77,10 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
   schedule_ids.erase(std::unique(schedule_ids.begin(), schedule_ids.end()), schedule_ids.end());
   for (int32_t id : schedule_ids) {
     auto it = agent.schedules.find(id);
-    if (it == agent.schedules.end()) missing_schedules.push_back(id);
-    else schedules.push_back(&it->second);
+    if (it == agent.schedules.end())
+      missing_schedules.push_back(id);
+    else
+      schedules.push_back(&it->second);
   }
   std::sort(schedules.begin(), schedules.end(), [](const catalog::AgentSchedule* a, const catalog::AgentSchedule* c) {
     return a->name != c->name ? a->name < c->name : a->schedule_id < c->schedule_id;
@@ -107,7 +109,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       for (char& c : subsystem)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       const bool system = st->database_name && (*st->database_name == "master" || *st->database_name == "msdb" ||
-                                                 *st->database_name == "model" || *st->database_name == "tempdb");
+                                                *st->database_name == "model" || *st->database_name == "tempdb");
       if (subsystem == "TSQL" && st->database_name && !st->database_name->empty() && !system)
         databases.push_back(*st->database_name);
     }
@@ -122,7 +124,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       b.Line("IF " + condition);
       b.Line("BEGIN");
       b.Line(fmt::format("    PRINT {};", L("Job " + Q(job.name) + " needs " + what +
-                                             ": it is left as it is; run this file again once that exists.")));
+                                            ": it is left as it is; run this file again once that exists.")));
       b.Line("    GOTO CommitJob;");
       b.Line("END");
     };
@@ -162,9 +164,10 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       p.emplace_back("@owner_login_name", L(*job.owner_login_name));
     } else {
       if (job.owner_sid)
-        b.Comment(fmt::format("The owner of this job (SID {}) is no longer a login: the job is owned by the "
-                              "login that runs this script.",
-                              Hex(*job.owner_sid)));
+        b.Comment(
+            fmt::format("The owner of this job (SID {}) is no longer a login: the job is owned by the "
+                        "login that runs this script.",
+                        Hex(*job.owner_sid)));
       else
         b.Comment("The owner of this job is not known: the job is owned by the login that runs this script.");
     }
@@ -174,9 +177,10 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       if (operator_id == 0) return {};
       std::string op = ctx_->OperatorName(operator_id);
       if (op.empty())
-        b.Comment(fmt::format("The {} operator of this job (id {}) is not in the catalog: that notification is "
-                              "left out.",
-                              what, operator_id));
+        b.Comment(
+            fmt::format("The {} operator of this job (id {}) is not in the catalog: that notification is "
+                        "left out.",
+                        what, operator_id));
       return op;
     };
     const std::string email_op = operator_of(job.notify_email_operator_id, "e-mail");
@@ -225,13 +229,15 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       if (s->proxy_id) {
         auto it = agent.proxies.find(*s->proxy_id);
         if (it == agent.proxies.end()) {
-          b.Comment(fmt::format("Step {} runs under proxy id {}, which is not in the catalog: it runs without a "
-                                "proxy here.",
-                                CommentText(Q(s->step_name)), *s->proxy_id));
+          b.Comment(
+              fmt::format("Step {} runs under proxy id {}, which is not in the catalog: it runs without a "
+                          "proxy here.",
+                          CommentText(Q(s->step_name)), *s->proxy_id));
         } else {
-          b.Comment(fmt::format("Step {} runs under proxy {}: the proxy and its credential must exist (their "
-                                "secrets cannot be scripted).",
-                                CommentText(Q(s->step_name)), CommentText(Q(it->second.name))));
+          b.Comment(
+              fmt::format("Step {} runs under proxy {}: the proxy and its credential must exist (their "
+                          "secrets cannot be scripted).",
+                          CommentText(Q(s->step_name)), CommentText(Q(it->second.name))));
           sp.emplace_back("@proxy_name", L(it->second.name));
         }
       }
@@ -261,8 +267,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       // own identifier, the others find it by that identifier and attach it.
       const std::string uid = L(s->schedule_uid);
       b.Line("SET @scheduleId = NULL;");
-      b.Line(fmt::format("SELECT @scheduleId = schedule_id FROM msdb.dbo.sysschedules WHERE schedule_uid = {};",
-                         uid));
+      b.Line(fmt::format("SELECT @scheduleId = schedule_id FROM msdb.dbo.sysschedules WHERE schedule_uid = {};", uid));
       b.Line("IF @scheduleId IS NULL");
       b.Line("BEGIN");
       b.Line(fmt::format("    SET @scheduleUid = {};", uid));
@@ -282,8 +287,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     std::vector<int32_t> servers = job.server_ids;
     std::sort(servers.begin(), servers.end());
     servers.erase(std::unique(servers.begin(), servers.end()), servers.end());
-    if (servers.empty())
-      b.Comment("The job has no target server: it does not run until one is added.");
+    if (servers.empty()) b.Comment("The job has no target server: it does not run until one is added.");
     for (int32_t sid : servers) {
       if (sid == 0)
         ExecChecked(b, "", "msdb.dbo.sp_add_jobserver", {{"@job_id", "@jobId"}, {"@server_name", "N'(local)'"}});

@@ -17,8 +17,8 @@ std::string ServerScripter::ScriptBackupDevice(const catalog::BackupDevice& devi
     // sp_addumpdevice knows disks and tapes only; a device of another kind, or one whose
     // path could not be read, is left as it is.
     if (devtype == nullptr)
-      b.Comment(fmt::format("Backup device {} is of type {} ({}), which sp_addumpdevice cannot create:",
-                            Q(device.name), device.type, device.type_desc));
+      b.Comment(fmt::format("Backup device {} is of type {} ({}), which sp_addumpdevice cannot create:", Q(device.name),
+                            device.type, device.type_desc));
     else
       b.Comment(fmt::format("The physical name of backup device {} could not be read:", Q(device.name)));
     b.Comment("this script neither drops nor creates it.");
@@ -31,9 +31,10 @@ std::string ServerScripter::ScriptBackupDevice(const catalog::BackupDevice& devi
   }
   if (o.primary) {
     b.Line(fmt::format("IF NOT EXISTS ({})", exists));
-    b.Line(fmt::format("    EXEC master.dbo.sp_addumpdevice @devtype = N'{}', @logicalname = {}, "
-                       "@physicalname = {};",
-                       devtype, L(device.name), L(*device.physical_name)));
+    b.Line(
+        fmt::format("    EXEC master.dbo.sp_addumpdevice @devtype = N'{}', @logicalname = {}, "
+                    "@physicalname = {};",
+                    devtype, L(device.name), L(*device.physical_name)));
     b.Go();
   }
   return b.Finish();

@@ -68,7 +68,7 @@ struct ServerScripter::Context {
   bool has_connect_rows = false;
 
   // Agent lookups.
-  std::unordered_map<int32_t, int> schedule_users;           // schedule -> number of jobs
+  std::unordered_map<int32_t, int> schedule_users;                      // schedule -> number of jobs
   std::unordered_map<std::string, std::vector<int32_t>> alerts_of_job;  // job_id -> alerts
 
   explicit Context(const catalog::Server& s);
@@ -82,14 +82,12 @@ struct ServerScripter::Context {
 
   // The category of that id and class (1 job, 2 alert, 3 operator), or nullptr; writes a
   // comment when the object names one that is not there.
-  const catalog::AgentCategory* Category(ScriptBuilder& b, int32_t id, int32_t category_class,
-                                         bool zero_is_none) const;
+  const catalog::AgentCategory* Category(ScriptBuilder& b, int32_t id, int32_t category_class, bool zero_is_none) const;
   std::string OperatorName(int32_t id) const;  // empty when unknown
 };
 
 // The header comment naming the kind and the object ("-- Login: [x]").
-void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind,
-            std::string_view name);
+void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind, std::string_view name);
 
 // Whether a permission name is only upper-case words (as the catalog gives them), so it
 // can be written into a statement as it stands.
@@ -97,8 +95,8 @@ bool IsPlainPermissionName(std::string_view name);
 
 // `IF NOT EXISTS (…category…) EXEC msdb.dbo.sp_add_category …;` for a category the object
 // uses, one statement of lines; nothing for an unknown category.
-void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
-                          std::string_view indent, bool with_return_code);
+void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c, std::string_view indent,
+                          bool with_return_code);
 
 // A procedure's parameters, each `@name` with its T-SQL value, in call order.
 using ProcParams = std::vector<std::pair<std::string, std::string>>;

@@ -24,23 +24,23 @@ std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Pe
   const std::string grantee = ctx.PrincipalName(p.grantee_principal_id);
   if (grantee.empty())
     return fmt::format("-- {} {} for principal id {}, which is not in the catalog, is passed over.",
-                       p.state == "D" ? "DENY" : "GRANT", CommentText(p.permission_name),
-                       p.grantee_principal_id);
+                       p.state == "D" ? "DENY" : "GRANT", CommentText(p.permission_name), p.grantee_principal_id);
   if (!IsPlainPermissionName(p.permission_name))
-    return fmt::format("-- A permission of {} with an unexpected name ({}) is passed over.",
-                       CommentText(Q(grantee)), CommentText(p.permission_name));
+    return fmt::format("-- A permission of {} with an unexpected name ({}) is passed over.", CommentText(Q(grantee)),
+                       CommentText(p.permission_name));
   std::string on;
   if (p.class_ == 101) {
     const auto* target = ctx.Principal(p.major_id);
     if (target == nullptr)
-      return fmt::format("-- {} on principal id {} (not in the catalog) to {} is passed over.",
-                         p.permission_name, p.major_id, CommentText(Q(grantee)));
+      return fmt::format("-- {} on principal id {} (not in the catalog) to {} is passed over.", p.permission_name,
+                         p.major_id, CommentText(Q(grantee)));
     on = fmt::format(" ON {}::{}", target->type == "R" ? "SERVER ROLE" : "LOGIN", Q(target->name));
   } else if (p.class_ != 100) {
     const char* what = p.class_ == 105 ? "endpoint" : p.class_ == 108 ? "availability group" : "securable";
-    return fmt::format("-- {} on {} id {} to {} is not scripted: the names of these securables are "
-                       "not read. Grant it by hand.",
-                       p.permission_name, what, p.major_id, CommentText(Q(grantee)));
+    return fmt::format(
+        "-- {} on {} id {} to {} is not scripted: the names of these securables are "
+        "not read. Grant it by hand.",
+        p.permission_name, what, p.major_id, CommentText(Q(grantee)));
   }
   if (p.state == "D") return fmt::format("DENY {}{} TO {};", p.permission_name, on, Q(grantee));
   if (p.state == "R") return fmt::format("REVOKE {}{} FROM {};", p.permission_name, on, Q(grantee));
@@ -52,9 +52,10 @@ std::string MembershipLine(const ServerScripter::Context& ctx, const ServerRoleM
   const std::string role = ctx.PrincipalName(m.role_id);
   const std::string member = ctx.PrincipalName(m.member_id);
   if (role.empty() || member.empty())
-    return fmt::format("-- A membership of principal id {} in role id {} is passed over: one of them "
-                       "is not in the catalog.",
-                       m.member_id, m.role_id);
+    return fmt::format(
+        "-- A membership of principal id {} in role id {} is passed over: one of them "
+        "is not in the catalog.",
+        m.member_id, m.role_id);
   if (ctx.major >= 11) return fmt::format("ALTER SERVER ROLE {} ADD MEMBER {};", Q(role), Q(member));
   return fmt::format("EXEC sys.sp_addsrvrolemember @loginame = {}, @rolename = {};", L(member), L(role));
 }
@@ -64,15 +65,14 @@ using Statement = std::vector<std::string>;
 
 // The statements that follow the CREATE: state, memberships, ownerships, permissions.
 std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const ServerOptions& o,
-                                   const catalog::ServerPrincipal& p) {
+                                 const catalog::ServerPrincipal& p) {
   std::vector<Statement> lines;
   const bool is_login = p.type != "R";
   const auto perms_it = ctx.permissions.find(p.principal_id);
   static const std::vector<const catalog::Permission*> kNone;
   const auto& perms = perms_it == ctx.permissions.end() ? kNone : perms_it->second;
   auto is_connect = [&p](const catalog::Permission* r) {
-    return r->class_ == 100 && r->permission_name == "CONNECT SQL" &&
-           r->grantee_principal_id == p.principal_id;
+    return r->class_ == 100 && r->permission_name == "CONNECT SQL" && r->grantee_principal_id == p.principal_id;
   };
   if (o.primary) {
     if (is_login && p.default_database_name && !IsSystemDatabase(*p.default_database_name)) {
@@ -82,8 +82,10 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
       const std::string& db = *p.default_database_name;
       lines.push_back({fmt::format("IF DB_ID({}) IS NOT NULL", L(db)),
                        fmt::format("    ALTER LOGIN {} WITH DEFAULT_DATABASE = {};", Q(p.name), Q(db)), "ELSE",
-                       fmt::format("    PRINT {};", L("Database " + Q(db) + " does not exist yet: its own script "
-                                                      "makes it the default database of login " + Q(p.name) + "."))});
+                       fmt::format("    PRINT {};", L("Database " + Q(db) +
+                                                      " does not exist yet: its own script "
+                                                      "makes it the default database of login " +
+                                                      Q(p.name) + "."))});
     }
     if (is_login && p.credential_name && !p.credential_name->empty()) {
       // A credential holds a secret and is not scripted; the mapping is made again once it
@@ -91,9 +93,10 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
       const std::string& c = *p.credential_name;
       lines.push_back({fmt::format("IF EXISTS (SELECT * FROM sys.credentials WHERE name = {})", L(c)),
                        fmt::format("    ALTER LOGIN {} WITH CREDENTIAL = {};", Q(p.name), Q(c)), "ELSE",
-                       fmt::format("    PRINT {};", L("Credential " + Q(c) + " (its secret is not scripted) is not "
-                                                      "there: create it, then ALTER LOGIN " + Q(p.name) +
-                                                      " WITH CREDENTIAL = " + Q(c) + "."))});
+                       fmt::format("    PRINT {};", L("Credential " + Q(c) +
+                                                      " (its secret is not scripted) is not "
+                                                      "there: create it, then ALTER LOGIN " +
+                                                      Q(p.name) + " WITH CREDENTIAL = " + Q(c) + "."))});
     }
     if (is_login) {
       if (p.is_disabled) lines.push_back({fmt::format("ALTER LOGIN {} DISABLE;", Q(p.name))});
@@ -109,8 +112,8 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
       for (const auto& m : it->second) lines.push_back({MembershipLine(ctx, m)});
     if (auto it = ctx.owned_roles.find(p.principal_id); it != ctx.owned_roles.end())
       for (int32_t r : it->second)
-        lines.push_back({fmt::format("ALTER AUTHORIZATION ON SERVER ROLE::{} TO {};",
-                                     Q(ctx.PrincipalName(r)), Q(p.name))});
+        lines.push_back(
+            {fmt::format("ALTER AUTHORIZATION ON SERVER ROLE::{} TO {};", Q(ctx.PrincipalName(r)), Q(p.name))});
   }
   if (o.object_permissions)
     for (const auto* r : perms)
@@ -122,14 +125,15 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
 // principal itself.
 // Notes (statements that are only a comment) come first, outside the check: a BEGIN … END
 // holding nothing but comments does not parse.
-void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool guarded,
-               std::string_view name) {
+void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool guarded, std::string_view name) {
   if (statements.empty()) return;
   auto is_note = [](const Statement& st) { return st.size() == 1 && st[0].rfind("--", 0) == 0; };
   std::vector<const Statement*> code;
   for (const auto& st : statements) {
-    if (guarded && is_note(st)) b.Line(st[0]);
-    else code.push_back(&st);
+    if (guarded && is_note(st))
+      b.Line(st[0]);
+    else
+      code.push_back(&st);
   }
   if (guarded && !code.empty()) {
     b.Line(fmt::format("IF EXISTS ({})", ExistsPrincipal(name)));
@@ -190,16 +194,16 @@ std::string ScriptServerRole(const ServerScripter::Context& ctx, const ServerOpt
   ScriptBuilder b;
   Header(b, o, "Server role", r.name);
   if (o.drops)
-    b.Comment(fmt::format("An existing server role {} is kept: it cannot be dropped while it has members.",
-                          Q(r.name)));
+    b.Comment(fmt::format("An existing server role {} is kept: it cannot be dropped while it has members.", Q(r.name)));
   if (o.primary) {
     std::string auth;
     if (r.owning_principal_id) {
       const auto* owner = ctx.Principal(*r.owning_principal_id);
       if (owner == nullptr)
-        b.Comment(fmt::format("The owner of {} (principal id {}) is not in the catalog: the role is "
-                              "owned by whoever runs this script.",
-                              Q(r.name), *r.owning_principal_id));
+        b.Comment(
+            fmt::format("The owner of {} (principal id {}) is not in the catalog: the role is "
+                        "owned by whoever runs this script.",
+                        Q(r.name), *r.owning_principal_id));
       else if (ctx.Position(owner->principal_id) < ctx.Position(r.principal_id))
         auth = " AUTHORIZATION " + Q(owner->name);
       // else: the owner's script hands the role over once the owner exists.
@@ -240,8 +244,10 @@ void PublicPermissions(ScriptBuilder& b, const ServerScripter::Context& ctx, con
   b.Comment("Server permissions of [public], which every login holds:");
   for (const auto* r : it->second) {
     const std::string line = PermissionLine(ctx, *r);
-    if (r->class_ == 100 || line.rfind("--", 0) == 0) b.Line(line);
-    else b.Comment("not scripted (it names a built-in login): " + line);
+    if (r->class_ == 100 || line.rfind("--", 0) == 0)
+      b.Line(line);
+    else
+      b.Comment("not scripted (it names a built-in login): " + line);
   }
   b.Go();
 }
@@ -284,8 +290,7 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   auto with_defaults = [&login](std::vector<std::string>& opts) {
     if (login.default_database_name && IsSystemDatabase(*login.default_database_name))
       opts.push_back("DEFAULT_DATABASE = " + Q(*login.default_database_name));
-    if (login.default_language_name)
-      opts.push_back("DEFAULT_LANGUAGE = " + Q(*login.default_language_name));
+    if (login.default_language_name) opts.push_back("DEFAULT_LANGUAGE = " + Q(*login.default_language_name));
   };
   auto join = [](const std::vector<std::string>& opts) {
     std::string s;
@@ -297,11 +302,13 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   };
   if (login.type == "S") {
     if (!login.password_hash || login.password_hash->empty()) {
-      cannot.push_back(fmt::format("The password hash of SQL login {} could not be read (reading it "
-                                   "needs CONTROL SERVER),",
-                                   Q(login.name)));
-      cannot.push_back("so this script neither drops nor creates the login. Create it by hand with "
-                       "its password;");
+      cannot.push_back(
+          fmt::format("The password hash of SQL login {} could not be read (reading it "
+                      "needs CONTROL SERVER),",
+                      Q(login.name)));
+      cannot.push_back(
+          "so this script neither drops nor creates the login. Create it by hand with "
+          "its password;");
       cannot.push_back("the statements below apply once it exists.");
     } else {
       const catalog::Bytes& hash = *login.password_hash;
@@ -309,9 +316,10 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
       // import it). Both are written as they are.
       const bool known = hash.size() >= 2 && (hash[0] == 0x01 || hash[0] == 0x02) && hash[1] == 0x00;
       if (!known)
-        note = fmt::format("The password hash of {} has a version this script does not know: CREATE LOGIN may "
-                           "refuse it.",
-                           Q(login.name));
+        note = fmt::format(
+            "The password hash of {} has a version this script does not know: CREATE LOGIN may "
+            "refuse it.",
+            Q(login.name));
       std::vector<std::string> opts;
       opts.push_back("PASSWORD = " + Hex(hash) + " HASHED");
       if (o.login_sid && !login.sid.empty()) opts.push_back("SID = " + Hex(login.sid));
@@ -323,27 +331,26 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   } else if (login.type == "U" || login.type == "G") {
     std::vector<std::string> opts;
     with_defaults(opts);
-    create = fmt::format("CREATE LOGIN {} FROM WINDOWS{}{};", Q(login.name), opts.empty() ? "" : " WITH ",
-                         join(opts));
+    create = fmt::format("CREATE LOGIN {} FROM WINDOWS{}{};", Q(login.name), opts.empty() ? "" : " WITH ", join(opts));
   } else if (login.type == "E" || login.type == "X") {
     create = fmt::format("CREATE LOGIN {} FROM EXTERNAL PROVIDER;", Q(login.name));
   } else if (login.type == "C" && login.certificate_name) {
     note = fmt::format("The certificate {} must exist in master before this runs.", Q(*login.certificate_name));
     create = fmt::format("CREATE LOGIN {} FROM CERTIFICATE {};", Q(login.name), Q(*login.certificate_name));
   } else if (login.type == "K" && login.asymmetric_key_name) {
-    note = fmt::format("The asymmetric key {} must exist in master before this runs.",
-                       Q(*login.asymmetric_key_name));
+    note = fmt::format("The asymmetric key {} must exist in master before this runs.", Q(*login.asymmetric_key_name));
     create = fmt::format("CREATE LOGIN {} FROM ASYMMETRIC KEY {};", Q(login.name), Q(*login.asymmetric_key_name));
   } else {
     const char* what = login.type == "C" ? "a certificate" : login.type == "K" ? "an asymmetric key" : nullptr;
     if (what)
-      cannot.push_back(fmt::format("Login {} is mapped to {} in master whose name could not be read:",
-                                   Q(login.name), what));
+      cannot.push_back(
+          fmt::format("Login {} is mapped to {} in master whose name could not be read:", Q(login.name), what));
     else
       cannot.push_back(fmt::format("Login {} is of a kind ({}) this script cannot re-create:", Q(login.name),
                                    CommentText(login.type)));
-    cannot.push_back("this script neither drops nor creates it. Create it by hand; the statements below "
-                     "apply once it exists.");
+    cannot.push_back(
+        "this script neither drops nor creates it. Create it by hand; the statements below "
+        "apply once it exists.");
   }
 
   if (create.empty()) {

@@ -40,15 +40,12 @@ void SortByName(std::vector<Id>& ids, NameOf name_of) {
 bool IsBuiltInLogin(const catalog::ServerPrincipal& login) {
   if (login.sid.size() == 1 && login.sid[0] == 0x01) return true;  // sa, even when renamed
   const std::string& n = login.name;
-  if (n.size() >= 4 && n.compare(0, 2, "##") == 0 && n.compare(n.size() - 2, 2, "##") == 0)
-    return true;
-  if (StartsWithNoCase(n, "NT SERVICE\\") || StartsWithNoCase(n, "NT AUTHORITY\\") ||
-      StartsWithNoCase(n, "BUILTIN\\"))
+  if (n.size() >= 4 && n.compare(0, 2, "##") == 0 && n.compare(n.size() - 2, 2, "##") == 0) return true;
+  if (StartsWithNoCase(n, "NT SERVICE\\") || StartsWithNoCase(n, "NT AUTHORITY\\") || StartsWithNoCase(n, "BUILTIN\\"))
     return true;
   if (login.type == "R") {
     // public (2) and the fixed roles (sysadmin 3 … bulkadmin 10) exist on every server.
-    if (login.is_fixed_role || login.principal_id == 2 ||
-        (login.principal_id >= 3 && login.principal_id <= 10))
+    if (login.is_fixed_role || login.principal_id == 2 || (login.principal_id >= 3 && login.principal_id <= 10))
       return true;
   }
   return false;
@@ -62,8 +59,7 @@ ServerOptions::ServerOptions(int32_t st, int32_t o2)
       agent_notify((o2 & Script2Type::AgentNotify) != 0),
       login_sid((o2 & Script2Type::LoginSID) != 0) {}
 
-void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind,
-            std::string_view name) {
+void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind, std::string_view name) {
   if (!o.headers) return;
   std::string text(kind);
   text += ": ";
@@ -98,25 +94,27 @@ void ExecLines(ScriptBuilder& b, std::string_view indent, std::string_view call,
   b.Line(line + ";");
 }
 
-void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c,
-                          std::string_view indent, bool with_return_code) {
+void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c, std::string_view indent,
+                          bool with_return_code) {
   if (c == nullptr) return;
   const char* cls = c->category_class == 2 ? "ALERT" : c->category_class == 3 ? "OPERATOR" : "JOB";
   // sp_add_category knows LOCAL and MULTI-SERVER for jobs only; other classes take NONE.
   const char* type = c->category_class != 1 ? "NONE" : c->category_type == 2 ? "MULTI-SERVER" : "LOCAL";
-  b.Line(fmt::format("{}IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = {} AND "
-                     "category_class = {})",
-                     indent, L(c->name), c->category_class));
+  b.Line(
+      fmt::format("{}IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = {} AND "
+                  "category_class = {})",
+                  indent, L(c->name), c->category_class));
   if (with_return_code) {
     b.Line(fmt::format("{}BEGIN", indent));
-    b.Line(fmt::format("{}    EXEC @ReturnCode = msdb.dbo.sp_add_category @class = N'{}', @type = "
-                       "N'{}', @name = {};",
-                       indent, cls, type, L(c->name)));
+    b.Line(
+        fmt::format("{}    EXEC @ReturnCode = msdb.dbo.sp_add_category @class = N'{}', @type = "
+                    "N'{}', @name = {};",
+                    indent, cls, type, L(c->name)));
     b.Line(fmt::format("{}    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;", indent));
     b.Line(fmt::format("{}END", indent));
   } else {
-    b.Line(fmt::format("{}    EXEC msdb.dbo.sp_add_category @class = N'{}', @type = N'{}', @name = {};",
-                       indent, cls, type, L(c->name)));
+    b.Line(fmt::format("{}    EXEC msdb.dbo.sp_add_category @class = N'{}', @type = N'{}', @name = {};", indent, cls,
+                       type, L(c->name)));
   }
 }
 
@@ -195,8 +193,7 @@ ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.
                            std::string_view(a->state), PrincipalName(a->grantee_principal_id),
                            a->grantee_principal_id) <
            std::make_tuple(b->class_, PrincipalName(b->major_id), b->major_id, std::string_view(b->permission_name),
-                           std::string_view(b->state), PrincipalName(b->grantee_principal_id),
-                           b->grantee_principal_id);
+                           std::string_view(b->state), PrincipalName(b->grantee_principal_id), b->grantee_principal_id);
   };
   for (auto& [id, list] : permissions) std::stable_sort(list.begin(), list.end(), permission_order);
   for (auto& [id, list] : builtin_permissions) std::stable_sort(list.begin(), list.end(), permission_order);
@@ -245,8 +242,8 @@ long long ServerScripter::Context::Position(int32_t principal_id) const {
   return it == position.end() ? -1 : static_cast<long long>(it->second);
 }
 
-const catalog::AgentCategory* ServerScripter::Context::Category(ScriptBuilder& b, int32_t id,
-                                                                int32_t category_class, bool zero_is_none) const {
+const catalog::AgentCategory* ServerScripter::Context::Category(ScriptBuilder& b, int32_t id, int32_t category_class,
+                                                                bool zero_is_none) const {
   auto it = server.agent.categories.find(id);
   if (it != server.agent.categories.end() && it->second.category_class == category_class) return &it->second;
   if (id != 0 || !zero_is_none)
@@ -273,8 +270,7 @@ namespace {
 
 // The first lines of a file of the Agent's objects, which say where in the run it belongs:
 // msdb's procedures check that the databases and operators named exist.
-std::string RunOrderNote(const ServerOptions& o, std::string_view what, std::string_view after,
-                         std::string_view why) {
+std::string RunOrderNote(const ServerOptions& o, std::string_view what, std::string_view after, std::string_view why) {
   if (!o.headers) return {};
   ScriptBuilder b;
   b.Comment(fmt::format("{}. Run after {}:", what, after));
@@ -293,8 +289,7 @@ std::string ServerScripter::ScriptOperators(int32_t script_type, int32_t option2
   if (!ctx_->operators.empty())
     out = RunOrderNote(ServerOptions(script_type, option2), "Operators and alerts of SQL Server Agent", kAlertsOrder,
                        kAlertsWhy);
-  for (int32_t id : ctx_->operators)
-    out += ScriptOperator(ctx_->server.agent.operators.at(id), script_type, option2);
+  for (int32_t id : ctx_->operators) out += ScriptOperator(ctx_->server.agent.operators.at(id), script_type, option2);
   return out;
 }
 

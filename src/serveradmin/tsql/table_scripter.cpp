@@ -26,10 +26,14 @@ const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 const char* ReferentialAction(int32_t a) {
   switch (a) {
-    case 1: return "CASCADE";
-    case 2: return "SET NULL";
-    case 3: return "SET DEFAULT";
-    default: return "NO ACTION";
+    case 1:
+      return "CASCADE";
+    case 2:
+      return "SET NULL";
+    case 3:
+      return "SET DEFAULT";
+    default:
+      return "NO ACTION";
   }
 }
 
@@ -67,8 +71,8 @@ std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t) 
 
 std::string IndexOptions(const catalog::Index& ix, bool for_constraint) {
   (void)for_constraint;
-  std::string out = fmt::format("PAD_INDEX = {}, STATISTICS_NORECOMPUTE = {}", OnOff(ix.is_padded),
-                                OnOff(ix.no_recompute));
+  std::string out =
+      fmt::format("PAD_INDEX = {}, STATISTICS_NORECOMPUTE = {}", OnOff(ix.is_padded), OnOff(ix.no_recompute));
   if (ix.is_unique || IsKey(ix)) out += fmt::format(", IGNORE_DUP_KEY = {}", OnOff(ix.ignore_dup_key));
   out += fmt::format(", ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.allow_row_locks),
                      OnOff(ix.allow_page_locks));
@@ -122,10 +126,9 @@ struct TableWriter {
 
   std::string KeyConstraint(const catalog::Index& ix) const {
     const std::string cname = ix.key_constraint_name.value_or(ix.name.value_or(""));
-    return fmt::format("CONSTRAINT {} {} {} {} WITH ({}){}", Q(cname),
-                       ix.is_primary_key ? "PRIMARY KEY" : "UNIQUE",
-                       ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", IndexKeyList(ix, t),
-                       IndexOptions(ix, true), On(ix.data_space_id, &ix));
+    return fmt::format("CONSTRAINT {} {} {} {} WITH ({}){}", Q(cname), ix.is_primary_key ? "PRIMARY KEY" : "UNIQUE",
+                       ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", IndexKeyList(ix, t), IndexOptions(ix, true),
+                       On(ix.data_space_id, &ix));
   }
 
   std::string IndexStatement(const catalog::Index& ix) const {
@@ -135,7 +138,8 @@ struct TableWriter {
                                     ? std::string(" WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE)")
                                     : std::string();
     if (ix.type == 5)
-      return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}{}", iname, name, cs_with, On(ix.data_space_id, &ix));
+      return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}{}", iname, name, cs_with,
+                         On(ix.data_space_id, &ix));
     if (ix.type == 6) {
       std::string cols;
       for (const auto& ic : ix.columns) {
@@ -165,9 +169,7 @@ struct TableWriter {
   // A check (or foreign key) goes into CREATE TABLE only when it is enabled and trusted;
   // the others are added WITH NOCHECK so they keep their state. A NOT FOR REPLICATION
   // constraint always reads as untrusted and is not one of them.
-  static bool AddsWithNocheck(bool disabled, bool not_trusted, bool nfr) {
-    return disabled || (not_trusted && !nfr);
-  }
+  static bool AddsWithNocheck(bool disabled, bool not_trusted, bool nfr) { return disabled || (not_trusted && !nfr); }
 
   const catalog::DefaultConstraint* DefaultOf(const catalog::Column& col) const {
     for (const auto& d : t.defaults)
@@ -200,9 +202,13 @@ struct TableWriter {
     b.Line("    DECLARE @drop_references nvarchar(max);");
     b.Line("    SET @drop_references = N'';");
     b.Line("    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))");
-    b.Line("        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'");
+    b.Line(
+        "        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + "
+        "N';'");
     b.Line("    FROM sys.foreign_keys AS fk");
-    b.Line(fmt::format("    WHERE fk.referenced_object_id = OBJECT_ID({}) AND fk.parent_object_id <> fk.referenced_object_id;", L(full)));
+    b.Line(fmt::format(
+        "    WHERE fk.referenced_object_id = OBJECT_ID({}) AND fk.parent_object_id <> fk.referenced_object_id;",
+        L(full)));
     b.Line("    EXEC (@drop_references);");
     if (x.schema_bound_targets.count(t.object.object_id)) DropBoundViews(b, full);
     b.Line(fmt::format("    DROP TABLE {};", name));
@@ -223,7 +229,9 @@ struct TableWriter {
     // comes after the tables).
     if (auto it = x.functions_for_table.find(t.object.object_id); it != x.functions_for_table.end())
       for (int32_t id : it->second) {
-        if (o.headers) b.Comment("Function " + x.FullName(x.c.functions.at(id).object.schema_id, x.c.functions.at(id).object.name) + ", used by this table");
+        if (o.headers)
+          b.Comment("Function " + x.FullName(x.c.functions.at(id).object.schema_id, x.c.functions.at(id).object.name) +
+                    ", used by this table");
         x.FunctionIfMissing(b, x.c.functions.at(id));
       }
     b.Line(t.uses_ansi_nulls ? "SET ANSI_NULLS ON" : "SET ANSI_NULLS OFF");
@@ -247,7 +255,8 @@ struct TableWriter {
     const bool padding_on = unpadded == 0 || padded > 0;
     if (padded > 0 && unpadded > 0) {
       for (const auto& col : t.columns)
-        if (IsPaddingSensitive(col) && !col.is_computed && !col.is_ansi_padded) odd += (odd.empty() ? "" : ", ") + Q(col.name);
+        if (IsPaddingSensitive(col) && !col.is_computed && !col.is_ansi_padded)
+          odd += (odd.empty() ? "" : ", ") + Q(col.name);
       b.Comment("These columns were made with ANSI_PADDING OFF and are made here with ANSI_PADDING ON");
       b.Comment("(one table cannot be made with both): " + odd);
     }
@@ -334,8 +343,8 @@ struct TableWriter {
         if (clustered ? !o.clustered_indexes : !o.nonclustered_indexes) continue;
         b.Line(IndexStatement(ix) + ";");
       } else if (o.nonclustered_indexes) {
-        b.Comment(fmt::format("Index {} ({}) is not scripted: re-create it by hand.",
-                              Q(ix.name.value_or("")), ix.type_desc));
+        b.Comment(
+            fmt::format("Index {} ({}) is not scripted: re-create it by hand.", Q(ix.name.value_or("")), ix.type_desc));
       }
     }
     if (!b.BatchEmpty()) b.Go();
@@ -345,7 +354,8 @@ struct TableWriter {
     const catalog::Table* ref = x.FindTable(fk.referenced_object_id);
     std::vector<const catalog::ForeignKeyColumn*> cols;
     for (const auto& c : fk.columns) cols.push_back(&c);
-    std::sort(cols.begin(), cols.end(), [](auto* a, auto* b) { return a->constraint_column_id < b->constraint_column_id; });
+    std::sort(cols.begin(), cols.end(),
+              [](auto* a, auto* b) { return a->constraint_column_id < b->constraint_column_id; });
     std::string from, to;
     for (size_t i = 0; i < cols.size(); ++i) {
       if (i) {
@@ -353,7 +363,8 @@ struct TableWriter {
         to += ", ";
       }
       from += ColumnName(parent, cols[i]->parent_column_id);
-      to += ref ? ColumnName(*ref, cols[i]->referenced_column_id) : Q(fmt::format("column {}", cols[i]->referenced_column_id));
+      to += ref ? ColumnName(*ref, cols[i]->referenced_column_id)
+                : Q(fmt::format("column {}", cols[i]->referenced_column_id));
     }
     const std::string parent_name = x.Name(o, parent.object.schema_id, parent.object.name);
     if (ref == nullptr) {
@@ -365,8 +376,10 @@ struct TableWriter {
     const bool nocheck = AddsWithNocheck(fk.is_disabled, fk.is_not_trusted, fk.is_not_for_replication);
     std::string s = fmt::format("ALTER TABLE {} WITH {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({})",
                                 parent_name, nocheck ? "NOCHECK" : "CHECK", Q(fk.name), from, ref_name, to);
-    if (fk.delete_referential_action != 0) s += fmt::format(" ON DELETE {}", ReferentialAction(fk.delete_referential_action));
-    if (fk.update_referential_action != 0) s += fmt::format(" ON UPDATE {}", ReferentialAction(fk.update_referential_action));
+    if (fk.delete_referential_action != 0)
+      s += fmt::format(" ON DELETE {}", ReferentialAction(fk.delete_referential_action));
+    if (fk.update_referential_action != 0)
+      s += fmt::format(" ON UPDATE {}", ReferentialAction(fk.update_referential_action));
     if (fk.is_not_for_replication) s += " NOT FOR REPLICATION";
     b.Line(s + ";");
     if (fk.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", parent_name, Q(fk.name)));
@@ -383,7 +396,8 @@ struct TableWriter {
       auto it = x.table_pos.find(fk.referenced_object_id);
       if (it == x.table_pos.end() || it->second <= self || self == SIZE_MAX) own.push_back(&fk);
     }
-    std::sort(own.begin(), own.end(), [](auto* a, auto* b) { return std::tie(a->name, a->object_id) < std::tie(b->name, b->object_id); });
+    std::sort(own.begin(), own.end(),
+              [](auto* a, auto* b) { return std::tie(a->name, a->object_id) < std::tie(b->name, b->object_id); });
     for (auto* fk : own) ForeignKey(*fk, t);
     // Keys of tables made earlier that point at this one.
     std::vector<std::pair<size_t, const catalog::ForeignKey*>> incoming;
@@ -395,7 +409,8 @@ struct TableWriter {
         if (p != x.table_pos.end() && p->second < self) incoming.emplace_back(p->second, fk);
       }
     std::sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.first, a.second->name, a.second->object_id) < std::tie(b.first, b.second->name, b.second->object_id);
+      return std::tie(a.first, a.second->name, a.second->object_id) <
+             std::tie(b.first, b.second->name, b.second->object_id);
     });
     for (const auto& [pos, fk] : incoming) ForeignKey(*fk, *x.FindTable(fk->parent_object_id));
     if (!b.BatchEmpty()) b.Go();
@@ -433,7 +448,8 @@ struct TableWriter {
       b.Line(fmt::format("EXEC sp_tableoption {}, 'large value types out of row', 1;", L(full)));
     if (t.is_change_tracked) {
       // The database file turns change tracking on for the database first.
-      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID({}))", L(full)));
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID({}))",
+                         L(full)));
       b.Line(fmt::format("    ALTER TABLE {} ENABLE CHANGE_TRACKING WITH (TRACK_COLUMNS_UPDATED = {});", name,
                          OnOff(t.is_track_columns_updated_on)));
     }
@@ -446,7 +462,9 @@ struct TableWriter {
       auto it = x.c.triggers.find(id);
       if (it != x.c.triggers.end() && !it->second.object.is_ms_shipped) trs.push_back(&it->second);
     }
-    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) { return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id); });
+    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) {
+      return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+    });
     for (const catalog::Trigger* tr : trs) {
       const std::string trname = x.FullName(t.object.schema_id, tr->object.name);
       if (o.headers) b.Comment("Trigger " + trname);
@@ -474,13 +492,15 @@ struct TableWriter {
       if (col.rule_object_id != 0 && (!ut || ut->rule_object_id != col.rule_object_id)) {
         auto r = x.c.rules.find(col.rule_object_id);
         if (r != x.c.rules.end())
-          b.Line(fmt::format("EXEC sp_bindrule {}, {};", QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}),
+          b.Line(fmt::format("EXEC sp_bindrule {}, {};",
+                             QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}),
                              QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
       }
       if (col.default_object_id != 0 && (!ut || ut->default_object_id != col.default_object_id)) {
         auto d = x.c.defaults.find(col.default_object_id);
         if (d != x.c.defaults.end())
-          b.Line(fmt::format("EXEC sp_bindefault {}, {};", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}),
+          b.Line(fmt::format("EXEC sp_bindefault {}, {};",
+                             QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}),
                              QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name})));
       }
       // A new column of an alias type takes the type's rule and default; one the source
@@ -514,8 +534,9 @@ struct TableWriter {
     for (const auto& ix : t.indexes) {
       if (!ix.is_disabled || ix.index_id == 0 || ix.is_hypothetical || !ix.name) continue;
       if (DisabledAtTheEnd(x, t, ix))
-        b.Comment(fmt::format("Index {} is disabled on the source: the file's last table disables it, after every foreign key.",
-                              Q(*ix.name)));
+        b.Comment(fmt::format(
+            "Index {} is disabled on the source: the file's last table disables it, after every foreign key.",
+            Q(*ix.name)));
       else
         b.Line(fmt::format("ALTER INDEX {} ON {} DISABLE;", Q(*ix.name), name));
     }
@@ -531,7 +552,8 @@ struct TableWriter {
       for (const auto& ix : other.indexes)
         if (ix.is_disabled && ix.index_id > 0 && !ix.is_hypothetical && ix.name && DisabledAtTheEnd(x, other, ix)) {
           const std::string table = x.FullName(other.object.schema_id, other.object.name);
-          if (b.BatchEmpty()) b.Comment("Indexes disabled on the source, now that every foreign key of this file is in place:");
+          if (b.BatchEmpty())
+            b.Comment("Indexes disabled on the source, now that every foreign key of this file is in place:");
           b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(table)));
           b.Line(fmt::format("    ALTER INDEX {} ON {} DISABLE;", Q(*ix.name), table));
         }
@@ -541,7 +563,8 @@ struct TableWriter {
 
   // A disabled clustered index makes the table unreachable, and a disabled key disables the
   // foreign keys that reference it: both would make the later tables' foreign keys fail.
-  static bool DisabledAtTheEnd(const DatabaseScripter::Context& x, const catalog::Table& table, const catalog::Index& ix) {
+  static bool DisabledAtTheEnd(const DatabaseScripter::Context& x, const catalog::Table& table,
+                               const catalog::Index& ix) {
     if (ix.type == 1) return true;
     if (!ix.is_unique && !IsKey(ix)) return false;
     auto it = x.fks_to.find(table.object.object_id);
@@ -561,7 +584,8 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
   const Options o(script_type, option2);
   const Context& x = *ctx_;
   ScriptBuilder b;
-  TableWriter w{x, t, o, b, x.Name(o, t.object.schema_id, t.object.name), x.FullName(t.object.schema_id, t.object.name)};
+  TableWriter w{
+      x, t, o, b, x.Name(o, t.object.schema_id, t.object.name), x.FullName(t.object.schema_id, t.object.name)};
   w.Header();
   if (t.is_memory_optimized) {
     b.Comment("Table " + w.full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
@@ -571,17 +595,17 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
     return x.InDatabase(b.Finish());
   }
   // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
-  const char* kind = t.is_filetable ? "a FileTable"
-                     : t.is_external ? "an external table"
-                     : t.is_node     ? "a graph node table"
-                     : t.is_edge     ? "a graph edge table"
+  const char* kind = t.is_filetable       ? "a FileTable"
+                     : t.is_external      ? "an external table"
+                     : t.is_node          ? "a graph node table"
+                     : t.is_edge          ? "a graph edge table"
                      : t.ledger_type == 1 ? "the history table of a ledger table"
                      : t.ledger_type == 2 ? "an updatable ledger table"
                      : t.ledger_type == 3 ? "an append-only ledger table"
                                           : nullptr;
   if (kind) {
-    b.Comment(fmt::format("Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).",
-                          w.full, kind));
+    b.Comment(fmt::format(
+        "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", w.full, kind));
     b.Comment("One that exists is kept; re-create it by hand.");
     b.Go();
     w.DisabledAtTheEndOfTheFile();
@@ -593,18 +617,21 @@ std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t scrip
     b.Comment("Table " + w.full + " is published for replication: the publication and its articles are NOT scripted.");
     b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(w.full)));
     b.Line("BEGIN");
-    b.Line(fmt::format("    PRINT {};", L(fmt::format("Table {} is published for replication and is kept as it is.", w.full))));
+    b.Line(fmt::format("    PRINT {};",
+                       L(fmt::format("Table {} is published for replication and is kept as it is.", w.full))));
     b.Line("    SET NOEXEC ON;");
     b.Line("END");
     b.Go();
   }
   if (t.temporal_type == 2)
-    b.Comment("Table " + w.full + " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
+    b.Comment("Table " + w.full +
+              " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
   if (t.temporal_type == 1)
     b.Comment("Table " + w.full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
   if (o.drops && !t.is_replicated) {
     if (o.headers)
-      b.Comment("An existing " + w.full + " is dropped with its rows and made again empty; the views and procedures files make "
+      b.Comment("An existing " + w.full +
+                " is dropped with its rows and made again empty; the views and procedures files make "
                 "again what is bound to it.");
     w.Drop();
   }

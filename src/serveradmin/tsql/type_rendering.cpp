@@ -7,8 +7,7 @@ namespace vantorel::tsql {
 
 namespace {
 
-std::string SystemType(std::string_view name, int32_t max_length, int32_t precision,
-                       int32_t scale) {
+std::string SystemType(std::string_view name, int32_t max_length, int32_t precision, int32_t scale) {
   std::string out(name);
   if (name == "varchar" || name == "char" || name == "varbinary" || name == "binary") {
     out += max_length == -1 ? std::string("(max)") : fmt::format("({})", max_length);
@@ -48,9 +47,7 @@ std::string BaseType(const catalog::UserType& t) {
 
 bool IsLobColumn(const catalog::Column& col) {
   const std::string& n = col.system_type_name.empty() ? col.type_name : col.system_type_name;
-  if (n == "text" || n == "ntext" || n == "image" || n == "xml" || n == "geometry" ||
-      n == "geography")
-    return true;
+  if (n == "text" || n == "ntext" || n == "image" || n == "xml" || n == "geometry" || n == "geography") return true;
   if ((n == "varchar" || n == "nvarchar" || n == "varbinary") && col.max_length == -1) return true;
   // CLR types other than the built-in ones may be large.
   return col.is_user_defined_type && col.system_type_id == 240;
@@ -117,8 +114,7 @@ std::string ColumnDefinition(const catalog::Column& col, const catalog::Database
   if (col.is_filestream) out += " FILESTREAM";
   if (col.is_sparse) out += " SPARSE";
   if (col.is_identity) {
-    out += fmt::format(" IDENTITY({},{})", col.identity_seed.value_or("1"),
-                       col.identity_increment.value_or("1"));
+    out += fmt::format(" IDENTITY({},{})", col.identity_seed.value_or("1"), col.identity_increment.value_or("1"));
     if (col.identity_not_for_replication) out += " NOT FOR REPLICATION";
   }
   if (col.is_rowguidcol) out += " ROWGUIDCOL";

@@ -40,8 +40,7 @@ std::string TableTypeBody(const DatabaseScripter::Context& x, const catalog::Tab
 
 }  // namespace
 
-std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t script_type,
-                                             int32_t option2) const {
+std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t script_type, int32_t option2) const {
   const Options o(script_type, option2);
   const Context& x = *ctx_;
   ScriptBuilder b;
@@ -50,8 +49,8 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
   if (o.headers) x.FirstOfFileNote(b, x.types, t.user_type_id, "UDTs");
   if (o.headers) b.Comment("User-defined datatype " + full);
   if (t.is_assembly_type) {
-    b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT",
-                          full, Q(t.assembly_name.value_or("")), Q(t.assembly_class.value_or(""))));
+    b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT", full,
+                          Q(t.assembly_name.value_or("")), Q(t.assembly_class.value_or(""))));
     b.Comment("re-created here.");
     return x.InDatabase(b.Finish());
   }
@@ -70,7 +69,8 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
   }
   if (o.primary) {
     if (t.is_table_type) {
-      auto body = t.type_table_object_id ? x.c.table_type_bodies.find(*t.type_table_object_id) : x.c.table_type_bodies.end();
+      auto body =
+          t.type_table_object_id ? x.c.table_type_bodies.find(*t.type_table_object_id) : x.c.table_type_bodies.end();
       if (body == x.c.table_type_bodies.end()) {
         b.Comment("The columns of table type " + full + " are not in the catalog read: it is NOT re-created here.");
         b.Go();
@@ -89,8 +89,10 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
       }
     } else {
       std::string base = BaseType(t);
-      if (t.collation_name && !t.collation_name->empty() && x.db.collation_name && *t.collation_name != *x.db.collation_name)
-        b.Comment("The type's collation " + *t.collation_name + " differs from the database's; a type takes the database's.");
+      if (t.collation_name && !t.collation_name->empty() && x.db.collation_name &&
+          *t.collation_name != *x.db.collation_name)
+        b.Comment("The type's collation " + *t.collation_name +
+                  " differs from the database's; a type takes the database's.");
       b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
       b.Line(fmt::format("    CREATE TYPE {} FROM {} {};", full, base, t.is_nullable ? "NULL" : "NOT NULL"));
       b.Go();
@@ -99,12 +101,14 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
       if (t.rule_object_id != 0) {
         auto r = x.c.rules.find(t.rule_object_id);
         if (r != x.c.rules.end())
-          b.Line(fmt::format("EXEC sp_bindrule {}, {}, 'futureonly';", QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
+          b.Line(fmt::format("EXEC sp_bindrule {}, {}, 'futureonly';",
+                             QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
       }
       if (t.default_object_id != 0) {
         auto d = x.c.defaults.find(t.default_object_id);
         if (d != x.c.defaults.end())
-          b.Line(fmt::format("EXEC sp_bindefault {}, {}, 'futureonly';", QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
+          b.Line(fmt::format("EXEC sp_bindefault {}, {}, 'futureonly';",
+                             QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
       }
       if (!b.BatchEmpty()) b.Go();
     }
@@ -121,8 +125,9 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
       for (const catalog::Permission* p : it->second) {
         const std::string& grantee = x.PrincipalName(p->grantee_principal_id);
         if (grantee.empty())
-          b.Comment(fmt::format("{} {} on TYPE::{} for principal {} is NOT scripted: the grantee is not in the catalog read.",
-                                p->state, p->permission_name, full, p->grantee_principal_id));
+          b.Comment(
+              fmt::format("{} {} on TYPE::{} for principal {} is NOT scripted: the grantee is not in the catalog read.",
+                          p->state, p->permission_name, full, p->grantee_principal_id));
         else
           b.Line(PermissionStatement(*p, "TYPE::" + full, "", Q(grantee)));
       }

@@ -28,9 +28,12 @@ std::vector<std::string> RowTextsAs(const ResultSet& rows, const ResultSet& shap
     std::string row;
     for (const auto& col : shape.columns()) {
       const int c = rows.ColumnIndex(col.name);
-      if (c < 0 || rows.IsNull(r, size_t(c))) row += "NULL|";
-      else if (catalog::IsIntegerType(col.type)) row += std::to_string(rows.Int(r, size_t(c))) + "|";
-      else row += "'" + std::string(rows.Text(r, size_t(c))) + "'|";
+      if (c < 0 || rows.IsNull(r, size_t(c)))
+        row += "NULL|";
+      else if (catalog::IsIntegerType(col.type))
+        row += std::to_string(rows.Int(r, size_t(c))) + "|";
+      else
+        row += "'" + std::string(rows.Text(r, size_t(c))) + "'|";
     }
     out.push_back(row);
   }
@@ -71,9 +74,12 @@ Snapshot MadeUpSnapshot() {
   catalog::ResultSet dbs(catalog::FindCatalogQuery(15, "databases")->columns);
   for (const char* name : {"alpha", "be]ta", "gone"}) {
     for (const auto& c : dbs.columns()) {
-      if (c.name == "name") dbs.AppendText(name);
-      else if (catalog::IsIntegerType(c.type)) dbs.AppendInt(1);
-      else dbs.AppendNull();
+      if (c.name == "name")
+        dbs.AppendText(name);
+      else if (catalog::IsIntegerType(c.type))
+        dbs.AppendInt(1);
+      else
+        dbs.AppendNull();
     }
   }
   s.server["databases"] = dbs;
@@ -129,7 +135,8 @@ TEST_F(Capture, EqualsTheServedSnapshot) {
   Serve(served);
   auto source = odbc::MakeOdbcCatalogSource();
   std::vector<std::string> progress;
-  const Snapshot got = CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
+  const Snapshot got =
+      CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
   EXPECT_FALSE(source->IsConnected()) << "closed after the capture";
   ExpectSameScope(got.server, served.server, "server");
   ExpectSameScope(got.msdb, served.msdb, "msdb");
@@ -138,15 +145,17 @@ TEST_F(Capture, EqualsTheServedSnapshot) {
   ExpectSameScope(got.databases.at("be]ta"), served.databases.at("be]ta"), "be]ta");
   EXPECT_TRUE(got.connection.sysadmin);
   EXPECT_FALSE(got.connection.logins.has_value()) << "no password digest is kept";
-  EXPECT_NE(std::find_if(progress.begin(), progress.end(),
-                         [](const std::string& l) { return l == "Database gone passed over: the login may not use it"; }),
-            progress.end());
+  EXPECT_NE(
+      std::find_if(progress.begin(), progress.end(),
+                   [](const std::string& l) { return l == "Database gone passed over: the login may not use it"; }),
+      progress.end());
 
   // Through the file and back, unchanged, and readable by its owner only.
   const auto path = TempFile("capture.json");
   WriteCaptureFile(path, got);
   const auto perms = std::filesystem::status(path).permissions();
-  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
   const Snapshot again = ReadSnapshotFile(path);
   ExpectSameScope(again.server, served.server, "file server");
@@ -174,11 +183,13 @@ TEST_F(Capture, DatabaseThatFailsIsPassedOverAndReported) {
   peer_->Server().SetFaults(f);
   auto source = odbc::MakeOdbcCatalogSource();
   std::vector<std::string> progress;
-  const Snapshot got = CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
+  const Snapshot got =
+      CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
   ASSERT_EQ(got.databases.size(), 1u);
   EXPECT_EQ(got.databases.count("alpha"), 1u);
-  EXPECT_NE(std::find(progress.begin(), progress.end(), "Database be]ta not read: " + ErrorLine(err::FromServerNative(942))),
-            progress.end());
+  EXPECT_NE(
+      std::find(progress.begin(), progress.end(), "Database be]ta not read: " + ErrorLine(err::FromServerNative(942))),
+      progress.end());
 }
 
 TEST_F(Capture, RefusedLoginWritesNothing) {

@@ -29,8 +29,10 @@ inline catalog::ResultSet MadeUpRows(const std::string& tag, size_t rows, int se
           break;
         case catalog::ColumnType::kNvarchar:
         case catalog::ColumnType::kNvarcharMax:
-          if (n % 5 == 0) out.AppendNull();
-          else out.AppendText(c.name + "ü" + std::to_string(n));
+          if (n % 5 == 0)
+            out.AppendNull();
+          else
+            out.AppendText(c.name + "ü" + std::to_string(n));
           break;
         case catalog::ColumnType::kDatetime:
           out.AppendText("2023-04-0" + std::to_string(1 + n % 9) + "T12:34:56.790");

@@ -105,12 +105,10 @@ TEST(ParseServerName, FormsDbasType) {
 }
 
 TEST(ChooseDriver, SettingThenMicrosoftThenFreeTds) {
-  const std::vector<std::string> both = {"FreeTDS", "ODBC Driver 17 for SQL Server",
-                                         "ODBC Driver 18 for SQL Server"};
+  const std::vector<std::string> both = {"FreeTDS", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server"};
   EXPECT_EQ(ChooseDriver("", both).name, "ODBC Driver 18 for SQL Server");
   EXPECT_FALSE(ChooseDriver("", both).freetds);
-  EXPECT_EQ(ChooseDriver("", {"FreeTDS", "ODBC Driver 17 for SQL Server"}).name,
-            "ODBC Driver 17 for SQL Server");
+  EXPECT_EQ(ChooseDriver("", {"FreeTDS", "ODBC Driver 17 for SQL Server"}).name, "ODBC Driver 17 for SQL Server");
   EXPECT_EQ(ChooseDriver("", {"PostgreSQL", "FreeTDS"}).name, "FreeTDS");
   EXPECT_TRUE(ChooseDriver("", {"FreeTDS"}).freetds);
   const DriverChoice set = ChooseDriver(" FreeTDS ", both);
@@ -199,7 +197,8 @@ TEST(BuildConnectionString, HostileValuesCannotAddAttributes) {
     DriverChoice driver;
     Reading reading;
     size_t attributes;
-  } drivers[] = {{{"FreeTDS", true}, Reading::kFreeTds, 9}, {{"ODBC Driver 18 for SQL Server", false}, Reading::kMicrosoft, 6}};
+  } drivers[] = {{{"FreeTDS", true}, Reading::kFreeTds, 9},
+                 {{"ODBC Driver 18 for SQL Server", false}, Reading::kMicrosoft, 6}};
   for (const auto& d : drivers) {
     for (const std::string& v : hostile) {
       ConnectionRequest r;

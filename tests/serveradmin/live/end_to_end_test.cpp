@@ -80,9 +80,9 @@ class EndToEnd : public ::testing::Test {
   // so the output directory is a plain name there).
   void Run(const std::string& out, const std::string& server, const std::string& extra = {}) {
     fs::create_directories(dir_ / out);
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + kProgram.string() + "' " + extra + " '/SERVER=" +
-                            server + "' /U=sa /P=sample-sa /DIR=" + out + " /DB=ALL /DBA=ALL < /dev/null > " + out +
-                            ".stdout 2>&1";
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + kProgram.string() + "' " + extra +
+                            " '/SERVER=" + server + "' /U=sa /P=sample-sa /DIR=" + out +
+                            " /DB=ALL /DBA=ALL < /dev/null > " + out + ".stdout 2>&1";
     std::system(cmd.c_str());
   }
   fs::path dir_;
@@ -155,10 +155,11 @@ TEST_F(EndToEnd, RefusedLoginAndUnreachableServerAreLogged) {
   std::system(("cd '" + dir_.string() + "' && '" + kProgram.string() + "' '/SERVER=" + peer_->Peer().HostPort() +
                "' /U=sa /P=wrong /DIR=bad /DB=ALL < /dev/null > /dev/null 2>&1")
                   .c_str());
-  EXPECT_EQ(LogOf(dir_ / "bad").rfind("Using Login: sa\nConnecting to: " + peer_->Peer().HostPort() +
-                                          "\nError: 0x80044818\tLogin failed.\nFailed to connect to the server. "
-                                          "Program aborted.\n",
-                                      0),
+  EXPECT_EQ(LogOf(dir_ / "bad")
+                .rfind("Using Login: sa\nConnecting to: " + peer_->Peer().HostPort() +
+                           "\nError: 0x80044818\tLogin failed.\nFailed to connect to the server. "
+                           "Program aborted.\n",
+                       0),
             0u)
       << LogOf(dir_ / "bad");
   fs::create_directories(dir_ / "unreachable");
@@ -187,7 +188,8 @@ TEST_F(EndToEnd, DroppedConnectionDuringARunGoesToTheRecovery) {
   EXPECT_NE(log.find("Ready."), std::string::npos) << log;
   // The databases after it were read over a new connection.
   bool sales = false;
-  for (const auto& [file, text] : Files(dir_ / "live")) sales = sales || file.find(".Sales_Tables.sql") != std::string::npos;
+  for (const auto& [file, text] : Files(dir_ / "live"))
+    sales = sales || file.find(".Sales_Tables.sql") != std::string::npos;
   EXPECT_TRUE(sales);
   EXPECT_GE(peer_->Server().LoginCount(), 2);
 }

@@ -219,10 +219,11 @@ TEST_F(OdbcQuery, InjectedFailureAndErrorAfterRows) {
 
 TEST_F(OdbcQuery, MultipleResultSetsOfEveryTypeWithNulls) {
   tds::ResultSet a;
-  a.columns = {{"i", ColumnType::Int},         {"b", ColumnType::BigInt},     {"f", ColumnType::Bit},
+  a.columns = {{"i", ColumnType::Int},           {"b", ColumnType::BigInt},   {"f", ColumnType::Bit},
                {"s", ColumnType::NVarChar, 128}, {"d", ColumnType::DateTime}, {"t", ColumnType::NVarCharMax},
                {"v", ColumnType::VarBinaryMax}};
-  a.rows = {{"-2147483648", "9223372036854775807", "1", "naïve Ω", "2024-02-29 23:59:59.997", "text", std::string("\0\x01\xff", 3)},
+  a.rows = {{"-2147483648", "9223372036854775807", "1", "naïve Ω", "2024-02-29 23:59:59.997", "text",
+             std::string("\0\x01\xff", 3)},
             {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
             {"0", "-1", "0", "", "1900-01-01 00:00:00.000", "", ""}};
   tds::ResultSet empty{{{"x", ColumnType::NVarChar, 10}}, {}};
@@ -326,7 +327,8 @@ TEST_F(OdbcQuery, DroppedConnectionFailsAndIsSeenDead) {
     ADD_FAILURE();
   } catch (const VError& e) {
     EXPECT_EQ(static_cast<uint32_t>(e.Number()) & 0xFFFF0000u, 0x80040000u);
-    EXPECT_NE(StandardMessage(e.Number()), StandardMessage(static_cast<int32_t>(0x8004FFFFu))) << std::hex << e.Number();
+    EXPECT_NE(StandardMessage(e.Number()), StandardMessage(static_cast<int32_t>(0x8004FFFFu)))
+        << std::hex << e.Number();
   }
   EXPECT_FALSE(conn_->Alive());
 }

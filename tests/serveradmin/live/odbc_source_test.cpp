@@ -149,7 +149,8 @@ TEST_F(OdbcSource, EachDatabaseInOneRoundTripWhateverItsSize) {
 // Many databases, Unicode names among them: one round trip each, whatever the count.
 TEST_F(OdbcSource, ManyDatabasesOneRoundTripEach) {
   std::vector<std::string> names;
-  for (int i = 0; i < 60; ++i) names.push_back(i % 3 == 0 ? "Ünïcødé 名前 " + std::to_string(i) : "db" + std::to_string(i));
+  for (int i = 0; i < 60; ++i)
+    names.push_back(i % 3 == 0 ? "Ünïcødé 名前 " + std::to_string(i) : "db" + std::to_string(i));
   peer_->Responder().Update([&](tds::ServedCatalog& c) {
     for (size_t i = 0; i < names.size(); ++i) c.databases[names[i]]["tables"] = MadeUpRows("tables", i + 1);
   });
@@ -347,8 +348,10 @@ class Setting {
     ::setenv(name, value, 1);
   }
   ~Setting() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
 
  private:
@@ -405,7 +408,8 @@ std::filesystem::path OdbcTestDirectory() {
     auto d = std::filesystem::temp_directory_path() / ("vantorel-odbc-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     std::error_code ec;
-    std::filesystem::copy_file("/etc/odbcinst.ini", d / "odbcinst.ini", std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file("/etc/odbcinst.ini", d / "odbcinst.ini",
+                               std::filesystem::copy_options::overwrite_existing, ec);
     std::ofstream(d / "odbc.ini") << "";
     std::ofstream(d / "user.ini") << "";
     ::setenv("ODBCSYSINI", d.c_str(), 1);
@@ -431,10 +435,11 @@ class DataSources : public ::testing::Test {
 };
 
 TEST_F(DataSources, ServerGroupsAreTheSqlServerDataSources) {
-  Write("[Sales]\nDriver=FreeTDS\nServer=db1\nUID=reporter\n\n"
-        "[Notes]\nDriver=SQLite3\nDatabase=/tmp/x\n\n"
-        "[Hr]\nDriver=FreeTDS\nServer=db2\nTrusted_Connection=Yes\n",
-        "[Central]\nDriver=FreeTDS\nServer=db3\nUID=ops\n");
+  Write(
+      "[Sales]\nDriver=FreeTDS\nServer=db1\nUID=reporter\n\n"
+      "[Notes]\nDriver=SQLite3\nDatabase=/tmp/x\n\n"
+      "[Hr]\nDriver=FreeTDS\nServer=db2\nTrusted_Connection=Yes\n",
+      "[Central]\nDriver=FreeTDS\nServer=db3\nUID=ops\n");
   const std::vector<ServerGroup> groups = OdbcServerGroups();
   ASSERT_EQ(groups.size(), 2u);
   ASSERT_EQ(groups[0].RegisteredServers.size(), 2u);

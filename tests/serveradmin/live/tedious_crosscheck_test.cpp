@@ -49,11 +49,12 @@ TEST_F(Tedious, LogsInAndReadsEveryColumnType) {
   TestPeer peer(o);
   const std::string long_text(6000, 'x');
   tds::ResultSet rs;
-  rs.columns = {{"i", ColumnType::Int},          {"b", ColumnType::BigInt},  {"f", ColumnType::Bit},
+  rs.columns = {{"i", ColumnType::Int},          {"b", ColumnType::BigInt},      {"f", ColumnType::Bit},
                 {"s", ColumnType::NVarChar, 40}, {"t", ColumnType::NVarCharMax}, {"v", ColumnType::VarBinaryMax},
                 {"d", ColumnType::DateTime}};
-  rs.rows = {{"-7", "123456789012", "1", "naïve", long_text + "é", std::string("\x00\xff\x10", 3), "2021-06-30 13:14:15.500"},
-             {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
+  rs.rows = {
+      {"-7", "123456789012", "1", "naïve", long_text + "é", std::string("\x00\xff\x10", 3), "2021-06-30 13:14:15.500"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
   peer.On("crosscheck batch", tds::Reply{}.Add(rs));
   peer.On("crosscheck rpc", [](const tds::Request& r) {
     tds::ResultSet echo{{{"p", ColumnType::NVarCharMax}}, {}};

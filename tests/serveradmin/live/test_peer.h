@@ -23,8 +23,7 @@ namespace vantorel::livetest {
 inline std::string RandomLoopbackAddress() {
   static std::mt19937 rng(std::random_device{}());
   std::uniform_int_distribution<int> byte(2, 250);
-  return "127." + std::to_string(byte(rng)) + "." + std::to_string(byte(rng)) + "." +
-         std::to_string(byte(rng));
+  return "127." + std::to_string(byte(rng)) + "." + std::to_string(byte(rng)) + "." + std::to_string(byte(rng));
 }
 
 class TestPeer {

@@ -20,78 +20,145 @@ struct ServerRows {
 
   ServerRows() {
     server.at("server_version").AppendRow({{"major_version", 16}});
-    server.at("server_info").AppendRow({{"server_name", "SRV"}, {"machine_name", "SRV"},
-                                        {"instance_name", ""}, {"product_version", "16.0.4135.4"},
-                                        {"product_level", "RTM"}, {"edition", "Developer"},
-                                        {"collation", "Latin1_General_CI_AS"},
-                                        {"is_integrated_security_only", false},
-                                        {"default_language", "us_english"}});
+    server.at("server_info")
+        .AppendRow({{"server_name", "SRV"},
+                    {"machine_name", "SRV"},
+                    {"instance_name", ""},
+                    {"product_version", "16.0.4135.4"},
+                    {"product_level", "RTM"},
+                    {"edition", "Developer"},
+                    {"collation", "Latin1_General_CI_AS"},
+                    {"is_integrated_security_only", false},
+                    {"default_language", "us_english"}});
     auto& p = server.at("server_principals");
-    p.AppendRow({{"principal_id", 1}, {"name", "sa"}, {"type", "S"}, {"type_desc", "SQL_LOGIN"},
-                 {"sid", kSaSid}, {"create_date", "2020-01-01T00:00:00.000"},
+    p.AppendRow({{"principal_id", 1},
+                 {"name", "sa"},
+                 {"type", "S"},
+                 {"type_desc", "SQL_LOGIN"},
+                 {"sid", kSaSid},
+                 {"create_date", "2020-01-01T00:00:00.000"},
                  {"password_hash", std::string("\x02\x00\xAA", 3)}});
-    p.AppendRow({{"principal_id", 3}, {"name", "sysadmin"}, {"type", "R"},
-                 {"type_desc", "SERVER_ROLE"}, {"is_fixed_role", true},
-                 {"sid", std::string("\x03", 1)}, {"create_date", "2020-01-01T00:00:00.000"}});
-    p.AppendRow({{"principal_id", 260}, {"name", "ann"}, {"type", "S"},
-                 {"type_desc", "SQL_LOGIN"}, {"sid", kAnnSid}, {"is_policy_checked", true},
-                 {"default_database_name", "Sales ]1"}, {"create_date", "2021-02-03T04:05:06.007"},
+    p.AppendRow({{"principal_id", 3},
+                 {"name", "sysadmin"},
+                 {"type", "R"},
+                 {"type_desc", "SERVER_ROLE"},
+                 {"is_fixed_role", true},
+                 {"sid", std::string("\x03", 1)},
+                 {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 260},
+                 {"name", "ann"},
+                 {"type", "S"},
+                 {"type_desc", "SQL_LOGIN"},
+                 {"sid", kAnnSid},
+                 {"is_policy_checked", true},
+                 {"default_database_name", "Sales ]1"},
+                 {"create_date", "2021-02-03T04:05:06.007"},
                  {"credential_name", "backup cred"}});
     server.at("server_role_members").AppendRow({{"role_principal_id", 3}, {"member_principal_id", 260}});
     server.at("server_permissions")
-        .AppendRow({{"class", 100}, {"class_desc", "SERVER"}, {"major_id", 0}, {"minor_id", 0},
-                    {"grantee_principal_id", 260}, {"grantor_principal_id", 1}, {"type", "VW"},
-                    {"permission_name", "VIEW SERVER STATE"}, {"state", "D"}});
+        .AppendRow({{"class", 100},
+                    {"class_desc", "SERVER"},
+                    {"major_id", 0},
+                    {"minor_id", 0},
+                    {"grantee_principal_id", 260},
+                    {"grantor_principal_id", 1},
+                    {"type", "VW"},
+                    {"permission_name", "VIEW SERVER STATE"},
+                    {"state", "D"}});
     auto& d = server.at("databases");
     for (auto [id, name, owner] : {std::tuple{1, "master", kSaSid}, std::tuple{7, "Sales ]1", kAnnSid}})
-      d.AppendRow({{"database_id", id}, {"name", name}, {"owner_sid", owner},
-                   {"compatibility_level", 160}, {"create_date", "2022-01-01T00:00:00.000"},
-                   {"state_desc", "ONLINE"}, {"user_access_desc", "MULTI_USER"},
-                   {"recovery_model_desc", "FULL"}, {"page_verify_option_desc", "CHECKSUM"},
-                   {"has_dbaccess", true}, {"is_ansi_nulls_on", id == 7},
-                   {"containment", 0}, {"is_encrypted", id == 7}, {"is_query_store_on", true}});
+      d.AppendRow({{"database_id", id},
+                   {"name", name},
+                   {"owner_sid", owner},
+                   {"compatibility_level", 160},
+                   {"create_date", "2022-01-01T00:00:00.000"},
+                   {"state_desc", "ONLINE"},
+                   {"user_access_desc", "MULTI_USER"},
+                   {"recovery_model_desc", "FULL"},
+                   {"page_verify_option_desc", "CHECKSUM"},
+                   {"has_dbaccess", true},
+                   {"is_ansi_nulls_on", id == 7},
+                   {"containment", 0},
+                   {"is_encrypted", id == 7},
+                   {"is_query_store_on", true}});
     server.at("change_tracking_databases")
-        .AppendRow({{"database_id", 7}, {"is_auto_cleanup_on", false}, {"retention_period", 5},
+        .AppendRow({{"database_id", 7},
+                    {"is_auto_cleanup_on", false},
+                    {"retention_period", 5},
                     {"retention_period_units_desc", "HOURS"}});
     auto& f = server.at("database_files");
-    f.AppendRow({{"database_id", 7}, {"file_id", 2}, {"type", 1}, {"type_desc", "LOG"},
-                 {"data_space_id", 0}, {"name", "log"}, {"physical_name", "C:\\l.ldf"},
-                 {"state_desc", "ONLINE"}, {"size", 128}, {"max_size", 268435456}, {"growth", 10},
+    f.AppendRow({{"database_id", 7},
+                 {"file_id", 2},
+                 {"type", 1},
+                 {"type_desc", "LOG"},
+                 {"data_space_id", 0},
+                 {"name", "log"},
+                 {"physical_name", "C:\\l.ldf"},
+                 {"state_desc", "ONLINE"},
+                 {"size", 128},
+                 {"max_size", 268435456},
+                 {"growth", 10},
                  {"is_percent_growth", true}});
-    f.AppendRow({{"database_id", 7}, {"file_id", 1}, {"type", 0}, {"type_desc", "ROWS"},
-                 {"data_space_id", 1}, {"name", "data"}, {"physical_name", "C:\\d.mdf"},
-                 {"state_desc", "ONLINE"}, {"size", 1024}, {"max_size", -1}, {"growth", 128}});
-    f.AppendRow({{"database_id", 99}, {"file_id", 1}, {"name", "gone"}, {"physical_name", "x"},
-                 {"type_desc", "ROWS"}, {"state_desc", "ONLINE"}});
-    server.at("backup_devices").AppendRow({{"name", "Tape 1"}, {"type", 5}, {"type_desc", "TAPE"},
-                                           {"physical_name", "\\\\.\\Tape0"}});
+    f.AppendRow({{"database_id", 7},
+                 {"file_id", 1},
+                 {"type", 0},
+                 {"type_desc", "ROWS"},
+                 {"data_space_id", 1},
+                 {"name", "data"},
+                 {"physical_name", "C:\\d.mdf"},
+                 {"state_desc", "ONLINE"},
+                 {"size", 1024},
+                 {"max_size", -1},
+                 {"growth", 128}});
+    f.AppendRow({{"database_id", 99},
+                 {"file_id", 1},
+                 {"name", "gone"},
+                 {"physical_name", "x"},
+                 {"type_desc", "ROWS"},
+                 {"state_desc", "ONLINE"}});
+    server.at("backup_devices")
+        .AppendRow({{"name", "Tape 1"}, {"type", 5}, {"type_desc", "TAPE"}, {"physical_name", "\\\\.\\Tape0"}});
   }
 
   void AddMsdb(bool with_dts_table) {
     msdb = EmptyResults(16, QueryScope::kMsdb);
     msdb.at("dts_probe").AppendRow({{"has_table", with_dts_table ? 1 : 0}});
     if (!with_dts_table) msdb.erase("dts_packages");
-    msdb.at("agent_jobs").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
-                                     {"name", "Nightly"}, {"enabled", true}, {"start_step_id", 1},
-                                     {"owner_sid", kAnnSid}, {"date_created", "2022-05-05T00:00:00.000"}});
-    msdb.at("agent_jobs").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000002"},
-                                     {"name", "Named"}, {"owner_login_name", "DOMAIN\\svc"},
-                                     {"owner_sid", kOrphanSid}, {"date_created", "2022-05-05T00:00:00.000"}});
+    msdb.at("agent_jobs")
+        .AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
+                    {"name", "Nightly"},
+                    {"enabled", true},
+                    {"start_step_id", 1},
+                    {"owner_sid", kAnnSid},
+                    {"date_created", "2022-05-05T00:00:00.000"}});
+    msdb.at("agent_jobs")
+        .AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000002"},
+                    {"name", "Named"},
+                    {"owner_login_name", "DOMAIN\\svc"},
+                    {"owner_sid", kOrphanSid},
+                    {"date_created", "2022-05-05T00:00:00.000"}});
     auto& steps = msdb.at("agent_job_steps");
     for (int id : {2, 1})
-      steps.AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"}, {"step_id", id},
-                       {"step_name", id == 1 ? "first" : "second"}, {"subsystem", "TSQL"},
+      steps.AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
+                       {"step_id", id},
+                       {"step_name", id == 1 ? "first" : "second"},
+                       {"subsystem", "TSQL"},
                        {"command", id == 1 ? CellValue("SELECT 1\nGO\n") : CellValue(nullptr)},
                        {"on_success_action", 3}});
-    steps.AppendRow({{"job_id", "FFFFFFFF-0000-0000-0000-000000000000"}, {"step_id", 1},
-                     {"step_name", "of a job deleted meanwhile"}, {"subsystem", "TSQL"}});
-    msdb.at("agent_job_schedules").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
-                                              {"schedule_id", 4}});
+    steps.AppendRow({{"job_id", "FFFFFFFF-0000-0000-0000-000000000000"},
+                     {"step_id", 1},
+                     {"step_name", "of a job deleted meanwhile"},
+                     {"subsystem", "TSQL"}});
+    msdb.at("agent_job_schedules").AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"}, {"schedule_id", 4}});
     if (with_dts_table) {
       auto& pk = msdb.at("dts_packages");
       for (auto [ver, date] : {std::pair{"V1", "2001-01-01T00:00:00.000"}, std::pair{"V2", "2002-01-01T00:00:00.000"}})
-        pk.AppendRow({{"name", "Load"}, {"id", "P1"}, {"versionid", ver}, {"createdate", date},
-                      {"owner", "sa"}, {"packagetype", 0}});
+        pk.AppendRow({{"name", "Load"},
+                      {"id", "P1"},
+                      {"versionid", ver},
+                      {"createdate", date},
+                      {"owner", "sa"},
+                      {"packagetype", 0}});
     }
   }
 
@@ -171,8 +238,7 @@ TEST(BuildServerModel, AgentJobsGetStepsInOrderAndOwnerNames) {
   // SUSER_SNAME gave NULL: the login found by SID names the owner.
   EXPECT_EQ(nightly.owner_login_name, "ann");
   // SUSER_SNAME's answer is kept even when no login row has that SID.
-  EXPECT_EQ(s.agent.jobs.at("0A0B0C0D-0000-0000-0000-000000000002").owner_login_name,
-            "DOMAIN\\svc");
+  EXPECT_EQ(s.agent.jobs.at("0A0B0C0D-0000-0000-0000-000000000002").owner_login_name, "DOMAIN\\svc");
   EXPECT_TRUE(s.has_dts_packages_table);
   ASSERT_EQ(s.dts_packages.size(), 2u);
   EXPECT_EQ(s.dts_packages[1].versionid, "V2");
@@ -195,8 +261,7 @@ TEST(BuildServerModel, MalformedRowsFailWithAClearError) {
     const char* detail_part;
   };
   const Case cases[] = {
-      {"missing tag", [](ServerRows& r) { r.server.erase("server_principals"); },
-       "server_principals"},
+      {"missing tag", [](ServerRows& r) { r.server.erase("server_principals"); }, "server_principals"},
       {"missing column",
        [](ServerRows& r) {
          r.server["backup_devices"] = ResultSet({{"name", ColumnType::kNvarchar}});
@@ -204,13 +269,15 @@ TEST(BuildServerModel, MalformedRowsFailWithAClearError) {
        "no column type"},
       {"wrong column type",
        [](ServerRows& r) {
-         r.server["server_role_members"] = ResultSet(
-             {{"role_principal_id", ColumnType::kNvarchar}, {"member_principal_id", ColumnType::kInt}});
+         r.server["server_role_members"] =
+             ResultSet({{"role_principal_id", ColumnType::kNvarchar}, {"member_principal_id", ColumnType::kInt}});
        },
        "role_principal_id"},
       {"row cut short", [](ServerRows& r) { r.server.at("databases").AppendInt(9); }, "cut short"},
       {"two info rows",
-       [](ServerRows& r) { r.server.at("server_info").AppendRow({{"server_name", "x"}}); },
+       [](ServerRows& r) {
+         r.server.at("server_info").AppendRow({{"server_name", "x"}});
+       },
        "server_info"},
       {"duplicate id",
        [](ServerRows& r) {
@@ -253,37 +320,76 @@ struct DatabaseRows {
     s.AppendRow({{"schema_id", 1}, {"name", "dbo"}, {"principal_id", 1}});
     s.AppendRow({{"schema_id", 5}, {"name", "s]x"}, {"principal_id", 5}});
     auto& p = rows.at("database_principals");
-    p.AppendRow({{"principal_id", 1}, {"name", "dbo"}, {"type", "S"}, {"sid", kAnnSid},
-                 {"default_schema_name", "dbo"}, {"create_date", "2020-01-01T00:00:00.000"}});
-    p.AppendRow({{"principal_id", 5}, {"name", "ann user"}, {"type", "S"}, {"sid", kAnnSid},
-                 {"default_schema_name", "s]x"}, {"authentication_type", 1},
+    p.AppendRow({{"principal_id", 1},
+                 {"name", "dbo"},
+                 {"type", "S"},
+                 {"sid", kAnnSid},
+                 {"default_schema_name", "dbo"},
                  {"create_date", "2020-01-01T00:00:00.000"}});
-    p.AppendRow({{"principal_id", 6}, {"name", "orphan"}, {"type", "S"}, {"sid", kOrphanSid},
+    p.AppendRow({{"principal_id", 5},
+                 {"name", "ann user"},
+                 {"type", "S"},
+                 {"sid", kAnnSid},
+                 {"default_schema_name", "s]x"},
+                 {"authentication_type", 1},
                  {"create_date", "2020-01-01T00:00:00.000"}});
-    p.AppendRow({{"principal_id", 7}, {"name", "readers"}, {"type", "R"}, {"sid", kAnnSid},
-                 {"owning_principal_id", 1}, {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 6},
+                 {"name", "orphan"},
+                 {"type", "S"},
+                 {"sid", kOrphanSid},
+                 {"create_date", "2020-01-01T00:00:00.000"}});
+    p.AppendRow({{"principal_id", 7},
+                 {"name", "readers"},
+                 {"type", "R"},
+                 {"sid", kAnnSid},
+                 {"owning_principal_id", 1},
+                 {"create_date", "2020-01-01T00:00:00.000"}});
     rows.at("database_role_members").AppendRow({{"role_principal_id", 7}, {"member_principal_id", 5}});
     rows.at("database_permissions")
-        .AppendRow({{"class", 1}, {"class_desc", "OBJECT_OR_COLUMN"}, {"major_id", 100},
-                    {"minor_id", 2}, {"grantee_principal_id", 7}, {"grantor_principal_id", 1},
-                    {"type", "SL"}, {"permission_name", "SELECT"}, {"state", "G"}});
+        .AppendRow({{"class", 1},
+                    {"class_desc", "OBJECT_OR_COLUMN"},
+                    {"major_id", 100},
+                    {"minor_id", 2},
+                    {"grantee_principal_id", 7},
+                    {"grantor_principal_id", 1},
+                    {"type", "SL"},
+                    {"permission_name", "SELECT"},
+                    {"state", "G"}});
 
     auto& t = rows.at("tables");
-    t.AppendRow({{"object_id", 100}, {"schema_id", 5}, {"name", "Orders"}, {"type", "U"},
-                 {"parent_object_id", 0}, {"uses_ansi_nulls", true},
-                 {"lock_escalation_desc", "TABLE"}, {"data_space_id", 1},
-                 {"text_in_row_limit", 256}, {"is_change_tracked", true},
-                 {"is_edge", true}, {"ledger_type", 2},
-                 {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
+    t.AppendRow({{"object_id", 100},
+                 {"schema_id", 5},
+                 {"name", "Orders"},
+                 {"type", "U"},
+                 {"parent_object_id", 0},
+                 {"uses_ansi_nulls", true},
+                 {"lock_escalation_desc", "TABLE"},
+                 {"data_space_id", 1},
+                 {"text_in_row_limit", 256},
+                 {"is_change_tracked", true},
+                 {"is_edge", true},
+                 {"ledger_type", 2},
+                 {"create_date", "2020-01-01T00:00:00.000"},
+                 {"modify_date", "2020-01-01T00:00:00.000"}});
     auto& c = rows.at("columns");
     auto column = [&](int obj, int id, const char* name, const char* type, int max_length) {
-      c.AppendRow({{"object_id", obj}, {"column_id", id}, {"name", name}, {"system_type_id", 56},
-                   {"user_type_id", 56}, {"type_name", type}, {"type_schema_name", "sys"},
-                   {"system_type_name", type}, {"max_length", max_length}, {"is_nullable", false},
-                   {"is_ansi_padded", true}, {"is_identity", id == 1}, {"is_computed", id == 3},
+      c.AppendRow({{"object_id", obj},
+                   {"column_id", id},
+                   {"name", name},
+                   {"system_type_id", 56},
+                   {"user_type_id", 56},
+                   {"type_name", type},
+                   {"type_schema_name", "sys"},
+                   {"system_type_name", type},
+                   {"max_length", max_length},
+                   {"is_nullable", false},
+                   {"is_ansi_padded", true},
+                   {"is_identity", id == 1},
+                   {"is_computed", id == 3},
                    {"identity_seed", id == 1 ? CellValue("1") : CellValue(nullptr)},
                    {"identity_increment", id == 1 ? CellValue("1") : CellValue(nullptr)},
-                   {"computed_definition", nullptr}, {"computed_is_persisted", id == 3}});
+                   {"computed_definition", nullptr},
+                   {"computed_is_persisted", id == 3}});
     };
     column(100, 1, "id", "int", 4);
     column(100, 2, "parent", "int", 4);
@@ -291,139 +397,255 @@ struct DatabaseRows {
     column(999, 1, "stray", "int", 4);  // of an object not read: left out
     column(300, 1, "k", "int", 4);      // the table type's column
     auto& ix = rows.at("indexes");
-    ix.AppendRow({{"object_id", 100}, {"index_id", 2}, {"name", "IX"}, {"type", 2},
-                  {"type_desc", "NONCLUSTERED"}, {"data_space_id", 1},
-                  {"has_filter", true}, {"filter_definition", "([parent]>(0))"},
+    ix.AppendRow({{"object_id", 100},
+                  {"index_id", 2},
+                  {"name", "IX"},
+                  {"type", 2},
+                  {"type_desc", "NONCLUSTERED"},
+                  {"data_space_id", 1},
+                  {"has_filter", true},
+                  {"filter_definition", "([parent]>(0))"},
                   {"data_compression_desc", "PAGE"}});
-    ix.AppendRow({{"object_id", 100}, {"index_id", 1}, {"name", "PK_Orders"}, {"type", 1},
-                  {"type_desc", "CLUSTERED"}, {"is_unique", true}, {"is_primary_key", true},
-                  {"data_space_id", 1}, {"data_compression_desc", "NONE"},
-                  {"key_constraint_object_id", 101}, {"key_constraint_name", "PK_Orders"}});
+    ix.AppendRow({{"object_id", 100},
+                  {"index_id", 1},
+                  {"name", "PK_Orders"},
+                  {"type", 1},
+                  {"type_desc", "CLUSTERED"},
+                  {"is_unique", true},
+                  {"is_primary_key", true},
+                  {"data_space_id", 1},
+                  {"data_compression_desc", "NONE"},
+                  {"key_constraint_object_id", 101},
+                  {"key_constraint_name", "PK_Orders"}});
     auto& ic = rows.at("index_columns");
-    ic.AppendRow({{"object_id", 100}, {"index_id", 1}, {"index_column_id", 1}, {"column_id", 1},
-                  {"key_ordinal", 1}});
+    ic.AppendRow({{"object_id", 100}, {"index_id", 1}, {"index_column_id", 1}, {"column_id", 1}, {"key_ordinal", 1}});
     // IX: included column first by index_column_id, keys in reverse key_ordinal order.
-    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 1}, {"column_id", 3},
-                  {"key_ordinal", 0}, {"is_included_column", true}});
-    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 2}, {"column_id", 2},
-                  {"key_ordinal", 2}});
-    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 3}, {"column_id", 1},
-                  {"key_ordinal", 1}, {"is_descending_key", true}});
-    ic.AppendRow({{"object_id", 100}, {"index_id", 9}, {"index_column_id", 1}, {"column_id", 1},
+    ic.AppendRow({{"object_id", 100},
+                  {"index_id", 2},
+                  {"index_column_id", 1},
+                  {"column_id", 3},
+                  {"key_ordinal", 0},
+                  {"is_included_column", true}});
+    ic.AppendRow({{"object_id", 100}, {"index_id", 2}, {"index_column_id", 2}, {"column_id", 2}, {"key_ordinal", 2}});
+    ic.AppendRow({{"object_id", 100},
+                  {"index_id", 2},
+                  {"index_column_id", 3},
+                  {"column_id", 1},
+                  {"key_ordinal", 1},
+                  {"is_descending_key", true}});
+    ic.AppendRow({{"object_id", 100},
+                  {"index_id", 9},
+                  {"index_column_id", 1},
+                  {"column_id", 1},
                   {"key_ordinal", 1}});  // of an index not read
     rows.at("check_constraints")
-        .AppendRow({{"object_id", 102}, {"parent_object_id", 100}, {"name", "CK"},
-                    {"parent_column_id", 0}, {"definition", "([id]>(0))"}, {"is_disabled", true},
+        .AppendRow({{"object_id", 102},
+                    {"parent_object_id", 100},
+                    {"name", "CK"},
+                    {"parent_column_id", 0},
+                    {"definition", "([id]>(0))"},
+                    {"is_disabled", true},
                     {"is_not_trusted", true}});
     rows.at("default_constraints")
-        .AppendRow({{"object_id", 103}, {"parent_object_id", 100}, {"name", "DF"},
-                    {"parent_column_id", 2}, {"definition", "((0))"}, {"is_system_named", true}});
+        .AppendRow({{"object_id", 103},
+                    {"parent_object_id", 100},
+                    {"name", "DF"},
+                    {"parent_column_id", 2},
+                    {"definition", "((0))"},
+                    {"is_system_named", true}});
     rows.at("foreign_keys")
-        .AppendRow({{"object_id", 104}, {"parent_object_id", 100}, {"name", "FK_self"},
-                    {"referenced_object_id", 100}, {"key_index_id", 1},
-                    {"delete_referential_action", 1}, {"update_referential_action", 0}});
+        .AppendRow({{"object_id", 104},
+                    {"parent_object_id", 100},
+                    {"name", "FK_self"},
+                    {"referenced_object_id", 100},
+                    {"key_index_id", 1},
+                    {"delete_referential_action", 1},
+                    {"update_referential_action", 0}});
     auto& fkc = rows.at("foreign_key_columns");
-    fkc.AppendRow({{"constraint_object_id", 104}, {"constraint_column_id", 2},
-                   {"parent_column_id", 3}, {"referenced_column_id", 3}});
-    fkc.AppendRow({{"constraint_object_id", 104}, {"constraint_column_id", 1},
-                   {"parent_column_id", 2}, {"referenced_column_id", 1}});
-    rows.at("triggers").AppendRow({{"object_id", 105}, {"name", "trg"}, {"type", "TR"},
-                                   {"parent_class", 1}, {"parent_id", 100}, {"schema_id", 5},
-                                   {"is_disabled", true}, {"create_date", "2020-01-01T00:00:00.000"},
-                                   {"modify_date", "2020-01-01T00:00:00.000"}});
-    rows.at("triggers").AppendRow({{"object_id", 106}, {"name", "ddl"}, {"type", "TR"},
-                                   {"parent_class", 0}, {"parent_id", 0}, {"schema_id", 0},
-                                   {"create_date", "2020-01-01T00:00:00.000"},
-                                   {"modify_date", "2020-01-01T00:00:00.000"}});
-    rows.at("trigger_events").AppendRow({{"object_id", 105}, {"type_desc", "INSERT"},
-                                         {"is_first", true}});
+    fkc.AppendRow({{"constraint_object_id", 104},
+                   {"constraint_column_id", 2},
+                   {"parent_column_id", 3},
+                   {"referenced_column_id", 3}});
+    fkc.AppendRow({{"constraint_object_id", 104},
+                   {"constraint_column_id", 1},
+                   {"parent_column_id", 2},
+                   {"referenced_column_id", 1}});
+    rows.at("triggers")
+        .AppendRow({{"object_id", 105},
+                    {"name", "trg"},
+                    {"type", "TR"},
+                    {"parent_class", 1},
+                    {"parent_id", 100},
+                    {"schema_id", 5},
+                    {"is_disabled", true},
+                    {"create_date", "2020-01-01T00:00:00.000"},
+                    {"modify_date", "2020-01-01T00:00:00.000"}});
+    rows.at("triggers")
+        .AppendRow({{"object_id", 106},
+                    {"name", "ddl"},
+                    {"type", "TR"},
+                    {"parent_class", 0},
+                    {"parent_id", 0},
+                    {"schema_id", 0},
+                    {"create_date", "2020-01-01T00:00:00.000"},
+                    {"modify_date", "2020-01-01T00:00:00.000"}});
+    rows.at("trigger_events").AppendRow({{"object_id", 105}, {"type_desc", "INSERT"}, {"is_first", true}});
     auto& o = rows.at("objects");
-    o.AppendRow({{"object_id", 200}, {"schema_id", 1}, {"name", "v"}, {"type", "V"},
-                 {"parent_object_id", 0}, {"has_check_option", true},
-                 {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
-    o.AppendRow({{"object_id", 201}, {"schema_id", 1}, {"name", "secret"}, {"type", "P"},
-                 {"principal_id", 6}, {"parent_object_id", 0}, {"is_startup", true},
-                 {"create_date", "2020-01-01T00:00:00.000"}, {"modify_date", "2020-01-01T00:00:00.000"}});
-    o.AppendRow({{"object_id", 202}, {"schema_id", 1}, {"name", "r"}, {"type", "R"},
-                 {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
+    o.AppendRow({{"object_id", 200},
+                 {"schema_id", 1},
+                 {"name", "v"},
+                 {"type", "V"},
+                 {"parent_object_id", 0},
+                 {"has_check_option", true},
+                 {"create_date", "2020-01-01T00:00:00.000"},
                  {"modify_date", "2020-01-01T00:00:00.000"}});
-    o.AppendRow({{"object_id", 203}, {"schema_id", 1}, {"name", "d"}, {"type", "D"},
-                 {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
+    o.AppendRow({{"object_id", 201},
+                 {"schema_id", 1},
+                 {"name", "secret"},
+                 {"type", "P"},
+                 {"principal_id", 6},
+                 {"parent_object_id", 0},
+                 {"is_startup", true},
+                 {"create_date", "2020-01-01T00:00:00.000"},
                  {"modify_date", "2020-01-01T00:00:00.000"}});
-    o.AppendRow({{"object_id", 204}, {"schema_id", 1}, {"name", "f"}, {"type", "IF"},
-                 {"parent_object_id", 0}, {"create_date", "2020-01-01T00:00:00.000"},
+    o.AppendRow({{"object_id", 202},
+                 {"schema_id", 1},
+                 {"name", "r"},
+                 {"type", "R"},
+                 {"parent_object_id", 0},
+                 {"create_date", "2020-01-01T00:00:00.000"},
+                 {"modify_date", "2020-01-01T00:00:00.000"}});
+    o.AppendRow({{"object_id", 203},
+                 {"schema_id", 1},
+                 {"name", "d"},
+                 {"type", "D"},
+                 {"parent_object_id", 0},
+                 {"create_date", "2020-01-01T00:00:00.000"},
+                 {"modify_date", "2020-01-01T00:00:00.000"}});
+    o.AppendRow({{"object_id", 204},
+                 {"schema_id", 1},
+                 {"name", "f"},
+                 {"type", "IF"},
+                 {"parent_object_id", 0},
+                 {"create_date", "2020-01-01T00:00:00.000"},
                  {"modify_date", "2020-01-01T00:00:00.000"}});
     auto& m = rows.at("sql_modules");
-    m.AppendRow({{"object_id", 200}, {"definition", "CREATE VIEW v AS SELECT 1 AS a"},
-                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", false},
-                 {"is_schema_bound", true}, {"has_signature", true}});
-    m.AppendRow({{"object_id", 201}, {"definition", nullptr}, {"uses_ansi_nulls", false},
-                 {"uses_quoted_identifier", true}, {"is_encrypted", true}});
-    m.AppendRow({{"object_id", 202}, {"definition", "CREATE RULE r AS @v > 0"},
-                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", true}});
-    m.AppendRow({{"object_id", 105}, {"definition", "CREATE TRIGGER trg ..."},
-                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", true}});
-    m.AppendRow({{"object_id", 102}, {"definition", "not a module of ours"},
-                 {"uses_ansi_nulls", true}, {"uses_quoted_identifier", true}});
-    rows.at("numbered_procedures").AppendRow({{"object_id", 201}, {"procedure_number", 2},
-                                              {"definition", nullptr}});
-    rows.at("types").AppendRow({{"user_type_id", 257}, {"schema_id", 1}, {"name", "tt"},
-                                {"system_type_id", 243}, {"is_table_type", true},
+    m.AppendRow({{"object_id", 200},
+                 {"definition", "CREATE VIEW v AS SELECT 1 AS a"},
+                 {"uses_ansi_nulls", true},
+                 {"uses_quoted_identifier", false},
+                 {"is_schema_bound", true},
+                 {"has_signature", true}});
+    m.AppendRow({{"object_id", 201},
+                 {"definition", nullptr},
+                 {"uses_ansi_nulls", false},
+                 {"uses_quoted_identifier", true},
+                 {"is_encrypted", true}});
+    m.AppendRow({{"object_id", 202},
+                 {"definition", "CREATE RULE r AS @v > 0"},
+                 {"uses_ansi_nulls", true},
+                 {"uses_quoted_identifier", true}});
+    m.AppendRow({{"object_id", 105},
+                 {"definition", "CREATE TRIGGER trg ..."},
+                 {"uses_ansi_nulls", true},
+                 {"uses_quoted_identifier", true}});
+    m.AppendRow({{"object_id", 102},
+                 {"definition", "not a module of ours"},
+                 {"uses_ansi_nulls", true},
+                 {"uses_quoted_identifier", true}});
+    rows.at("numbered_procedures").AppendRow({{"object_id", 201}, {"procedure_number", 2}, {"definition", nullptr}});
+    rows.at("types").AppendRow({{"user_type_id", 257},
+                                {"schema_id", 1},
+                                {"name", "tt"},
+                                {"system_type_id", 243},
+                                {"is_table_type", true},
                                 {"type_table_object_id", 300},
-                                {"is_nullable", false}, {"max_length", -1}});
-    rows.at("types").AppendRow({{"user_type_id", 258}, {"schema_id", 1}, {"name", "phone"},
-                                {"system_type_id", 231}, {"base_type_name", "nvarchar"},
-                                {"max_length", 40}, {"is_nullable", true}, {"rule_object_id", 202}});
-    rows.at("partition_functions").AppendRow({{"function_id", 65536}, {"name", "pf"},
-                                              {"boundary_value_on_right", true},
-                                              {"parameter_type_name", "nvarchar"},
-                                              {"parameter_max_length", 20}});
+                                {"is_nullable", false},
+                                {"max_length", -1}});
+    rows.at("types").AppendRow({{"user_type_id", 258},
+                                {"schema_id", 1},
+                                {"name", "phone"},
+                                {"system_type_id", 231},
+                                {"base_type_name", "nvarchar"},
+                                {"max_length", 40},
+                                {"is_nullable", true},
+                                {"rule_object_id", 202}});
+    rows.at("partition_functions")
+        .AppendRow({{"function_id", 65536},
+                    {"name", "pf"},
+                    {"boundary_value_on_right", true},
+                    {"parameter_type_name", "nvarchar"},
+                    {"parameter_max_length", 20}});
     auto& rv = rows.at("partition_range_values");
-    rv.AppendRow({{"function_id", 65536}, {"boundary_id", 2}, {"base_type", "nvarchar"},
-                  {"value", "O'B"}});
-    rv.AppendRow({{"function_id", 65536}, {"boundary_id", 1}, {"base_type", "nvarchar"},
-                  {"value", "A"}});
-    rows.at("fulltext_catalogs").AppendRow({{"fulltext_catalog_id", 5}, {"name", "ft"},
-                                            {"is_default", true}, {"is_accent_sensitivity_on", false}});
-    rows.at("fulltext_indexes").AppendRow({{"object_id", 100}, {"unique_index_id", 1},
-                                           {"fulltext_catalog_id", 5}, {"is_enabled", true},
-                                           {"change_tracking_state", "A"}, {"stoplist_id", 0}});
-    rows.at("fulltext_index_columns").AppendRow({{"object_id", 100}, {"column_id", 2},
-                                                 {"language_id", 1033}});
+    rv.AppendRow({{"function_id", 65536}, {"boundary_id", 2}, {"base_type", "nvarchar"}, {"value", "O'B"}});
+    rv.AppendRow({{"function_id", 65536}, {"boundary_id", 1}, {"base_type", "nvarchar"}, {"value", "A"}});
+    rows.at("fulltext_catalogs")
+        .AppendRow(
+            {{"fulltext_catalog_id", 5}, {"name", "ft"}, {"is_default", true}, {"is_accent_sensitivity_on", false}});
+    rows.at("fulltext_indexes")
+        .AppendRow({{"object_id", 100},
+                    {"unique_index_id", 1},
+                    {"fulltext_catalog_id", 5},
+                    {"is_enabled", true},
+                    {"change_tracking_state", "A"},
+                    {"stoplist_id", 0}});
+    rows.at("fulltext_index_columns").AppendRow({{"object_id", 100}, {"column_id", 2}, {"language_id", 1033}});
     // The view's columns (out of order), a sequence and a synonym.
     column(200, 2, "b", "int", 4);
     column(200, 1, "a", "int", 4);
-    rows.at("sequences").AppendRow({{"object_id", 400}, {"schema_id", 1}, {"name", "seq"},
-                                    {"type", "SO"}, {"parent_object_id", 0},
-                                    {"create_date", "2020-01-01T00:00:00.000"},
-                                    {"modify_date", "2020-01-01T00:00:00.000"},
-                                    {"type_name", "bigint"}, {"type_schema_name", "sys"},
-                                    {"precision", 19}, {"start_value", "-9223372036854775808"},
-                                    {"increment", "1"}, {"minimum_value", "-9223372036854775808"},
-                                    {"maximum_value", "9223372036854775807"}, {"is_cached", true},
-                                    {"current_value", "5"}, {"last_used_value", "5"}});
-    rows.at("synonyms").AppendRow({{"object_id", 401}, {"schema_id", 5}, {"name", "syn"},
-                                   {"type", "SN"}, {"parent_object_id", 0},
-                                   {"create_date", "2020-01-01T00:00:00.000"},
-                                   {"modify_date", "2020-01-01T00:00:00.000"},
-                                   {"base_object_name", "[other].[dbo].[t]"}});
+    rows.at("sequences")
+        .AppendRow({{"object_id", 400},
+                    {"schema_id", 1},
+                    {"name", "seq"},
+                    {"type", "SO"},
+                    {"parent_object_id", 0},
+                    {"create_date", "2020-01-01T00:00:00.000"},
+                    {"modify_date", "2020-01-01T00:00:00.000"},
+                    {"type_name", "bigint"},
+                    {"type_schema_name", "sys"},
+                    {"precision", 19},
+                    {"start_value", "-9223372036854775808"},
+                    {"increment", "1"},
+                    {"minimum_value", "-9223372036854775808"},
+                    {"maximum_value", "9223372036854775807"},
+                    {"is_cached", true},
+                    {"current_value", "5"},
+                    {"last_used_value", "5"}});
+    rows.at("synonyms")
+        .AppendRow({{"object_id", 401},
+                    {"schema_id", 5},
+                    {"name", "syn"},
+                    {"type", "SN"},
+                    {"parent_object_id", 0},
+                    {"create_date", "2020-01-01T00:00:00.000"},
+                    {"modify_date", "2020-01-01T00:00:00.000"},
+                    {"base_object_name", "[other].[dbo].[t]"}});
     // The view is indexed; the table has user-made statistics over two columns.
-    ix.AppendRow({{"object_id", 200}, {"index_id", 1}, {"name", "CIX_v"}, {"type", 1},
-                  {"type_desc", "CLUSTERED"}, {"is_unique", true}, {"data_space_id", 1},
+    ix.AppendRow({{"object_id", 200},
+                  {"index_id", 1},
+                  {"name", "CIX_v"},
+                  {"type", 1},
+                  {"type_desc", "CLUSTERED"},
+                  {"is_unique", true},
+                  {"data_space_id", 1},
                   {"data_compression_desc", "NONE"}});
-    ic.AppendRow({{"object_id", 200}, {"index_id", 1}, {"index_column_id", 1}, {"column_id", 1},
-                  {"key_ordinal", 1}});
-    rows.at("stats").AppendRow({{"object_id", 100}, {"stats_id", 3}, {"name", "st_parent"},
-                                {"no_recompute", true}, {"has_filter", false}});
+    ic.AppendRow({{"object_id", 200}, {"index_id", 1}, {"index_column_id", 1}, {"column_id", 1}, {"key_ordinal", 1}});
+    rows.at("stats").AppendRow(
+        {{"object_id", 100}, {"stats_id", 3}, {"name", "st_parent"}, {"no_recompute", true}, {"has_filter", false}});
     auto& sc = rows.at("stats_columns");
     sc.AppendRow({{"object_id", 100}, {"stats_id", 3}, {"stats_column_id", 2}, {"column_id", 1}});
     sc.AppendRow({{"object_id", 100}, {"stats_id", 3}, {"stats_column_id", 1}, {"column_id", 2}});
     sc.AppendRow({{"object_id", 100}, {"stats_id", 8}, {"stats_column_id", 1}, {"column_id", 2}});
-    p.AppendRow({{"principal_id", 8}, {"name", "signer"}, {"type", "C"},
-                 {"sid", std::string("\x01\x02\x03\x04", 4)}, {"certificate_name", "SignCert"},
+    p.AppendRow({{"principal_id", 8},
+                 {"name", "signer"},
+                 {"type", "C"},
+                 {"sid", std::string("\x01\x02\x03\x04", 4)},
+                 {"certificate_name", "SignCert"},
                  {"create_date", "2020-01-01T00:00:00.000"}});
     rows.at("xml_schema_collections")
-        .AppendRow({{"xml_collection_id", 65536}, {"schema_id", 1}, {"name", "orders]xsd"},
+        .AppendRow({{"xml_collection_id", 65536},
+                    {"schema_id", 1},
+                    {"name", "orders]xsd"},
                     {"xml_schema_namespace", "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>"}});
   }
 };
@@ -434,10 +656,14 @@ void AppendCopyOfRow(ResultSet& set, size_t row) {
   auto copy_row = [](const ResultSet& from, size_t r, ResultSet& to) {
     for (size_t c = 0; c < from.ColumnCount(); ++c) {
       const ColumnType type = from.columns()[c].type;
-      if (from.IsNull(r, c)) to.AppendNull();
-      else if (IsIntegerType(type)) to.AppendInt(from.Int(r, c));
-      else if (type == ColumnType::kVarbinaryMax) to.AppendBytes(from.Text(r, c));
-      else to.AppendText(from.Text(r, c));
+      if (from.IsNull(r, c))
+        to.AppendNull();
+      else if (IsIntegerType(type))
+        to.AppendInt(from.Int(r, c));
+      else if (type == ColumnType::kVarbinaryMax)
+        to.AppendBytes(from.Text(r, c));
+      else
+        to.AppendText(from.Text(r, c));
     }
   };
   ResultSet copy(set.columns());
@@ -578,8 +804,7 @@ TEST(BuildDatabaseContents, TypesTableTypeBodiesAndPartitionFunctions) {
 
 TEST(BuildDatabaseContents, EmptyDatabaseBuildsEmptyContents) {
   Server server = ServerForDatabase();
-  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7),
-                                              EmptyResults(10, QueryScope::kDatabase));
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), EmptyResults(10, QueryScope::kDatabase));
   EXPECT_TRUE(db.tables.empty());
   EXPECT_TRUE(db.principals.empty());
 }
@@ -621,8 +846,8 @@ TEST(BuildDatabaseContents, RowsWrittenBeforeLateQueriesAndColumnsStillBuild) {
     EXPECT_TRUE(IsLateTag(tag));
     rows.rows.erase(tag);
   }
-  ResultSet old_xml({{"xml_collection_id", ColumnType::kInt}, {"schema_id", ColumnType::kInt},
-                     {"name", ColumnType::kNvarchar}});
+  ResultSet old_xml(
+      {{"xml_collection_id", ColumnType::kInt}, {"schema_id", ColumnType::kInt}, {"name", ColumnType::kNvarchar}});
   old_xml.AppendRow({{"xml_collection_id", 65536}, {"schema_id", 1}, {"name", "x"}});
   rows.rows["xml_schema_collections"] = old_xml;
   DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
@@ -641,8 +866,7 @@ TEST(BuildDatabaseContents, EveryMissingTagIsNamedInTheError) {
     DatabaseRows rows;
     rows.rows.erase(q->tag);
     std::string detail;
-    EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); },
-                      &detail),
+    EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); }, &detail),
               kInvalidCatalogRows);
     EXPECT_NE(detail.find(q->tag), std::string::npos) << detail;
   }
@@ -656,8 +880,7 @@ TEST(BuildDatabaseContents, AnIdGivenTwiceIsRefused) {
     ResultSet& set = rows.rows.at(tag);
     AppendCopyOfRow(set, 0);
     std::string detail;
-    EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); },
-                      &detail),
+    EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); }, &detail),
               kInvalidCatalogRows);
     EXPECT_NE(detail.find("twice"), std::string::npos) << detail;
   }
@@ -674,8 +897,7 @@ TEST(BuildDatabaseContents, EveryDeclaredColumnIsRead) {
       TaggedResults rows = EmptyResults(16, QueryScope::kDatabase);
       rows[q->tag] = ResultSet(cols);
       std::string detail;
-      EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows); },
-                        &detail),
+      EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows); }, &detail),
                 kInvalidCatalogRows)
           << q->tag << "." << q->columns[drop].name;
     }
@@ -697,8 +919,7 @@ TEST(BuildServerModel, EveryDeclaredColumnIsRead) {
           // One-row sets: an empty one fails on its row count; give it a row.
           set[q->tag].AppendRow({});
         }
-        EXPECT_EQ(ErrorOf([&] { rows.Build(); }), kInvalidCatalogRows)
-            << q->tag << "." << q->columns[drop].name;
+        EXPECT_EQ(ErrorOf([&] { rows.Build(); }), kInvalidCatalogRows) << q->tag << "." << q->columns[drop].name;
       }
     }
   }
@@ -709,12 +930,18 @@ TEST(BuildServerModel, LateColumnsAreReadAndMayBeAbsent) {
     ServerRows rows;
     rows.AddMsdb(false);
     rows.server.at("server_principals")
-        .AppendRow({{"principal_id", 270}, {"name", "##cert login##"}, {"type", "C"},
-                    {"sid", std::string("\x05\x06", 2)}, {"certificate_name", "SignCert"},
+        .AppendRow({{"principal_id", 270},
+                    {"name", "##cert login##"},
+                    {"type", "C"},
+                    {"sid", std::string("\x05\x06", 2)},
+                    {"certificate_name", "SignCert"},
                     {"create_date", "2020-01-01T00:00:00.000"}});
-    rows.msdb.at("agent_alerts").AppendRow({{"id", 1}, {"name", "wmi"}, {"event_source", "WMI"},
-                                            {"wmi_namespace", "root\\Microsoft"},
-                                            {"wmi_query", "SELECT * FROM DDL_EVENTS"}});
+    rows.msdb.at("agent_alerts")
+        .AppendRow({{"id", 1},
+                    {"name", "wmi"},
+                    {"event_source", "WMI"},
+                    {"wmi_namespace", "root\\Microsoft"},
+                    {"wmi_query", "SELECT * FROM DDL_EVENTS"}});
     Server s = rows.Build();
     EXPECT_EQ(s.principals.at(270).certificate_name, "SignCert");
     EXPECT_FALSE(s.principals.at(270).asymmetric_key_name.has_value());
@@ -725,16 +952,18 @@ TEST(BuildServerModel, LateColumnsAreReadAndMayBeAbsent) {
     // Rows written before these columns existed.
     ServerRows rows;
     rows.AddMsdb(false);
-    for (auto [tag, set] : {std::pair{"server_principals", &rows.server},
-                            std::pair{"agent_alerts", &rows.msdb}}) {
+    for (auto [tag, set] : {std::pair{"server_principals", &rows.server}, std::pair{"agent_alerts", &rows.msdb}}) {
       std::vector<ResultColumn> cols;
       for (const ResultColumn& c : FindCatalogQuery(16, tag)->columns)
         if (!IsLateColumn(tag, c.name)) cols.push_back(c);
       (*set)[tag] = ResultSet(cols);
     }
     rows.server.at("server_principals")
-        .AppendRow({{"principal_id", 270}, {"name", "old"}, {"type", "C"},
-                    {"sid", std::string("\x05", 1)}, {"create_date", "2020-01-01T00:00:00.000"}});
+        .AppendRow({{"principal_id", 270},
+                    {"name", "old"},
+                    {"type", "C"},
+                    {"sid", std::string("\x05", 1)},
+                    {"create_date", "2020-01-01T00:00:00.000"}});
     rows.msdb.at("agent_alerts").AppendRow({{"id", 1}, {"name", "old alert"}});
     Server s = rows.Build();
     EXPECT_FALSE(s.principals.at(270).certificate_name.has_value());
@@ -761,15 +990,14 @@ TEST(CatalogBuilder, EveryLateColumnAndTagMayBeAbsent) {
       ServerRows server;
       server.AddMsdb(true);
       DatabaseRows database;
-      TaggedResults& set = sc.scope == QueryScope::kServer  ? server.server
+      TaggedResults& set = sc.scope == QueryScope::kServer ? server.server
                            : sc.scope == QueryScope::kMsdb ? server.msdb
                                                            : database.rows;
       if (late_tag) {
         set.erase(q->tag);
       } else {
         set[q->tag] = ResultSet(cols);
-        if (q->tag == "server_info" || q->tag == "server_version")
-          set[q->tag].AppendRow({});  // keep the one row
+        if (q->tag == "server_info" || q->tag == "server_version") set[q->tag].AppendRow({});  // keep the one row
       }
       Server s;
       ASSERT_EQ(ErrorOf([&] { s = server.Build(); }), 0);
@@ -787,7 +1015,9 @@ TEST(FindPackageData, FindsTheVersionIgnoringGuidCase) {
   EXPECT_EQ(FindPackageData(rs, "abcd", "v1"), Bytes({0xD0, 0xCF}));
   EXPECT_EQ(FindPackageData(rs, "ABCD", "V2"), Bytes());
   EXPECT_FALSE(FindPackageData(rs, "ABCD", "V3").has_value());
-  EXPECT_EQ(ErrorOf([] { FindPackageData(ResultSet({{"id", ColumnType::kNvarchar}}), "a", "b"); }),
+  EXPECT_EQ(ErrorOf([] {
+              FindPackageData(ResultSet({{"id", ColumnType::kNvarchar}}), "a", "b");
+            }),
             kInvalidCatalogRows);
 }
 

@@ -21,9 +21,8 @@ std::vector<ResultColumn> SelectList(const std::string& sql) {
     std::string sql_type = sql.substr(as + 4, pos - as - 4);
     ColumnType type = ColumnType::kInt;
     bool known = false;
-    for (ColumnType t : {ColumnType::kInt, ColumnType::kBigint, ColumnType::kBit,
-                         ColumnType::kNvarchar, ColumnType::kNvarcharMax,
-                         ColumnType::kVarbinaryMax, ColumnType::kDatetime})
+    for (ColumnType t : {ColumnType::kInt, ColumnType::kBigint, ColumnType::kBit, ColumnType::kNvarchar,
+                         ColumnType::kNvarcharMax, ColumnType::kVarbinaryMax, ColumnType::kDatetime})
       if (sql_type == ColumnSqlType(t)) type = t, known = true;
     EXPECT_TRUE(known) << "cast to " << sql_type << " in " << sql;
     out.push_back({name, type});
@@ -40,8 +39,10 @@ bool Balanced(const std::string& sql) {
     if (c == '\'') {
       for (++i; i < sql.size(); ++i)
         if (sql[i] == '\'') {
-          if (i + 1 < sql.size() && sql[i + 1] == '\'') ++i;
-          else break;
+          if (i + 1 < sql.size() && sql[i + 1] == '\'')
+            ++i;
+          else
+            break;
         }
       if (i >= sql.size()) return false;
     } else if (c == '[') {
@@ -79,8 +80,10 @@ TEST_P(EveryVersion, LargeObjectsComeLastAndNamesAreUnique) {
     bool lob_seen = false;
     for (const ResultColumn& c : q.columns) {
       EXPECT_TRUE(names.insert(c.name).second) << c.name;
-      if (IsLargeObjectType(c.type)) lob_seen = true;
-      else EXPECT_FALSE(lob_seen) << c.name << " after a large-object column";
+      if (IsLargeObjectType(c.type))
+        lob_seen = true;
+      else
+        EXPECT_FALSE(lob_seen) << c.name << " after a large-object column";
     }
   }
 }
@@ -114,8 +117,7 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
     int first_version;
   };
   const Case cases[] = {
-      {"databases", "CAST(d.containment AS int) AS [containment]",
-       "CAST(NULL AS int) AS [containment]", 11},
+      {"databases", "CAST(d.containment AS int) AS [containment]", "CAST(NULL AS int) AS [containment]", 11},
       {"databases", "CAST(d.delayed_durability_desc AS nvarchar(4000))",
        "CAST(NULL AS nvarchar(4000)) AS [delayed_durability_desc]", 12},
       {"server_principals", "CAST(p.is_fixed_role AS bit)",
@@ -124,8 +126,7 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
       {"tables", "CAST(t.is_node AS bit)", "CAST(0 AS bit) AS [is_node]", 14},
       {"sequences", "sq.last_used_value", "CAST(NULL AS nvarchar(4000)) AS [last_used_value]", 14},
       {"tables", "CAST(t.ledger_type AS int)", "CAST(0 AS int) AS [ledger_type]", 16},
-      {"database_principals", "CAST(p.authentication_type AS int)",
-       "CAST(NULL AS int) AS [authentication_type]", 11},
+      {"database_principals", "CAST(p.authentication_type AS int)", "CAST(NULL AS int) AS [authentication_type]", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -202,8 +203,7 @@ TEST(CatalogQueries, PackageDataQueryTakesParametersNotValues) {
 
 TEST(CatalogQueries, VersionQueryAndTagReading) {
   EXPECT_EQ(TagsInText(ServerVersionQuery()), std::vector<std::string>{"server_version"});
-  EXPECT_EQ(TagsInText("/*vantorel:a*/ x /*vantorel:b*/ y /*vantorel:c"),
-            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(TagsInText("/*vantorel:a*/ x /*vantorel:b*/ y /*vantorel:c"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(CatalogQueries, EmptyResultsHaveTheDeclaredColumns) {

@@ -6,15 +6,14 @@ namespace vantorel::catalog {
 namespace {
 
 ResultSet ThreeColumns() {
-  return ResultSet({{"id", ColumnType::kInt}, {"name", ColumnType::kNvarchar},
-                    {"sid", ColumnType::kVarbinaryMax}});
+  return ResultSet({{"id", ColumnType::kInt}, {"name", ColumnType::kNvarchar}, {"sid", ColumnType::kVarbinaryMax}});
 }
 
 TEST(ResultSet, AppendingChecksTheColumnKind) {
   ResultSet rs = ThreeColumns();
   EXPECT_THROW(rs.AppendText("x"), std::invalid_argument);  // int column first
   rs.AppendInt(1);
-  EXPECT_THROW(rs.AppendInt(2), std::invalid_argument);     // text column
+  EXPECT_THROW(rs.AppendInt(2), std::invalid_argument);  // text column
   EXPECT_THROW(rs.AppendBytes("x"), std::invalid_argument);
   rs.AppendText("n");
   EXPECT_THROW(rs.AppendText("x"), std::invalid_argument);  // binary column
@@ -50,8 +49,8 @@ TEST(ResultSet, ReadsValuesNullsAndRejectsOutOfRange) {
 
 TEST(ResultSet, IntegersOfEveryWidthReadBackExactly) {
   ResultSet rs({{"n", ColumnType::kBigint}});
-  const int64_t values[] = {0, -1, INT32_MIN, INT32_MAX, int64_t{INT32_MAX} + 1,
-                            int64_t{INT32_MIN} - 1, INT64_MIN, INT64_MAX, 0xFFFFFFFFll};
+  const int64_t values[] = {
+      0, -1, INT32_MIN, INT32_MAX, int64_t{INT32_MAX} + 1, int64_t{INT32_MIN} - 1, INT64_MIN, INT64_MAX, 0xFFFFFFFFll};
   for (int64_t v : values) rs.AppendInt(v);
   rs.AppendNull();
   for (size_t i = 0; i < std::size(values); ++i) {
@@ -64,8 +63,7 @@ TEST(ResultSet, IntegersOfEveryWidthReadBackExactly) {
 TEST(ResultSet, TextOfManyCellsSurvivesBufferGrowth) {
   ResultSet rs({{"name", ColumnType::kNvarcharMax}});
   for (int i = 0; i < 5000; ++i) rs.AppendText(std::string(static_cast<size_t>(i % 50), 'a' + i % 26));
-  for (size_t i = 0; i < 5000; ++i)
-    ASSERT_EQ(rs.Text(i, 0), std::string(i % 50, static_cast<char>('a' + i % 26))) << i;
+  for (size_t i = 0; i < 5000; ++i) ASSERT_EQ(rs.Text(i, 0), std::string(i % 50, static_cast<char>('a' + i % 26))) << i;
 }
 
 TEST(ResultSet, AppendRowByNameLeavesOthersNull) {
@@ -93,9 +91,8 @@ TEST(ResultSet, AppendRowRejectsUnknownNamesAndWrongKindsWithoutAppending) {
 }
 
 TEST(ResultSet, TypeNamesRoundTrip) {
-  for (ColumnType t : {ColumnType::kInt, ColumnType::kBigint, ColumnType::kBit,
-                       ColumnType::kNvarchar, ColumnType::kNvarcharMax,
-                       ColumnType::kVarbinaryMax, ColumnType::kDatetime})
+  for (ColumnType t : {ColumnType::kInt, ColumnType::kBigint, ColumnType::kBit, ColumnType::kNvarchar,
+                       ColumnType::kNvarcharMax, ColumnType::kVarbinaryMax, ColumnType::kDatetime})
     EXPECT_EQ(ColumnTypeFromName(ColumnTypeName(t)), t) << ColumnTypeName(t);
   EXPECT_FALSE(ColumnTypeFromName("varchar").has_value());
 }

@@ -51,11 +51,13 @@ TEST(MinimalScript, NoPasswordIsEverWrittenIntoAScript) {
   login.name = "no hash";
   login.type = std::string(1, 'S');
   login.sid = {1, 2};
-  for (const std::string& text : {MinimalRoleScript(app, ScriptType::Common), MinimalLoginScript(login, ScriptType::Common)}) {
+  for (const std::string& text :
+       {MinimalRoleScript(app, ScriptType::Common), MinimalLoginScript(login, ScriptType::Common)}) {
     EXPECT_TRUE(Has(text, "NEWID()")) << text;
     EXPECT_FALSE(Has(text, "PASSWORD = N'<")) << text;
   }
-  EXPECT_TRUE(Has(MinimalRoleScript(app, ScriptType::Common), "EXEC (N'CREATE APPLICATION ROLE [App''Role] WITH PASSWORD = N'''"));
+  EXPECT_TRUE(Has(MinimalRoleScript(app, ScriptType::Common),
+                  "EXEC (N'CREATE APPLICATION ROLE [App''Role] WITH PASSWORD = N'''"));
   const std::string l = MinimalLoginScript(login, ScriptType::Common);
   EXPECT_TRUE(Has(l, "N''', SID = 0x0102')")) << l;
   EXPECT_TRUE(Has(l, "ALTER LOGIN [no hash] DISABLE")) << l;

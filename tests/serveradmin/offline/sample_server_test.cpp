@@ -32,7 +32,7 @@ std::string CompareSets(const catalog::ResultSet& file, const catalog::ResultSet
       if (null != built.IsNull(r, size_t(bc))) return "row " + std::to_string(r) + " " + file.columns()[fc].name;
       if (null) continue;
       const bool same = catalog::IsIntegerType(file.columns()[fc].type) ? file.Int(r, fc) == built.Int(r, size_t(bc))
-                                                                         : file.Text(r, fc) == built.Text(r, size_t(bc));
+                                                                        : file.Text(r, fc) == built.Text(r, size_t(bc));
       if (!same) return "row " + std::to_string(r) + " " + file.columns()[fc].name;
     }
   }
@@ -67,10 +67,10 @@ TEST(SampleServer, CommittedFileHoldsTheBuildersRows) {
     ASSERT_TRUE(file.databases.count(name)) << name;
     CompareScopes(file.databases.at(name), scope, name);
   }
-  EXPECT_EQ(SnapshotText(Snapshot{file.server_name, file.connection, {}, {}, {}, file.queries, file.server_groups,
-                                  file.faults}),
-            SnapshotText(Snapshot{built.server_name, built.connection, {}, {}, {}, built.queries,
-                                  built.server_groups, built.faults}));
+  EXPECT_EQ(SnapshotText(
+                Snapshot{file.server_name, file.connection, {}, {}, {}, file.queries, file.server_groups, file.faults}),
+            SnapshotText(Snapshot{
+                built.server_name, built.connection, {}, {}, {}, built.queries, built.server_groups, built.faults}));
 }
 
 class Sample : public ::testing::Test {
@@ -106,12 +106,10 @@ TEST_F(Sample, DatabasesInIdOrder) {
   std::vector<std::pair<std::string, bool>> seen;
   auto e = server->Databases().Enumerate();
   while (auto d = e->Next()) seen.emplace_back(d->Name(), d->SystemObject());
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"master", true},
-                                                            {"tempdb", true},
-                                                            {"model", true},
-                                                            {"msdb", true},
-                                                            {"pubs", false},
-                                                            {"Sales", false}}));
+  EXPECT_EQ(
+      seen,
+      (std::vector<std::pair<std::string, bool>>{
+          {"master", true}, {"tempdb", true}, {"model", true}, {"msdb", true}, {"pubs", false}, {"Sales", false}}));
   EXPECT_EQ(server->Login(), "CORP\\dba");
   EXPECT_TRUE(server->IsSysadmin());
 }

@@ -24,8 +24,10 @@ const Bytes kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0x00, 0
 SnapshotBuilder SmallServer() {
   SnapshotBuilder b(16);
   b.Server("server_version").Set("major_version", 16);
-  b.Server("server_info").Set("server_name", "SMALL").Set("product_version", "16.0.1000.6").Set("collation",
-                                                                                                "Latin1_General_CI_AS");
+  b.Server("server_info")
+      .Set("server_name", "SMALL")
+      .Set("product_version", "16.0.1000.6")
+      .Set("collation", "Latin1_General_CI_AS");
   for (auto [id, name] : {std::pair{1, "master"}, std::pair{5, "pubs"}})
     b.Server("databases").Set("database_id", id).Set("name", name).Set("owner_sid", Bytes{1});
   b.Server("server_principals").Set("principal_id", 1).Set("name", "sa").Set("type", "S").Set("sid", Bytes{1});
@@ -33,8 +35,11 @@ SnapshotBuilder SmallServer() {
   b.Server("server_principals").Set("principal_id", 301).Set("name", "bob").Set("type", "S").Set("sid", Bytes{8, 8});
   b.Db("master", "schemas").Set("schema_id", 1).Set("name", "dbo").Set("principal_id", 1);
   b.Db("pubs", "schemas").Set("schema_id", 1).Set("name", "dbo").Set("principal_id", 1);
-  b.Db("pubs", "database_principals").Set("principal_id", 5).Set("name", "ann").Set("type", "S").Set("sid",
-                                                                                                     Bytes{7, 7});
+  b.Db("pubs", "database_principals")
+      .Set("principal_id", 5)
+      .Set("name", "ann")
+      .Set("type", "S")
+      .Set("sid", Bytes{7, 7});
   b.Db("pubs", "tables").Set("object_id", 10).Set("schema_id", 1).Set("name", "authors").Set("type", "U");
   b.Db("pubs", "tables").Set("object_id", 11).Set("schema_id", 1).Set("name", "titles").Set("type", "U");
   b.Msdb("dts_probe").Set("has_table", 1);
@@ -50,8 +55,8 @@ SnapshotBuilder SmallServer() {
   package("Export", "{AA}", "{V2}", "2024-01-01T00:00:00.000", new_version);
   package("Zipped", "{BB}", "{V1}", "2023-05-05T00:00:00.000", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0, 0});
   b.meta().connection.trusted_login = "CORP\\tester";
-  b.meta().connection.logins = std::vector<SnapshotLogin>{{"sa", Sha256Hex("right"), true},
-                                                          {"ann", Sha256Hex("ann's"), false}};
+  b.meta().connection.logins =
+      std::vector<SnapshotLogin>{{"sa", Sha256Hex("right"), true}, {"ann", Sha256Hex("ann's"), false}};
   b.meta().server_groups = {{"Production", {{"SALES", "", true}, {"HR", "hr_reader", false}}}};
   return b;
 }

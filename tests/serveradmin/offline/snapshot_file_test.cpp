@@ -171,7 +171,8 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
       {"newer version", R"({"format": "vantorel-snapshot", "version": 2})", kSnapshotVersion},
       {"version text", R"({"format": "vantorel-snapshot", "version": "1"})", kSnapshotDamaged},
       {"scope not object", head + R"("server": [])}", kSnapshotDamaged},
-      {"no columns", head + R"("server": {"t": {"rows": []}}})", kSnapshotDamaged},
+      {"no columns", head + R"("server": {"t": {"rows": []}}})",
+       kSnapshotDamaged},
       {"unknown type", head + R"("server": {"t": {"columns": [["a", "float"]]}}})", kSnapshotDamaged},
       {"short row", head + R"("server": {"t": {"columns": [["a", "int"], ["b", "int"]], "rows": [[1]]}}})",
        kSnapshotDamaged},
@@ -185,8 +186,7 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
        kSnapshotDamaged},
       {"fault without error", head + R"("faults": [{"operation": "Connect"}]})", kSnapshotDamaged},
       {"fault bad error", head + R"("faults": [{"operation": "Connect", "error": "0xZZ"}]})", kSnapshotDamaged},
-      {"negative times", head + R"("faults": [{"operation": "Connect", "error": 1, "times": -1}]})",
-       kSnapshotDamaged},
+      {"negative times", head + R"("faults": [{"operation": "Connect", "error": 1, "times": -1}]})", kSnapshotDamaged},
       {"short digest", head + R"("connection": {"logins": [{"login": "sa", "password_sha256": "ab"}]}})",
        kSnapshotDamaged},
       {"group without name", head + R"("server_groups": [{"servers": [{"login": "x"}]}]})", kSnapshotDamaged},
@@ -198,8 +198,7 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
       {"control character", head + "\"server_name\": \"a\tb\"}", kSnapshotDamaged},
       {"bad escape", head + R"("server_name": "\q"})", kSnapshotDamaged},
       {"leading zero", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[01]]}}})", kSnapshotDamaged},
-      {"fraction in int", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1.5]]}}})",
-       kSnapshotDamaged},
+      {"fraction in int", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1.5]]}}})", kSnapshotDamaged},
       {"long row", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1, 2]]}}})", kSnapshotDamaged},
       {"trailing text", R"({"format": "vantorel-snapshot", "version": 1} x)", kSnapshotDamaged},
       {"missing comma", head + R"("server": {} "msdb": {}})", kSnapshotDamaged},
@@ -249,22 +248,25 @@ TEST(SnapshotFile, CompanionFileOverlaysItsBase) {
   const auto dir = std::filesystem::temp_directory_path() / "vantorel_snapshot_companion";
   std::filesystem::create_directories(dir / "sub");
   WriteSnapshotFile(dir / "base.json", Sample());
-  auto write = [&](const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+  auto write = [&](const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  };
   write(dir / "sub" / "faulty.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "../base.json",
       "faults": [{"operation": "IsSysadmin", "error": 5}],
       "databases": {"extra": {}}})");
   const Snapshot s = ReadSnapshotFile(dir / "sub" / "faulty.json");
-  EXPECT_EQ(s.server_name, "SALES");                       // from the base
-  EXPECT_EQ(s.connection.trusted_login, "CORP\\admin");   // from the base
-  ASSERT_EQ(s.faults.size(), 1u);                           // replaced
+  EXPECT_EQ(s.server_name, "SALES");                     // from the base
+  EXPECT_EQ(s.connection.trusted_login, "CORP\\admin");  // from the base
+  ASSERT_EQ(s.faults.size(), 1u);                        // replaced
   EXPECT_EQ(s.faults[0].operation, "IsSysadmin");
-  EXPECT_EQ(s.databases.size(), 3u);                        // merged by name
+  EXPECT_EQ(s.databases.size(), 3u);  // merged by name
   EXPECT_TRUE(s.databases.count("pubs"));
   EXPECT_TRUE(s.databases.at("extra").empty());
   ExpectSameSet(s.server.at("mixed"), Mixed());
 
   // A chain of two, a cycle, a base that is not there.
-  write(dir / "second.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "sub/faulty.json", "server_name": "X"})");
+  write(dir / "second.json",
+        R"({"format": "vantorel-snapshot", "version": 1, "base": "sub/faulty.json", "server_name": "X"})");
   const Snapshot chained = ReadSnapshotFile(dir / "second.json");
   EXPECT_EQ(chained.server_name, "X");
   EXPECT_EQ(chained.faults.size(), 1u);

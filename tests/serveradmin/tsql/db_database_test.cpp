@@ -47,9 +47,9 @@ struct SalesDatabase : DbFixture {
     db->delayed_durability_desc = "DISABLED";
     auto& owner = AddPrincipal("Reporting", "R");
     c().schemas[6] = {6, "reports", owner.principal_id};
-    Grant(0, 0, 0, "SHOWPLAN");               // public: written with the database
+    Grant(0, 0, 0, "SHOWPLAN");                      // public: written with the database
     Grant(0, 0, owner.principal_id, "CREATE VIEW");  // a role: written with the role
-    Grant(0, 0, 2, "CONNECT");               // guest's state
+    Grant(0, 0, 2, "CONNECT");                       // guest's state
   }
 };
 
@@ -138,14 +138,18 @@ TEST(DatabaseScript, ContainedDatabase) {
   f.db->name = "O'Hare";
   f.db->containment = 1;
   const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
-  const size_t check = text.find(Crlf(R"(IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND value_in_use = 0)
+  const size_t check = text.find(Crlf(
+      R"(IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND value_in_use = 0)
     RAISERROR(N'Database [O''Hare] is contained: turn on the server option ''contained database authentication'' (sp_configure) first.', 16, 1);
 GO
 )"));
   ASSERT_NE(check, std::string::npos) << text;
-  EXPECT_LT(check, text.find("IF DB_ID(N'O''Hare') IS NULL\r\nCREATE DATABASE [O'Hare] CONTAINMENT = PARTIAL\r\nON PRIMARY"));
+  EXPECT_LT(check,
+            text.find("IF DB_ID(N'O''Hare') IS NULL\r\nCREATE DATABASE [O'Hare] CONTAINMENT = PARTIAL\r\nON PRIMARY"));
   EXPECT_NE(text.find(Crlf(R"(IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'O''Hare' AND containment = 0)
-    ALTER DATABASE [O'Hare] SET CONTAINMENT = PARTIAL;)")), std::string::npos) << text;
+    ALTER DATABASE [O'Hare] SET CONTAINMENT = PARTIAL;)")),
+            std::string::npos)
+      << text;
   EXPECT_EQ(testing::CheckWellFormed(text), "");
   f.db->containment = 0;
   const std::string plain = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
@@ -168,8 +172,8 @@ TEST(DatabaseScript, LoginsGetTheirDefaultDatabaseAtTheEnd) {
   login(300, "CORP\\Sales Team", "G", "Sales");
   login(301, "app'user", "S", "Sales");
   login(302, "other", "S", "master");
-  login(303, "##MS_Agent##", "S", "Sales");    // built in: passed over
-  login(304, "salesadmins", "R", "Sales");     // a server role has no default database
+  login(303, "##MS_Agent##", "S", "Sales");  // built in: passed over
+  login(304, "salesadmins", "R", "Sales");   // a server role has no default database
   const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
   EXPECT_NE(text.find(Crlf(R"(IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
     ALTER LOGIN [CORP\Sales Team] WITH DEFAULT_DATABASE = [Sales];
@@ -178,8 +182,11 @@ IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app''user')
 GO
 SET NOEXEC OFF;
 GO
-)")), std::string::npos) << text;
-  for (const char* absent : {"[other]", "##MS_Agent##", "[salesadmins]"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+)")),
+            std::string::npos)
+      << text;
+  for (const char* absent : {"[other]", "##MS_Agent##", "[salesadmins]"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
   EXPECT_GT(text.find("ALTER LOGIN"), text.find("IF DB_NAME() <> N'Sales'"));
 }
 
@@ -230,16 +237,24 @@ TEST(DatabaseScript, SequencesAndSynonyms) {
     bool present;
   };
   const Case cases[] = {
-      {"IF OBJECT_ID(N'[sales].[OrderNo]', N'SO') IS NULL\r\n    CREATE SEQUENCE [sales].[OrderNo] AS bigint START WITH 42 "
-       "INCREMENT BY 1 MINVALUE -9223372036854775808 MAXVALUE 9223372036854775807 NO CYCLE CACHE;", true},
-      {"CREATE SEQUENCE [sales].[Ring] AS decimal(18, 0) START WITH 10 INCREMENT BY -5 MINVALUE 0 MAXVALUE 10 CYCLE CACHE 50;", true},
-      {"CREATE SEQUENCE [sales].[Fresh] AS int START WITH 100 INCREMENT BY 10 MINVALUE 100 MAXVALUE 1000 NO CYCLE NO CACHE;", true},
+      {"IF OBJECT_ID(N'[sales].[OrderNo]', N'SO') IS NULL\r\n    CREATE SEQUENCE [sales].[OrderNo] AS bigint START "
+       "WITH 42 "
+       "INCREMENT BY 1 MINVALUE -9223372036854775808 MAXVALUE 9223372036854775807 NO CYCLE CACHE;",
+       true},
+      {"CREATE SEQUENCE [sales].[Ring] AS decimal(18, 0) START WITH 10 INCREMENT BY -5 MINVALUE 0 MAXVALUE 10 CYCLE "
+       "CACHE 50;",
+       true},
+      {"CREATE SEQUENCE [sales].[Fresh] AS int START WITH 100 INCREMENT BY 10 MINVALUE 100 MAXVALUE 1000 NO CYCLE NO "
+       "CACHE;",
+       true},
       {"CREATE SEQUENCE [sales].[Unread] AS int START WITH 8 ", true},
       {"GRANT UPDATE ON OBJECT::[sales].[OrderNo] TO [public];", true},
       {"TO [clerk]", false},
       {"CREATE SEQUENCE [sales].[Typed]", false},
       {"-- Sequence [sales].[Typed] is of the alias type [dbo].[order_no]", true},
-      {"IF OBJECT_ID(N'[sales].[Remote]', N'SN') IS NULL\r\n    CREATE SYNONYM [sales].[Remote] FOR [Other].[dbo].[Cust]]omers];", true},
+      {"IF OBJECT_ID(N'[sales].[Remote]', N'SN') IS NULL\r\n    CREATE SYNONYM [sales].[Remote] FOR "
+       "[Other].[dbo].[Cust]]omers];",
+       true},
       {"FOR [x]", false},
       {"-- Synonym [sales].[Odd]: its base object name", true},
   };
@@ -293,15 +308,18 @@ TEST(DatabaseScript, SettingsThatWouldBeLostSilently) {
   };
   const Case cases[] = {
       {&db, "ALTER DATABASE [Sales] SET QUERY_STORE = ON;"},
-      {&db, "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID(N'Sales'))\r\n"
-            "    ALTER DATABASE [Sales] SET CHANGE_TRACKING = ON (CHANGE_RETENTION = 7 HOURS, AUTO_CLEANUP = OFF);"},
+      {&db,
+       "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_databases WHERE database_id = DB_ID(N'Sales'))\r\n"
+       "    ALTER DATABASE [Sales] SET CHANGE_TRACKING = ON (CHANGE_RETENTION = 7 HOURS, AUTO_CLEANUP = OFF);"},
       {&db, "-- [Sales] is encrypted on the source (Transparent Data Encryption): NOT scripted"},
-      {&db, "-- Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, "
-            "its parent must.\r\nIF DB_ID(N'Sales') IS NULL"},
+      {&db,
+       "-- Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, "
+       "its parent must.\r\nIF DB_ID(N'Sales') IS NULL"},
       {&table, "EXEC sp_tableoption N'[sales].[Orders]', 'text in row', '512';"},
       {&table, "EXEC sp_tableoption N'[sales].[Orders]', 'large value types out of row', 1;"},
-      {&table, "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID(N'[sales].[Orders]'))\r\n"
-               "    ALTER TABLE [sales].[Orders] ENABLE CHANGE_TRACKING WITH (TRACK_COLUMNS_UPDATED = ON);"},
+      {&table,
+       "IF NOT EXISTS (SELECT 1 FROM sys.change_tracking_tables WHERE object_id = OBJECT_ID(N'[sales].[Orders]'))\r\n"
+       "    ALTER TABLE [sales].[Orders] ENABLE CHANGE_TRACKING WITH (TRACK_COLUMNS_UPDATED = ON);"},
       {&proc, "EXEC sp_procoption N'[dbo].[on_start]', 'startup', 'on';"},
       {&proc, "-- Procedure [dbo].[on_start] is signed on the source (ADD SIGNATURE): signatures are NOT scripted"},
   };
@@ -380,12 +398,14 @@ TEST(DatabaseScript, XmlSchemaCollections) {
   unread.name = "Hidden";
   f.c().xml_schema_collections[unread.xml_collection_id] = unread;
   const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
-  EXPECT_NE(text.find("IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = N'Order''Schema' AND schema_id = "
-                      "SCHEMA_ID(N'sales'))\r\n    CREATE XML SCHEMA COLLECTION [sales].[Order'Schema] AS N'<xsd:schema "
-                      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>';"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = N'Order''Schema' AND schema_id = "
+                "SCHEMA_ID(N'sales'))\r\n    CREATE XML SCHEMA COLLECTION [sales].[Order'Schema] AS N'<xsd:schema "
+                "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>';"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find("-- XML schema collection [dbo].[Hidden] could not be read: it is NOT scripted"), std::string::npos);
+  EXPECT_NE(text.find("-- XML schema collection [dbo].[Hidden] could not be read: it is NOT scripted"),
+            std::string::npos);
   EXPECT_LT(text.find("CREATE SCHEMA"), text.find("CREATE XML SCHEMA COLLECTION"));
 }
 
@@ -406,7 +426,8 @@ TEST(DatabaseScript, PartitionSchemes) {
   ps.destination_data_space_ids = {1, 1, 1};
   f.c().data_spaces[ps.data_space_id] = ps;
   const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
-  EXPECT_NE(text.find("CREATE PARTITION FUNCTION [pfYear] (int) AS RANGE RIGHT FOR VALUES (2020, 2021);"), std::string::npos);
+  EXPECT_NE(text.find("CREATE PARTITION FUNCTION [pfYear] (int) AS RANGE RIGHT FOR VALUES (2020, 2021);"),
+            std::string::npos);
   EXPECT_NE(text.find("CREATE PARTITION SCHEME [psYear] AS PARTITION [pfYear] TO ([PRIMARY], [PRIMARY], [PRIMARY]);"),
             std::string::npos);
   EXPECT_LT(text.find("CREATE PARTITION FUNCTION"), text.find("CREATE PARTITION SCHEME"));
@@ -422,10 +443,12 @@ TEST(DatabaseScript, DatabaseTriggersAreMadeDisabled) {
   f.c().triggers[4000] = tr;
   const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
   EXPECT_NE(text.find("    DROP TRIGGER [audit_ddl] ON DATABASE;"), std::string::npos);
-  EXPECT_NE(text.find("GO\r\nCREATE TRIGGER audit_ddl ON DATABASE FOR CREATE_TABLE AS PRINT 1\r\nGO\r\n"), std::string::npos);
-  EXPECT_NE(text.find("DISABLE TRIGGER [audit_ddl] ON DATABASE;"), std::string::npos);
-  EXPECT_NE(text.find("-- Enabled on the source: once the other files have run, ENABLE TRIGGER [audit_ddl] ON DATABASE;"),
+  EXPECT_NE(text.find("GO\r\nCREATE TRIGGER audit_ddl ON DATABASE FOR CREATE_TABLE AS PRINT 1\r\nGO\r\n"),
             std::string::npos);
+  EXPECT_NE(text.find("DISABLE TRIGGER [audit_ddl] ON DATABASE;"), std::string::npos);
+  EXPECT_NE(
+      text.find("-- Enabled on the source: once the other files have run, ENABLE TRIGGER [audit_ddl] ON DATABASE;"),
+      std::string::npos);
   EXPECT_NE(text.find("@stmttype = N'CREATE_TABLE', @namespace = N'DATABASE';"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(text), "");
 
@@ -443,13 +466,16 @@ TEST(DatabaseScript, DatabaseTriggersAreMadeDisabled) {
   }
   const auto s = f.Scripter();
   const std::string db = s->ScriptDatabase(ScriptType::Common, 0);
-  EXPECT_NE(db.find("-- Enabled on the source: the last script of the procedures file enables it again."), std::string::npos);
-  const std::string enable = Crlf(R"(IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = N'audit_ddl' AND is_disabled = 1)
+  EXPECT_NE(db.find("-- Enabled on the source: the last script of the procedures file enables it again."),
+            std::string::npos);
+  const std::string enable =
+      Crlf(R"(IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = N'audit_ddl' AND is_disabled = 1)
     ENABLE TRIGGER [audit_ddl] ON DATABASE;
 GO
 )");
   std::string first, last;
-  for (auto& [id, p] : f.c().procedures) (p.object.name == "z_last" ? last : first) = s->ScriptProcedure(p, ScriptType::Common, 0);
+  for (auto& [id, p] : f.c().procedures)
+    (p.object.name == "z_last" ? last : first) = s->ScriptProcedure(p, ScriptType::Common, 0);
   EXPECT_NE(last.find(enable), std::string::npos) << last;
   EXPECT_EQ(last.find("[audit_off]"), std::string::npos);
   EXPECT_EQ(first.find("ENABLE TRIGGER"), std::string::npos) << first;

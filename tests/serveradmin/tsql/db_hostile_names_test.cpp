@@ -203,8 +203,9 @@ TEST(HostileNames, QuotingForms) {
   const std::string text = s->ScriptTable(t, ScriptType::Tables, 0);
   EXPECT_NE(text.find("IF OBJECT_ID(N'[O''Brien]]s].[O''Brien]]s]', N'U') IS NOT NULL"), std::string::npos);
   EXPECT_NE(text.find("CREATE TABLE [O'Brien]]s].[O'Brien]]s] ("), std::string::npos);
-  EXPECT_NE(text.find("EXEC sp_bindrule N'[O''Brien]]s].[O''Brien]]s]', N'[O''Brien]]s].[O''Brien]]s].[O''Brien]]s2]';"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("EXEC sp_bindrule N'[O''Brien]]s].[O''Brien]]s]', N'[O''Brien]]s].[O''Brien]]s].[O''Brien]]s2]';"),
+      std::string::npos);
   EXPECT_NE(text.find("EXEC sp_settriggerorder @triggername = N'[O''Brien]]s].[O''Brien]]s]', @order = N'Last'"),
             std::string::npos);
 }

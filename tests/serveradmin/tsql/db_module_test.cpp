@@ -20,7 +20,10 @@ TEST(ModuleScript, ViewGolden) {
   f.Grant(1, v.object.object_id, app.principal_id, "SELECT", "W");
   f.Grant(1, v.object.object_id, app.principal_id, "UPDATE", "D", 2);
   const std::string text = f.Scripter()->ScriptView(v, ScriptType::Common, 0);
-  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- The Views file of [Sales]. The files of a database run in this order, after the server's Logins file:
+  EXPECT_EQ(
+      text,
+      testing::InSales(Crlf(
+          R"(-- The Views file of [Sales]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- View [sales].[ActiveCustomers]
 IF OBJECT_ID(N'[sales].[ActiveCustomers]', N'V') IS NOT NULL
@@ -144,7 +147,8 @@ TEST(ModuleScript, DropOfAViewWithBoundViews) {
   const auto s = f.Scripter();
   const std::string b = s->ScriptView(base, ScriptType::Common, 0);
   EXPECT_NE(b.find("WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Base]') AND d.is_schema_bound_reference = 1"),
-            std::string::npos) << b;
+            std::string::npos)
+      << b;
   EXPECT_LT(b.find("EXEC (@drop_view);"), b.find("    DROP VIEW [dbo].[Base];"));
   EXPECT_EQ(s->ScriptView(top, ScriptType::Common, 0).find("@drop_view"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(b), "");
@@ -170,8 +174,8 @@ TEST(ModuleOrder, ViewsAfterTheViewsTheyUse) {
   cross.referenced_database_name = "Other";  // another database's object is no dependency here
   f.c().dependencies.push_back(cross);
   const auto s = f.Scripter();
-  EXPECT_EQ(s->ViewOrder(), (std::vector<int32_t>{b.object.object_id, z.object.object_id, m.object.object_id,
-                                                  a.object.object_id}));
+  EXPECT_EQ(s->ViewOrder(),
+            (std::vector<int32_t>{b.object.object_id, z.object.object_id, m.object.object_id, a.object.object_id}));
 }
 
 // Views are made before the functions file runs: a view's script makes the functions it calls
@@ -186,8 +190,10 @@ TEST(ModuleOrder, ViewsMakeTheFunctionsTheyCallAndFunctionsKeepBoundViews) {
     f.c().functions[id] = x;
   };
   auto& base = f.AddView("a_base", "CREATE VIEW sales.a_base AS SELECT 1 AS id", 5);
-  fn(6000, "fn_tvf", "IF", "CREATE FUNCTION sales.fn_tvf(@id int) RETURNS TABLE AS RETURN SELECT id FROM sales.a_base WHERE id = @id");
-  fn(6001, "fn_sb", "FN", "CREATE FUNCTION sales.fn_sb(@s int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN @s + 1 END");
+  fn(6000, "fn_tvf", "IF",
+     "CREATE FUNCTION sales.fn_tvf(@id int) RETURNS TABLE AS RETURN SELECT id FROM sales.a_base WHERE id = @id");
+  fn(6001, "fn_sb", "FN",
+     "CREATE FUNCTION sales.fn_sb(@s int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN @s + 1 END");
   auto& tvf_view = f.AddView("v_tvf", "CREATE VIEW sales.v_tvf AS SELECT * FROM sales.fn_tvf(1)", 5);
   auto& sb_view = f.AddView("v_sb", "CREATE VIEW sales.v_sb WITH SCHEMABINDING AS SELECT sales.fn_sb(1) AS s", 5);
   // Named before a_base, so only the dependency through fn_tvf can put it after.
@@ -219,13 +225,17 @@ TEST(ModuleOrder, ViewsMakeTheFunctionsTheyCallAndFunctionsKeepBoundViews) {
   const std::string sb = s->ScriptFunction(f.c().functions.at(6001), ScriptType::Common, 0);
   EXPECT_EQ(sb.find("@drop_view"), std::string::npos) << sb;
   EXPECT_EQ(sb.find("DROP VIEW"), std::string::npos) << sb;
-  EXPECT_NE(sb.find("AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION [sales].[fn_sb];"),
-            std::string::npos) << sb;
-  EXPECT_NE(sb.find("IF OBJECT_ID(N'[sales].[fn_sb]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos) << sb;
+  EXPECT_NE(sb.find("AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION "
+                    "[sales].[fn_sb];"),
+            std::string::npos)
+      << sb;
+  EXPECT_NE(sb.find("IF OBJECT_ID(N'[sales].[fn_sb]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos)
+      << sb;
   EXPECT_NE(sb.find("is kept where a table uses it or an object is schema-bound to it"), std::string::npos);
   // The view's function is there when the functions file runs: it is made only when missing.
   const std::string tvf = s->ScriptFunction(f.c().functions.at(6000), ScriptType::Common, 0);
-  EXPECT_NE(tvf.find("IF OBJECT_ID(N'[sales].[fn_tvf]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos) << tvf;
+  EXPECT_NE(tvf.find("IF OBJECT_ID(N'[sales].[fn_tvf]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos)
+      << tvf;
 }
 
 // An indexed view comes back with its indexes, the unique clustered one first, under the
@@ -233,7 +243,9 @@ TEST(ModuleOrder, ViewsMakeTheFunctionsTheyCallAndFunctionsKeepBoundViews) {
 // place rather than turned into a plain view.
 TEST(ModuleScript, IndexedViewGetsItsIndexesOrIsKept) {
   DbFixture f;
-  auto& v = f.AddView("v_totals", "CREATE VIEW sales.v_totals WITH SCHEMABINDING AS SELECT id, COUNT_BIG(*) AS n FROM sales.t GROUP BY id", 5);
+  auto& v = f.AddView(
+      "v_totals",
+      "CREATE VIEW sales.v_totals WITH SCHEMABINDING AS SELECT id, COUNT_BIG(*) AS n FROM sales.t GROUP BY id", 5);
   v.columns = {DbFixture::Col(1, "id", "int"), DbFixture::Col(2, "n", "bigint", 8)};
   auto index = [](int32_t id, const char* name, int32_t type, bool unique, int32_t col) {
     catalog::Index ix;

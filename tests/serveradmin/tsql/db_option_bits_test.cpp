@@ -42,7 +42,9 @@ TEST(OptionBits, CommonWordOnEveryKind) {
   const auto s = f.Scripter();
   using Script = std::function<std::string(int32_t, int32_t)>;
   const Script view = [&](int32_t st, int32_t o2) { return s->ScriptView(v, st, o2); };
-  const Script proc = [&](int32_t st, int32_t o2) { return s->ScriptProcedure(f.c().procedures.at(p.object.object_id), st, o2); };
+  const Script proc = [&](int32_t st, int32_t o2) {
+    return s->ScriptProcedure(f.c().procedures.at(p.object.object_id), st, o2);
+  };
   const Script user = [&](int32_t st, int32_t o2) { return s->ScriptUser(u, st, o2); };
   const Script role = [&](int32_t st, int32_t o2) { return s->ScriptRole(r, st, o2); };
   const Script type = [&](int32_t st, int32_t o2) { return s->ScriptUserType(f.c().types.at(260), st, o2); };

@@ -21,7 +21,10 @@ TEST(UserScript, LoginUserGolden) {
   f.Grant(0, 0, u.principal_id, "CREATE TABLE", "W");
   f.Grant(3, 5, u.principal_id, "SELECT", "D");
   const std::string text = f.Scripter()->ScriptUser(u, ScriptType::Common, Script2Type::LoginSID);
-  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- The Users file of [Sales]. The files of a database run in this order, after the server's Logins file:
+  EXPECT_EQ(
+      text,
+      testing::InSales(Crlf(
+          R"(-- The Users file of [Sales]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- User [Mary]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'Mary' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
@@ -66,12 +69,30 @@ TEST(UserScript, KindsOfUsers) {
   const Case cases[] = {
       {"NoLogin", "S", 0, {0x01}, false, 11, "CREATE USER [NoLogin] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];"},
       {"Old", "S", std::nullopt, loginless, false, 10, "CREATE USER [Old] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];"},
-      {"Orphan", "S", 1, {0x0A, 0x0B}, false, 11, "-- User [Orphan] is orphaned: no login of this server has its SID 0x0A0B."},
+      {"Orphan",
+       "S",
+       1,
+       {0x0A, 0x0B},
+       false,
+       11,
+       "-- User [Orphan] is orphaned: no login of this server has its SID 0x0A0B."},
       {"CORP\\Group", "G", 3, {0x01}, true, 10, "CREATE USER [CORP\\Group] FOR LOGIN [login];"},
-      {"CORP\\Group", "G", 3, {0x01}, true, 11, "CREATE USER [CORP\\Group] FOR LOGIN [login] WITH DEFAULT_SCHEMA = [dbo];"},
+      {"CORP\\Group",
+       "G",
+       3,
+       {0x01},
+       true,
+       11,
+       "CREATE USER [CORP\\Group] FOR LOGIN [login] WITH DEFAULT_SCHEMA = [dbo];"},
       {"CORP\\Ann", "U", 3, {0x01}, false, 11, "CREATE USER [CORP\\Ann] WITH DEFAULT_SCHEMA = [dbo];"},
       {"Cert", "C", 1, {0x01}, false, 11, "-- User [Cert] is mapped to a certificate that is not in the catalog read"},
-      {"Contained", "S", 2, {0x01}, false, 11, "EXEC (N'CREATE USER ' + N'[Contained]' + N' WITH PASSWORD = N''' + @password + N''''"},
+      {"Contained",
+       "S",
+       2,
+       {0x01},
+       false,
+       11,
+       "EXEC (N'CREATE USER ' + N'[Contained]' + N' WITH PASSWORD = N''' + @password + N''''"},
   };
   for (const Case& c : cases) {
     DbFixture f(c.major);
@@ -128,8 +149,10 @@ TEST(UserScript, OrphanSaysWhatIsNotScripted) {
   EXPECT_NE(text.find("--   GRANT CREATE TABLE TO [Gone];"), std::string::npos) << text;
   EXPECT_EQ(text.find("ALTER AUTHORIZATION"), std::string::npos);
   const std::string vt = s->ScriptView(v, ScriptType::Common, 0);
-  EXPECT_NE(vt.find("-- Not scripted, its grantee is not made by the users' script: GRANT SELECT ON OBJECT::[dbo].[V] TO [Gone];"),
-            std::string::npos) << vt;
+  EXPECT_NE(vt.find("-- Not scripted, its grantee is not made by the users' script: GRANT SELECT ON OBJECT::[dbo].[V] "
+                    "TO [Gone];"),
+            std::string::npos)
+      << vt;
   // The schema stays with dbo, so its permissions are written with the database.
   EXPECT_NE(s->ScriptDatabase(ScriptType::Common, 0).find("GRANT SELECT ON SCHEMA::[gone_schema] TO [public];"),
             std::string::npos);
@@ -174,7 +197,10 @@ TEST(RoleScript, RolesOwnersMembersAndOrder) {
   const auto s = f.Scripter();
   // Managers is a member of Auditors, so it comes first.
   EXPECT_EQ(s->RoleOrder(), (std::vector<int32_t>{managers.principal_id, auditors.principal_id}));
-  EXPECT_EQ(s->ScriptRole(managers, ScriptType::Common & ~ScriptType::Drops, 0), testing::InSales(Crlf(R"(-- The DBRoles file of [Sales]. The files of a database run in this order, after the server's Logins file:
+  EXPECT_EQ(
+      s->ScriptRole(managers, ScriptType::Common & ~ScriptType::Drops, 0),
+      testing::InSales(Crlf(
+          R"(-- The DBRoles file of [Sales]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- Database role [Managers]
 IF DATABASE_PRINCIPAL_ID(N'Managers') IS NULL
@@ -188,7 +214,8 @@ GO
   DbFixture g(16);
   auto& r = g.AddPrincipal("R", "R");
   g.c().role_members.push_back({r.principal_id, 1});
-  EXPECT_NE(g.Scripter()->ScriptRole(r, ScriptType::Common, 0).find("ALTER ROLE [R] ADD MEMBER [dbo];"), std::string::npos);
+  EXPECT_NE(g.Scripter()->ScriptRole(r, ScriptType::Common, 0).find("ALTER ROLE [R] ADD MEMBER [dbo];"),
+            std::string::npos);
 }
 
 // An orphaned user is not made, so a role it owns goes to dbo and its membership is a note.
@@ -255,9 +282,10 @@ TEST(RoleScript, ApplicationRoleSaysItsPasswordIsNotKnown) {
   const std::string text = f.Scripter()->ScriptRole(app, ScriptType::Common, 0);
   EXPECT_NE(text.find("-- The password of an application role cannot be read from the catalog."), std::string::npos);
   EXPECT_NE(text.find("SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';"), std::string::npos);
-  EXPECT_NE(text.find("EXEC (N'CREATE APPLICATION ROLE ' + N'[Billing]' + N' WITH PASSWORD = N''' + @password + N'''' + "
-                      "N', DEFAULT_SCHEMA = [sales]');"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("EXEC (N'CREATE APPLICATION ROLE ' + N'[Billing]' + N' WITH PASSWORD = N''' + @password + N'''' + "
+                "N', DEFAULT_SCHEMA = [sales]');"),
+      std::string::npos);
   EXPECT_NE(text.find("DROP APPLICATION ROLE [Billing];"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(text), "");
   // Fixed roles and public are not in the list.

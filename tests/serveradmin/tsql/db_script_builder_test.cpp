@@ -26,7 +26,9 @@ TEST(ScriptBuilder, SplitterHazards) {
       {"SELECT '$ (var)'", false},
       {"SELECT 1\rEXIT", true},
       {"SELECT 1\xE2\x80\xA8quit", true},
-      {"SELECT 1\xE2\x80\xA9" "ed", true},
+      {"SELECT 1\xE2\x80\xA9"
+       "ed",
+       true},
       {"SELECT N'\xE2\x82\xAC' -- euro", false},
       {"SELECT 1\nreset", true},
       {"SELECT 1\nresetting", false},

@@ -34,9 +34,9 @@ struct OrdersFixture : DbFixture {
     net.computed_is_persisted = true;
     auto note = Col(6, "Note", "nvarchar", -1, true);
     note.collation_name = "Latin1_General_BIN2";
-    orders = &AddTable("Orders", {oid, Col(2, "CustomerId", "int", 4, false), Col(3, "Placed", "datetime", 8, false),
-                                  total, net, note},
-                       5);
+    orders = &AddTable(
+        "Orders",
+        {oid, Col(2, "CustomerId", "int", 4, false), Col(3, "Placed", "datetime", 8, false), total, net, note}, 5);
     auto& pk = AddKey(*orders, "PK_Orders", {1});
     pk.fill_factor = 90;
     catalog::Index ix;
@@ -201,17 +201,19 @@ TEST(TableScript, EachOptionBitControlsItsPart) {
     EXPECT_EQ(testing::CheckWellFormed(without), "");
   }
   // OwnerQualify: names without their schema.
-  EXPECT_NE(s->ScriptTable(*f.orders, ScriptType::Tables & ~ScriptType::OwnerQualify, 0).find("CREATE TABLE [Orders] ("),
-            std::string::npos);
+  EXPECT_NE(
+      s->ScriptTable(*f.orders, ScriptType::Tables & ~ScriptType::OwnerQualify, 0).find("CREATE TABLE [Orders] ("),
+      std::string::npos);
   // Option-2 FullTextIndex.
   const char* ft = "CREATE FULLTEXT INDEX ON [dbo].[Events] ([At] LANGUAGE 1033) KEY INDEX [CIX_Events] ON ([ftc])";
   EXPECT_NE(s->ScriptTable(heap, ScriptType::Tables, Script2Type::FullTextIndex).find(ft), std::string::npos);
   EXPECT_EQ(s->ScriptTable(heap, ScriptType::Tables, 0).find("FULLTEXT"), std::string::npos);
   // DRIIndexes: a key left out as a constraint keeps its uniqueness as an index.
   const std::string no_pk = s->ScriptTable(*f.orders, ScriptType::Tables & ~ScriptType::DRI_PrimaryKey, 0);
-  EXPECT_NE(no_pk.find("CREATE UNIQUE CLUSTERED INDEX [PK_Orders] ON [sales].[Orders] ([OrderId] ASC)"), std::string::npos);
-  const std::string no_index = s->ScriptTable(
-      *f.orders, ScriptType::Tables & ~ScriptType::DRI_PrimaryKey & ~ScriptType::DRIIndexes, 0);
+  EXPECT_NE(no_pk.find("CREATE UNIQUE CLUSTERED INDEX [PK_Orders] ON [sales].[Orders] ([OrderId] ASC)"),
+            std::string::npos);
+  const std::string no_index =
+      s->ScriptTable(*f.orders, ScriptType::Tables & ~ScriptType::DRI_PrimaryKey & ~ScriptType::DRIIndexes, 0);
   EXPECT_EQ(no_index.find("PK_Orders"), std::string::npos);
 }
 
@@ -222,15 +224,24 @@ TEST(TableScript, ColumnTypes) {
     const char* expected;
   };
   const Case cases[] = {
-      {"nvarchar", 100, 0, 0, "nvarchar(50)"},   {"nvarchar", -1, 0, 0, "nvarchar(max)"},
-      {"varchar", 8000, 0, 0, "varchar(8000)"},  {"varbinary", -1, 0, 0, "varbinary(max)"},
-      {"nchar", 20, 0, 0, "nchar(10)"},          {"binary", 16, 0, 0, "binary(16)"},
-      {"decimal", 17, 38, 10, "decimal(38, 10)"}, {"numeric", 5, 5, 0, "numeric(5, 0)"},
-      {"datetime2", 8, 27, 7, "datetime2(7)"},   {"time", 3, 10, 0, "time(0)"},
-      {"datetimeoffset", 10, 34, 7, "datetimeoffset(7)"}, {"float", 8, 53, 0, "float"},
-      {"float", 4, 24, 0, "float(24)"},          {"real", 4, 24, 0, "real"},
-      {"text", 16, 0, 0, "text"},                {"ntext", 16, 0, 0, "ntext"},
-      {"image", 16, 0, 0, "image"},              {"int", 4, 10, 0, "int"},
+      {"nvarchar", 100, 0, 0, "nvarchar(50)"},
+      {"nvarchar", -1, 0, 0, "nvarchar(max)"},
+      {"varchar", 8000, 0, 0, "varchar(8000)"},
+      {"varbinary", -1, 0, 0, "varbinary(max)"},
+      {"nchar", 20, 0, 0, "nchar(10)"},
+      {"binary", 16, 0, 0, "binary(16)"},
+      {"decimal", 17, 38, 10, "decimal(38, 10)"},
+      {"numeric", 5, 5, 0, "numeric(5, 0)"},
+      {"datetime2", 8, 27, 7, "datetime2(7)"},
+      {"time", 3, 10, 0, "time(0)"},
+      {"datetimeoffset", 10, 34, 7, "datetimeoffset(7)"},
+      {"float", 8, 53, 0, "float"},
+      {"float", 4, 24, 0, "float(24)"},
+      {"real", 4, 24, 0, "real"},
+      {"text", 16, 0, 0, "text"},
+      {"ntext", 16, 0, 0, "ntext"},
+      {"image", 16, 0, 0, "image"},
+      {"int", 4, 10, 0, "int"},
       {"uniqueidentifier", 16, 0, 0, "uniqueidentifier"},
   };
   DbFixture f;
@@ -266,7 +277,8 @@ TEST(TableScript, ColumnAttributes) {
   ident.identity_seed = "-9223372036854775808";
   ident.identity_increment = "10";
   ident.identity_not_for_replication = true;
-  EXPECT_EQ(ColumnDefinition(ident, f.c(), "x"), "[Id] bigint IDENTITY(-9223372036854775808,10) NOT FOR REPLICATION NOT NULL");
+  EXPECT_EQ(ColumnDefinition(ident, f.c(), "x"),
+            "[Id] bigint IDENTITY(-9223372036854775808,10) NOT FOR REPLICATION NOT NULL");
   auto guid = DbFixture::Col(1, "Row", "uniqueidentifier", 16, false);
   guid.is_rowguidcol = true;
   EXPECT_EQ(ColumnDefinition(guid, f.c(), "x"), "[Row] uniqueidentifier ROWGUIDCOL NOT NULL");
@@ -291,7 +303,8 @@ TEST(TableScript, ColumnAttributes) {
   // Collation only where it differs from the database's.
   auto same = DbFixture::Col(1, "N", "varchar", 10);
   EXPECT_EQ(ColumnDefinition(same, f.c(), "SQL_Latin1_General_CP1_CI_AS"), "[N] varchar(10) NULL");
-  EXPECT_EQ(ColumnDefinition(same, f.c(), "Latin1_General_BIN"), "[N] varchar(10) COLLATE SQL_Latin1_General_CP1_CI_AS NULL");
+  EXPECT_EQ(ColumnDefinition(same, f.c(), "Latin1_General_BIN"),
+            "[N] varchar(10) COLLATE SQL_Latin1_General_CP1_CI_AS NULL");
 }
 
 // The states a check or foreign key can be in, and the statements that give them back.
@@ -350,7 +363,8 @@ TEST(TableScript, TextImageOnOnlyWhereLegal) {
   part.indexes.push_back(heap);
   const auto s = f.Scripter();
   EXPECT_EQ(s->ScriptTable(plain, ScriptType::Tables, 0).find("TEXTIMAGE_ON"), std::string::npos);
-  EXPECT_NE(s->ScriptTable(lob, ScriptType::Tables, 0).find(") ON [PRIMARY] TEXTIMAGE_ON [PRIMARY];"), std::string::npos);
+  EXPECT_NE(s->ScriptTable(lob, ScriptType::Tables, 0).find(") ON [PRIMARY] TEXTIMAGE_ON [PRIMARY];"),
+            std::string::npos);
   EXPECT_NE(s->ScriptTable(xml, ScriptType::Tables, 0).find("TEXTIMAGE_ON [PRIMARY]"), std::string::npos);
   const std::string p = s->ScriptTable(part, ScriptType::Tables, 0);
   EXPECT_NE(p.find(") ON [psByYear]([y]);"), std::string::npos) << p;
@@ -384,7 +398,9 @@ TEST(TableScript, AnsiPaddingFollowsTheColumns) {
 // added by that later table; a self-reference stays with its table; ties by schema, name.
 TEST(TableOrder, DependenciesCyclesAndSelfReferences) {
   DbFixture f;
-  auto col = [] { return std::vector<catalog::Column>{DbFixture::Col(1, "Id", "int", 4, false), DbFixture::Col(2, "Ref", "int")}; };
+  auto col = [] {
+    return std::vector<catalog::Column>{DbFixture::Col(1, "Id", "int", 4, false), DbFixture::Col(2, "Ref", "int")};
+  };
   auto& lines = f.AddTable("Lines", col());
   auto& orders = f.AddTable("Orders", col());
   auto& alpha = f.AddTable("Alpha", col());
@@ -406,7 +422,8 @@ TEST(TableOrder, DependenciesCyclesAndSelfReferences) {
   EXPECT_EQ(o.find("FK_Orders_Zeta"), std::string::npos);
   EXPECT_NE(z.find("ALTER TABLE [dbo].[Orders] WITH CHECK ADD CONSTRAINT [FK_Orders_Zeta]"), std::string::npos);
   EXPECT_NE(z.find("ALTER TABLE [dbo].[Zeta] WITH CHECK ADD CONSTRAINT [FK_Zeta_Orders]"), std::string::npos);
-  EXPECT_NE(s->ScriptTable(employees, ScriptType::Tables, 0).find("[FK_Employees_Manager] FOREIGN KEY ([Ref]) REFERENCES [dbo].[Employees] ([Id])"),
+  EXPECT_NE(s->ScriptTable(employees, ScriptType::Tables, 0)
+                .find("[FK_Employees_Manager] FOREIGN KEY ([Ref]) REFERENCES [dbo].[Employees] ([Id])"),
             std::string::npos);
   // Same catalog, same text.
   EXPECT_EQ(z, f.Scripter()->ScriptTable(zeta, ScriptType::Tables, 0));
@@ -455,15 +472,17 @@ TEST(TableScript, ExtendedPropertiesOfTableColumnsAndConstraints) {
   f.c().extended_properties.push_back({1, t.object.object_id, 1, "MS_Description", std::string("It's the key")});
   f.c().extended_properties.push_back({1, 900, 0, "Note", std::nullopt});
   const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
-  EXPECT_NE(text.find("IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', "
-                      "N'TABLE', N'T', N'COLUMN', N'Id'))\r\n    EXEC sys.sp_addextendedproperty @name = N'MS_Description', "
-                      "@value = N'It''s the key', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', "
-                      "@level1name = N'T', @level2type = N'COLUMN', @level2name = N'Id';"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', "
+                "N'TABLE', N'T', N'COLUMN', N'Id'))\r\n    EXEC sys.sp_addextendedproperty @name = N'MS_Description', "
+                "@value = N'It''s the key', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', "
+                "@level1name = N'T', @level2type = N'COLUMN', @level2name = N'Id';"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find("EXEC sys.sp_addextendedproperty @name = N'Note', @level0type = N'SCHEMA', @level0name = N'dbo', "
-                      "@level1type = N'TABLE', @level1name = N'T', @level2type = N'CONSTRAINT', @level2name = N'CK_T';"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("EXEC sys.sp_addextendedproperty @name = N'Note', @level0type = N'SCHEMA', @level0name = N'dbo', "
+                "@level1type = N'TABLE', @level1name = N'T', @level2type = N'CONSTRAINT', @level2name = N'CK_T';"),
+      std::string::npos);
   // Left out with the table itself.
   EXPECT_EQ(f.Scripter()->ScriptTable(t, ScriptType::Tables & ~ScriptType::PrimaryObject, 0).find("extendedproperty"),
             std::string::npos);
@@ -488,8 +507,10 @@ TEST(TableScript, HandMadeStatistics) {
   st.is_incremental = true;
   t.statistics.push_back(st);
   const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
-  EXPECT_NE(text.find("CREATE STATISTICS [st_ab] ON [dbo].[S] ([b], [a]) WHERE ([a]>(0)) WITH NORECOMPUTE, INCREMENTAL = ON;"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "CREATE STATISTICS [st_ab] ON [dbo].[S] ([b], [a]) WHERE ([a]>(0)) WITH NORECOMPUTE, INCREMENTAL = ON;"),
+      std::string::npos)
       << text;
 }
 
@@ -519,9 +540,12 @@ TEST(TableScript, OtherIndexKinds) {
   xml.type_desc = "XML";
   t.indexes.push_back(xml);
   const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
-  EXPECT_NE(text.find("CREATE CLUSTERED COLUMNSTORE INDEX [CCI] ON [dbo].[Facts] WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE) ON [PRIMARY];"),
-            std::string::npos) << text;
-  EXPECT_NE(text.find("CREATE NONCLUSTERED COLUMNSTORE INDEX [NCCI] ON [dbo].[Facts] ([a], [b]) ON [PRIMARY];"), std::string::npos);
+  EXPECT_NE(text.find("CREATE CLUSTERED COLUMNSTORE INDEX [CCI] ON [dbo].[Facts] WITH (DATA_COMPRESSION = "
+                      "COLUMNSTORE_ARCHIVE) ON [PRIMARY];"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("CREATE NONCLUSTERED COLUMNSTORE INDEX [NCCI] ON [dbo].[Facts] ([a], [b]) ON [PRIMARY];"),
+            std::string::npos);
   EXPECT_NE(text.find("-- Index [PXML] (XML) is not scripted: re-create it by hand."), std::string::npos);
 }
 
@@ -541,7 +565,8 @@ TEST(TableScript, FunctionsTheTableCallsComeFirst) {
   auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "a", "int"), total});
   catalog::Function twice;
   twice.object = testing::DbFixture::Obj(5000, 1, "Twice", "FN");
-  twice.module.definition = "CREATE FUNCTION dbo.Twice(@x int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN dbo.Add1(@x) * 2 END";
+  twice.module.definition =
+      "CREATE FUNCTION dbo.Twice(@x int) RETURNS int WITH SCHEMABINDING AS BEGIN RETURN dbo.Add1(@x) * 2 END";
   twice.module.uses_quoted_identifier = false;
   f.c().functions[5000] = twice;
   catalog::Function add1;
@@ -569,7 +594,10 @@ TEST(TableScript, FunctionsTheTableCallsComeFirst) {
   EXPECT_NE(text.find("SET QUOTED_IDENTIFIER OFF\r\nGO\r\nIF OBJECT_ID(N'[dbo].[Twice]')"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(text), "");
   const std::string fn = s->ScriptFunction(f.c().functions.at(5000), ScriptType::Common, 0);
-  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION"), std::string::npos) << fn;
+  EXPECT_NE(fn.find("        WHERE d.referenced_id = OBJECT_ID(N'[dbo].[Twice]') AND (o.type IN (N'U', N'C', N'D') OR "
+                    "d.is_schema_bound_reference = 1))\r\n    DROP FUNCTION"),
+            std::string::npos)
+      << fn;
   EXPECT_NE(fn.find("IF OBJECT_ID(N'[dbo].[Twice]') IS NULL\r\n    EXEC (N'CREATE FUNCTION"), std::string::npos);
   // The functions' own order: Add1 before Twice.
   EXPECT_EQ(s->FunctionOrder(), (std::vector<int32_t>{5001, 5000}));
@@ -589,8 +617,9 @@ TEST(TableScript, SystemVersionedTablesAreSaidAndDroppable) {
   cur.history_table_id = hist.object.object_id;
   hist.temporal_type = 1;
   const auto s = f.Scripter();
-  const char* off = "    IF OBJECTPROPERTY(OBJECT_ID(N'[dbo].[Prices]'), N'TableTemporalType') = 2\r\n"
-                    "        ALTER TABLE [dbo].[Prices] SET (SYSTEM_VERSIONING = OFF);";
+  const char* off =
+      "    IF OBJECTPROPERTY(OBJECT_ID(N'[dbo].[Prices]'), N'TableTemporalType') = 2\r\n"
+      "        ALTER TABLE [dbo].[Prices] SET (SYSTEM_VERSIONING = OFF);";
   const std::string c = s->ScriptTable(cur, ScriptType::Tables, 0);
   const std::string h = s->ScriptTable(hist, ScriptType::Tables, 0);
   EXPECT_NE(c.find("is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted."),
@@ -607,8 +636,8 @@ TEST(TableScript, DisabledClusteredAndReferencedIndexesWaitForTheLastTable) {
   testing::DbFixture f;
   auto& pubs = f.AddTable("publishers", {testing::DbFixture::Col(1, "pub_id", "int", 4, false)});
   f.AddKey(pubs, "UPKCL_pubind", {1}).is_disabled = true;
-  auto& titles = f.AddTable("titles", {testing::DbFixture::Col(1, "title_id", "int", 4, false),
-                                       testing::DbFixture::Col(2, "pub_id", "int")});
+  auto& titles = f.AddTable(
+      "titles", {testing::DbFixture::Col(1, "title_id", "int", 4, false), testing::DbFixture::Col(2, "pub_id", "int")});
   f.AddKey(titles, "UPKCL_titleidind", {1});
   catalog::Index plain;
   plain.index_id = 3;
@@ -728,7 +757,9 @@ TEST(TableOrder, AfterTheTablesItsFunctionsRead) {
   auto& z = f.AddTable("Z_limits", {testing::DbFixture::Col(1, "max_qty", "int")});
   catalog::Function fn;
   fn.object = testing::DbFixture::Obj(5000, 1, "MaxQty", "FN");
-  fn.module.definition = "CREATE FUNCTION dbo.MaxQty() RETURNS int WITH SCHEMABINDING AS BEGIN RETURN (SELECT MAX(max_qty) FROM dbo.Z_limits) END";
+  fn.module.definition =
+      "CREATE FUNCTION dbo.MaxQty() RETURNS int WITH SCHEMABINDING AS BEGIN RETURN (SELECT MAX(max_qty) FROM "
+      "dbo.Z_limits) END";
   f.c().functions[5000] = fn;
   a.checks.push_back({7000, "CK_qty", 1, "([qty]<=[dbo].[MaxQty]())"});
   auto dep = [&](int32_t from, int32_t to) {

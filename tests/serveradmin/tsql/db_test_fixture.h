@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "server_test_support.h"
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/sql_server.h"
 #include "serveradmin/tsql/scripter.h"
 #include "serveradmin/tsql/scripter_internal.h"
-#include "server_test_support.h"
 
 namespace vantorel::tsql::testing {
 
@@ -123,8 +123,8 @@ struct DbFixture {
     return t.indexes.back();
   }
 
-  catalog::ForeignKey& AddForeignKey(catalog::Table& from, std::string name, const catalog::Table& to,
-                                     int32_t from_col, int32_t to_col) {
+  catalog::ForeignKey& AddForeignKey(catalog::Table& from, std::string name, const catalog::Table& to, int32_t from_col,
+                                     int32_t to_col) {
     catalog::ForeignKey fk;
     fk.object_id = next_id++;
     fk.name = std::move(name);
@@ -187,7 +187,9 @@ GO
 )");
 }
 // An object script of [Sales] as the scripter writes it with IncludeHeaders.
-inline std::string InSales(std::string_view script) { return SalesUse() + std::string(script) + "SET NOEXEC OFF;\r\nGO\r\n"; }
+inline std::string InSales(std::string_view script) {
+  return SalesUse() + std::string(script) + "SET NOEXEC OFF;\r\nGO\r\n";
+}
 
 // Every batch ends with GO on its own line, lines end in CR LF, and every batch reads
 // cleanly (identifiers, literals and comments closed). Empty when so, else what is wrong.

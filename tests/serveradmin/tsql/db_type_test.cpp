@@ -30,7 +30,10 @@ TEST(UserTypeScript, AliasTypeGolden) {
   auto& app = f.AddPrincipal("app", "S");
   f.Grant(6, 257, app.principal_id, "REFERENCES");
   const std::string text = f.Scripter()->ScriptUserType(t, ScriptType::Common, 0);
-  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- The UDTs file of [Sales]. The files of a database run in this order, after the server's Logins file:
+  EXPECT_EQ(
+      text,
+      testing::InSales(Crlf(
+          R"(-- The UDTs file of [Sales]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
 -- User-defined datatype [sales].[Phone]
 IF TYPE_ID(N'[sales].[Phone]') IS NOT NULL
@@ -81,7 +84,8 @@ TEST(BindingScript, ColumnsKeepTheirOwnStateAndRulesBindAgain) {
     c.default_object_id = def;
     return c;
   };
-  auto& tab = f.AddTable("authors", {typed(1, "au_id", 0, 0), typed(2, "inherits", 70, 71), typed(3, "no_default", 70, 0)});
+  auto& tab =
+      f.AddTable("authors", {typed(1, "au_id", 0, 0), typed(2, "inherits", 70, 71), typed(3, "no_default", 70, 0)});
   const auto s = f.Scripter();
   const std::string text = s->ScriptTable(tab, ScriptType::Tables, 0);
   struct Case {
@@ -115,7 +119,8 @@ IF COL_LENGTH(N'[dbo].[authors]', N'no_default') IS NOT NULL
   EXPECT_EQ(rule.find("[au_id]"), std::string::npos);
   EXPECT_EQ(testing::CheckWellFormed(rule), "");
   const std::string def = s->ScriptDefault(f.c().defaults.at(71), ScriptType::Common, 0);
-  EXPECT_NE(def.find("EXEC sp_bindefault N'[dbo].[id_default]', N'[dbo].[authors].[inherits]';"), std::string::npos) << def;
+  EXPECT_NE(def.find("EXEC sp_bindefault N'[dbo].[id_default]', N'[dbo].[authors].[inherits]';"), std::string::npos)
+      << def;
   EXPECT_EQ(def.find("[no_default]"), std::string::npos) << def;
   // Without the drop nothing was unbound, so nothing is bound again.
   EXPECT_EQ(s->ScriptRule(f.c().rules.at(70), ScriptType::Common & ~ScriptType::Drops, 0).find("sp_bindrule"),

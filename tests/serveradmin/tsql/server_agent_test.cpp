@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server_test_support.h"
 #include "serveradmin/sql_server.h"
 #include "serveradmin/tsql/scripter.h"
-#include "server_test_support.h"
 
 namespace vantorel::tsql {
 namespace {
@@ -227,8 +227,7 @@ TEST_F(AgentScriptTest, AlertKindsAndNotes) {
   {
     ServerScripter s(server);
     const std::string text = s.ScriptAlert(al, kNoDrops, 0);
-    EXPECT_NE(text.find("-- The alert answers user message 50001: add the message (sp_addmessage)"),
-              std::string::npos);
+    EXPECT_NE(text.find("-- The alert answers user message 50001: add the message (sp_addmessage)"), std::string::npos);
     EXPECT_NE(text.find("        @message_id = 50001,\r\n        @severity = 0,"), std::string::npos);
     EXPECT_NE(text.find("@notification_message = N'Call Bob',\r\n        @database_name = N'Sales',\r\n"
                         "        @event_description_keyword = N'it''s',"),
@@ -530,8 +529,9 @@ TEST_F(AgentScriptTest, StepCommandWithGoLinesStillRunsAsOneBatch) {
   const auto batches = testing::SplitBatches(text);
   ASSERT_EQ(batches.size(), 1u);
   const std::string inner = testing::InnerBatch(batches[0]);
-  EXPECT_NE(inner.find("@command = N'BACKUP DATABASE [Sales] TO [Nightly];\r\nGO\r\nSELECT N''$(ESCAPE_SQUOTE(JOBID))'';',"),
-            std::string::npos);
+  EXPECT_NE(
+      inner.find("@command = N'BACKUP DATABASE [Sales] TO [Nightly];\r\nGO\r\nSELECT N''$(ESCAPE_SQUOTE(JOBID))'';',"),
+      std::string::npos);
   EXPECT_EQ(text.find("$("), std::string::npos);
 }
 
@@ -566,9 +566,10 @@ TEST_F(AgentScriptTest, AlertsAndJobsWaitForTheirDatabasesAndOperators) {
             std::string::npos);
 
   const std::string job = ScriptJob(kAll);
-  const size_t db_check = job.find("IF DB_ID(N'Sales') IS NULL\r\nBEGIN\r\n    PRINT N'Job [Nightly backup] needs "
-                                   "database [Sales]: it is left as it is; run this file again once that exists.';"
-                                   "\r\n    GOTO CommitJob;\r\nEND\r\n");
+  const size_t db_check = job.find(
+      "IF DB_ID(N'Sales') IS NULL\r\nBEGIN\r\n    PRINT N'Job [Nightly backup] needs "
+      "database [Sales]: it is left as it is; run this file again once that exists.';"
+      "\r\n    GOTO CommitJob;\r\nEND\r\n");
   const size_t op_check = job.find("IF NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = N'DBA Team')");
   ASSERT_NE(db_check, std::string::npos);
   ASSERT_NE(op_check, std::string::npos);
@@ -588,7 +589,8 @@ TEST_F(AgentScriptTest, AlertsAndJobsWaitForTheirDatabasesAndOperators) {
   EXPECT_EQ(s.ScriptAlerts(kAll, 0).find("Run after"), std::string::npos);
   server.agent.operators.clear();
   ServerScripter no_operators(server);
-  EXPECT_EQ(no_operators.ScriptAlerts(kAll, 0).rfind("-- Alerts of SQL Server Agent. Run after the Logins file", 0), 0u);
+  EXPECT_EQ(no_operators.ScriptAlerts(kAll, 0).rfind("-- Alerts of SQL Server Agent. Run after the Logins file", 0),
+            0u);
   EXPECT_EQ(no_operators.ScriptOperators(kAll, 0), "");
 }
 
@@ -596,8 +598,9 @@ TEST_F(AgentScriptTest, AlertsAndJobsWaitForTheirDatabasesAndOperators) {
 // says so where it deletes the job.
 TEST_F(AgentScriptTest, JobDropSaysWhatIsLost) {
   const std::string text = ScriptJob(kAll);
-  const size_t note = text.find("-- An existing job [Nightly backup] is deleted with its history "
-                                "(msdb.dbo.sysjobhistory); the job made again gets a new job_id.\r\n");
+  const size_t note = text.find(
+      "-- An existing job [Nightly backup] is deleted with its history "
+      "(msdb.dbo.sysjobhistory); the job made again gets a new job_id.\r\n");
   ASSERT_NE(note, std::string::npos);
   EXPECT_LT(note, text.find("sp_delete_job"));
   const std::string drop_only = ScriptJob(ScriptType::Drops);

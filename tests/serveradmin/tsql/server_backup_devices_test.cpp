@@ -2,9 +2,9 @@
 // sp_addumpdevice cannot make.
 #include <gtest/gtest.h>
 
+#include "server_test_support.h"
 #include "serveradmin/sql_server.h"
 #include "serveradmin/tsql/scripter.h"
-#include "server_test_support.h"
 
 namespace vantorel::tsql {
 namespace {

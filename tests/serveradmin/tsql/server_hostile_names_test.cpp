@@ -4,9 +4,9 @@
 // split the file at its GO lines.
 #include <gtest/gtest.h>
 
+#include "server_test_support.h"
 #include "serveradmin/sql_server.h"
 #include "serveradmin/tsql/scripter.h"
-#include "server_test_support.h"
 
 namespace vantorel::tsql {
 namespace {

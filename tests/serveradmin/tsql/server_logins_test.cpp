@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server_test_support.h"
 #include "serveradmin/sql_server.h"
 #include "serveradmin/tsql/scripter.h"
-#include "server_test_support.h"
 
 namespace vantorel::tsql {
 namespace {
@@ -141,7 +141,8 @@ TEST_F(LoginScriptTest, DropKeepsLoginsThatOwnObjectsOrAreConnected) {
   ASSERT_NE(case_end, std::string::npos);
   for (const auto& k : kept) {
     SCOPED_TRACE(k.reason);
-    const size_t check = drop.find(std::string("        WHEN ") + (k.check[0] == 'O' ? "" : "EXISTS (SELECT * ") + k.check);
+    const size_t check =
+        drop.find(std::string("        WHEN ") + (k.check[0] == 'O' ? "" : "EXISTS (SELECT * ") + k.check);
     ASSERT_NE(check, std::string::npos);
     const size_t line_end = drop.find("\r\n", check);
     const std::string then = std::string(" THEN N'") + k.reason + "'";
@@ -438,8 +439,8 @@ TEST_F(LoginScriptTest, StatementsNamingTwoPrincipalsGoWithTheLaterOne) {
 TEST_F(LoginScriptTest, RoleInRoleAndBuiltInPartnersGoWithTheScriptedOne) {
   Add(Login(0x700, "a_outer", "R"));
   Add(Login(0x701, "b_inner", "R"));
-  server.role_members.push_back({0x700, 0x701});  // b_inner is a member of a_outer
-  server.role_members.push_back({3, 1});          // sa in sysadmin: nothing to write
+  server.role_members.push_back({0x700, 0x701});                          // b_inner is a member of a_outer
+  server.role_members.push_back({3, 1});                                  // sa in sysadmin: nothing to write
   server.permissions.push_back(Perm(101, 1, 0x101, "IMPERSONATE", "G"));  // on sa, to app
   server.permissions.push_back(Perm(100, 0, 0x701, "VIEW SERVER STATE", "G"));
   EXPECT_EQ(Script(0x700).find("ADD MEMBER"), std::string::npos);
@@ -473,7 +474,7 @@ TEST_F(LoginScriptTest, PermissionsOfBuiltInPrincipals) {
   server.permissions.push_back(Perm(101, 1, 2, "IMPERSONATE", "G"));  // on sa
   server.permissions.push_back(Perm(105, 7, 2, "CONNECT", "G"));      // an endpoint
   server.permissions.push_back(Perm(100, 0, 0x300, "ALTER ANY EVENT SESSION", "G"));
-  server.permissions.push_back(Perm(100, 0, 3, "CONTROL SERVER", "G"));  // a fixed role
+  server.permissions.push_back(Perm(100, 0, 3, "CONTROL SERVER", "G"));       // a fixed role
   server.permissions.push_back(Perm(101, 0x101, 2, "VIEW DEFINITION", "G"));  // on app: with app
 
   const std::string sa = Script(1);

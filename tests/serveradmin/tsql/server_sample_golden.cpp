@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "serveradmin/sql_server.h"
 #include "server_test_support.h"
+#include "serveradmin/sql_server.h"
 
 namespace vantorel {
 namespace {

@@ -118,12 +118,14 @@ inline std::vector<std::string> SplitBatches(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t e = text.find('\n', i);
-    if (e == std::string_view::npos) e = text.size();
-    else ++e;
+    if (e == std::string_view::npos)
+      e = text.size();
+    else
+      ++e;
     std::string_view line = text.substr(i, e - i);
     std::string_view trimmed = line;
-    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' ' ||
-                                trimmed.back() == '\t'))
+    while (!trimmed.empty() &&
+           (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
       trimmed.remove_suffix(1);
     while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
     if (trimmed.size() == 2 && (trimmed[0] == 'g' || trimmed[0] == 'G') && (trimmed[1] == 'o' || trimmed[1] == 'O')) {
