@@ -15,7 +15,7 @@
 #include "base/platform.h"
 #include "big_snapshot.h"
 #include "log/activity_log.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
 #include "startup/main_entry.h"
 

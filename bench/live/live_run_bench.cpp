@@ -17,7 +17,7 @@
 #include "log/activity_log.h"
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/odbc/odbc_backend.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
 #include "snapshot_catalog.h"
 #include "startup/main_entry.h"

@@ -19,7 +19,7 @@
 #include "base/error.h"
 #include "big_snapshot.h"
 #include "serveradmin/model/catalog_builder.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
 
 namespace vantorel {

@@ -39,7 +39,7 @@
 
 #if defined(VANTOREL_HAVE_SNAPSHOT_BUILDER)
 #include "big_snapshot.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 #endif
 
 namespace vantorel {

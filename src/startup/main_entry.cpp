@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/yield.h"
-#include "serveradmin/odbc/snapshot_capture.h"
+#include "serveradmin/snapshot/snapshot_capture.h"
 #include "serveradmin/sql_server.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"

@@ -23,8 +23,8 @@
 #include "engine/script_request.h"
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
+#include "ui/saved_server_logins.h"
 #include "ui/server_list_store.h"
-#include "ui/server_logins.h"
 
 class QComboBox;
 class QGroupBox;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "serveradmin/sql_server.h"
+#include "ui/saved_server_logins.h"
 #include "ui/server_list_store.h"
-#include "ui/server_logins.h"
 
 namespace vantorel {
 

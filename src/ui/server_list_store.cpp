@@ -8,7 +8,7 @@
 #include <QVariant>
 
 #include "base/platform.h"
-#include "ui/server_logins.h"
+#include "ui/saved_server_logins.h"
 
 namespace vantorel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
 #include "startup/main_entry.h"
 #include "startup/startup_options.h"

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "ui/saved_server_list.h"
+#include "ui/saved_server_logins.h"
 #include "ui/scramble_login.h"
 #include "ui/server_list_store.h"
-#include "ui/server_logins.h"
 
 namespace vantorel {
 namespace {

@@ -3,7 +3,7 @@
 // foreign key to the table before it).
 #pragma once
 
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 
 namespace vantorel::samples {
 

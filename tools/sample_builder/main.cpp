@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "big_snapshot.h"
 #include "sample_server.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 
 namespace {
 

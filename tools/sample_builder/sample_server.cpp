@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "db_writer.h"
-#include "serveradmin/sha256.h"
+#include "serveradmin/snapshot/sha256.h"
 #include "snapshot_builder.h"
 
 namespace vantorel::samples {

@@ -15,7 +15,7 @@
 // quote and a `]` are among them.
 #pragma once
 
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 
 namespace vantorel::samples {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "serveradmin/model/catalog_queries.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 
 namespace vantorel::samples {
 

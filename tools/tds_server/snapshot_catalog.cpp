@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "serveradmin/sha256.h"
+#include "serveradmin/snapshot/sha256.h"
 
 namespace vantorel::tds {
 

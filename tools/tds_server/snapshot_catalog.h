@@ -6,7 +6,7 @@
 #include <string>
 
 #include "catalog_responder.h"
-#include "serveradmin/snapshot_file.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 
 namespace vantorel::tds {
 

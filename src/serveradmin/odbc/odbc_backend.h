@@ -1,6 +1,6 @@
 // The live backend: a SQL Server reached over ODBC.
 //
-// `OdbcCatalogSource` is the `CatalogSource` (serveradmin/backend.h) of a real server. It
+// `OdbcCatalogSource` is the `CatalogSource` (serveradmin/objects/backend.h) of a real server. It
 // connects with the connection string of connection_string.h (driver, encryption and
 // login timeout from the environment: VANTOREL_ODBC_DRIVER, VANTOREL_ODBC_ENCRYPT,
 // VANTOREL_ODBC_LOGIN_TIMEOUT), reads the catalog in bulk (the server scope in two round
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "serveradmin/backend.h"
+#include "serveradmin/objects/backend.h"
 
 namespace vantorel::odbc {
 

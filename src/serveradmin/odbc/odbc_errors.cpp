@@ -10,7 +10,7 @@
 
 #include "base/encoding.h"
 #include "base/error.h"
-#include "serveradmin/layer_errors.h"
+#include "serveradmin/objects/layer_errors.h"
 
 namespace vantorel::odbc {
 

@@ -6,7 +6,7 @@
 // (data source not found, the driver manager's own errors, a lost link reported by
 // SQLSTATE alone) is reported as native 17 (server does not exist or access denied), the
 // number DBAs know from the classic client libraries. The texts of the numbers the layer
-// knows are the layer's (serveradmin/layer_errors.h); this file adds the drivers' own.
+// knows are the layer's (serveradmin/objects/layer_errors.h); this file adds the drivers' own.
 #pragma once
 
 #include <cstdint>

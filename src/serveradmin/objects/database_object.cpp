@@ -1,0 +1,283 @@
+// A database of the server, its nine collections and their elements.
+#include <set>
+
+#include "base/error.h"
+#include "serveradmin/objects/front_objects.h"
+#include "serveradmin/objects/layer_errors.h"
+#include "serveradmin/objects/list_collection.h"
+#include "serveradmin/objects/minimal_script.h"
+
+namespace vantorel::serveradmin {
+
+const char* DbKindName(DbKind kind) {
+  switch (kind) {
+    case DbKind::kTables:
+      return "Tables";
+    case DbKind::kViews:
+      return "Views";
+    case DbKind::kStoredProcedures:
+      return "StoredProcedures";
+    case DbKind::kRules:
+      return "Rules";
+    case DbKind::kDefaults:
+      return "Defaults";
+    case DbKind::kUsers:
+      return "Users";
+    case DbKind::kDatabaseRoles:
+      return "DatabaseRoles";
+    case DbKind::kUserDefinedDatatypes:
+      return "UserDefinedDatatypes";
+    case DbKind::kFullTextCatalogs:
+      return "FullTextCatalogs";
+  }
+  return "";
+}
+
+namespace {
+
+bool IsRolePrincipal(const catalog::DatabasePrincipal& p) { return p.type == "R" || p.type == "A"; }
+
+// The ids of one collection: the scripter's order, then the objects it leaves out
+// (shipped objects, fixed roles, built-in users) in id order, so that every object of the
+// kind is in the collection and those the scripts re-create come in script order.
+template <class Map, class Keep>
+std::vector<int32_t> Ordered(const std::vector<int32_t>& scripter_order, const Map& objects, Keep keep) {
+  std::vector<int32_t> ids;
+  std::set<int32_t> seen;
+  for (int32_t id : scripter_order) {
+    auto it = objects.find(id);
+    if (it != objects.end() && keep(it->second) && seen.insert(id).second) ids.push_back(id);
+  }
+  for (const auto& [id, object] : objects)
+    if (keep(object) && !seen.count(id)) ids.push_back(id);
+  return ids;
+}
+
+const std::vector<int32_t>& Order(DatabaseView& dv, const catalog::DatabaseContents& c, DbKind kind) {
+  if (!dv.orders_ready) {
+    const tsql::DatabaseScripter& s = *dv.scripter;
+    auto all = [](const auto&) { return true; };
+    auto& o = dv.orders;
+    o[size_t(DbKind::kTables)] = Ordered(s.TableOrder(), c.tables, all);
+    o[size_t(DbKind::kViews)] = Ordered(s.ViewOrder(), c.views, all);
+    // User-defined functions have no collection of their own; they come first among the
+    // procedures (procedures may call them), so that a restore does not lose them.
+    o[size_t(DbKind::kStoredProcedures)] = Ordered(s.FunctionOrder(), c.functions, all);
+    for (int32_t id : Ordered(s.ProcedureOrder(), c.procedures, all))
+      o[size_t(DbKind::kStoredProcedures)].push_back(id);
+    o[size_t(DbKind::kRules)] = Ordered(s.RuleOrder(), c.rules, all);
+    o[size_t(DbKind::kDefaults)] = Ordered(s.DefaultOrder(), c.defaults, all);
+    o[size_t(DbKind::kUsers)] =
+        Ordered(s.UserOrder(), c.principals, [](const catalog::DatabasePrincipal& p) { return !IsRolePrincipal(p); });
+    o[size_t(DbKind::kDatabaseRoles)] = Ordered(s.RoleOrder(), c.principals, IsRolePrincipal);
+    o[size_t(DbKind::kUserDefinedDatatypes)] = Ordered(s.UserTypeOrder(), c.types, all);
+    o[size_t(DbKind::kFullTextCatalogs)] = Ordered(s.FulltextCatalogOrder(), c.fulltext_catalogs, all);
+    dv.orders_ready = true;
+  }
+  return dv.orders[size_t(kind)];
+}
+
+// The users the server creates in every database: dbo, guest, INFORMATION_SCHEMA, sys,
+// and the certificate users named ##…##.
+bool IsBuiltInUser(const catalog::DatabasePrincipal& p) {
+  if (p.principal_id >= 1 && p.principal_id <= 4) return true;
+  return p.name.size() > 4 && p.name.rfind("##", 0) == 0 && p.name.compare(p.name.size() - 2, 2, "##") == 0;
+}
+
+class DbElement : public ScriptObject {
+ public:
+  DbElement(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, int32_t database_id, DbKind kind, int32_t id,
+            std::string fault_prefix)
+      : session_(std::move(s)), view_(std::move(v)), database_id_(database_id), kind_(kind), id_(id) {
+    const catalog::DatabaseContents& c = Contents();
+    switch (kind_) {
+      case DbKind::kTables:
+        name_ = c.tables.at(id).object.name;
+        system_ = c.tables.at(id).object.is_ms_shipped;
+        break;
+      case DbKind::kViews:
+        name_ = c.views.at(id).object.name;
+        system_ = c.views.at(id).object.is_ms_shipped;
+        break;
+      case DbKind::kStoredProcedures: {
+        const catalog::SchemaObject& o =
+            c.procedures.count(id) ? c.procedures.at(id).object : c.functions.at(id).object;
+        name_ = o.name;
+        system_ = o.is_ms_shipped;
+        break;
+      }
+      case DbKind::kRules:
+        name_ = c.rules.at(id).object.name;
+        break;
+      case DbKind::kDefaults:
+        name_ = c.defaults.at(id).object.name;
+        break;
+      case DbKind::kUsers:
+        name_ = c.principals.at(id).name;
+        system_ = IsBuiltInUser(c.principals.at(id));
+        break;
+      case DbKind::kDatabaseRoles: {
+        const auto& p = c.principals.at(id);
+        name_ = p.name;
+        app_role_ = p.type == "A";
+        // public (principal 0) is not marked fixed in the catalog, but exists in every
+        // database and cannot be created.
+        fixed_role_ = p.type == "R" && (p.is_fixed_role || p.principal_id == 0);
+        break;
+      }
+      case DbKind::kUserDefinedDatatypes:
+        name_ = c.types.at(id).name;
+        break;
+      case DbKind::kFullTextCatalogs:
+        name_ = c.fulltext_catalogs.at(id).name;
+        break;
+    }
+    fault_ = std::move(fault_prefix) + "." + name_ + ".Script";
+  }
+
+  std::string Name() override { return name_; }
+  bool SystemObject() override { return system_; }
+  bool IsFixedRole() override { return fixed_role_; }
+  bool AppRole() override { return app_role_; }
+
+  std::string Script(int32_t t, int32_t o) override {
+    session_->RequireCurrent(view_);
+    session_->Fault(fault_);
+    const catalog::DatabaseContents& c = Contents();
+    const tsql::DatabaseScripter& s = *view_->databases.at(database_id_).scripter;
+    std::string text;
+    switch (kind_) {
+      case DbKind::kTables:
+        text = s.ScriptTable(c.tables.at(id_), t, o);
+        return text.empty() ? MinimalTableScript(c, c.tables.at(id_), t) : text;
+      case DbKind::kViews:
+        text = s.ScriptView(c.views.at(id_), t, o);
+        return text.empty() ? MinimalViewScript(c, c.views.at(id_), t) : text;
+      case DbKind::kStoredProcedures:
+        if (auto f = c.functions.find(id_); f != c.functions.end()) {
+          text = s.ScriptFunction(f->second, t, o);
+          return text.empty() ? MinimalFunctionScript(c, f->second, t) : text;
+        }
+        text = s.ScriptProcedure(c.procedures.at(id_), t, o);
+        return text.empty() ? MinimalProcedureScript(c, c.procedures.at(id_), t) : text;
+      case DbKind::kRules:
+        text = s.ScriptRule(c.rules.at(id_), t, o);
+        return text.empty() ? MinimalRuleScript(c, c.rules.at(id_), t) : text;
+      case DbKind::kDefaults:
+        text = s.ScriptDefault(c.defaults.at(id_), t, o);
+        return text.empty() ? MinimalDefaultScript(c, c.defaults.at(id_), t) : text;
+      case DbKind::kUsers:
+        text = s.ScriptUser(c.principals.at(id_), t, o);
+        return text.empty() ? MinimalUserScript(c.principals.at(id_), t) : text;
+      case DbKind::kDatabaseRoles:
+        text = s.ScriptRole(c.principals.at(id_), t, o);
+        return text.empty() ? MinimalRoleScript(c.principals.at(id_), t) : text;
+      case DbKind::kUserDefinedDatatypes:
+        text = s.ScriptUserType(c.types.at(id_), t, o);
+        return text.empty() ? MinimalUserTypeScript(c, c.types.at(id_), t) : text;
+      case DbKind::kFullTextCatalogs:
+        text = s.ScriptFulltextCatalog(c.fulltext_catalogs.at(id_), t, o);
+        return text.empty() ? MinimalFulltextCatalogScript(c.fulltext_catalogs.at(id_), t) : text;
+    }
+    return text;
+  }
+
+ private:
+  const catalog::DatabaseContents& Contents() const { return *view_->model.databases.at(database_id_).contents; }
+
+  std::shared_ptr<Session> session_;
+  std::shared_ptr<ServerView> view_;
+  int32_t database_id_;
+  DbKind kind_;
+  int32_t id_;
+  std::string name_;
+  std::string fault_;
+  bool system_ = false;
+  bool fixed_role_ = false;
+  bool app_role_ = false;
+};
+
+class DatabaseObject : public Database {
+ public:
+  DatabaseObject(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, int32_t id)
+      : session_(std::move(s)), view_(std::move(v)), id_(id) {
+    const catalog::Database& db = view_->model.databases.at(id);
+    name_ = db.name;
+    system_ = db.is_system;
+    for (size_t k = 0; k < kDbKindCount; ++k) collections_[k] = MakeCollection(DbKind(k));
+  }
+
+  std::string Name() override { return name_; }
+  bool SystemObject() override { return system_; }
+
+  bool IsUser(const std::string& login_name) override {
+    session_->Fault(name_ + ".IsUser");
+    session_->RequireCurrent(view_);
+    return session_->source->IsUser(name_, login_name);
+  }
+
+  std::string Script(int32_t script_type, int32_t option2) override {
+    session_->Fault(name_ + ".Script");
+    DatabaseView& dv = Load();
+    std::string text = dv.scripter->ScriptDatabase(script_type, option2);
+    return text.empty() ? MinimalDatabaseScript(view_->model.databases.at(id_), script_type) : text;
+  }
+
+  Collection<ScriptObject>& Tables() override { return *collections_[size_t(DbKind::kTables)]; }
+  Collection<ScriptObject>& Views() override { return *collections_[size_t(DbKind::kViews)]; }
+  Collection<ScriptObject>& StoredProcedures() override { return *collections_[size_t(DbKind::kStoredProcedures)]; }
+  Collection<ScriptObject>& Rules() override { return *collections_[size_t(DbKind::kRules)]; }
+  Collection<ScriptObject>& Defaults() override { return *collections_[size_t(DbKind::kDefaults)]; }
+  Collection<ScriptObject>& Users() override { return *collections_[size_t(DbKind::kUsers)]; }
+  Collection<ScriptObject>& DatabaseRoles() override { return *collections_[size_t(DbKind::kDatabaseRoles)]; }
+  Collection<ScriptObject>& UserDefinedDatatypes() override {
+    return *collections_[size_t(DbKind::kUserDefinedDatatypes)];
+  }
+  Collection<ScriptObject>& FullTextCatalogs() override { return *collections_[size_t(DbKind::kFullTextCatalogs)]; }
+
+ private:
+  using ElementList = ListCollection<ScriptObject, int32_t>;
+
+  DatabaseView& Load() {
+    session_->RequireCurrent(view_);
+    return session_->LoadDatabase(*view_, id_);
+  }
+
+  std::unique_ptr<ElementList> MakeCollection(DbKind kind) {
+    ElementList::Hooks h;
+    const std::string name = name_ + "." + DbKindName(kind);
+    // Raw `this` is safe: the collection is a member of this object.
+    h.list = [this, kind, name] {
+      DatabaseView& dv = Load();
+      ElementList::Listing listing;
+      listing.keys = Order(dv, *view_->model.databases.at(id_).contents, kind);
+      auto s = session_;
+      auto v = view_;
+      const int32_t db = id_;
+      listing.make = [s, v, db, kind, name](const int32_t& key) -> std::shared_ptr<ScriptObject> {
+        return std::make_shared<DbElement>(s, v, db, kind, key, name);
+      };
+      return listing;
+    };
+    auto s = session_;
+    h.fault = [s](const std::string& op) { s->Fault(op); };
+    h.name = name;
+    return std::make_unique<ElementList>(std::move(h));
+  }
+
+  std::shared_ptr<Session> session_;
+  std::shared_ptr<ServerView> view_;
+  int32_t id_;
+  std::string name_;
+  bool system_ = false;
+  std::array<std::unique_ptr<ElementList>, kDbKindCount> collections_;
+};
+
+}  // namespace
+
+std::shared_ptr<Database> MakeDatabaseObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
+                                             int32_t database_id) {
+  return std::make_shared<DatabaseObject>(std::move(session), std::move(view), database_id);
+}
+
+}  // namespace vantorel::serveradmin

@@ -1,0 +1,126 @@
+#include "serveradmin/snapshot/snapshot_capture.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "base/error.h"
+#include "serveradmin/model/catalog_queries.h"
+
+namespace vantorel::serveradmin {
+namespace {
+
+void Say(const CaptureProgress& progress, const std::string& line) {
+  if (progress) progress(line);
+}
+
+// The stored bytes of every package version the package list names.
+catalog::ResultSet ReadAllPackageData(CatalogSource& source, const catalog::ResultSet& packages,
+                                      const CaptureProgress& progress) {
+  const catalog::CatalogQuery* q = catalog::FindCatalogQuery(16, "dts_package_data");
+  catalog::ResultSet data(q->columns);
+  const int id = packages.ColumnIndex("id");
+  const int version = packages.ColumnIndex("versionid");
+  if (id < 0 || version < 0) return data;
+  for (size_t r = 0; r < packages.RowCount(); ++r) {
+    if (packages.IsNull(r, size_t(id)) || packages.IsNull(r, size_t(version))) continue;
+    const std::string pid(packages.Text(r, size_t(id)));
+    const std::string vid(packages.Text(r, size_t(version)));
+    try {
+      const catalog::Bytes bytes = source.ReadPackageData(pid, vid);
+      data.AppendText(pid);
+      data.AppendText(vid);
+      data.AppendBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const VError& e) {
+      Say(progress, "Package " + pid + " version " + vid + " not read: " + ErrorLine(e.Number()));
+    }
+  }
+  return data;
+}
+
+}  // namespace
+
+Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress) {
+  struct Closer {
+    CatalogSource& s;
+    ~Closer() { s.Close(); }
+  } closer{source};
+  Say(progress, "Connecting to " + settings.server_name);
+  source.Connect(settings);
+
+  Snapshot snap;
+  snap.server_name = settings.server_name;
+  const std::string login = source.LoginName();
+  snap.connection.sysadmin = source.IsSysadmin();
+  if (settings.trusted) {
+    snap.connection.trusted_login = login;
+  }
+  Say(progress, "Reading the server-level catalog");
+  snap.server = source.ReadServerScope();
+  Say(progress, "Reading msdb");
+  snap.msdb = source.ReadMsdbScope();
+  if (auto it = snap.msdb.find("dts_packages"); it != snap.msdb.end() && it->second.RowCount() > 0)
+    snap.msdb["dts_package_data"] = ReadAllPackageData(source, it->second, progress);
+
+  const auto dbs = snap.server.find("databases");
+  if (dbs != snap.server.end()) {
+    const int name_col = dbs->second.ColumnIndex("name");
+    for (size_t r = 0; name_col >= 0 && r < dbs->second.RowCount(); ++r) {
+      const std::string name(dbs->second.Text(r, size_t(name_col)));
+      try {
+        if (!source.IsUser(name, login)) {
+          Say(progress, "Database " + name + " passed over: the login may not use it");
+          continue;
+        }
+        Say(progress, "Reading database " + name);
+        snap.databases[name] = source.ReadDatabaseScope(name);
+      } catch (const VError& e) {
+        Say(progress, "Database " + name + " not read: " + ErrorLine(e.Number()));
+      }
+    }
+  }
+  return snap;
+}
+
+void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapshot) {
+  namespace fs = std::filesystem;
+  const std::string text = SnapshotText(snapshot);
+  fs::path temp = path;
+  temp += ".partial";
+  std::error_code ec;
+  fs::remove(temp, ec);
+  {
+    // Created empty, made owner-only, and only then written.
+    std::ofstream create(temp, std::ios::binary | std::ios::trunc);
+    if (!create) throw VError(err::kPathFileAccess, "cannot create " + temp.string());
+  }
+  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    throw VError(FileErrorNumber(ec), "cannot restrict " + temp.string());
+  }
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      throw VError(err::kDiskFull, "cannot write " + temp.string());
+    }
+  }
+  fs::rename(temp, path, ec);
+  if (ec) {
+    const int32_t number = FileErrorNumber(ec);
+    fs::remove(temp, ec);
+    throw VError(number, "cannot move the capture to " + path.string());
+  }
+}
+
+void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path,
+                   const CaptureProgress& progress) {
+  std::unique_ptr<CatalogSource> source = MakeCatalogSource();
+  const Snapshot snap = CaptureCatalog(*source, settings, progress);
+  WriteCaptureFile(path, snap);
+  Say(progress, "Capture written to " + path.string());
+}
+
+}  // namespace vantorel::serveradmin

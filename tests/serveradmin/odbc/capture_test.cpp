@@ -1,0 +1,235 @@
+// Capture: the test server serves a snapshot, the live source reads it back, and the
+// capture equals what was served.
+#include "serveradmin/snapshot/snapshot_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "base/error.h"
+#include "catalog_fixture.h"
+#include "serveradmin/odbc/odbc_backend.h"
+#include "serveradmin/snapshot/sha256.h"
+#include "snapshot_catalog.h"
+
+namespace vantorel::serveradmin {
+namespace {
+
+using catalog::ResultSet;
+using livetest::MadeUpRows;
+
+// Rows as comparable text, in the column order of `shape`: a column `rows` does not have
+// reads as NULL (what a server answering the query's declared columns sends).
+std::vector<std::string> RowTextsAs(const ResultSet& rows, const ResultSet& shape) {
+  std::vector<std::string> out;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    std::string row;
+    for (const auto& col : shape.columns()) {
+      const int c = rows.ColumnIndex(col.name);
+      if (c < 0 || rows.IsNull(r, size_t(c)))
+        row += "NULL|";
+      else if (catalog::IsIntegerType(col.type))
+        row += std::to_string(rows.Int(r, size_t(c))) + "|";
+      else
+        row += "'" + std::string(rows.Text(r, size_t(c))) + "'|";
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+// The capture holds every served row, in the shape the queries declare.
+void ExpectSameScope(const catalog::TaggedResults& got, const catalog::TaggedResults& want, const std::string& scope) {
+  for (const auto& [tag, rows] : want) {
+    auto it = got.find(tag);
+    ASSERT_NE(it, got.end()) << scope << "." << tag;
+    for (const auto& col : rows.columns()) {
+      const int c = it->second.ColumnIndex(col.name);
+      EXPECT_GE(c, 0) << scope << "." << tag << "." << col.name;
+      if (c >= 0) {
+        EXPECT_EQ(it->second.columns()[size_t(c)].type, col.type) << scope << "." << tag << "." << col.name;
+      }
+    }
+    std::vector<std::string> a = RowTextsAs(it->second, it->second), b = RowTextsAs(rows, it->second);
+    if (tag == "dts_package_data") {  // read one version at a time: the order is the list's
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+    }
+    EXPECT_EQ(a, b) << scope << "." << tag;
+  }
+  for (const auto& [tag, rows] : got) {
+    if (want.count(tag) == 0) {
+      EXPECT_EQ(rows.RowCount(), 0u) << scope << "." << tag << " was not served";
+    }
+  }
+}
+
+Snapshot MadeUpSnapshot() {
+  Snapshot s;
+  s.server_name = "MADEUP";
+  s.server["server_version"] = livetest::OneInt("server_version", 15);
+  s.server["server_info"] = MadeUpRows("server_info", 1);
+  catalog::ResultSet dbs(catalog::FindCatalogQuery(15, "databases")->columns);
+  for (const char* name : {"alpha", "be]ta", "gone"}) {
+    for (const auto& c : dbs.columns()) {
+      if (c.name == "name")
+        dbs.AppendText(name);
+      else if (catalog::IsIntegerType(c.type))
+        dbs.AppendInt(1);
+      else
+        dbs.AppendNull();
+    }
+  }
+  s.server["databases"] = dbs;
+  s.server["server_principals"] = MadeUpRows("server_principals", 5);
+  s.msdb["dts_probe"] = livetest::OneInt("dts_probe", 1);
+  s.msdb["dts_packages"] = MadeUpRows("dts_packages", 2);
+  ResultSet data(catalog::FindCatalogQuery(15, "dts_package_data")->columns);
+  const ResultSet& packages = s.msdb["dts_packages"];
+  for (size_t r = 0; r < packages.RowCount(); ++r) {
+    data.AppendText(packages.Text(r, size_t(packages.ColumnIndex("id"))));
+    data.AppendText(packages.Text(r, size_t(packages.ColumnIndex("versionid"))));
+    data.AppendBytes(std::string(5000 + r, static_cast<char>(0xD0 + r)));
+  }
+  s.msdb["dts_package_data"] = data;
+  s.msdb["agent_jobs"] = MadeUpRows("agent_jobs", 3);
+  s.databases["alpha"]["tables"] = MadeUpRows("tables", 4);
+  s.databases["alpha"]["columns"] = MadeUpRows("columns", 12);
+  s.databases["be]ta"]["objects"] = MadeUpRows("objects", 2);
+  return s;
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  void Serve(const Snapshot& snap) {
+    tds::ServerOptions o;
+    o.accept_login = tds::SnapshotLoginCheck(snap);
+    peer_ = std::make_unique<livetest::CatalogPeer>(tds::CatalogFromSnapshot(snap), o);
+  }
+  ConnectSettings Settings(const std::string& login, const std::string& password) {
+    ConnectSettings s;
+    s.server_name = peer_->Peer().HostPort();
+    s.application_name = "Vantorel";
+    s.login = login;
+    s.password = password;
+    return s;
+  }
+  std::filesystem::path TempFile(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vantorel-capture-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    dirs_.push_back(dir);
+    return dir / name;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& d : dirs_) std::filesystem::remove_all(d, ec);
+  }
+  std::unique_ptr<livetest::CatalogPeer> peer_;
+  std::vector<std::filesystem::path> dirs_;
+};
+
+TEST_F(Capture, EqualsTheServedSnapshot) {
+  const Snapshot served = MadeUpSnapshot();
+  Serve(served);
+  auto source = odbc::MakeOdbcCatalogSource();
+  std::vector<std::string> progress;
+  const Snapshot got =
+      CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
+  EXPECT_FALSE(source->IsConnected()) << "closed after the capture";
+  ExpectSameScope(got.server, served.server, "server");
+  ExpectSameScope(got.msdb, served.msdb, "msdb");
+  EXPECT_EQ(got.databases.size(), 2u) << "gone has no rows on the server: passed over";
+  ExpectSameScope(got.databases.at("alpha"), served.databases.at("alpha"), "alpha");
+  ExpectSameScope(got.databases.at("be]ta"), served.databases.at("be]ta"), "be]ta");
+  EXPECT_TRUE(got.connection.sysadmin);
+  EXPECT_FALSE(got.connection.logins.has_value()) << "no password digest is kept";
+  EXPECT_NE(
+      std::find_if(progress.begin(), progress.end(),
+                   [](const std::string& l) { return l == "Database gone passed over: the login may not use it"; }),
+      progress.end());
+
+  // Through the file and back, unchanged, and readable by its owner only.
+  const auto path = TempFile("capture.json");
+  WriteCaptureFile(path, got);
+  const auto perms = std::filesystem::status(path).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
+  const Snapshot again = ReadSnapshotFile(path);
+  ExpectSameScope(again.server, served.server, "file server");
+  ExpectSameScope(again.msdb, served.msdb, "file msdb");
+  ExpectSameScope(again.databases.at("alpha"), served.databases.at("alpha"), "file alpha");
+}
+
+TEST_F(Capture, OnlyDatabasesTheLoginMayUse) {
+  Snapshot served = MadeUpSnapshot();
+  served.connection.sysadmin = false;
+  Serve(served);
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.accessible = {"be]ta"}; });
+  auto source = odbc::MakeOdbcCatalogSource();
+  const Snapshot got = CaptureCatalog(*source, Settings("reader", "x"));
+  ASSERT_EQ(got.databases.size(), 1u);
+  EXPECT_EQ(got.databases.begin()->first, "be]ta");
+  EXPECT_FALSE(got.connection.sysadmin);
+}
+
+TEST_F(Capture, DatabaseThatFailsIsPassedOverAndReported) {
+  Serve(MadeUpSnapshot());
+  tds::Faults f;
+  f.fail_text = "USE [be]]ta]";
+  f.fail_native = 942;  // database offline
+  peer_->Server().SetFaults(f);
+  auto source = odbc::MakeOdbcCatalogSource();
+  std::vector<std::string> progress;
+  const Snapshot got =
+      CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
+  ASSERT_EQ(got.databases.size(), 1u);
+  EXPECT_EQ(got.databases.count("alpha"), 1u);
+  EXPECT_NE(
+      std::find(progress.begin(), progress.end(), "Database be]ta not read: " + ErrorLine(err::FromServerNative(942))),
+      progress.end());
+}
+
+TEST_F(Capture, RefusedLoginWritesNothing) {
+  Snapshot served = MadeUpSnapshot();
+  served.connection.logins = std::vector<SnapshotLogin>{{"sa", Sha256Hex("right"), true}};
+  Serve(served);
+  auto source = odbc::MakeOdbcCatalogSource();
+  try {
+    CaptureCatalog(*source, Settings("sa", "wrong"));
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80044818u);
+  }
+  EXPECT_NO_THROW(CaptureCatalog(*source, Settings("SA", "right")));
+}
+
+TEST_F(Capture, UnwritablePlaceFailsWithTheFileNumber) {
+  const auto path = TempFile("no-such-dir") / "capture.json";
+  try {
+    WriteCaptureFile(path, MadeUpSnapshot());
+    ADD_FAILURE();
+  } catch (const VError& e) {
+    EXPECT_NE(e.Number(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The shipped sample server, served and captured again.
+TEST_F(Capture, SampleServerRoundTrip) {
+  const auto sample = std::filesystem::path(VANTOREL_SOURCE_DIR) / "examples/sample-server.json";
+  ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+  const Snapshot served = ReadSnapshotFile(sample);
+  Serve(served);
+  auto source = odbc::MakeOdbcCatalogSource();
+  const Snapshot got = CaptureCatalog(*source, Settings("sa", "sample-sa"));
+  ExpectSameScope(got.server, served.server, "server");
+  ExpectSameScope(got.msdb, served.msdb, "msdb");
+  ASSERT_EQ(got.databases.size(), served.databases.size());
+  for (const auto& [name, scope] : served.databases) ExpectSameScope(got.databases.at(name), scope, name);
+}
+
+}  // namespace
+}  // namespace vantorel::serveradmin

@@ -1,0 +1,321 @@
+// The snapshot file: what is written reads back the same; what is not a snapshot fails
+// with a clear number and never crashes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/error.h"
+#include "serveradmin/objects/layer_errors.h"
+#include "serveradmin/snapshot/base64.h"
+#include "serveradmin/snapshot/sha256.h"
+#include "serveradmin/snapshot/snapshot_file.h"
+
+namespace vantorel::serveradmin {
+namespace {
+
+using catalog::ColumnType;
+using catalog::ResultSet;
+
+ResultSet Mixed() {
+  ResultSet s({{"id", ColumnType::kInt},
+               {"big", ColumnType::kBigint},
+               {"flag", ColumnType::kBit},
+               {"name", ColumnType::kNvarchar},
+               {"body", ColumnType::kNvarcharMax},
+               {"bytes", ColumnType::kVarbinaryMax},
+               {"at", ColumnType::kDatetime}});
+  std::string all_bytes;
+  for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+  s.AppendInt(-2147483647 - 1);
+  s.AppendInt(int64_t{1} << 40);
+  s.AppendInt(1);
+  s.AppendText("O'Brien \"quoted\" ]bracket[ \xC3\xA9\xE2\x82\xAC");
+  s.AppendText("line one\r\nline two\tGO\n\\ back");
+  s.AppendBytes(all_bytes);
+  s.AppendText("2024-03-01T10:00:00.000");
+  for (int c = 0; c < 7; ++c) s.AppendNull();
+  s.AppendInt(0);
+  s.AppendInt(0);
+  s.AppendInt(0);
+  s.AppendText("");
+  s.AppendText("");
+  s.AppendBytes("");
+  s.AppendText("");
+  return s;
+}
+
+void ExpectSameSet(const ResultSet& a, const ResultSet& b) {
+  ASSERT_EQ(a.ColumnCount(), b.ColumnCount());
+  ASSERT_EQ(a.RowCount(), b.RowCount());
+  for (size_t c = 0; c < a.ColumnCount(); ++c) {
+    EXPECT_EQ(a.columns()[c].name, b.columns()[c].name);
+    EXPECT_EQ(a.columns()[c].type, b.columns()[c].type);
+  }
+  for (size_t r = 0; r < a.RowCount(); ++r) {
+    for (size_t c = 0; c < a.ColumnCount(); ++c) {
+      ASSERT_EQ(a.IsNull(r, c), b.IsNull(r, c)) << r << "," << c;
+      if (a.IsNull(r, c)) continue;
+      if (catalog::IsIntegerType(a.columns()[c].type)) {
+        EXPECT_EQ(a.Int(r, c), b.Int(r, c));
+      } else {
+        EXPECT_EQ(a.Text(r, c), b.Text(r, c));
+      }
+    }
+  }
+}
+
+Snapshot Sample() {
+  Snapshot s;
+  s.server_name = "SALES";
+  s.connection.sysadmin = false;
+  s.connection.trusted_login = "CORP\\admin";
+  s.connection.logins = std::vector<SnapshotLogin>{{"sa", Sha256Hex("secret"), true}, {"app", Sha256Hex("x"), {}}};
+  s.server["mixed"] = Mixed();
+  s.server["empty"] = ResultSet({{"x", ColumnType::kInt}});
+  s.msdb["mixed"] = Mixed();
+  s.databases["pubs"]["mixed"] = Mixed();
+  s.databases["with space ]"] = {};
+  s.queries.push_back({"SELECT 1", Mixed()});
+  s.server_groups.push_back({"Group \"A\"", {{"SRV1", "sa", false}, {"SRV2", "", true}}});
+  s.faults.push_back({"Connect", static_cast<int32_t>(0x80044818u), 1, 2});
+  return s;
+}
+
+void ExpectSame(const Snapshot& a, const Snapshot& b) {
+  EXPECT_EQ(a.server_name, b.server_name);
+  EXPECT_EQ(a.connection.sysadmin, b.connection.sysadmin);
+  EXPECT_EQ(a.connection.trusted_login, b.connection.trusted_login);
+  ASSERT_EQ(a.connection.logins.has_value(), b.connection.logins.has_value());
+  ASSERT_EQ(a.connection.logins->size(), b.connection.logins->size());
+  for (size_t i = 0; i < a.connection.logins->size(); ++i) {
+    EXPECT_EQ((*a.connection.logins)[i].login, (*b.connection.logins)[i].login);
+    EXPECT_EQ((*a.connection.logins)[i].password_sha256, (*b.connection.logins)[i].password_sha256);
+    EXPECT_EQ((*a.connection.logins)[i].sysadmin, (*b.connection.logins)[i].sysadmin);
+  }
+  auto same_scope = [](const catalog::TaggedResults& x, const catalog::TaggedResults& y) {
+    ASSERT_EQ(x.size(), y.size());
+    for (const auto& [tag, set] : x) {
+      ASSERT_TRUE(y.count(tag)) << tag;
+      ExpectSameSet(set, y.at(tag));
+    }
+  };
+  same_scope(a.server, b.server);
+  same_scope(a.msdb, b.msdb);
+  ASSERT_EQ(a.databases.size(), b.databases.size());
+  for (const auto& [name, scope] : a.databases) {
+    ASSERT_TRUE(b.databases.count(name)) << name;
+    same_scope(scope, b.databases.at(name));
+  }
+  ASSERT_EQ(a.queries.size(), b.queries.size());
+  EXPECT_EQ(a.queries[0].sql, b.queries[0].sql);
+  ExpectSameSet(a.queries[0].result, b.queries[0].result);
+  ASSERT_EQ(a.server_groups.size(), b.server_groups.size());
+  EXPECT_EQ(a.server_groups[0].Name, b.server_groups[0].Name);
+  ASSERT_EQ(a.server_groups[0].RegisteredServers.size(), 2u);
+  EXPECT_EQ(b.server_groups[0].RegisteredServers[0].Login, "sa");
+  EXPECT_TRUE(b.server_groups[0].RegisteredServers[1].UseTrustedConnection);
+  ASSERT_EQ(b.faults.size(), 1u);
+  EXPECT_EQ(b.faults[0].operation, "Connect");
+  EXPECT_EQ(b.faults[0].number, a.faults[0].number);
+  EXPECT_EQ(b.faults[0].after, 1);
+  EXPECT_EQ(b.faults[0].times, 2);
+}
+
+TEST(SnapshotFile, RoundTripThroughTextAndFile) {
+  const Snapshot s = Sample();
+  const std::string text = SnapshotText(s);
+  ExpectSame(s, ParseSnapshot(text));
+
+  const auto path = std::filesystem::temp_directory_path() / "vantorel_snapshot_roundtrip.json";
+  WriteSnapshotFile(path, s);
+  ExpectSame(s, ReadSnapshotFile(path));
+  // Writing what was read gives the same text: the format is stable for diffs.
+  EXPECT_EQ(SnapshotText(ReadSnapshotFile(path)), text);
+  std::filesystem::remove(path);
+}
+
+TEST(SnapshotFile, OneRowPerLine) {
+  Snapshot s;
+  ResultSet set({{"a", ColumnType::kInt}, {"b", ColumnType::kNvarchar}});
+  for (int i = 0; i < 3; ++i) {
+    set.AppendInt(i);
+    set.AppendText("x\ny");
+  }
+  s.server["t"] = set;
+  const std::string text = SnapshotText(s);
+  EXPECT_NE(text.find("\n        [0, \"x\\ny\"],\n        [1, \"x\\ny\"],\n"), std::string::npos) << text;
+}
+
+TEST(SnapshotFile, MissingFileIsFileNotFound) {
+  try {
+    ReadSnapshotFile(std::filesystem::temp_directory_path() / "vantorel_no_such_snapshot.json");
+    FAIL();
+  } catch (const VError& e) {
+    EXPECT_EQ(e.Number(), err::kFileNotFound);
+  }
+}
+
+TEST(SnapshotFile, BrokenTextsFailClearly) {
+  const std::string head = R"({"format": "vantorel-snapshot", "version": 1, )";
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t number;
+  } cases[] = {
+      {"empty", "", kSnapshotDamaged},
+      {"not json", "hello", kSnapshotDamaged},
+      {"array", "[]", kSnapshotDamaged},
+      {"no format", R"({"version": 1})", kSnapshotDamaged},
+      {"other format", R"({"format": "other", "version": 1})", kSnapshotDamaged},
+      {"newer version", R"({"format": "vantorel-snapshot", "version": 2})", kSnapshotVersion},
+      {"version text", R"({"format": "vantorel-snapshot", "version": "1"})", kSnapshotDamaged},
+      {"scope not object", head + R"("server": [])}", kSnapshotDamaged},
+      {"no columns", head + R"("server": {"t": {"rows": []}}})",
+       kSnapshotDamaged},
+      {"unknown type", head + R"("server": {"t": {"columns": [["a", "float"]]}}})", kSnapshotDamaged},
+      {"short row", head + R"("server": {"t": {"columns": [["a", "int"], ["b", "int"]], "rows": [[1]]}}})",
+       kSnapshotDamaged},
+      {"text in int", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [["1"]]}}})", kSnapshotDamaged},
+      {"int too big", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[4294967296]]}}})",
+       kSnapshotDamaged},
+      {"bit 2", head + R"("server": {"t": {"columns": [["a", "bit"]], "rows": [[2]]}}})", kSnapshotDamaged},
+      {"bad base64", head + R"x("msdb": {"t": {"columns": [["a", "varbinary(max)"]], "rows": [["@@@="]]}}})x",
+       kSnapshotDamaged},
+      {"number in text", head + R"("server": {"t": {"columns": [["a", "nvarchar"]], "rows": [[1]]}}})",
+       kSnapshotDamaged},
+      {"fault without error", head + R"("faults": [{"operation": "Connect"}]})", kSnapshotDamaged},
+      {"fault bad error", head + R"("faults": [{"operation": "Connect", "error": "0xZZ"}]})", kSnapshotDamaged},
+      {"negative times", head + R"("faults": [{"operation": "Connect", "error": 1, "times": -1}]})", kSnapshotDamaged},
+      {"short digest", head + R"("connection": {"logins": [{"login": "sa", "password_sha256": "ab"}]}})",
+       kSnapshotDamaged},
+      {"group without name", head + R"("server_groups": [{"servers": [{"login": "x"}]}]})", kSnapshotDamaged},
+      {"query without result", head + R"("queries": [{"sql": "SELECT 1"}]})", kSnapshotDamaged},
+      {"not utf-8", head + "\"server_name\": \"\xC3\x28\"}", kSnapshotDamaged},
+      {"overlong utf-8", head + "\"server_name\": \"\xC0\xAF\"}", kSnapshotDamaged},
+      {"utf-8 surrogate", head + "\"server_name\": \"\xED\xA0\x80\"}", kSnapshotDamaged},
+      {"lone surrogate escape", head + R"("server_name": "\ud800x"})", kSnapshotDamaged},
+      {"control character", head + "\"server_name\": \"a\tb\"}", kSnapshotDamaged},
+      {"bad escape", head + R"("server_name": "\q"})", kSnapshotDamaged},
+      {"leading zero", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[01]]}}})", kSnapshotDamaged},
+      {"fraction in int", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1.5]]}}})", kSnapshotDamaged},
+      {"long row", head + R"("server": {"t": {"columns": [["a", "int"]], "rows": [[1, 2]]}}})", kSnapshotDamaged},
+      {"trailing text", R"({"format": "vantorel-snapshot", "version": 1} x)", kSnapshotDamaged},
+      {"missing comma", head + R"("server": {} "msdb": {}})", kSnapshotDamaged},
+      {"trailing comma", head + R"("server": {},})", kSnapshotDamaged},
+      {"deep nesting", head + "\"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}", kSnapshotDamaged},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseSnapshot(c.text);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), c.number) << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(SnapshotFile, EveryTruncationFailsWithDamaged) {
+  const std::string text = SnapshotText(Sample());
+  // Cut at many points, inside strings, numbers, base64 and structure alike.
+  for (size_t cut = 0; cut + 1 < text.size(); cut += 7) {
+    try {
+      ParseSnapshot(std::string_view(text).substr(0, cut));
+      ADD_FAILURE() << "accepted a cut at " << cut;
+    } catch (const VError& e) {
+      ASSERT_EQ(e.Number(), kSnapshotDamaged) << cut;
+    }
+  }
+}
+
+TEST(SnapshotFile, ReadsWhatAHandEditedFileMayHold) {
+  // Escapes of every kind, rows before columns, members this version does not know.
+  const std::string text = R"({"version": 1, "comment": {"any": [1, 2.5e3, true, null]},
+      "server_name": "a\"b\\c\/d\u00e9\ud83d\ude00\n",
+      "server": {"t": {"rows": [[1, "x"], [null, null]], "columns": [["a", "int"], ["b", "nvarchar"]],
+                       "note": "ignored"}},
+      "format": "vantorel-snapshot"})";
+  const Snapshot s = ParseSnapshot(text);
+  EXPECT_EQ(s.server_name, "a\"b\\c/d\xC3\xA9\xF0\x9F\x98\x80\n");
+  const ResultSet& t = s.server.at("t");
+  ASSERT_EQ(t.RowCount(), 2u);
+  EXPECT_EQ(t.Int(0, 0), 1);
+  EXPECT_EQ(t.Text(0, 1), "x");
+  EXPECT_TRUE(t.IsNull(1, 0));
+}
+
+TEST(SnapshotFile, CompanionFileOverlaysItsBase) {
+  const auto dir = std::filesystem::temp_directory_path() / "vantorel_snapshot_companion";
+  std::filesystem::create_directories(dir / "sub");
+  WriteSnapshotFile(dir / "base.json", Sample());
+  auto write = [&](const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  };
+  write(dir / "sub" / "faulty.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "../base.json",
+      "faults": [{"operation": "IsSysadmin", "error": 5}],
+      "databases": {"extra": {}}})");
+  const Snapshot s = ReadSnapshotFile(dir / "sub" / "faulty.json");
+  EXPECT_EQ(s.server_name, "SALES");                     // from the base
+  EXPECT_EQ(s.connection.trusted_login, "CORP\\admin");  // from the base
+  ASSERT_EQ(s.faults.size(), 1u);                        // replaced
+  EXPECT_EQ(s.faults[0].operation, "IsSysadmin");
+  EXPECT_EQ(s.databases.size(), 3u);  // merged by name
+  EXPECT_TRUE(s.databases.count("pubs"));
+  EXPECT_TRUE(s.databases.at("extra").empty());
+  ExpectSameSet(s.server.at("mixed"), Mixed());
+
+  // A chain of two, a cycle, a base that is not there.
+  write(dir / "second.json",
+        R"({"format": "vantorel-snapshot", "version": 1, "base": "sub/faulty.json", "server_name": "X"})");
+  const Snapshot chained = ReadSnapshotFile(dir / "second.json");
+  EXPECT_EQ(chained.server_name, "X");
+  EXPECT_EQ(chained.faults.size(), 1u);
+  write(dir / "a.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "b.json"})");
+  write(dir / "b.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "a.json"})");
+  write(dir / "lost.json", R"({"format": "vantorel-snapshot", "version": 1, "base": "nowhere.json"})");
+  struct Case {
+    const char* file;
+    int32_t number;
+  } cases[] = {{"a.json", kSnapshotDamaged}, {"lost.json", err::kFileNotFound}};
+  for (const auto& c : cases) {
+    try {
+      ReadSnapshotFile(dir / c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), c.number) << c.file;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SnapshotFile, ErrorNumbersAsHexTextOrNumber) {
+  const std::string text = R"({"format": "vantorel-snapshot", "version": 1, "faults": [
+      {"operation": "a", "error": "0x80045510"}, {"operation": "b", "error": 2147767568},
+      {"operation": "c", "error": -2147199728}, {"operation": "d", "error": 53}]})";
+  const Snapshot s = ParseSnapshot(text);
+  ASSERT_EQ(s.faults.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.faults[i].number, err::kObjectNotFound) << i;
+  EXPECT_EQ(s.faults[3].number, 53);
+  EXPECT_EQ(s.faults[0].times, 0);  // every call
+}
+
+TEST(Base64, RoundTripAndRejects) {
+  for (const std::string& s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                               std::string("foob"), std::string("\0\xff\x10", 3)}) {
+    auto back = DecodeBase64(EncodeBase64(s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, s);
+  }
+  EXPECT_EQ(EncodeBase64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(EncodeBase64("fo"), "Zm8=");
+  for (const char* bad : {"Zm8", "Zm=8", "Z===", "Zm9v\n", "=m8A", "Zm8=Zm8="}) EXPECT_FALSE(DecodeBase64(bad)) << bad;
+}
+
+TEST(Sha256, KnownDigests) {
+  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex(std::string(1000, 'a')), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+}
+
+}  // namespace
+}  // namespace vantorel::serveradmin
