@@ -74,8 +74,8 @@ class FakeCollection : public Collection<T> {
 };
 
 struct FakeScriptCollection : ScriptCollection {
-  FakeScriptCollection(std::shared_ptr<Faults> f, std::string op, std::string kind)
-      : faults(std::move(f)), op(std::move(op)), kind(std::move(kind)) {}
+  FakeScriptCollection(std::shared_ptr<Faults> f, std::string op_name, std::string kind_name)
+      : faults(std::move(f)), op(std::move(op_name)), kind(std::move(kind_name)) {}
   std::string Script(int32_t script_type, int32_t option2) override;
   int32_t Count() override;
   std::shared_ptr<Faults> faults;

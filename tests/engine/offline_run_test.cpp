@@ -39,10 +39,10 @@ class OfflineRunTest : public EngineTest {
     EngineTest::TearDown();
   }
   // A copy of the sample with these faults, in the output directory's parent.
-  std::string SampleWith(const nlohmann::json& faults) const {
+  std::string SampleWith(const nlohmann::json& declared) const {
     std::ifstream in(kSample);
     nlohmann::json doc = nlohmann::json::parse(in);
-    doc["faults"] = faults;
+    doc["faults"] = declared;
     const fs::path dir = ToPath(Dir()).parent_path();
     const fs::path copy = dir.parent_path() / (dir.filename().string() + ".json");
     std::ofstream(copy) << doc.dump(1);

@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .ending = Ending::kEndedProgram,
                      .saves_log = true,
                      .boxes = 2}),
-    [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RecoveryCase>& test) { return std::string(test.param.name); });
 
 // What a failed step of a database leaves behind, unattended.
 struct LeftCase {
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"pubs_Database.sql", kDatabaseWithCatalog},
                   {"pubs_Tables.sql", kAuthors + kTitles},
                   {"pubs_Views.sql", "Views v1 t=393255 o=0\r\n"}}}),
-    [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LeftCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SmallServerTest, AFileThatCannotBeOpenedGivesUpTheDatabase) {
   BuildSmallServer();

@@ -691,14 +691,14 @@ void Msdb(SnapshotBuilder& b) {
   notify(2, 2, 2);
   notify(3, 2, 3);
 
-  auto job = [&](const std::string& id, const char* name, const char* description, int category, int email_op) {
+  auto job = [&](const std::string& id, const char* name, const char* description, int category_id, int email_op) {
     b.Msdb("agent_jobs")
         .Set("job_id", id)
         .Set("name", name)
         .Set("enabled", true)
         .Set("description", description)
         .Set("start_step_id", 1)
-        .Set("category_id", category)
+        .Set("category_id", category_id)
         .Set("owner_login_name", "sa")
         .Set("delete_level", 0)
         .Set("notify_level_eventlog", 2)

@@ -51,27 +51,27 @@ int main(int argc, char** argv) {
       const std::string k = std::string("--") + key + "=";
       return a.rfind(k, 0) == 0 ? argv[i] + k.size() : nullptr;
     };
-    if (const char* v = value("address")) {
-      options.address = v;
-    } else if (const char* v = value("port")) {
-      options.port = static_cast<uint16_t>(std::atoi(v));
-    } else if (const char* v = value("login")) {
-      const std::string s = v;
+    if (const char* address = value("address")) {
+      options.address = address;
+    } else if (const char* port = value("port")) {
+      options.port = static_cast<uint16_t>(std::atoi(port));
+    } else if (const char* login = value("login")) {
+      const std::string s = login;
       const auto colon = s.find(':');
       if (colon == std::string::npos) return Usage();
       options.logins[s.substr(0, colon)] = s.substr(colon + 1);
-    } else if (const char* v = value("latency-ms")) {
-      faults.latency = std::chrono::milliseconds(std::atoi(v));
-    } else if (const char* v = value("drop-on")) {
-      faults.drop_text = v;
-    } else if (const char* v = value("fail-on")) {
-      faults.fail_text = v;
-    } else if (const char* v = value("fail-native")) {
-      faults.fail_native = std::atoi(v);
-    } else if (const char* v = value("instance")) {
-      instance = v;
-    } else if (const char* v = value("snapshot")) {
-      snapshot_path = v;
+    } else if (const char* latency = value("latency-ms")) {
+      faults.latency = std::chrono::milliseconds(std::atoi(latency));
+    } else if (const char* drop_on = value("drop-on")) {
+      faults.drop_text = drop_on;
+    } else if (const char* fail_on = value("fail-on")) {
+      faults.fail_text = fail_on;
+    } else if (const char* fail_native = value("fail-native")) {
+      faults.fail_native = std::atoi(fail_native);
+    } else if (const char* name = value("instance")) {
+      instance = name;
+    } else if (const char* path = value("snapshot")) {
+      snapshot_path = path;
     } else if (a == "--verbose") {
       verbose = true;
     } else {

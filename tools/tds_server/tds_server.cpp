@@ -431,11 +431,11 @@ void TdsServer::Serve(int fd) {
           later = true;
       if (const auto* rs = std::get_if<ResultSet>(&reply.items[i])) {
         w.ColMetadata(rs->columns);
-        for (size_t r = 0; r < rs->RowCount(); ++r) {
+        for (size_t row = 0; row < rs->RowCount(); ++row) {
           if (rs->source)
-            w.RowToken(rs->columns, *rs->source, r, options_.plp_chunk);
+            w.RowToken(rs->columns, *rs->source, row, options_.plp_chunk);
           else
-            w.RowToken(rs->columns, rs->rows[r], options_.plp_chunk);
+            w.RowToken(rs->columns, rs->rows[row], options_.plp_chunk);
           if (!drop && w.Data().size() >= 64 * 1024) stream(false);
         }
         w.Done(done_token, static_cast<uint16_t>(kDoneCount | (later ? kDoneMore : 0)), 0xC1, rs->RowCount());

@@ -1096,7 +1096,7 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
       if (t == db.tables.end()) continue;
       auto& stats = t->second.statistics;
       auto st = std::lower_bound(stats.begin(), stats.end(), key.second,
-                                 [](const Statistic& s, int32_t id) { return s.stats_id < id; });
+                                 [](const Statistic& s, int32_t stats_id) { return s.stats_id < stats_id; });
       if (st == stats.end() || st->stats_id != key.second) continue;
       std::sort(list.begin(), list.end());
       for (const auto& [ordinal, column_id] : list) st->column_ids.push_back(column_id);

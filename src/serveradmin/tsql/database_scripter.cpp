@@ -64,7 +64,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     // Filegroups by data space id (PRIMARY is 1), files by file id.
     std::vector<const catalog::DatabaseFile*> files;
     for (const auto& f : db.files) files.push_back(&f);
-    std::sort(files.begin(), files.end(), [](auto* a, auto* b) { return a->file_id < b->file_id; });
+    std::sort(files.begin(), files.end(), [](auto* lhs, auto* rhs) { return lhs->file_id < rhs->file_id; });
     std::vector<std::string> groups;  // the ON list
     std::vector<int32_t> group_ids;
     std::vector<int32_t> empty_groups;
@@ -245,8 +245,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     std::vector<const catalog::Schema*> schemas;
     for (const auto& [id, s] : x.c.schemas)
       if (!(id >= 1 && id <= 4) && !(id >= 16384 && id <= 16393)) schemas.push_back(&s);
-    std::sort(schemas.begin(), schemas.end(),
-              [](auto* a, auto* b) { return std::tie(a->name, a->schema_id) < std::tie(b->name, b->schema_id); });
+    std::sort(schemas.begin(), schemas.end(), [](auto* lhs, auto* rhs) {
+      return std::tie(lhs->name, lhs->schema_id) < std::tie(rhs->name, rhs->schema_id);
+    });
     for (const catalog::Schema* s : schemas) {
       const catalog::DatabasePrincipal* owner = x.Principal(s->principal_id);
       const std::string owner_name = owner && IsFixedPrincipal(*owner) ? owner->name : "dbo";
@@ -297,8 +298,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     std::vector<const catalog::Trigger*> ddl;
     for (const auto& [id, tr] : x.c.triggers)
       if (tr.parent_class == 0 && !tr.object.is_ms_shipped) ddl.push_back(&tr);
-    std::sort(ddl.begin(), ddl.end(), [](auto* a, auto* b) {
-      return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+    std::sort(ddl.begin(), ddl.end(), [](auto* lhs, auto* rhs) {
+      return std::tie(lhs->object.name, lhs->object.object_id) < std::tie(rhs->object.name, rhs->object.object_id);
     });
     for (const catalog::Trigger* tr : ddl) {
       const std::string trname = Q(tr->object.name);
@@ -380,8 +381,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     for (const auto& [id, p] : x.server.principals)
       if (p.type != "R" && !IsBuiltInLogin(p) && p.default_database_name && *p.default_database_name == db.name)
         logins.push_back(&p);
-    std::sort(logins.begin(), logins.end(),
-              [](auto* a, auto* b) { return std::tie(a->name, a->principal_id) < std::tie(b->name, b->principal_id); });
+    std::sort(logins.begin(), logins.end(), [](auto* lhs, auto* rhs) {
+      return std::tie(lhs->name, lhs->principal_id) < std::tie(rhs->name, rhs->principal_id);
+    });
     for (const catalog::ServerPrincipal* p : logins) {
       b.Line(fmt::format("IF EXISTS (SELECT * FROM sys.server_principals WHERE name = {})", L(p->name)));
       b.Line(fmt::format("    ALTER LOGIN {} WITH DEFAULT_DATABASE = {};", Q(p->name), qdb));

@@ -22,7 +22,7 @@ void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& 
   }
   std::vector<const catalog::FulltextIndexColumn*> cols;
   for (const auto& c : fi.columns) cols.push_back(&c);
-  std::sort(cols.begin(), cols.end(), [](auto* a, auto* b) { return a->column_id < b->column_id; });
+  std::sort(cols.begin(), cols.end(), [](auto* lhs, auto* rhs) { return lhs->column_id < rhs->column_id; });
   std::string list;
   for (const auto* c : cols) {
     const catalog::Column* col = FindColumn(t, c->column_id);

@@ -131,7 +131,7 @@ void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const cat
   std::vector<const catalog::Index*> list;
   for (const auto& ix : v.indexes)
     if (ix.index_id > 0 && !ix.is_hypothetical) list.push_back(&ix);
-  std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->index_id < b->index_id; });
+  std::sort(list.begin(), list.end(), [](auto* lhs, auto* rhs) { return lhs->index_id < rhs->index_id; });
   for (const char* set : {"SET ANSI_NULLS ON", "SET ANSI_PADDING ON", "SET ANSI_WARNINGS ON", "SET ARITHABORT ON",
                           "SET CONCAT_NULL_YIELDS_NULL ON", "SET QUOTED_IDENTIFIER ON", "SET NUMERIC_ROUNDABORT OFF"})
     b.Line(set);
@@ -194,8 +194,8 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     // INSTEAD OF triggers belong to the view: without them it would not take changes.
     std::vector<const catalog::Trigger*> trs;
     if (auto it = x.triggers_on.find(v.object.object_id); it != x.triggers_on.end()) trs = it->second;
-    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) {
-      return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+    std::sort(trs.begin(), trs.end(), [](auto* lhs, auto* rhs) {
+      return std::tie(lhs->object.name, lhs->object.object_id) < std::tie(rhs->object.name, rhs->object.object_id);
     });
     for (const catalog::Trigger* tr : trs) {
       const std::string trname = x.FullName(v.object.schema_id, tr->object.name);
@@ -237,7 +237,8 @@ std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32
       x.ModuleBody(b, full, p.module, "Procedure", "");
       std::vector<const catalog::NumberedProcedure*> nums;
       for (const auto& n : p.numbered) nums.push_back(&n);
-      std::sort(nums.begin(), nums.end(), [](auto* a, auto* b) { return a->procedure_number < b->procedure_number; });
+      std::sort(nums.begin(), nums.end(),
+                [](auto* lhs, auto* rhs) { return lhs->procedure_number < rhs->procedure_number; });
       for (const auto* n : nums) {
         if (!n->definition) {
           b.Comment(fmt::format("Procedure {};{}: its text cannot be read; it is NOT re-created.", full,

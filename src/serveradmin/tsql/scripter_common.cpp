@@ -125,8 +125,8 @@ void DatabaseScripter::Context::EnableDatabaseTriggers(ScriptBuilder& b, int32_t
   for (const auto& [id, tr] : c.triggers)
     if (tr.parent_class == 0 && !tr.object.is_ms_shipped && !tr.is_disabled && HasText(tr.module))
       enabled.push_back(&tr);
-  std::sort(enabled.begin(), enabled.end(), [](auto* a, auto* b) {
-    return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+  std::sort(enabled.begin(), enabled.end(), [](auto* lhs, auto* rhs) {
+    return std::tie(lhs->object.name, lhs->object.object_id) < std::tie(rhs->object.name, rhs->object.object_id);
   });
   if (!b.BatchEmpty()) b.Go();
   for (const catalog::Trigger* tr : enabled) {
@@ -211,8 +211,8 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
   for (const auto& [id, tr] : c.triggers)
     if (tr.parent_class == 1) triggers_on[tr.parent_id].push_back(&tr);
-  for (const auto& d : c.dependencies)
-    if (d.is_schema_bound_reference && d.referenced_id) schema_bound_targets.insert(*d.referenced_id);
+  for (const auto& dep : c.dependencies)
+    if (dep.is_schema_bound_reference && dep.referenced_id) schema_bound_targets.insert(*dep.referenced_id);
   for (const auto& e : c.extended_properties) properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
   for (auto& [key, list] : properties)
     std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->name < b->name; });
@@ -248,11 +248,11 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
       for (const auto& df : t.defaults) constraint_table.emplace(df.object_id, id);
     }
     std::unordered_map<int32_t, std::vector<int32_t>> calls;  // object -> functions it uses
-    for (const auto& d : c.dependencies)
-      if (d.referenced_id && d.referencing_class == 1 && !d.referenced_database_name &&
-          c.functions.count(*d.referenced_id) && *d.referenced_id != d.referencing_id) {
-        auto owner = constraint_table.find(d.referencing_id);
-        calls[owner == constraint_table.end() ? d.referencing_id : owner->second].push_back(*d.referenced_id);
+    for (const auto& dep : c.dependencies)
+      if (dep.referenced_id && dep.referencing_class == 1 && !dep.referenced_database_name &&
+          c.functions.count(*dep.referenced_id) && *dep.referenced_id != dep.referencing_id) {
+        auto owner = constraint_table.find(dep.referencing_id);
+        calls[owner == constraint_table.end() ? dep.referencing_id : owner->second].push_back(*dep.referenced_id);
       }
     std::unordered_map<int32_t, size_t> fpos;
     for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
@@ -457,11 +457,11 @@ std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permissio
   return {};
 }
 
-void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor,
+void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major_id, int32_t minor_id,
                                                    std::string_view l0type, std::string_view l0name,
                                                    std::string_view l1type, std::string_view l1name,
                                                    std::string_view l2type, std::string_view l2name) const {
-  auto it = properties.find({class_, major, minor});
+  auto it = properties.find({class_, major_id, minor_id});
   if (it == properties.end()) return;
   for (const catalog::ExtendedProperty* e : it->second) {
     // Added only where missing, so a script run again over an object that was kept in

@@ -127,7 +127,7 @@ struct DatabaseScripter::Context {
   std::string PermissionTarget(const catalog::Permission& p, bool* known) const;
   // sp_addextendedproperty for the properties of (class, major, minor), at the levels given
   // (type and name pairs; empty type ends the list).
-  void ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major, int32_t minor, std::string_view l0type,
+  void ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major_id, int32_t minor_id, std::string_view l0type,
                           std::string_view l0name, std::string_view l1type = {}, std::string_view l1name = {},
                           std::string_view l2type = {}, std::string_view l2name = {}) const;
   // The owner change of a schema-scoped object whose owner is not its schema's.

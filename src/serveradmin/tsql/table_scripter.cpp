@@ -355,7 +355,7 @@ struct TableWriter {
     std::vector<const catalog::ForeignKeyColumn*> cols;
     for (const auto& c : fk.columns) cols.push_back(&c);
     std::sort(cols.begin(), cols.end(),
-              [](auto* a, auto* b) { return a->constraint_column_id < b->constraint_column_id; });
+              [](auto* lhs, auto* rhs) { return lhs->constraint_column_id < rhs->constraint_column_id; });
     std::string from, to;
     for (size_t i = 0; i < cols.size(); ++i) {
       if (i) {
@@ -396,8 +396,9 @@ struct TableWriter {
       auto it = x.table_pos.find(fk.referenced_object_id);
       if (it == x.table_pos.end() || it->second <= self || self == SIZE_MAX) own.push_back(&fk);
     }
-    std::sort(own.begin(), own.end(),
-              [](auto* a, auto* b) { return std::tie(a->name, a->object_id) < std::tie(b->name, b->object_id); });
+    std::sort(own.begin(), own.end(), [](auto* lhs, auto* rhs) {
+      return std::tie(lhs->name, lhs->object_id) < std::tie(rhs->name, rhs->object_id);
+    });
     for (auto* fk : own) ForeignKey(*fk, t);
     // Keys of tables made earlier that point at this one.
     std::vector<std::pair<size_t, const catalog::ForeignKey*>> incoming;
@@ -408,9 +409,9 @@ struct TableWriter {
         auto p = x.table_pos.find(fk->parent_object_id);
         if (p != x.table_pos.end() && p->second < self) incoming.emplace_back(p->second, fk);
       }
-    std::sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.first, a.second->name, a.second->object_id) <
-             std::tie(b.first, b.second->name, b.second->object_id);
+    std::sort(incoming.begin(), incoming.end(), [](const auto& lhs, const auto& rhs) {
+      return std::tie(lhs.first, lhs.second->name, lhs.second->object_id) <
+             std::tie(rhs.first, rhs.second->name, rhs.second->object_id);
     });
     for (const auto& [pos, fk] : incoming) ForeignKey(*fk, *x.FindTable(fk->parent_object_id));
     if (!b.BatchEmpty()) b.Go();
@@ -462,8 +463,8 @@ struct TableWriter {
       auto it = x.c.triggers.find(id);
       if (it != x.c.triggers.end() && !it->second.object.is_ms_shipped) trs.push_back(&it->second);
     }
-    std::sort(trs.begin(), trs.end(), [](auto* a, auto* b) {
-      return std::tie(a->object.name, a->object.object_id) < std::tie(b->object.name, b->object.object_id);
+    std::sort(trs.begin(), trs.end(), [](auto* lhs, auto* rhs) {
+      return std::tie(lhs->object.name, lhs->object.object_id) < std::tie(rhs->object.name, rhs->object.object_id);
     });
     for (const catalog::Trigger* tr : trs) {
       const std::string trname = x.FullName(t.object.schema_id, tr->object.name);
