@@ -6,6 +6,9 @@
 #include "base/platform.h"
 #include "startup/main_entry.h"
 
+#if defined(VANTOREL_HAVE_ODBC)
+#include "serveradmin/odbc/odbc_backend.h"
+#endif
 #if defined(VANTOREL_HAVE_UI)
 #include "ui/window_host.h"
 #endif
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = {vantorel::RawCommandLineArguments()};
 #else
   std::vector<std::string> args(argv + 1, argv + argc);
+#endif
+#if defined(VANTOREL_HAVE_ODBC)
+  // The live server, for every connection that no snapshot file stands in for.
+  vantorel::odbc::RegisterOdbcBackend();
 #endif
 #if defined(VANTOREL_HAVE_UI)
   vantorel::SetWindowHost([argc, argv]() mutable { return vantorel::RunMainWindow(argc, argv); });

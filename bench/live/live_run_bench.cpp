@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_LiveRunVersusSnapshot(benchmark::State& state) {
+  odbc::RegisterOdbcBackend();  // as main.cpp does for the program
   const int tables = static_cast<int>(state.range(0));
   const auto latency = std::chrono::milliseconds(state.range(1));
   const fs::path root = fs::temp_directory_path() / ("vantorel-bench-live-" + std::to_string(tables));

@@ -91,9 +91,9 @@ struct BackendFactory {
   ServerGroupReader server_groups;  // may be empty: no registered servers
 };
 
-// The live backend registers itself once, before the first connection is made (the
-// ODBC library's `RegisterOdbcBackend()` does; the layer calls it on first use when it
-// is built in). A second registration replaces the first.
+// The live backend is registered once, before the first connection is made, by the program
+// that links it (main.cpp calls odbc::RegisterOdbcBackend()); the layer itself knows no
+// live backend. A second registration replaces the first.
 void RegisterLiveBackend(BackendFactory factory);
 bool HasLiveBackend();
 

@@ -8,10 +8,6 @@
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/snapshot/snapshot_source.h"
 
-#ifdef VANTOREL_HAVE_ODBC_BACKEND
-#include "serveradmin/odbc/odbc_backend.h"
-#endif
-
 namespace vantorel {
 namespace serveradmin {
 namespace {
@@ -49,13 +45,6 @@ Registry& TheRegistry() {
   return r;
 }
 
-void EnsureLiveRegistered() {
-#ifdef VANTOREL_HAVE_ODBC_BACKEND
-  static std::once_flag once;
-  std::call_once(once, [] { RegisterOdbcBackend(); });
-#endif
-}
-
 BackendFactory Choose(const Registry& r) {
   if (!r.snapshot_file.empty()) {
     const std::filesystem::path path = r.snapshot_file;
@@ -86,7 +75,6 @@ void RegisterLiveBackend(BackendFactory factory) {
 }
 
 bool HasLiveBackend() {
-  EnsureLiveRegistered();
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.live.has_value();
@@ -94,7 +82,6 @@ bool HasLiveBackend() {
 
 const BackendFactory& CurrentBackend() {
   RegisterLayerMessages();
-  EnsureLiveRegistered();
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
   if (!r.current_ready) {

@@ -11,9 +11,9 @@
 // A connection found dead at the start of an operation is made again once with the
 // same settings, so that a retried step after a dropped link can succeed.
 //
-// `OdbcBackendFactory` is what the layer registers (`RegisterOdbcBackend`); its server
-// groups are the machine's ODBC data sources with a SQL Server driver: one group for the
-// user's, one for the system's.
+// `OdbcBackendFactory` is what `RegisterOdbcBackend` hands to the layer; the program that
+// links this library calls it before the first connection. Its server groups are the machine's ODBC data sources with a
+// SQL Server driver: one group for the user's, one for the system's.
 #pragma once
 
 #include <memory>
@@ -31,10 +31,7 @@ std::vector<ServerGroup> OdbcServerGroups();
 
 serveradmin::BackendFactory OdbcBackendFactory();
 
-}  // namespace vantorel::odbc
+// Makes this the layer's live backend (serveradmin::RegisterLiveBackend).
+inline void RegisterOdbcBackend() { serveradmin::RegisterLiveBackend(OdbcBackendFactory()); }
 
-namespace vantorel::serveradmin {
-// Registers the live backend with the layer. Inline, so the ODBC library needs nothing of
-// the layer's registry itself.
-inline void RegisterOdbcBackend() { RegisterLiveBackend(odbc::OdbcBackendFactory()); }
-}  // namespace vantorel::serveradmin
+}  // namespace vantorel::odbc
