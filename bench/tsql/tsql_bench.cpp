@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "serveradmin/model/catalog_model.h"
-#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter.h"
 
 namespace vantorel::tsql {

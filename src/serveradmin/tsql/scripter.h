@@ -5,7 +5,7 @@
 // them and must not change while they live. They work out once what the scripts of many
 // objects share (the order of each collection, which foreign keys point at a table), so
 // one object's script costs no more than its own text. Every `Script…` call takes the two
-// option words of the object model (ScriptType / Script2Type bits, serveradmin/sql_server.h)
+// option words (ScriptType / Script2Type bits, serveradmin/tsql/script_options.h)
 // and returns the whole text: batches ended by GO on a line of their own, lines ended by
 // CR LF, identical for an identical catalog (no dates, no server-local state).
 //

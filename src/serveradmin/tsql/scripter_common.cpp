@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter_internal.h"
 
 namespace vantorel::tsql {

@@ -8,7 +8,7 @@
 
 #include "server_test_support.h"
 #include "serveradmin/model/catalog_model.h"
-#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter.h"
 #include "serveradmin/tsql/scripter_internal.h"
 

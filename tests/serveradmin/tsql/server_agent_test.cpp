@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "server_test_support.h"
-#include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter.h"
 
 namespace vantorel::tsql {
