@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "serveradmin/tsql/scripter_internal.h"
+#include "serveradmin/tsql/object_script.h"
 
 namespace vantorel::tsql {
 
@@ -60,8 +60,7 @@ void Rebind(const DatabaseScripter::Context& x, ScriptBuilder& b, int32_t object
 // Rule and default objects: the same script, but for their word, their binding procedures
 // and the catalog fields that name them.
 struct BoundObjectKind {
-  std::string_view word;      // "Rule"
-  std::string_view file;      // "Rules"
+  ObjectKind kind;            // "Rule", "Rules"
   std::string_view property;  // "RULE": the keyword of its DROP and its extended properties
   std::string_view unbind, bind;
   std::string_view column;  // sys.columns column naming the bound object
@@ -71,31 +70,35 @@ struct BoundObjectKind {
   int32_t catalog::Column::*column_field;
 };
 
-std::string ScriptBoundObject(const DatabaseScripter::Context& x, const Options& o, const catalog::SchemaObject& obj,
-                              const catalog::Module& module, const BoundObjectKind& k) {
-  ScriptBuilder b;
-  const std::string full = x.FullName(obj.schema_id, obj.name);
-  if (o.headers) x.FirstOfFileNote(b, x.*k.order, obj.object_id, k.file);
-  if (o.headers) b.Comment(std::string(k.word) + " " + full);
-  if (o.drops && !HasText(module)) {
-    KeptInPlaceNote(b, k.word, full);
-  } else if (o.drops) {
-    b.Line(fmt::format(fmt::runtime(k.exists), L(full)));
+class BoundObjectScript : public SchemaObjectScript {
+ public:
+  BoundObjectScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                    const catalog::SchemaObject& bound, const catalog::Module& text, const BoundObjectKind& k)
+      : SchemaObjectScript(context, script_type, option2, k.kind, context.*k.order, bound), module(text), bk(k) {}
+
+ private:
+  bool Creates() const override { return HasText(module); }
+
+  void Drop() override {
+    b.Line(fmt::format(fmt::runtime(bk.exists), L(full)));
     b.Line("BEGIN");
-    UnbindAll(b, k.unbind, k.column, L(full));
-    b.Line(fmt::format("    DROP {} {};", k.property, full));
+    UnbindAll(b, bk.unbind, bk.column, L(full));
+    b.Line(fmt::format("    DROP {} {};", bk.property, full));
     b.Line("END");
     b.Go();
   }
-  if (o.primary) {
-    x.ModuleBody(b, full, module, k.word, "");
-    if (HasText(module))
-      x.ExtendedProperties(b, 1, obj.object_id, 0, "SCHEMA", x.SchemaOf(obj.schema_id), k.property, obj.name);
-    if (!b.BatchEmpty()) b.Go();
-    if (o.drops && HasText(module)) Rebind(x, b, obj.object_id, k.bind, full, k.type_field, k.column_field);
+
+  void Create() override {
+    x.ModuleBody(b, full, module, Kind().word, "");
+    if (!HasText(module)) return;
+    Properties(bk.property);
+    b.Go();
+    if (o.drops) Rebind(x, b, object.object_id, bk.bind, full, bk.type_field, bk.column_field);
   }
-  return x.InDatabase(b.Finish());
-}
+
+  const catalog::Module& module;
+  const BoundObjectKind& bk;
+};
 
 }  // namespace
 
@@ -151,19 +154,25 @@ void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const cat
   b.Go();
 }
 
-std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  const std::string full = x.FullName(v.object.schema_id, v.object.name);
-  if (o.headers) x.FirstOfFileNote(b, x.views, v.object.object_id, "Views");
-  if (o.headers) b.Comment("View " + full);
+namespace {
+
+constexpr ObjectKind kView{"View", "View", "Views"};
+constexpr ObjectKind kProcedure{"Procedure", "Procedure", "Procs"};
+constexpr ObjectKind kFunction{"Function", "Function", "Procs"};
+
+class ViewScript : public SchemaObjectScript {
+ public:
+  ViewScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2, const catalog::View& view)
+      : SchemaObjectScript(context, script_type, option2, kView, context.views, view.object),
+        v(view),
+        keep_indexed(HasIndexes(view) && !ViewIndexesWritable(context, view)) {}
+
+ private:
   // A view whose indexes cannot be written is kept: without them it would come back as a
   // plain view.
-  const bool keep_indexed = HasIndexes(v) && !ViewIndexesWritable(x, v);
-  if (o.drops && (!HasText(v.module) || keep_indexed)) {
-    KeptInPlaceNote(b, "View", full);
-  } else if (o.drops) {
+  bool Creates() const override { return HasText(v.module) && !keep_indexed; }
+
+  void Drop() override {
     b.Line(fmt::format("IF OBJECT_ID({}, N'V') IS NOT NULL", L(full)));
     b.Line("BEGIN");
     if (x.schema_bound_targets.count(v.object.object_id)) DropBoundViews(b, full);
@@ -171,16 +180,15 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     b.Line("END");
     b.Go();
   }
-  if (o.primary) {
+
+  void Create() override {
     // The functions file runs after this one: the functions the view calls are made here
     // when they are missing.
     if (auto it = x.functions_for_view.find(v.object.object_id); it != x.functions_for_view.end() && HasText(v.module))
       for (int32_t fid : it->second) x.FunctionIfMissing(b, x.c.functions.at(fid));
     x.ModuleBody(b, full, v.module, "View", "");
-    x.ObjectOwner(b, v.object, "View");
-    if (HasText(v.module))
-      x.ExtendedProperties(b, 1, v.object.object_id, 0, "SCHEMA", x.SchemaOf(v.object.schema_id), "VIEW",
-                           v.object.name);
+    Owner();
+    if (HasText(v.module)) Properties("VIEW");
     if (keep_indexed) {
       for (const auto& ix : v.indexes)
         if (ix.index_id > 0 && !ix.is_hypothetical)
@@ -191,7 +199,11 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
     }
     b.Go();
     if (!keep_indexed && HasIndexes(v) && HasText(v.module)) ViewIndexes(x, b, v, full);
-    // INSTEAD OF triggers belong to the view: without them it would not take changes.
+    InsteadOfTriggers();
+  }
+
+  // INSTEAD OF triggers belong to the view: without them it would not take changes.
+  void InsteadOfTriggers() {
     std::vector<const catalog::Trigger*> trs;
     if (auto it = x.triggers_on.find(v.object.object_id); it != x.triggers_on.end()) trs = it->second;
     std::sort(trs.begin(), trs.end(), [](auto* lhs, auto* rhs) {
@@ -205,85 +217,94 @@ std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_
       b.Go();
     }
   }
-  if (o.object_permissions) {
-    x.ObjectPermissions(b, v.object.object_id, full, nullptr);
-    b.Go();
-  }
-  return x.InDatabase(b.Finish());
-}
 
-std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  const std::string full = x.FullName(p.object.schema_id, p.object.name);
-  if (o.headers) x.FirstOfFileNote(b, x.functions.empty() ? x.procs : x.functions, p.object.object_id, "Procs");
-  if (o.headers) b.Comment("Procedure " + full);
-  const bool creates = p.object.type != "PC" && p.object.type != "X" && HasText(p.module);
-  if (o.drops && !creates) {
-    KeptInPlaceNote(b, "Procedure", full);
-  } else if (o.drops) {
+  void Permissions() override { ObjectPermissions(); }
+
+  const catalog::View& v;
+  const bool keep_indexed;
+};
+
+class ProcedureScript : public SchemaObjectScript {
+ public:
+  ProcedureScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                  const catalog::Procedure& procedure)
+      : SchemaObjectScript(context, script_type, option2, kProcedure,
+                           context.functions.empty() ? context.procs : context.functions, procedure.object),
+        p(procedure),
+        native(procedure.object.type == "PC" || procedure.object.type == "X") {}
+
+ private:
+  bool Creates() const override { return !native && HasText(p.module); }
+
+  void Drop() override {
     b.Line(fmt::format("IF OBJECT_ID({}) IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID({}), N'IsProcedure') = 1", L(full),
                        L(full)));
     b.Line(fmt::format("    DROP PROCEDURE {};", full));
     b.Go();
   }
-  if (o.primary) {
-    if (p.object.type == "PC" || p.object.type == "X") {
+
+  void Create() override {
+    if (native) {
       b.Comment(fmt::format("Procedure {} is {}: it has no T-SQL text and is NOT re-created by this script.", full,
                             p.object.type == "PC" ? "a CLR procedure" : "an extended procedure"));
       b.Go();
     } else {
       x.ModuleBody(b, full, p.module, "Procedure", "");
-      std::vector<const catalog::NumberedProcedure*> nums;
-      for (const auto& n : p.numbered) nums.push_back(&n);
-      std::sort(nums.begin(), nums.end(),
-                [](auto* lhs, auto* rhs) { return lhs->procedure_number < rhs->procedure_number; });
-      for (const auto* n : nums) {
-        if (!n->definition) {
-          b.Comment(fmt::format("Procedure {};{}: its text cannot be read; it is NOT re-created.", full,
-                                n->procedure_number));
-          b.Go();
-          continue;
-        }
-        b.Definition(RenameModuleHeader(*n->definition, full, "", nullptr));
-        b.Go();
-      }
+      NumberedProcedures();
     }
-    x.ObjectOwner(b, p.object, "Procedure");
-    if (creates && p.is_startup) {
+    Owner();
+    if (Creates() && p.is_startup) {
       b.Go();
       b.Line(fmt::format("EXEC sp_procoption {}, 'startup', 'on';", L(full)));
     }
-    if (creates)
-      x.ExtendedProperties(b, 1, p.object.object_id, 0, "SCHEMA", x.SchemaOf(p.object.schema_id), "PROCEDURE",
-                           p.object.name);
-    b.Go();
+    if (Creates()) Properties("PROCEDURE");
   }
-  if (o.object_permissions) {
-    x.ObjectPermissions(b, p.object.object_id, full, nullptr);
-    b.Go();
-  }
-  if (o.primary) x.EnableDatabaseTriggers(b, p.object.object_id);
-  return x.InDatabase(b.Finish());
-}
 
-std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  const std::string full = x.FullName(f.object.schema_id, f.object.name);
-  if (o.headers) x.FirstOfFileNote(b, x.functions, f.object.object_id, "Procs");
-  if (o.headers) b.Comment("Function " + full);
-  const bool creates = f.object.type != "FS" && f.object.type != "FT" && HasText(f.module);
-  // A function that a table uses or that something is schema-bound to stays where it is:
-  // its drop would need theirs, and the tables and views files, which made them again, have
-  // already run. It is dropped only when nothing holds it, and made only when missing.
-  const bool held = x.functions_used_by_tables.count(f.object.object_id) != 0 ||
-                    x.schema_bound_targets.count(f.object.object_id) != 0;
-  if (o.drops && !creates) {
-    KeptInPlaceNote(b, "Function", full);
-  } else if (o.drops) {
+  // The procedures numbered ;2, ;3 ... under the same name.
+  void NumberedProcedures() {
+    std::vector<const catalog::NumberedProcedure*> nums;
+    for (const auto& n : p.numbered) nums.push_back(&n);
+    std::sort(nums.begin(), nums.end(),
+              [](auto* lhs, auto* rhs) { return lhs->procedure_number < rhs->procedure_number; });
+    for (const auto* n : nums) {
+      if (!n->definition) {
+        b.Comment(
+            fmt::format("Procedure {};{}: its text cannot be read; it is NOT re-created.", full, n->procedure_number));
+        b.Go();
+        continue;
+      }
+      b.Definition(RenameModuleHeader(*n->definition, full, "", nullptr));
+      b.Go();
+    }
+  }
+
+  void Permissions() override { ObjectPermissions(); }
+  void Last() override {
+    if (o.primary) x.EnableDatabaseTriggers(b, p.object.object_id);
+  }
+
+  const catalog::Procedure& p;
+  const bool native;  // CLR or extended: no T-SQL text
+};
+
+class FunctionScript : public SchemaObjectScript {
+ public:
+  FunctionScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                 const catalog::Function& function)
+      : SchemaObjectScript(context, script_type, option2, kFunction, context.functions, function.object),
+        f(function),
+        clr(function.object.type == "FS" || function.object.type == "FT"),
+        // A function that a table uses or that something is schema-bound to stays where it
+        // is: its drop would need theirs, and the tables and views files, which made them
+        // again, have already run. It is dropped only when nothing holds it, and made only
+        // when missing.
+        held(context.functions_used_by_tables.count(function.object.object_id) != 0 ||
+             context.schema_bound_targets.count(function.object.object_id) != 0) {}
+
+ private:
+  bool Creates() const override { return !clr && HasText(f.module); }
+
+  void Drop() override {
     if (held)
       b.Comment(
           fmt::format("Function {} is kept where a table uses it or an object is schema-bound to it; to change it, "
@@ -300,8 +321,9 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     b.Line(fmt::format("    DROP FUNCTION {};", full));
     b.Go();
   }
-  if (o.primary) {
-    if (f.object.type == "FS" || f.object.type == "FT") {
+
+  void Create() override {
+    if (clr) {
       b.Comment("Function " + full + " is a CLR function: it has no T-SQL text and is NOT re-created by this script.");
       b.Go();
     } else if (o.drops || held || x.functions_used_by_views.count(f.object.object_id)) {
@@ -310,23 +332,36 @@ std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t
     } else {
       x.ModuleBody(b, full, f.module, "Function", "");
     }
-    x.ObjectOwner(b, f.object, "Function");
-    if (creates)
-      x.ExtendedProperties(b, 1, f.object.object_id, 0, "SCHEMA", x.SchemaOf(f.object.schema_id), "FUNCTION",
-                           f.object.name);
-    b.Go();
+    Owner();
+    if (Creates()) Properties("FUNCTION");
   }
-  if (o.object_permissions) {
-    x.ObjectPermissions(b, f.object.object_id, full, nullptr);
-    b.Go();
+
+  void Permissions() override { ObjectPermissions(); }
+  void Last() override {
+    if (o.primary) x.EnableDatabaseTriggers(b, f.object.object_id);
   }
-  if (o.primary) x.EnableDatabaseTriggers(b, f.object.object_id);
-  return x.InDatabase(b.Finish());
+
+  const catalog::Function& f;
+  const bool clr;
+  const bool held;
+};
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptView(const catalog::View& v, int32_t script_type, int32_t option2) const {
+  return ViewScript(*ctx_, script_type, option2, v).Write();
+}
+
+std::string DatabaseScripter::ScriptProcedure(const catalog::Procedure& p, int32_t script_type, int32_t option2) const {
+  return ProcedureScript(*ctx_, script_type, option2, p).Write();
+}
+
+std::string DatabaseScripter::ScriptFunction(const catalog::Function& f, int32_t script_type, int32_t option2) const {
+  return FunctionScript(*ctx_, script_type, option2, f).Write();
 }
 
 std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t script_type, int32_t option2) const {
-  static const BoundObjectKind kRule{"Rule",
-                                     "Rules",
+  static const BoundObjectKind kRule{{"Rule", "Rule", "Rules"},
                                      "RULE",
                                      "sp_unbindrule",
                                      "sp_bindrule",
@@ -335,15 +370,14 @@ std::string DatabaseScripter::ScriptRule(const catalog::RuleObject& r, int32_t s
                                      &Context::rules,
                                      &catalog::UserType::rule_object_id,
                                      &catalog::Column::rule_object_id};
-  return ScriptBoundObject(*ctx_, Options(script_type, option2), r.object, r.module, kRule);
+  return BoundObjectScript(*ctx_, script_type, option2, r.object, r.module, kRule).Write();
 }
 
 std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int32_t script_type,
                                             int32_t option2) const {
   // Type D also holds DEFAULT constraints; a default object has no parent.
   static const BoundObjectKind kDefault{
-      "Default",
-      "Defaults",
+      {"Default", "Default", "Defaults"},
       "DEFAULT",
       "sp_unbindefault",
       "sp_bindefault",
@@ -352,7 +386,7 @@ std::string DatabaseScripter::ScriptDefault(const catalog::DefaultObject& d, int
       &Context::defaults,
       &catalog::UserType::default_object_id,
       &catalog::Column::default_object_id};
-  return ScriptBoundObject(*ctx_, Options(script_type, option2), d.object, d.module, kDefault);
+  return BoundObjectScript(*ctx_, script_type, option2, d.object, d.module, kDefault).Write();
 }
 
 }  // namespace vantorel::tsql

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "serveradmin/tsql/scripter_internal.h"
+#include "serveradmin/tsql/object_script.h"
 
 namespace vantorel::tsql {
 
@@ -59,11 +59,29 @@ bool IsShippedRole(const DatabaseScripter::Context& x, const catalog::DatabasePr
 
 namespace {
 
-struct PrincipalWriter {
-  const DatabaseScripter::Context& x;
-  const catalog::DatabasePrincipal& p;
-  const Options& o;
-  ScriptBuilder& b;
+// What the scripts of users and roles share: the drop that waits while the principal owns
+// something, its memberships in fixed roles, the schemas and catalogs handed to it, and the
+// permissions it holds.
+class PrincipalScript : public ObjectScript {
+ protected:
+  PrincipalScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                  const ObjectKind& kind, const std::vector<int32_t>& order,
+                  const catalog::DatabasePrincipal& principal)
+      : ObjectScript(context, script_type, option2, kind, order, principal.principal_id, Q(principal.name)),
+        p(principal) {}
+
+  // In a system database nothing is dropped: its principals may be the server's own.
+  void DropUnlessSystem(const char* types, const char* drop) {
+    if (!x.is_system_database) return DropUnlessOwning(types, drop);
+    b.Comment(
+        fmt::format("{} {} is in a system database: it is not dropped; one that exists is kept.", Kind().word, full));
+    b.Go();
+  }
+
+  bool WritesPermissions() const override { return o.database_permissions || o.object_permissions; }
+
+  // IF DATABASE_PRINCIPAL_ID(...) IS NULL: the test before each CREATE.
+  std::string Missing() const { return fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(p.name)); }
 
   void AddMember(const std::string& role, const std::string& member) {
     if (x.major >= 11)
@@ -74,7 +92,7 @@ struct PrincipalWriter {
 
   // A drop that is skipped while the principal still owns something or has members: the
   // create below then finds it in place.
-  void Drop(const char* types, const char* drop) {
+  void DropUnlessOwning(const char* types, const char* drop) {
     const std::string lit = L(p.name);
     b.Line(
         fmt::format("IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = {} AND type IN ({}))", lit, types));
@@ -136,8 +154,7 @@ struct PrincipalWriter {
     }
   }
 
-  void Permissions() {
-    if (!o.database_permissions && !o.object_permissions) return;
+  void Permissions() override {
     auto write = [&](const catalog::Permission* q) {
       if (q->class_ == 0 && q->permission_name == "CONNECT" && q->state != "D") return;  // the state of the principal
       bool known = false;
@@ -157,196 +174,212 @@ struct PrincipalWriter {
     if (t != x.perms_on_principal.end())
       for (const catalog::Permission* q : t->second) write(q);
   }
-};
 
-// In a system database nothing is dropped: its principals may be the server's own.
-void SystemDatabaseNoDrop(ScriptBuilder& b, std::string_view kind, std::string_view name) {
-  b.Comment(fmt::format("{} {} is in a system database: it is not dropped; one that exists is kept.", kind, name));
-  b.Go();
-}
+  const catalog::DatabasePrincipal& p;
+};
 
 }  // namespace
 
-std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, int32_t script_type,
-                                         int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  PrincipalWriter w{x, u, o, b};
-  const std::string qu = Q(u.name);
-  if (o.headers) x.FirstOfFileNote(b, x.users, u.principal_id, "Users");
-  if (o.headers) b.Comment("User " + qu);
-  const bool connect = x.connect_granted.count(u.principal_id) != 0;
+namespace {
 
-  if (u.principal_id == 2) {  // guest: enabled exactly when it holds CONNECT
+constexpr ObjectKind kUser{"User", "User", "Users"};
+constexpr ObjectKind kDatabaseRole{"Database role", "Role", "DBRoles"};
+constexpr ObjectKind kApplicationRole{"Application role", "Application role", "DBRoles"};
+
+class UserScript : public PrincipalScript {
+ public:
+  UserScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+             const catalog::DatabasePrincipal& user)
+      : PrincipalScript(context, script_type, option2, kUser, context.users, user),
+        connect(context.connect_granted.count(user.principal_id) != 0),
+        creates(UserCreatable(user)) {}
+
+ private:
+  // guest: enabled exactly when it holds CONNECT.
+  bool Notes() override {
+    if (p.principal_id != 2) return true;
     if (o.primary) {
       b.Line(connect ? "GRANT CONNECT TO [guest];" : "REVOKE CONNECT FROM [guest];");
       b.Go();
     }
-    w.Permissions();
-    if (!b.BatchEmpty()) b.Go();
-    return x.InDatabase(b.Finish());
+    if (PrincipalScript::WritesPermissions()) Permissions();
+    return false;
   }
 
   // Users this script cannot make again are not dropped either.
-  const bool creates = UserCreatable(u);
-  if (o.drops && !creates)
-    KeptInPlaceNote(b, "User", qu);
-  else if (o.drops && x.is_system_database)
-    SystemDatabaseNoDrop(b, "User", qu);
-  else if (o.drops)
-    w.Drop("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER");
-  if (o.primary) {
+  bool Creates() const override { return creates; }
+  void Drop() override { DropUnlessSystem("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER"); }
+
+  void Create() override {
+    const catalog::DatabasePrincipal& u = p;
     std::string with;
     const bool schema_allowed = u.type != "C" && u.type != "K" && (u.type != "G" || x.major >= 11);
     if (u.default_schema_name && !u.default_schema_name->empty() && schema_allowed)
       with = " WITH DEFAULT_SCHEMA = " + Q(*u.default_schema_name);
-    const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(u.name));
     if (o.login_sid && u.sid && !u.sid->empty()) b.Comment("SID " + Hex(*u.sid));
     const std::optional<std::string>& key = u.type == "C" ? u.certificate_name : u.asymmetric_key_name;
     if ((u.type == "C" || u.type == "K") && key) {
       // Certificates and keys are not scripted (their private keys cannot be read).
       b.Comment(fmt::format("{} {} must exist first: certificates and keys are not scripted.",
                             u.type == "C" ? "Certificate" : "Asymmetric key", Q(*key)));
-      b.Line(guard);
-      b.Line(
-          fmt::format("    CREATE USER {} FOR {} {};", qu, u.type == "C" ? "CERTIFICATE" : "ASYMMETRIC KEY", Q(*key)));
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE USER {} FOR {} {};", full, u.type == "C" ? "CERTIFICATE" : "ASYMMETRIC KEY",
+                         Q(*key)));
     } else if (u.type == "C" || u.type == "K") {
-      b.Comment(fmt::format("User {} is mapped to {} that is not in the catalog read: it is NOT re-created here.", qu,
+      b.Comment(fmt::format("User {} is mapped to {} that is not in the catalog read: it is NOT re-created here.", full,
                             u.type == "C" ? "a certificate" : "an asymmetric key"));
     } else if (u.type == "E" || u.type == "X") {
-      b.Line(guard);
-      b.Line(fmt::format("    CREATE USER {} FROM EXTERNAL PROVIDER{};", qu, with));
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE USER {} FROM EXTERNAL PROVIDER{};", full, with));
     } else if (u.authentication_type && *u.authentication_type == 2) {
-      b.Comment("A contained user: its password cannot be read from the catalog. It is created with a random");
-      b.Comment(fmt::format("password nobody knows; set the real one with ALTER USER {} WITH PASSWORD = N'...';", qu));
-      b.Line(guard);
-      b.Line("BEGIN");
-      b.Line("    DECLARE @password nvarchar(128);");
-      b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
-      std::string schema_part;
-      if (!with.empty()) schema_part = " + " + L(fmt::format(", DEFAULT_SCHEMA = {}", Q(*u.default_schema_name)));
-      // With the SID the user keeps its identity (moved copies and secondaries match by it).
-      if (o.login_sid && u.sid && !u.sid->empty()) schema_part += " + " + L(", SID = " + Hex(*u.sid));
-      b.Line(fmt::format("    EXEC (N'CREATE USER ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});", L(qu),
-                         schema_part));
-      b.Line("END");
+      ContainedUser(!with.empty());
     } else if (u.login_name) {
-      b.Line(guard);
-      b.Line(fmt::format("    CREATE USER {} FOR LOGIN {}{};", qu, Q(*u.login_name), with));
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE USER {} FOR LOGIN {}{};", full, Q(*u.login_name), with));
     } else if (IsWithoutLogin(u)) {
-      b.Line(guard);
-      b.Line(fmt::format("    CREATE USER {} WITHOUT LOGIN{};", qu, with));
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE USER {} WITHOUT LOGIN{};", full, with));
     } else if (u.type == "U" || u.type == "G") {
       b.Comment("No login of this server has this user's SID: the user is made for the Windows account of its name.");
-      b.Line(guard);
-      b.Line(fmt::format("    CREATE USER {}{};", qu, with));
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE USER {}{};", full, with));
     } else {
-      b.Comment(fmt::format("User {} is orphaned: no login of this server has its SID {}.", qu,
+      b.Comment(fmt::format("User {} is orphaned: no login of this server has its SID {}.", full,
                             u.sid ? Hex(*u.sid) : std::string("(none)")));
       b.Comment("It is NOT created here. Create the login with that SID first, then:");
-      b.Comment(fmt::format("  CREATE USER {} FOR LOGIN <that login>{};", qu, with));
+      b.Comment(fmt::format("  CREATE USER {} FOR LOGIN <that login>{};", full, with));
     }
     if (!creates) {
       b.Comment("Its role memberships, the schemas it owns and these permissions are not scripted either:");
-      w.PermissionsAsNotes();
-      b.Go();
-      return x.InDatabase(b.Finish());
+      PermissionsAsNotes();
+      return;
     }
-    if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", qu));
-    w.FixedRoleMemberships();
-    w.Ownerships();
-    b.Go();
+    if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", full));
+    FixedRoleMemberships();
+    Ownerships();
   }
-  if (creates) w.Permissions();
-  if (!b.BatchEmpty()) b.Go();
-  return x.InDatabase(b.Finish());
+
+  // A contained user: made with a random password, its default schema and SID as on the source.
+  void ContainedUser(bool with_schema) {
+    b.Comment("A contained user: its password cannot be read from the catalog. It is created with a random");
+    b.Comment(fmt::format("password nobody knows; set the real one with ALTER USER {} WITH PASSWORD = N'...';", full));
+    b.Line(Missing());
+    b.Line("BEGIN");
+    b.Line("    DECLARE @password nvarchar(128);");
+    b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
+    std::string schema_part;
+    if (with_schema) schema_part = " + " + L(fmt::format(", DEFAULT_SCHEMA = {}", Q(*p.default_schema_name)));
+    // With the SID the user keeps its identity (moved copies and secondaries match by it).
+    if (o.login_sid && p.sid && !p.sid->empty()) schema_part += " + " + L(", SID = " + Hex(*p.sid));
+    b.Line(fmt::format("    EXEC (N'CREATE USER ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});", L(full),
+                       schema_part));
+    b.Line("END");
+  }
+
+  // The permissions of a user that is not made are notes in its create.
+  bool WritesPermissions() const override { return creates && PrincipalScript::WritesPermissions(); }
+
+  const bool connect;  // holds CONNECT
+  const bool creates;
+};
+
+class ApplicationRoleScript : public PrincipalScript {
+ public:
+  ApplicationRoleScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                        const catalog::DatabasePrincipal& role)
+      : PrincipalScript(context, script_type, option2, kApplicationRole, context.roles, role) {}
+
+ private:
+  void Drop() override { DropUnlessSystem("N'A'", "DROP APPLICATION ROLE"); }
+
+  void Create() override {
+    std::string with;
+    if (p.default_schema_name && !p.default_schema_name->empty())
+      with = " + " + L(", DEFAULT_SCHEMA = " + Q(*p.default_schema_name));
+    b.Comment("The password of an application role cannot be read from the catalog. The role is created");
+    b.Comment("with a random password nobody knows: set the real one with");
+    b.Comment(fmt::format("  ALTER APPLICATION ROLE {} WITH PASSWORD = N'...';", full));
+    b.Line(Missing());
+    b.Line("BEGIN");
+    b.Line("    DECLARE @password nvarchar(128);");
+    b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
+    b.Line(fmt::format("    EXEC (N'CREATE APPLICATION ROLE ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});",
+                       L(full), with));
+    b.Line("END");
+    FixedRoleMemberships();
+    Ownerships();
+  }
+};
+
+class DatabaseRoleScript : public PrincipalScript {
+ public:
+  DatabaseRoleScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                     const catalog::DatabasePrincipal& role)
+      : PrincipalScript(context, script_type, option2, kDatabaseRole, context.roles, role),
+        shipped(IsShippedRole(context, role)) {}
+
+ private:
+  bool Notes() override {
+    if (!shipped) return true;
+    b.Comment(fmt::format("Role {} comes with {} and holds its permissions there: it is neither dropped nor created;",
+                          full, Q(x.db.name)));
+    b.Comment("only its members are added.");
+    return true;
+  }
+
+  void Drop() override {
+    if (!shipped) DropUnlessSystem("N'R'", "DROP ROLE");
+  }
+
+  void Create() override {
+    if (!shipped) {
+      std::string auth;
+      if (p.owning_principal_id) {
+        if (x.PrincipalExistsBefore(*p.owning_principal_id, p.principal_id))
+          auth = " AUTHORIZATION " + Q(x.PrincipalName(*p.owning_principal_id));
+        else
+          b.Comment(
+              fmt::format("The owner of this role (principal {}) is not created before it: the role is owned by dbo.",
+                          *p.owning_principal_id));
+      }
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE ROLE {}{};", full, auth));
+    }
+    Members();
+    FixedRoleMemberships();
+    Ownerships();
+  }
+
+  void Members() {
+    auto m = x.members_of.find(p.principal_id);
+    if (m == x.members_of.end()) return;
+    for (int32_t member : m->second) {
+      const std::string& name = x.PrincipalName(member);
+      if (name.empty() || member == p.principal_id || IsBuiltInName(name)) continue;
+      const catalog::DatabasePrincipal* mp = x.Principal(member);
+      if (mp && !IsFixedPrincipal(*mp) && IsUserType(*mp) && !UserCreatable(*mp)) {
+        b.Comment(fmt::format("Member {} is not made by the users' script (see there): add it to this role by hand.",
+                              Q(name)));
+        continue;
+      }
+      AddMember(p.name, name);
+    }
+  }
+
+  const bool shipped;  // one msdb ships
+};
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptUser(const catalog::DatabasePrincipal& u, int32_t script_type,
+                                         int32_t option2) const {
+  return UserScript(*ctx_, script_type, option2, u).Write();
 }
 
 std::string DatabaseScripter::ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type,
                                          int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  PrincipalWriter w{x, r, o, b};
-  const std::string qr = Q(r.name);
-  const std::string guard = fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NULL", L(r.name));
-  if (r.type == "A") {
-    if (o.headers) x.FirstOfFileNote(b, x.roles, r.principal_id, "DBRoles");
-    if (o.headers) b.Comment("Application role " + qr);
-    if (o.drops && x.is_system_database)
-      SystemDatabaseNoDrop(b, "Application role", qr);
-    else if (o.drops)
-      w.Drop("N'A'", "DROP APPLICATION ROLE");
-    if (o.primary) {
-      std::string with;
-      if (r.default_schema_name && !r.default_schema_name->empty())
-        with = " + " + L(", DEFAULT_SCHEMA = " + Q(*r.default_schema_name));
-      b.Comment("The password of an application role cannot be read from the catalog. The role is created");
-      b.Comment("with a random password nobody knows: set the real one with");
-      b.Comment(fmt::format("  ALTER APPLICATION ROLE {} WITH PASSWORD = N'...';", qr));
-      b.Line(guard);
-      b.Line("BEGIN");
-      b.Line("    DECLARE @password nvarchar(128);");
-      b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
-      b.Line(fmt::format("    EXEC (N'CREATE APPLICATION ROLE ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});",
-                         L(qr), with));
-      b.Line("END");
-      w.FixedRoleMemberships();
-      w.Ownerships();
-      b.Go();
-    }
-    w.Permissions();
-    if (!b.BatchEmpty()) b.Go();
-    return x.InDatabase(b.Finish());
-  }
-
-  if (o.headers) x.FirstOfFileNote(b, x.roles, r.principal_id, "DBRoles");
-  if (o.headers) b.Comment("Database role " + qr);
-  const bool shipped = IsShippedRole(x, r);
-  if (shipped) {
-    b.Comment(fmt::format("Role {} comes with {} and holds its permissions there: it is neither dropped nor created;",
-                          qr, Q(x.db.name)));
-    b.Comment("only its members are added.");
-  } else if (o.drops && x.is_system_database) {
-    SystemDatabaseNoDrop(b, "Role", qr);
-  } else if (o.drops) {
-    w.Drop("N'R'", "DROP ROLE");
-  }
-  if (o.primary) {
-    std::string auth;
-    if (!shipped && r.owning_principal_id) {
-      if (x.PrincipalExistsBefore(*r.owning_principal_id, r.principal_id))
-        auth = " AUTHORIZATION " + Q(x.PrincipalName(*r.owning_principal_id));
-      else
-        b.Comment(
-            fmt::format("The owner of this role (principal {}) is not created before it: the role is owned by dbo.",
-                        *r.owning_principal_id));
-    }
-    if (!shipped) {
-      b.Line(guard);
-      b.Line(fmt::format("    CREATE ROLE {}{};", qr, auth));
-    }
-    auto m = x.members_of.find(r.principal_id);
-    if (m != x.members_of.end())
-      for (int32_t member : m->second) {
-        const std::string& name = x.PrincipalName(member);
-        if (name.empty() || member == r.principal_id || IsBuiltInName(name)) continue;
-        const catalog::DatabasePrincipal* mp = x.Principal(member);
-        if (mp && !IsFixedPrincipal(*mp) && IsUserType(*mp) && !UserCreatable(*mp)) {
-          b.Comment(fmt::format("Member {} is not made by the users' script (see there): add it to this role by hand.",
-                                Q(name)));
-          continue;
-        }
-        w.AddMember(r.name, name);
-      }
-    w.FixedRoleMemberships();
-    w.Ownerships();
-    b.Go();
-  }
-  w.Permissions();
-  if (!b.BatchEmpty()) b.Go();
-  return x.InDatabase(b.Finish());
+  if (r.type == "A") return ApplicationRoleScript(*ctx_, script_type, option2, r).Write();
+  return DatabaseRoleScript(*ctx_, script_type, option2, r).Write();
 }
 
 }  // namespace vantorel::tsql

@@ -2,7 +2,7 @@
 // their columns, keys, checks and indexes.
 #include <fmt/format.h>
 
-#include "serveradmin/tsql/scripter_internal.h"
+#include "serveradmin/tsql/object_script.h"
 
 namespace vantorel::tsql {
 
@@ -38,28 +38,34 @@ std::string TableTypeBody(const DatabaseScripter::Context& x, const catalog::Tab
   return out;
 }
 
-}  // namespace
+constexpr ObjectKind kUserType{"User-defined datatype", "Type", "UDTs"};
 
-std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  const std::string full = x.FullName(t.schema_id, t.name);
-  const std::string lit = L(full);
-  if (o.headers) x.FirstOfFileNote(b, x.types, t.user_type_id, "UDTs");
-  if (o.headers) b.Comment("User-defined datatype " + full);
-  if (t.is_assembly_type) {
+class UserTypeScript : public ObjectScript {
+ public:
+  UserTypeScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+                 const catalog::UserType& type)
+      : ObjectScript(context, script_type, option2, kUserType, context.types, type.user_type_id,
+                     context.FullName(type.schema_id, type.name)),
+        t(type),
+        lit(L(full)),
+        body(type.is_table_type && type.type_table_object_id
+                 ? context.c.table_type_bodies.find(*type.type_table_object_id)
+                 : context.c.table_type_bodies.end()) {}
+
+ private:
+  bool Notes() override {
+    if (!t.is_assembly_type) return true;
     b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT", full,
                           Q(t.assembly_name.value_or("")), Q(t.assembly_class.value_or(""))));
     b.Comment("re-created here.");
-    return x.InDatabase(b.Finish());
+    return false;
   }
-  bool creates = true;
-  if (t.is_table_type)
-    creates = !t.is_memory_optimized && t.type_table_object_id && x.c.table_type_bodies.count(*t.type_table_object_id);
-  if (o.drops && !creates) {
-    KeptInPlaceNote(b, "Type", full);
-  } else if (o.drops) {
+
+  bool Creates() const override {
+    return !t.is_table_type || (!t.is_memory_optimized && body != x.c.table_type_bodies.end());
+  }
+
+  void Drop() override {
     // A type still used by a column or a parameter cannot be dropped; it is then kept.
     b.Line(fmt::format("IF TYPE_ID({}) IS NOT NULL", lit));
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID({}))", lit));
@@ -67,73 +73,86 @@ std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t
     b.Line(fmt::format("    DROP TYPE {};", full));
     b.Go();
   }
-  if (o.primary) {
-    if (t.is_table_type) {
-      auto body =
-          t.type_table_object_id ? x.c.table_type_bodies.find(*t.type_table_object_id) : x.c.table_type_bodies.end();
-      if (body == x.c.table_type_bodies.end()) {
-        b.Comment("The columns of table type " + full + " are not in the catalog read: it is NOT re-created here.");
-        b.Go();
-      } else if (t.is_memory_optimized) {
-        b.Comment("Table type " + full + " is memory-optimized: it is NOT re-created here.");
-        b.Go();
-      } else {
-        ScriptBuilder notes;
-        const std::string cols = TableTypeBody(x, body->second, notes);
-        b.Raw(notes.FinishWithoutGo());
-        b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
-        b.Line(fmt::format("CREATE TYPE {} AS TABLE (", full));
-        b.Raw(cols);
-        b.Line(");");
-        b.Go();
-      }
-    } else {
-      std::string base = BaseType(t);
-      if (t.collation_name && !t.collation_name->empty() && x.db.collation_name &&
-          *t.collation_name != *x.db.collation_name)
-        b.Comment("The type's collation " + *t.collation_name +
-                  " differs from the database's; a type takes the database's.");
-      b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
-      b.Line(fmt::format("    CREATE TYPE {} FROM {} {};", full, base, t.is_nullable ? "NULL" : "NOT NULL"));
-      b.Go();
-      // Bindings are part of an alias type: columns made later inherit them. Columns that exist
-      // keep their own state (futureonly): the tables' scripts set it, binding or unbinding.
-      if (t.rule_object_id != 0) {
-        auto r = x.c.rules.find(t.rule_object_id);
-        if (r != x.c.rules.end())
-          b.Line(fmt::format("EXEC sp_bindrule {}, {}, 'futureonly';",
-                             QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
-      }
-      if (t.default_object_id != 0) {
-        auto d = x.c.defaults.find(t.default_object_id);
-        if (d != x.c.defaults.end())
-          b.Line(fmt::format("EXEC sp_bindefault {}, {}, 'futureonly';",
-                             QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
-      }
-      if (!b.BatchEmpty()) b.Go();
-    }
-    if (creates) x.ExtendedProperties(b, 6, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE", t.name);
+
+  void Create() override {
+    if (t.is_table_type)
+      TableType();
+    else
+      AliasType();
+    if (Creates()) x.ExtendedProperties(b, 6, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE", t.name);
     if (t.principal_id) {
       const std::string& owner = x.PrincipalName(*t.principal_id);
       if (!owner.empty()) b.Line(fmt::format("ALTER AUTHORIZATION ON TYPE::{} TO {};", full, Q(owner)));
       b.Go();
     }
   }
-  if (o.object_permissions) {
-    auto it = x.type_perms.find(t.user_type_id);
-    if (it != x.type_perms.end())
-      for (const catalog::Permission* p : it->second) {
-        const std::string& grantee = x.PrincipalName(p->grantee_principal_id);
-        if (grantee.empty())
-          b.Comment(
-              fmt::format("{} {} on TYPE::{} for principal {} is NOT scripted: the grantee is not in the catalog read.",
-                          p->state, p->permission_name, full, p->grantee_principal_id));
-        else
-          b.Line(PermissionStatement(*p, "TYPE::" + full, "", Q(grantee)));
-      }
+
+  void TableType() {
+    if (body == x.c.table_type_bodies.end()) {
+      b.Comment("The columns of table type " + full + " are not in the catalog read: it is NOT re-created here.");
+    } else if (t.is_memory_optimized) {
+      b.Comment("Table type " + full + " is memory-optimized: it is NOT re-created here.");
+    } else {
+      ScriptBuilder notes;
+      const std::string cols = TableTypeBody(x, body->second, notes);
+      b.Raw(notes.FinishWithoutGo());
+      b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
+      b.Line(fmt::format("CREATE TYPE {} AS TABLE (", full));
+      b.Raw(cols);
+      b.Line(");");
+    }
     b.Go();
   }
-  return x.InDatabase(b.Finish());
+
+  void AliasType() {
+    std::string base = BaseType(t);
+    if (t.collation_name && !t.collation_name->empty() && x.db.collation_name &&
+        *t.collation_name != *x.db.collation_name)
+      b.Comment("The type's collation " + *t.collation_name +
+                " differs from the database's; a type takes the database's.");
+    b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
+    b.Line(fmt::format("    CREATE TYPE {} FROM {} {};", full, base, t.is_nullable ? "NULL" : "NOT NULL"));
+    b.Go();
+    // Bindings are part of an alias type: columns made later inherit them. Columns that exist
+    // keep their own state (futureonly): the tables' scripts set it, binding or unbinding.
+    if (t.rule_object_id != 0) {
+      auto r = x.c.rules.find(t.rule_object_id);
+      if (r != x.c.rules.end())
+        b.Line(fmt::format("EXEC sp_bindrule {}, {}, 'futureonly';",
+                           QL({x.SchemaOf(r->second.object.schema_id), r->second.object.name}), lit));
+    }
+    if (t.default_object_id != 0) {
+      auto d = x.c.defaults.find(t.default_object_id);
+      if (d != x.c.defaults.end())
+        b.Line(fmt::format("EXEC sp_bindefault {}, {}, 'futureonly';",
+                           QL({x.SchemaOf(d->second.object.schema_id), d->second.object.name}), lit));
+    }
+    b.Go();
+  }
+
+  void Permissions() override {
+    auto it = x.type_perms.find(t.user_type_id);
+    if (it == x.type_perms.end()) return;
+    for (const catalog::Permission* p : it->second) {
+      const std::string& grantee = x.PrincipalName(p->grantee_principal_id);
+      if (grantee.empty())
+        b.Comment(
+            fmt::format("{} {} on TYPE::{} for principal {} is NOT scripted: the grantee is not in the catalog read.",
+                        p->state, p->permission_name, full, p->grantee_principal_id));
+      else
+        b.Line(PermissionStatement(*p, "TYPE::" + full, "", Q(grantee)));
+    }
+  }
+
+  const catalog::UserType& t;
+  const std::string lit;                                                              // the name as a literal
+  const decltype(catalog::DatabaseContents::table_type_bodies)::const_iterator body;  // a table type's columns
+};
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptUserType(const catalog::UserType& t, int32_t script_type, int32_t option2) const {
+  return UserTypeScript(*ctx_, script_type, option2, t).Write();
 }
 
 }  // namespace vantorel::tsql
