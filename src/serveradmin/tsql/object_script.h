@@ -76,7 +76,8 @@ class ObjectScript {
 class SchemaObjectScript : public ObjectScript {
  protected:
   SchemaObjectScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
-                     const ObjectKind& kind, const std::vector<int32_t>& order, const catalog::SchemaObject& schema_object);
+                     const ObjectKind& kind, const std::vector<int32_t>& order,
+                     const catalog::SchemaObject& schema_object);
 
   // The owner change, where the object's owner is not its schema's.
   void Owner() { x.ObjectOwner(b, object, Kind().word); }

@@ -159,6 +159,9 @@ struct DatabaseScripter::Context {
 
 // The sequences and synonyms of the database (its file, before the tables).
 void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, ScriptBuilder& b);
+// The full-text index of a table that has one, `table_name` as the options qualify it.
+void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::Table& t,
+                             const std::string& table_name);
 
 // The type of a column: alias and CLR types by their two-part name, system types with
 // their length, precision or scale.

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "serveradmin/tsql/scripter_internal.h"
+#include "serveradmin/tsql/object_script.h"
 
 namespace vantorel::tsql {
 
@@ -84,13 +84,19 @@ std::string IndexOptions(const catalog::Index& ix, bool for_constraint) {
 
 namespace {
 
-struct TableWriter {
-  const DatabaseScripter::Context& x;
+constexpr ObjectKind kTable{"Table", "Table", "Tables"};
+
+class TableScript : public SchemaObjectScript {
+ public:
+  TableScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
+              const catalog::Table& table)
+      : SchemaObjectScript(context, script_type, option2, kTable, context.tables, table.object),
+        t(table),
+        name(context.Name(o, table.object.schema_id, table.object.name)) {}
+
+ private:
   const catalog::Table& t;
-  const Options& o;
-  ScriptBuilder& b;
-  std::string name;  // as the options qualify it
-  std::string full;  // always schema-qualified
+  const std::string name;  // as the options qualify it (`full` always is schema-qualified)
 
   // " ON [fg]" or " ON [ps]([col])" for a data space; empty when unknown.
   std::string On(int32_t data_space_id, const catalog::Index* ix) const {
@@ -177,12 +183,59 @@ struct TableWriter {
     return nullptr;
   }
 
-  void Header() {
-    if (o.headers) x.FirstOfFileNote(b, x.tables, t.object.object_id, "Tables");
-    if (o.headers) b.Comment("Table " + full);
+  // Tables an ordinary CREATE TABLE cannot make again are a note; the notes about what the
+  // script leaves out.
+  bool Notes() override {
+    if (t.is_memory_optimized) {
+      b.Comment("Table " + full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
+      b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
+      b.Go();
+      DisabledAtTheEndOfTheFile();
+      return false;
+    }
+    // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
+    const char* kind = t.is_filetable       ? "a FileTable"
+                       : t.is_external      ? "an external table"
+                       : t.is_node          ? "a graph node table"
+                       : t.is_edge          ? "a graph edge table"
+                       : t.ledger_type == 1 ? "the history table of a ledger table"
+                       : t.ledger_type == 2 ? "an updatable ledger table"
+                       : t.ledger_type == 3 ? "an append-only ledger table"
+                                            : nullptr;
+    if (kind) {
+      b.Comment(fmt::format(
+          "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", full, kind));
+      b.Comment("One that exists is kept; re-create it by hand.");
+      b.Go();
+      DisabledAtTheEndOfTheFile();
+      return false;
+    }
+    if (t.is_replicated) {
+      // A published table cannot be dropped, and its articles are not scripted: one that
+      // exists is kept as it is, and nothing else of this script runs for it.
+      b.Comment("Table " + full + " is published for replication: the publication and its articles are NOT scripted.");
+      b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(full)));
+      b.Line("BEGIN");
+      b.Line(fmt::format("    PRINT {};",
+                         L(fmt::format("Table {} is published for replication and is kept as it is.", full))));
+      b.Line("    SET NOEXEC ON;");
+      b.Line("END");
+      b.Go();
+    }
+    if (t.temporal_type == 2)
+      b.Comment("Table " + full +
+                " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
+    if (t.temporal_type == 1)
+      b.Comment("Table " + full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
+    return true;
   }
 
-  void Drop() {
+  void Drop() override {
+    if (t.is_replicated) return;
+    if (o.headers)
+      b.Comment("An existing " + full +
+                " is dropped with its rows and made again empty; the views and procedures files make "
+                "again what is bound to it.");
     b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(full)));
     b.Line("BEGIN");
     // A system-versioned table, or the history table of one, cannot be dropped while the
@@ -224,7 +277,7 @@ struct TableWriter {
     return false;
   }
 
-  void Create() {
+  void Create() override {
     // Functions its columns and constraints call, made here when missing (their own file
     // comes after the tables).
     if (auto it = x.functions_for_table.find(t.object.object_id); it != x.functions_for_table.end())
@@ -417,11 +470,33 @@ struct TableWriter {
     if (!b.BatchEmpty()) b.Go();
   }
 
+  // What comes with the table under the options for each: keys, indexes, foreign keys,
+  // triggers, bindings and the full-text index; under PrimaryObject its statistics, options,
+  // owner and extended properties.
+  void Parts() override {
+    LaterConstraints();
+    Indexes();
+    if (o.primary) Statistics();
+    ForeignKeys();
+    if (o.primary) {
+      TableOptions();
+      Owner();
+      AllProperties();
+      b.Go();
+    }
+    if (o.triggers) Triggers();
+    if (o.bindings) Bindings();
+    if (o.fulltext_index && t.fulltext_index) FulltextIndexStatements(x, b, t, name);
+  }
+
+  void Permissions() override { ObjectPermissions(&t); }
+  void Last() override { DisabledIndexes(); }
+
   // Extended properties of the table, its columns, constraints and indexes.
-  void Properties() {
+  void AllProperties() {
     const std::string& schema = x.SchemaOf(t.object.schema_id);
     const std::string& tn = t.object.name;
-    x.ExtendedProperties(b, 1, t.object.object_id, 0, "SCHEMA", schema, "TABLE", tn);
+    Properties("TABLE");
     for (const auto& col : t.columns)
       x.ExtendedProperties(b, 1, t.object.object_id, col.column_id, "SCHEMA", schema, "TABLE", tn, "COLUMN", col.name);
     for (const auto& ix : t.indexes) {
@@ -578,84 +653,8 @@ struct TableWriter {
 
 }  // namespace
 
-void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::Table& t,
-                             const std::string& table_name);  // fulltext_scripter.cpp
-
 std::string DatabaseScripter::ScriptTable(const catalog::Table& t, int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  ScriptBuilder b;
-  TableWriter w{
-      x, t, o, b, x.Name(o, t.object.schema_id, t.object.name), x.FullName(t.object.schema_id, t.object.name)};
-  w.Header();
-  if (t.is_memory_optimized) {
-    b.Comment("Table " + w.full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
-    b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
-    b.Go();
-    w.DisabledAtTheEndOfTheFile();
-    return x.InDatabase(b.Finish());
-  }
-  // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
-  const char* kind = t.is_filetable       ? "a FileTable"
-                     : t.is_external      ? "an external table"
-                     : t.is_node          ? "a graph node table"
-                     : t.is_edge          ? "a graph edge table"
-                     : t.ledger_type == 1 ? "the history table of a ledger table"
-                     : t.ledger_type == 2 ? "an updatable ledger table"
-                     : t.ledger_type == 3 ? "an append-only ledger table"
-                                          : nullptr;
-  if (kind) {
-    b.Comment(fmt::format(
-        "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", w.full, kind));
-    b.Comment("One that exists is kept; re-create it by hand.");
-    b.Go();
-    w.DisabledAtTheEndOfTheFile();
-    return x.InDatabase(b.Finish());
-  }
-  if (t.is_replicated) {
-    // A published table cannot be dropped, and its articles are not scripted: one that
-    // exists is kept as it is, and nothing else of this script runs for it.
-    b.Comment("Table " + w.full + " is published for replication: the publication and its articles are NOT scripted.");
-    b.Line(fmt::format("IF OBJECT_ID({}, N'U') IS NOT NULL", L(w.full)));
-    b.Line("BEGIN");
-    b.Line(fmt::format("    PRINT {};",
-                       L(fmt::format("Table {} is published for replication and is kept as it is.", w.full))));
-    b.Line("    SET NOEXEC ON;");
-    b.Line("END");
-    b.Go();
-  }
-  if (t.temporal_type == 2)
-    b.Comment("Table " + w.full +
-              " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
-  if (t.temporal_type == 1)
-    b.Comment("Table " + w.full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
-  if (o.drops && !t.is_replicated) {
-    if (o.headers)
-      b.Comment("An existing " + w.full +
-                " is dropped with its rows and made again empty; the views and procedures files make "
-                "again what is bound to it.");
-    w.Drop();
-  }
-  if (o.primary) w.Create();
-  w.LaterConstraints();
-  w.Indexes();
-  if (o.primary) w.Statistics();
-  w.ForeignKeys();
-  if (o.primary) {
-    w.TableOptions();
-    x.ObjectOwner(b, t.object, "Table");
-    w.Properties();
-    if (!b.BatchEmpty()) b.Go();
-  }
-  if (o.triggers) w.Triggers();
-  if (o.bindings) w.Bindings();
-  if (o.fulltext_index && t.fulltext_index) FulltextIndexStatements(x, b, t, w.name);
-  if (o.object_permissions) {
-    x.ObjectPermissions(b, t.object.object_id, w.full, &t);
-    if (!b.BatchEmpty()) b.Go();
-  }
-  w.DisabledIndexes();
-  return x.InDatabase(b.Finish());
+  return TableScript(*ctx_, script_type, option2, t).Write();
 }
 
 }  // namespace vantorel::tsql
