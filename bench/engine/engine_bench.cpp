@@ -14,11 +14,11 @@
 
 #include "base/platform.h"
 #include "engine/script_run.h"
-#include "engine/server_source.h"
 #include "generated_server.h"
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"
+#include "support/test_env.h"
 
 // Live heap bytes, for the memory counters.
 namespace {
@@ -71,7 +71,9 @@ struct Scratch {
 
 // The unattended run from the command-line settings to the log file.
 void RunOnce(const Scratch& out, int tables) {
-  SetServerSourceForTesting(ServerSource{[tables] { return MakeGeneratedServer("big", tables); }, [] {}, nullptr});
+  testing::TestEnv env;
+  env.server = [tables] { return MakeGeneratedServer("big", tables); };
+  env.release = [] {};
   StartupOptions& o = MutableStartupOptions();
   o = StartupOptions{};
   o.ServerName = "BENCH";
@@ -79,7 +81,7 @@ void RunOnce(const Scratch& out, int tables) {
   o.DatabaseList = std::vector<std::string>{"ALL"};
   o.Unattended = true;
   ClearLogText();
-  if (RunUnattended() != 0) std::abort();
+  if (RunUnattended(o, env) != 0) std::abort();
 }
 
 void WriteFile(const std::string& path, const std::vector<std::string>& pieces) {
@@ -137,7 +139,6 @@ void BM_UnattendedRunVersusPlainWrite(benchmark::State& state) {
   std::uintmax_t bytes = 0;
   for (const auto& e : fs::directory_iterator(run_dir.dir)) bytes += e.file_size();
   state.counters["bytes_written"] = static_cast<double>(bytes);
-  SetServerSourceForTesting({});
 }
 BENCHMARK(BM_UnattendedRunVersusPlainWrite)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -148,9 +149,9 @@ void BM_PeakHeapBeyondTheLog(benchmark::State& state) {
   const int tables = static_cast<int>(state.range(0));
   Scratch dir("heap");
   const std::shared_ptr<SQLServer> server = MakeGeneratedServer("big", tables);
-  SetServerSourceForTesting(ServerSource{[server] { return server; }, [] {}, nullptr});
-  MutableStartupOptions() = StartupOptions{};
-  MutableStartupOptions().Unattended = true;
+  testing::TestEnv env;
+  env.server = [server] { return server; };
+  env.release = [] {};
   ScriptRequest request;
   request.ServerName = "BENCH";
   request.OutputDir = dir.Dir();
@@ -167,13 +168,12 @@ void BM_PeakHeapBeyondTheLog(benchmark::State& state) {
     const size_t room = log.capacity();
     const long long before = g_live.load();
     g_peak = before;
-    GenerateScripts(request);
+    GenerateScripts(request, env);
     if (LogText().capacity() != room) state.SkipWithError("the log outgrew its room");
     beyond = g_peak.load() - before;
     state.counters["log_bytes"] = static_cast<double>(LogText().size());
   }
   state.counters["peak_beyond_log_bytes"] = static_cast<double>(beyond);
-  SetServerSourceForTesting({});
 }
 BENCHMARK(BM_PeakHeapBeyondTheLog)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -28,9 +28,8 @@
 #include <QTemporaryDir>
 
 #include "engine/script_run.h"
-#include "engine/server_source.h"
 #include "log/activity_log.h"
-#include "startup/startup_options.h"
+#include "support/test_env.h"
 #include "ui/event_yield.h"
 #include "ui/frm_main.h"
 #include "ui/log_display.h"
@@ -66,13 +65,13 @@ ScriptRequest Request(const std::string& server, const std::string& database, co
 // The same run, unattended and from the window, in turns: each iteration times one of
 // each, and the counters give the fastest of each kind and their ratio (taking the
 // fastest keeps other work on the machine out of the comparison).
-void RunsInTurn(benchmark::State& st, const std::string& server_name, const std::string& database) {
+void RunsInTurn(benchmark::State& st, RunEnv& env, const std::string& server_name, const std::string& database) {
   QTemporaryDir dir, settings;
   const std::string out = dir.path().toStdString() + "/";
-  MutableStartupOptions().Unattended = false;
   OkBoxes boxes;
   FrmMainServices services;
   services.boxes = &boxes;
+  services.env = &env;
   services.store = std::make_shared<ServerListStore>(settings.filePath("settings.ini").toStdString());
   services.create_application = [] { return std::unique_ptr<Application>(); };
   services.end_process = [](int) { std::abort(); };
@@ -97,12 +96,12 @@ void RunsInTurn(benchmark::State& st, const std::string& server_name, const std:
     for (auto _ : st) {
       // Unattended: no window touched, no event queue.
       RemoveEventYield();
-      MutableStartupOptions().Unattended = true;
+      SetLogDisplaySink(nullptr);
       ClearLogText();
       auto t0 = Clock::now();
-      GenerateScripts(Request(server_name, database, out));
+      GenerateScripts(Request(server_name, database, out), env);
       const double unattended = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      MutableStartupOptions().Unattended = false;
+      SetLogDisplaySink(&w.log_display());
       InstallEventYield();
       // From the window: the Generate command with the Log page showing the run.
       w.CmdClearLogClick();
@@ -127,21 +126,20 @@ void RunsInTurn(benchmark::State& st, const std::string& server_name, const std:
 
 struct FakeSource {
   FakeSource() : state(testing::BigServerState(kTables)) {
-    SetServerSourceForTesting(ServerSource{[this] {
-                                             if (!connection) connection = testing::MakeWindowFakeServer(state);
-                                             return connection;
-                                           },
-                                           [this] { connection.reset(); },
-                                           {}});
+    env.server = [this] {
+      if (!connection) connection = testing::MakeWindowFakeServer(state);
+      return connection;
+    };
+    env.release = [this] { connection.reset(); };
   }
-  ~FakeSource() { SetServerSourceForTesting(ServerSource{}); }
+  testing::TestEnv env;  // unattended: the window makes itself the prompt of its own runs
   std::shared_ptr<testing::FakeServerState> state;
   std::shared_ptr<SQLServer> connection;
 };
 
 void BM_FakeServerRuns(benchmark::State& st) {
   FakeSource source;
-  RunsInTurn(st, "BIG", "big");
+  RunsInTurn(st, source.env, "BIG", "big");
 }
 BENCHMARK(BM_FakeServerRuns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -187,7 +185,8 @@ const std::filesystem::path& BigSnapshot() {
 
 void BM_SnapshotRuns(benchmark::State& st) {
   ConfigureBackend(BackendSettings{BigSnapshot().string()});
-  RunsInTurn(st, "BIG", "Big");
+  ProcessEnv env;
+  RunsInTurn(st, env, "BIG", "Big");
   ReleaseServerConnection();
   ConfigureBackend(BackendSettings{});
 }

@@ -11,17 +11,7 @@
 #endif
 
 namespace vantorel {
-namespace {
-std::function<SystemTime()>& Clock() {
-  static std::function<SystemTime()> clock;
-  return clock;
-}
-}  // namespace
-
-SystemTime SystemNow() {
-  if (auto& clock = Clock()) return clock();
-  return std::chrono::system_clock::now();
-}
+SystemTime SystemNow() { return std::chrono::system_clock::now(); }
 
 LocalDateTime ToLocal(SystemTime t) {
   const std::time_t tt = std::chrono::system_clock::to_time_t(t);
@@ -35,8 +25,6 @@ LocalDateTime ToLocal(SystemTime t) {
 }
 
 LocalDateTime LocalNow() { return ToLocal(SystemNow()); }
-
-void SetClockForTesting(std::function<SystemTime()> clock) { Clock() = std::move(clock); }
 
 std::string FormatDateStamp(const LocalDateTime& t) { return fmt::format("{:04}{:02}{:02}", t.year, t.month, t.day); }
 

@@ -1,11 +1,11 @@
 // The local date and time, and their formats in file names and log lines.
 //
-// Every reading of "now" goes through `LocalNow`, so tests can fix the clock
-// (`SetClockForTesting`) and cross midnight on purpose.
+// `SystemNow` is the machine's clock. Code that a test must be able to move in time
+// (a run crossing midnight) takes its "now" from the environment it is given instead
+// of calling it.
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 namespace vantorel {
@@ -25,9 +25,6 @@ using SystemTime = std::chrono::system_clock::time_point;
 SystemTime SystemNow();
 LocalDateTime LocalNow();
 LocalDateTime ToLocal(SystemTime t);
-
-// Replaces the clock (empty function: the real clock again).
-void SetClockForTesting(std::function<SystemTime()> clock);
 
 // "yyyymmdd".
 std::string FormatDateStamp(const LocalDateTime& t);

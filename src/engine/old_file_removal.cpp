@@ -8,24 +8,10 @@
 #include "base/platform.h"
 #include "base/yield.h"
 #include "engine/counter16.h"
-#include "log/activity_log.h"
 
 namespace vantorel {
 namespace fs = std::filesystem;
 namespace {
-
-FileRemover& Remover() {
-  static FileRemover remover;
-  return remover;
-}
-
-std::error_code RemoveFile(const fs::path& path) {
-  if (Remover()) return Remover()(path);
-  std::error_code ec;
-  // Removes exactly this directory entry: no pattern, and a link is never followed.
-  if (!fs::remove(path, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  return ec;
-}
 
 long LocalDayNumber(const LocalDateTime& t) { return DaysFromCivil(t.year, t.month, t.day); }
 
@@ -58,18 +44,19 @@ std::vector<fs::path> Candidates(const std::string& dir) {
 
 }  // namespace
 
-RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks) {
+RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks, RunEnv& env) {
   RemovalResult result;
-  LogMessage("Deleting old files in [" + output_dir + "]:");
-  const long cutoff = LocalDayNumber(LocalNow()) - 7L * keep_weeks;
+  ActivityLog& log = env.Log();
+  log.Message("Deleting old files in [" + output_dir + "]:");
+  const long cutoff = LocalDayNumber(ToLocal(env.Now())) - 7L * keep_weeks;
   Counter16 count;
   for (const fs::path& file : Candidates(output_dir)) {
     long day = 0;
     if (!FileDay(file, day) || day > cutoff) continue;
-    if (const std::error_code ec = RemoveFile(file)) {
+    if (const std::error_code ec = env.RemoveFile(file)) {
       // The file is still there: it is neither counted nor reported as deleted.
-      LogMessage(ErrorLine(FileErrorNumber(ec)));
-      LogMessage("Error deleting file. Resuming with next one.");
+      log.Message(ErrorLine(FileErrorNumber(ec)));
+      log.Message("Error deleting file. Resuming with next one.");
       ++result.errors_logged;
       continue;
     }
@@ -78,17 +65,15 @@ RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks) 
     } catch (const VError&) {
       // Silent like every other failure of the removal.
     }
-    LogMessage("- Deleted file " + count.Text() + ": " + FromPath(file.filename()));
+    log.Message("- Deleted file " + count.Text() + ": " + FromPath(file.filename()));
     try {
       YieldEvents();
     } catch (const std::exception&) {
     }
   }
-  LogMessage("* " + count.Text() + " old files deleted.");
+  log.Message("* " + count.Text() + " old files deleted.");
   result.deleted = count.Value();
   return result;
 }
-
-void SetFileRemoverForTesting(FileRemover remover) { Remover() = std::move(remover); }
 
 }  // namespace vantorel

@@ -10,10 +10,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <system_error>
+
+#include "engine/run_env.h"
 
 namespace vantorel {
 
@@ -23,11 +22,8 @@ struct RemovalResult {
 };
 
 // Logs "Deleting old files in [dir]:", one "- Deleted file n: name" per deleted file
-// and "* n old files deleted.".
-RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks);
-
-// Tests: replaces the deletion of one file (empty function: the real one again).
-using FileRemover = std::function<std::error_code(const std::filesystem::path&)>;
-void SetFileRemoverForTesting(FileRemover remover);
+// and "* n old files deleted." to the environment's log; today is the environment's,
+// and so is the deletion of each file.
+RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks, RunEnv& env);
 
 }  // namespace vantorel

@@ -70,7 +70,7 @@ std::string EscapeFileNamePart(std::string_view name, FileNameRules rules) {
   return out;
 }
 
-RunStamp RunStamp::Today() { return RunStamp(FormatDateStamp(LocalNow())); }
+RunStamp RunStamp::At(SystemTime now) { return RunStamp(FormatDateStamp(ToLocal(now))); }
 
 std::string RunStamp::FilePath(std::string_view output_dir, std::string_view name, std::string_view suffix) const {
   return OutputFilePath(output_dir, date_, name, suffix);

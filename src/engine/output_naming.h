@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
+
 namespace vantorel {
 
 // Which file names the escaping guards against.
@@ -27,11 +29,11 @@ enum class FileNameRules {
 // returned unchanged.
 std::string EscapeFileNamePart(std::string_view name, FileNameRules rules = FileNameRules::kThisPlatform);
 
-// The date stamp of a run's files: today's local date "yyyymmdd", read once when the
-// run starts, so every file of the run carries it even past midnight.
+// The date stamp of a run's files: the local date "yyyymmdd" of `now`, read once when
+// the run starts, so every file of the run carries it even past midnight.
 class RunStamp {
  public:
-  static RunStamp Today();
+  static RunStamp At(SystemTime now);
   explicit RunStamp(std::string date) : date_(std::move(date)) {}
   const std::string& Date() const { return date_; }
   // OutputDir + date + "." + escaped name + suffix.

@@ -1,11 +1,6 @@
 #include "engine/recovery.h"
 
-#include <cstdlib>
-
 #include "base/error.h"
-#include "engine/recovery_prompt.h"
-#include "log/activity_log.h"
-#include "startup/startup_options.h"
 
 namespace vantorel {
 namespace {
@@ -26,34 +21,26 @@ std::string RequestedName(const RecoveryContext& c) {
   }
 }
 
-Outcome EndProgram() {
-  if (RecoveryPrompt* prompt = CurrentRecoveryPrompt()) {
-    prompt->EndProgram();
-    return Outcome::kEndRun;
-  }
-  std::exit(0);
-}
-
-RecoveryAnswer Ask() {
-  if (RecoveryPrompt* prompt = CurrentRecoveryPrompt())
-    return prompt->AskAbortRetryIgnore(kRecoveryBoxTitle, kRecoveryBoxText);
+RecoveryAnswer Ask(RunEnv& env) {
+  if (RecoveryPrompt* prompt = env.Prompt()) return prompt->AskAbortRetryIgnore(kRecoveryBoxTitle, kRecoveryBoxText);
   return RecoveryAnswer::Abort;
 }
 
 }  // namespace
 
-Outcome Recover(int32_t number, RecoveryContext& c) {
-  LogMessage(ErrorLine(number));
+Outcome Recover(int32_t number, RecoveryContext& c, RunEnv& env) {
+  ActivityLog& log = env.Log();
+  log.Message(ErrorLine(number));
   ++c.errors_logged;
   const bool in_databases = c.checkpoint.Is(Checkpoint::kDatabases) && c.in_database;
 
   // The special cases, the same in both modes.
   if (number == err::kPackageWrongVersion && c.checkpoint.Is(Checkpoint::kDts) && c.in_package) {
-    LogMessage("DTS Package " + c.package_name + " has wrong version number. Package skipped.");
+    log.Message("DTS Package " + c.package_name + " has wrong version number. Package skipped.");
     return Outcome::kSkipPackage;
   }
   if (number == err::kObjectNotFound && in_databases) {
-    LogMessage("Database " + RequestedName(c) + " does not exist. Resuming with next one.");
+    log.Message("Database " + RequestedName(c) + " does not exist. Resuming with next one.");
     if (c.database_counted && c.database_count != nullptr) {
       try {
         c.database_count->Lower();
@@ -65,43 +52,43 @@ Outcome Recover(int32_t number, RecoveryContext& c) {
     return Outcome::kNextDatabase;
   }
   if (number == err::kFileNotFound) {
-    LogMessage("Error deleting file. Resuming with next one.");
+    log.Message("Error deleting file. Resuming with next one.");
     return Outcome::kGoOn;
   }
 
-  if (Options().Unattended) {
+  if (env.Unattended()) {
     CloseOpenFile(c);
     if (in_databases) {
-      LogMessage("Error scripting database. Resuming with next one.");
+      log.Message("Error scripting database. Resuming with next one.");
       return Outcome::kNextDatabase;
     }
-    LogMessage("Unanticipated error.");
-    LogMessage("Checkpoint: " + c.checkpoint.Name());
-    LogMessage("Aborting program.");
-    SaveLog(LogFilePath());
+    log.Message("Unanticipated error.");
+    log.Message("Checkpoint: " + c.checkpoint.Name());
+    log.Message("Aborting program.");
+    log.Save(log.FilePath());
     return Outcome::kEndRun;
   }
 
-  switch (Ask()) {
+  switch (Ask(env)) {
     case RecoveryAnswer::Retry:
-      LogMessage("Retrying...");
+      log.Message("Retrying...");
       return Outcome::kRetry;
     case RecoveryAnswer::Ignore:
       CloseOpenFile(c);
       if (in_databases) {
-        LogMessage("Ignoring error, resuming with next database.");
+        log.Message("Ignoring error, resuming with next database.");
         return Outcome::kNextDatabase;
       }
-      LogMessage("Error cannot be ignored. Aborting program.");
-      if (RecoveryPrompt* prompt = CurrentRecoveryPrompt()) prompt->ShowCritical(kCriticalBoxTitle, kCriticalBoxText);
-      SaveLog(LogFilePath());
-      return EndProgram();
+      log.Message("Error cannot be ignored. Aborting program.");
+      if (RecoveryPrompt* prompt = env.Prompt()) prompt->ShowCritical(kCriticalBoxTitle, kCriticalBoxText);
+      log.Save(log.FilePath());
+      return Outcome::kEndProgram;
     case RecoveryAnswer::Abort:
     default:
       CloseOpenFile(c);
-      LogMessage("Program aborted by user.");
-      SaveLog(LogFilePath());
-      return EndProgram();
+      log.Message("Program aborted by user.");
+      log.Save(log.FilePath());
+      return Outcome::kEndProgram;
   }
 }
 

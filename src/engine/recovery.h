@@ -4,7 +4,8 @@
 // error number. The recovery logs the error line and decides what follows: the special
 // cases first (a package of the wrong version, a database that is not there, a file
 // that is not found), then by mode: unattended it gives up the database or ends the
-// run; interactive it asks Abort, Retry or Ignore through the installed prompt.
+// run; interactive it asks Abort, Retry or Ignore through the environment's prompt.
+// It ends nothing itself: ending the run or the program is an outcome its caller acts on.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "base/text_file.h"
 #include "engine/checkpoint.h"
 #include "engine/counter16.h"
+#include "engine/run_env.h"
 #include "serveradmin/sql_server.h"
 
 namespace vantorel {
@@ -24,6 +26,7 @@ enum class Outcome {
   kSkipPackage,   // on to the clean-up of the current package, then the next one
   kNextDatabase,  // on to the advance to the next database
   kEndRun,        // the run returns at once
+  kEndProgram,    // the run returns at once, and its caller ends the program
 };
 
 // What the recovery reads of the run beside the number.
@@ -43,8 +46,7 @@ struct RecoveryContext {
   int errors_logged = 0;          // error lines written so far
 };
 
-// Handles one failure. Ending the program does not return (the prompt ends the
-// process); should the prompt return anyway, the outcome is end run.
-Outcome Recover(int32_t number, RecoveryContext& context);
+// Handles one failure: logs through `env`, reads its mode and asks its prompt.
+Outcome Recover(int32_t number, RecoveryContext& context, RunEnv& env);
 
 }  // namespace vantorel

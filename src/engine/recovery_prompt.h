@@ -1,9 +1,9 @@
 // The questions the recovery of a script run asks in interactive mode.
 //
-// The engine never touches the window itself. The window installs a `RecoveryPrompt`
-// that shows the recovery's modal message boxes and knows how to end the program;
-// tests install one that answers from a script. In unattended mode the recovery never
-// asks, so nothing needs to be installed.
+// The engine never touches the window itself. The window passes a `RecoveryPrompt`
+// (in the run's environment) that shows the recovery's modal message boxes; tests pass
+// one that answers from a script. In unattended mode the recovery never asks. Ending
+// the program is not the prompt's business: the run returns that outcome to its caller.
 #pragma once
 
 #include <string>
@@ -37,18 +37,6 @@ class RecoveryPrompt {
   // The box before the program ends: title `title` ("Critical Error!"), the error (stop)
   // icon, an OK button and `text`. Modal: returns when it is closed.
   virtual void ShowCritical(const std::string& title, const std::string& text) = 0;
-
-  // Ends the program: closes the main window (its unload handling runs: the connection
-  // is closed and released) and ends the process with exit status 0, without returning
-  // to the caller of the run. It must not return; a test prompt throws an exception
-  // that is not derived from std::exception instead, which the engine lets through.
-  // (Should it return anyway, the run ends as if it had been ended in unattended mode.)
-  virtual void EndProgram() = 0;
 };
-
-// Installs the process-wide prompt (nullptr: none). Without a prompt the interactive
-// recovery answers Abort and ends the process with exit status 0.
-void SetRecoveryPrompt(RecoveryPrompt* prompt);
-RecoveryPrompt* CurrentRecoveryPrompt();
 
 }  // namespace vantorel

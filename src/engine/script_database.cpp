@@ -1,6 +1,5 @@
 // The files of one database, step by step.
 #include "engine/script_run_impl.h"
-#include "log/activity_log.h"
 
 namespace vantorel {
 

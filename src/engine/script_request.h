@@ -38,11 +38,13 @@ struct ScriptRequest {
   bool BackupDevices = false;
 };
 
-// How a run ended, for the exit status of an unattended run.
+// How a run ended: for the exit status of an unattended run, and for the window,
+// which ends the program when the recovery said so.
 enum class RunResult {
   kReady,            // "Ready." and no error line
   kReadyWithErrors,  // "Ready.", but errors were logged on the way
   kEnded,            // the recovery ended the run ("Aborting program.")
+  kProgramEnded,     // the recovery ended the run, and the caller is to end the program
 };
 
 }  // namespace vantorel

@@ -5,8 +5,6 @@
 #include "base/yield.h"
 #include "engine/old_file_removal.h"
 #include "engine/script_run_impl.h"
-#include "engine/server_source.h"
-#include "log/activity_log.h"
 
 namespace vantorel {
 namespace {
@@ -34,7 +32,8 @@ int32_t ErrorNumberOf(const std::exception& e) {
   return err::kInvalidCall;
 }
 
-ScriptRun::ScriptRun(const ScriptRequest& request) : request_(request), stamp_(RunStamp::Today()) {
+ScriptRun::ScriptRun(const ScriptRequest& request, RunEnv& env)
+    : request_(request), env_(env), stamp_(RunStamp::At(env.Now())) {
   context_.open_file = &file_;
   context_.database_count = &database_count_;
 }
@@ -44,7 +43,7 @@ void ScriptRun::Yield() {
 }
 
 SQLServer& ScriptRun::Server() {
-  if (server_ == nullptr) server_ = EngineServer();
+  if (server_ == nullptr) server_ = env_.Server();
   return *server_;
 }
 
@@ -66,7 +65,7 @@ RunResult ScriptRun::Run() {
   // 2. The removal of old files; its failures stay inside it.
   if (request_.DeleteOld) {
     context_.checkpoint.Enter(Checkpoint::kDeleting);
-    context_.errors_logged += RemoveOldFiles(request_.OutputDir, request_.KeepWeeks).errors_logged;
+    context_.errors_logged += RemoveOldFiles(request_.OutputDir, request_.KeepWeeks, env_).errors_logged;
   }
   // 3. From here on every failure goes to the recovery.
   try {
@@ -89,6 +88,8 @@ RunResult ScriptRun::Run() {
     if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();
   } catch (const EndRunSignal&) {
     return RunResult::kEnded;
+  } catch (const EndProgramSignal&) {
+    return RunResult::kProgramEnded;
   }
   // 6. The end.
   LogMessage("Ready.");
@@ -151,8 +152,8 @@ bool ScriptRun::Selects(Database& database) {
   return false;
 }
 
-RunResult GenerateScripts(const ScriptRequest& request) {
-  ScriptRun run(request);
+RunResult GenerateScripts(const ScriptRequest& request, RunEnv& env) {
+  ScriptRun run(request, env);
   ScriptRun* const outer = RunInProgress();
   RunInProgress() = &run;
   struct Restore {

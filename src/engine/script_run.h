@@ -10,15 +10,16 @@
 #include <cstdint>
 #include <exception>
 
+#include "engine/run_env.h"
 #include "engine/script_request.h"
 #include "serveradmin/sql_server.h"
 
 namespace vantorel {
 
-// The caller has connected the server, set `LogFilePath` (the recovery saves the log
-// there) and the mode (`Options().Unattended`). In interactive mode the recovery may
-// end the program instead of returning.
-RunResult GenerateScripts(const ScriptRequest& request);
+// The run works over `env`: the caller has connected its server, set its log's
+// `FilePath` (the recovery saves the log there) and chosen its mode. When the result is
+// `kProgramEnded` the caller ends the program (in interactive mode only).
+RunResult GenerateScripts(const ScriptRequest& request, RunEnv& env);
 
 // The files of one database of the run in progress (the database loop calls it for
 // each selected database). Outside a run it fails with 5.

@@ -1,5 +1,6 @@
-// The run in progress: its request, stamp, checkpoint, open file and the step runner
-// through which every unit of work meets the recovery. Private to the engine.
+// The run in progress: its request and environment, stamp, checkpoint, open file and
+// the step runner through which every unit of work meets the recovery. Private to the
+// engine.
 #pragma once
 
 #include <exception>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/text_file.h"
@@ -14,6 +16,7 @@
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/recovery.h"
+#include "engine/run_env.h"
 #include "engine/script_request.h"
 #include "engine/script_run.h"
 #include "serveradmin/sql_server.h"
@@ -25,10 +28,11 @@ namespace vantorel {
 struct SkipPackageSignal {};
 struct NextDatabaseSignal {};
 struct EndRunSignal {};
+struct EndProgramSignal {};
 
 class ScriptRun {
  public:
-  explicit ScriptRun(const ScriptRequest& request);
+  ScriptRun(const ScriptRequest& request, RunEnv& env);
   RunResult Run();
   void ScriptDatabase(Database& database);
 
@@ -46,7 +50,7 @@ class ScriptRun {
       } catch (const std::exception& e) {
         number = ErrorNumberOf(e);
       }
-      switch (Recover(number, context_)) {
+      switch (Recover(number, context_, env_)) {
         case Outcome::kRetry:
           continue;
         case Outcome::kGoOn:
@@ -57,6 +61,8 @@ class ScriptRun {
           throw NextDatabaseSignal{};
         case Outcome::kEndRun:
           throw EndRunSignal{};
+        case Outcome::kEndProgram:
+          throw EndProgramSignal{};
       }
     }
   }
@@ -82,6 +88,8 @@ class ScriptRun {
     }
   }
 
+  // Every line of the run goes to the environment's log.
+  void LogMessage(std::string_view text) { env_.Log().Message(text); }
   void Yield();
   SQLServer& Server();
   std::string ServerFile(const char* suffix) const;
@@ -103,6 +111,7 @@ class ScriptRun {
   void ScriptKind(Database& database, const ObjectKind& kind);
 
   const ScriptRequest& request_;
+  RunEnv& env_;
   RunStamp stamp_;
   TextFile file_;
   Counter16 database_count_;

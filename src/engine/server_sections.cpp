@@ -2,8 +2,6 @@
 #include <fmt/format.h>
 
 #include "engine/script_run_impl.h"
-#include "engine/server_source.h"
-#include "log/activity_log.h"
 
 namespace vantorel {
 namespace {
@@ -60,7 +58,7 @@ void ScriptRun::SaveOnePackage(const QueryResults& list, int16_t row) {
     // 4.2
     LogMessage(fmt::format("- Saving DTS package {}: {}", row, name));
     // 4.3
-    Step([&] { package = NewPackage(); });
+    Step([&] { package = env_.NewPackage(); });
     // 4.4
     Step([&] {
       if (package == nullptr) throw VError(kObjectVariableNotSet, "no package object");

@@ -1,48 +1,33 @@
 #include "log/activity_log.h"
 
-#include "base/clock.h"
 #include "base/encoding.h"
 #include "base/text_file.h"
 #include "base/yield.h"
-#include "startup/startup_options.h"
 
 namespace vantorel {
-namespace {
 
-struct LogState {
-  std::string text;
-  std::string file_path;
-  LogDisplaySink* sink = nullptr;
-};
+ActivityLog::ActivityLog(std::function<SystemTime()> now) : now_(std::move(now)) {}
 
-LogState& State() {
-  static LogState state;
-  return state;
-}
-
-}  // namespace
-
-std::string LogMessage(std::string_view text) {
-  LogState& s = State();
-  const size_t start = s.text.size();
-  s.text += FormatLogTimestamp(LocalNow());
-  s.text += '\t';
-  s.text += text;
-  s.text += "\r\n";
-  if (Options().Unattended || s.sink == nullptr) return std::string(text);
+std::string ActivityLog::Message(std::string_view text) {
+  const size_t start = text_.size();
+  text_ += FormatLogTimestamp(ToLocal(now_()));
+  text_ += '\t';
+  text_ += text;
+  text_ += "\r\n";
+  if (sink_ == nullptr) return std::string(text);
   try {
-    s.sink->OnLogLine(text, std::string_view(s.text).substr(start));
+    sink_->OnLogLine(text, std::string_view(text_).substr(start));
   } catch (...) {
     // The window's failures never reach the caller; the line is in the log.
   }
   return std::string(text);
 }
 
-void SaveLog(const std::string& path) {
+void ActivityLog::Save(const std::string& path) const {
   try {
     TextFile f;
     f.Open(path);
-    f.WriteRaw(ToSystemCodePage(State().text));
+    f.WriteRaw(ToSystemCodePage(text_));
     f.WriteRaw("\r\n");
     f.Close();
   } catch (...) {
@@ -51,17 +36,23 @@ void SaveLog(const std::string& path) {
   YieldEvents();
 }
 
-const std::string& LogText() { return State().text; }
-
-void ClearLogText() {
-  State().text.clear();
-  if (State().sink != nullptr && !Options().Unattended) State().sink->OnLogCleared();
+void ActivityLog::Clear() {
+  text_.clear();
+  if (sink_ != nullptr) sink_->OnLogCleared();
 }
 
-const std::string& LogFilePath() { return State().file_path; }
-void SetLogFilePath(std::string path) { State().file_path = std::move(path); }
+ActivityLog& ProcessLog() {
+  static ActivityLog log;
+  return log;
+}
 
-void SetLogDisplaySink(LogDisplaySink* sink) { State().sink = sink; }
+std::string LogMessage(std::string_view text) { return ProcessLog().Message(text); }
+void SaveLog(const std::string& path) { ProcessLog().Save(path); }
+const std::string& LogText() { return ProcessLog().Text(); }
+void ClearLogText() { ProcessLog().Clear(); }
+const std::string& LogFilePath() { return ProcessLog().FilePath(); }
+void SetLogFilePath(std::string path) { ProcessLog().SetFilePath(std::move(path)); }
+void SetLogDisplaySink(LogDisplaySink* sink) { ProcessLog().SetDisplay(sink); }
 
 std::string_view LogBoxText(std::string_view log_text) {
   if (log_text.size() <= kLogBoxLimit) return log_text;

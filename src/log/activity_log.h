@@ -1,13 +1,21 @@
-// The activity log: one timestamped log for the whole process.
+// The activity log: timestamped lines, kept in memory, shown while a display is
+// attached, and saved to a file.
 //
-// `LogMessage` appends "yyyymmdd Hh:Mm:Ss" TAB text CR LF to `LogText` and, in
-// interactive mode, shows the line in the window through the display sink that the
-// window installs. `SaveLog` writes `LogText` and one more CR LF to a file, replacing
-// it; it never fails towards its caller.
+// `Message` appends "yyyymmdd Hh:Mm:Ss" TAB text CR LF to the log's text and shows the
+// line on the attached display (the window attaches one; an unattended run has none,
+// so nothing is ever shown then). `Save` writes the text and one more CR LF to a file,
+// replacing it; it never fails towards its caller.
+//
+// The program keeps one log for the whole process (`ProcessLog`); `LogMessage`,
+// `SaveLog`, `LogText` and `LogFilePath` are that log's face. A script run writes to
+// the log its environment gives it, so a test can hand it one of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "base/clock.h"
 
 namespace vantorel {
 
@@ -15,29 +23,54 @@ namespace vantorel {
 class LogDisplaySink {
  public:
   virtual ~LogDisplaySink() = default;
-  // Called once per logged line, after `LogText` has grown by `line` (the whole line,
-  // CR LF included). `text` is the message as passed in. The sink sets the status
+  // Called once per logged line, after the log's text has grown by `line` (the whole
+  // line, CR LF included). `text` is the message as passed in. The sink sets the status
   // label to " " + text, the log box to `LogBoxText(LogText())`, puts the caret at the
   // end and repaints both at once.
   virtual void OnLogLine(std::string_view text, std::string_view line) = 0;
-  // Called when `LogText` was emptied (Clear Log).
+  // Called when the log's text was emptied (Clear Log).
   virtual void OnLogCleared() = 0;
 };
 
-// Appends one line; returns `text` unchanged. Never fails.
+class ActivityLog {
+ public:
+  // `now` stamps the lines (the machine's clock unless a test fixes it).
+  explicit ActivityLog(std::function<SystemTime()> now = SystemNow);
+  ActivityLog(const ActivityLog&) = delete;
+  ActivityLog& operator=(const ActivityLog&) = delete;
+
+  // Appends one line; returns `text` unchanged. Never fails.
+  std::string Message(std::string_view text);
+  // Writes the log file at `path`. Never fails and reports nothing; yields once.
+  void Save(const std::string& path) const;
+
+  const std::string& Text() const { return text_; }
+  void Clear();
+
+  // The current run's log file, set by whoever starts the run.
+  const std::string& FilePath() const { return file_path_; }
+  void SetFilePath(std::string path) { file_path_ = std::move(path); }
+
+  // Attaches the display (nullptr detaches it).
+  void SetDisplay(LogDisplaySink* sink) { sink_ = sink; }
+
+ private:
+  std::function<SystemTime()> now_;
+  std::string text_;
+  std::string file_path_;
+  LogDisplaySink* sink_ = nullptr;
+};
+
+// The process's log (modMain's `LogText` and `LogFilePath`).
+ActivityLog& ProcessLog();
+
+// The process log's operations under their usual names.
 std::string LogMessage(std::string_view text);
-
-// Writes the log file at `path`. Never fails and reports nothing; yields once.
 void SaveLog(const std::string& path);
-
-// The log buffer and the current run's log file path (process-wide, modMain).
 const std::string& LogText();
 void ClearLogText();
 const std::string& LogFilePath();
 void SetLogFilePath(std::string path);
-
-// Installs the display sink (nullptr removes it). Nothing is shown while the process
-// runs unattended, whatever sink is installed.
 void SetLogDisplaySink(LogDisplaySink* sink);
 
 // The part of `log_text` that the log box shows: all of it up to 30000 characters;

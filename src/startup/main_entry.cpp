@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/yield.h"
+#include "engine/process_env.h"
 #include "serveradmin/snapshot/snapshot_capture.h"
 #include "serveradmin/sql_server.h"
 #include "startup/startup_options.h"
@@ -54,6 +55,11 @@ int CaptureSnapshot(const StartupOptions& options) {
 void SetWindowHost(WindowHost host) { Host() = std::move(host); }
 
 int Main(const std::vector<std::string>& args) {
+  ProcessEnv env;
+  return Main(args, env);
+}
+
+int Main(const std::vector<std::string>& args, RunEnv& env) {
   StartupOptions& options = MutableStartupOptions();
   options = ParseArguments(args);
   if (options.ShowHelp) {
@@ -74,7 +80,7 @@ int Main(const std::vector<std::string>& args) {
   YieldEvents();
   if (IsUnattendedRun(options)) {
     options.Unattended = true;
-    return RunUnattended();
+    return RunUnattended(options, env);
   }
   options.Unattended = false;
   if (!Host() || !DisplayAvailable()) {

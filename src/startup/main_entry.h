@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_env.h"
+
 namespace vantorel {
 
 // Shows the main window and runs until it is closed; returns the exit status.
@@ -18,7 +20,9 @@ using WindowHost = std::function<int()>;
 void SetWindowHost(WindowHost host);
 
 // The whole program: `args` are the arguments after the program's name. Returns the
-// process's exit status.
+// process's exit status. The unattended run works in `env` (the first form: the
+// program's own environment).
 int Main(const std::vector<std::string>& args);
+int Main(const std::vector<std::string>& args, RunEnv& env);
 
 }  // namespace vantorel

@@ -1,8 +1,10 @@
 // The run settings read from the command line, and the process-wide state of modMain.
 //
 // `StartupOptions` is filled once by `Main` before the mode decision and only read
-// afterwards: the unattended run builds its script request from it, the log and the
-// engine's recovery test `Unattended`, and the window prefills itself from it.
+// afterwards: the unattended run builds its script request from it and runs in
+// unattended mode (the mode reaches the engine in the run's environment; the log
+// shows nothing because no window attaches a display), and the window prefills itself
+// from it.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,6 @@
 #include "base/yield.h"
 #include "engine/output_naming.h"
 #include "engine/script_run.h"
-#include "engine/server_source.h"
-#include "log/activity_log.h"
-#include "startup/startup_options.h"
 
 namespace vantorel {
 namespace {
@@ -55,13 +52,14 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
 
 }  // namespace
 
-int RunUnattended() {
-  const StartupOptions& o = Options();
+int RunUnattended(const StartupOptions& o, RunEnv& base) {
+  ModeEnv env(&base, /*unattended=*/true, /*prompt=*/nullptr);
+  ActivityLog& log = env.Log();
   std::shared_ptr<SQLServer> server;
 
   // Preparation: each step passes over its own failure.
   // 1.
-  Quietly([&] { server = EngineServer(); });
+  Quietly([&] { server = env.Server(); });
   // 2.
   Quietly([&] { Use(server).SetName(o.ServerName); });
   // 3.
@@ -72,27 +70,27 @@ int RunUnattended() {
   // characters that a file name cannot hold escaped, so a named instance still gets
   // its log file).
   Quietly([&] {
-    SetLogFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(LocalNow()), Use(server).Name(), "_Log.txt"));
+    log.SetFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(ToLocal(env.Now())), Use(server).Name(), "_Log.txt"));
   });
   // 6. The password never goes into the log.
   if (!o.Login.empty()) {
     Quietly([&] { Use(server).SetLoginSecure(false); });
     Quietly([&] { Use(server).SetLogin(o.Login); });
     Quietly([&] { Use(server).SetPassword(o.Password); });
-    LogMessage("Using Login: " + o.Login);
+    log.Message("Using Login: " + o.Login);
   } else {
     Quietly([&] { Use(server).SetLogin(""); });
     Quietly([&] { Use(server).SetPassword(""); });
     Quietly([&] { Use(server).SetLoginSecure(true); });
-    LogMessage("Using Trusted Connection");
+    log.Message("Using Trusted Connection");
   }
 
   // Connection and run: the first failure leaves for the failure path.
   RunResult result = RunResult::kReady;
   try {
     // 7. When step 1 failed, the object is tried again here.
-    if (server == nullptr) server = EngineServer();
-    LogMessage("Connecting to: " + server->Name());
+    if (server == nullptr) server = env.Server();
+    log.Message("Connecting to: " + server->Name());
     // 8.
     server->Connect();
     // 9.
@@ -100,22 +98,22 @@ int RunUnattended() {
     // 10.
     const bool trusted = server->LoginSecure();
     // 11. When the engine gives up it has logged why and saved the log.
-    result = GenerateScripts(RequestFrom(o, trusted));
+    result = GenerateScripts(RequestFrom(o, trusted), env);
     // 12.
     YieldEvents();
     // 13.
-    SaveLog(LogFilePath());
+    log.Save(log.FilePath());
     // 14.
     server->Close();
     // 15.
     YieldEvents();
     // 16. No reference to the object remains.
     server.reset();
-    ReleaseEngineServer();
+    env.ReleaseServer();
   } catch (const std::exception& e) {
-    LogMessage(ErrorLine(ErrorNumberOf(e)));
-    LogMessage("Failed to connect to the server. Program aborted.");
-    SaveLog(LogFilePath());
+    log.Message(ErrorLine(ErrorNumberOf(e)));
+    log.Message("Failed to connect to the server. Program aborted.");
+    log.Save(log.FilePath());
     // The connection is left to the end of the process.
     return 1;
   }
@@ -126,6 +124,7 @@ int RunUnattended() {
     case RunResult::kReadyWithErrors:
       return 2;
     case RunResult::kEnded:
+    case RunResult::kProgramEnded:  // not in unattended mode; ends the process all the same
       return 1;
   }
   return 1;

@@ -1,10 +1,14 @@
 // The unattended run: connect, script, write the dated log file, disconnect.
 #pragma once
 
+#include "engine/run_env.h"
+#include "startup/startup_options.h"
+
 namespace vantorel {
 
-// Carries out the unattended run from `Options()`; returns the exit status for
+// Carries out the unattended run from `options` over `env` (its server, log and clock;
+// the run is made in unattended mode whatever `env` says); returns the exit status for
 // schedulers (0 success, 1 not connected or run ended, 2 finished with errors).
-int RunUnattended();
+int RunUnattended(const StartupOptions& options, RunEnv& env);
 
 }  // namespace vantorel

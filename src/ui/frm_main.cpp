@@ -31,7 +31,6 @@
 #include "base/yield.h"
 #include "engine/output_naming.h"
 #include "engine/script_run.h"
-#include "engine/server_source.h"
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
 #include "ui/log_display.h"
@@ -146,10 +145,22 @@ std::string BrowseForFolder(const std::string& title) {
   return S(QDir::toNativeSeparators(dir).trimmed());
 }
 
+namespace {
+
+// `target` in interactive mode with the window answering, logging to the process log.
+class WindowEnv : public ModeEnv {
+ public:
+  WindowEnv(RunEnv* target, RecoveryPrompt* prompt) : ModeEnv(target, /*unattended=*/false, prompt) {}
+  ActivityLog& Log() override { return ProcessLog(); }
+};
+
+}  // namespace
+
 FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      env_(std::make_unique<WindowEnv>(services_.env != nullptr ? services_.env : &process_env_, this)) {
   setObjectName("frmMain");
   setWindowTitle(kTitle);
   setFixedSize(Px(7950), Px(7470));
@@ -168,13 +179,9 @@ FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
   log_display_ = std::make_unique<LogDisplay>(lblStatus, txtLog);
   log_display_->Refill();
   SetLogDisplaySink(log_display_.get());
-  SetRecoveryPrompt(this);
 }
 
-FrmMain::~FrmMain() {
-  if (CurrentRecoveryPrompt() == this) SetRecoveryPrompt(nullptr);
-  SetLogDisplaySink(nullptr);
-}
+FrmMain::~FrmMain() { SetLogDisplaySink(nullptr); }
 
 void FrmMain::BuildControls() {
   // The tab strip; the pages are the frames and the log box laid over its page area.
@@ -506,11 +513,11 @@ void FrmMain::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   try {
-    EngineServer()->Close();
+    env_->Server()->Close();
   } catch (...) {
   }
   try {
-    ReleaseEngineServer();
+    env_->ReleaseServer();
   } catch (...) {
   }
   dmo_application_.reset();
@@ -612,7 +619,7 @@ void FrmMain::CmdFetchDBsClick() {
 // One attempt, from the retry point to the count line; any failure outside the
 // per-database user test leaves it for the failure handling.
 void FrmMain::ConnectOnce() {
-  std::shared_ptr<SQLServer> server = EngineServer();
+  std::shared_ptr<SQLServer> server = env_->Server();
   server->SetName(S(cboServers->currentText()));
   server->SetApplicationName(kTitle);
   if (optAuthMode[1]->isChecked()) {
@@ -683,7 +690,7 @@ void FrmMain::CmdDisconnectClick() {
   if (connecting_) return;
   std::shared_ptr<SQLServer> server;
   try {
-    server = EngineServer();
+    server = env_->Server();
   } catch (...) {
   }
   if (server) {
@@ -776,7 +783,7 @@ void FrmMain::CmdGenerateClick() {
   // The run needs a live connection; without one it would fail at its first step.
   bool connected = false;
   try {
-    connected = EngineServer()->VerifyConnection(2);
+    connected = env_->Server()->VerifyConnection(2);
   } catch (...) {
   }
   if (!connected) {
@@ -802,10 +809,10 @@ void FrmMain::CmdGenerateClick() {
   txtDirectory->setText(Q(dir));
   std::string server_name;
   try {
-    server_name = EngineServer()->Name();
+    server_name = env_->Server()->Name();
   } catch (...) {
   }
-  SetLogFilePath(OutputFilePath(dir, FormatDateStamp(LocalNow()), server_name, "_Log.txt"));
+  SetLogFilePath(OutputFilePath(dir, FormatDateStamp(ToLocal(env_->Now())), server_name, "_Log.txt"));
   const ScriptRequest request = RequestFromControls(server_name, dir, *weeks);
 
   auto unlock = [&] {
@@ -819,23 +826,26 @@ void FrmMain::CmdGenerateClick() {
     run_in_progress_ = false;
   };
   bool returned = false;
+  RunResult result = RunResult::kReady;
   try {
-    if (services_.generate_scripts) {
-      services_.generate_scripts(request);
-    } else {
-      GenerateScripts(request);
-    }
+    result = services_.generate_scripts ? services_.generate_scripts(request) : GenerateScripts(request, *env_);
     returned = true;
   } catch (const std::exception& e) {
     // Not expected (the run hands its failures to its recovery); logged, and the run
     // is not reported as done.
     LogMessage(ErrorLine(FailureNumber(e)));
   } catch (...) {
-    // The program is ending (a test's end of the program): the window stays locked.
+    // Not a failure (a test's end of the process): passed on with the window locked.
     run_in_progress_ = false;
     throw;
   }
   log_display_->Flush();
+  if (result == RunResult::kProgramEnded) {
+    // The recovery has logged why and saved the log; the window stays locked.
+    run_in_progress_ = false;
+    EndProgram();
+    return;
+  }
   if (!returned) {
     unlock();
     return;
@@ -878,7 +888,7 @@ void FrmMain::CboServersClick() {
   if (index < 0) return;
   const std::string name = S(cboServers->itemText(index));
   try {
-    EngineServer()->SetName(name);
+    env_->Server()->SetName(name);
   } catch (...) {
   }
   const std::string login = server_logins_.Find(name).value_or("");
@@ -929,7 +939,7 @@ void FrmMain::Prefill() {
   txtDirectory->setText(Q(o.OutputDir));
 
   try {
-    std::shared_ptr<SQLServer> server = EngineServer();
+    std::shared_ptr<SQLServer> server = env_->Server();
     if (server->Name().empty()) return;
     if (server->IsSysadmin()) {
       chkOptionDTS->SetValue(o.ScriptDTS ? 1 : 0);

@@ -8,8 +8,9 @@
 // start-up prefill and the tests can run them as a click would.
 //
 // The window is also the interactive face of the script engine's recovery (the
-// Abort/Retry/Ignore box, the "Critical Error!" box and ending the program), and it
-// shows the activity log through its `LogDisplay`.
+// Abort/Retry/Ignore box and the "Critical Error!" box); when the recovery ends the
+// program, the window unloads and ends the process. It shows the process's activity
+// log through its `LogDisplay`, and its runs log there too.
 #pragma once
 
 #include <array>
@@ -19,7 +20,9 @@
 
 #include <QWidget>
 
+#include "engine/process_env.h"
 #include "engine/recovery_prompt.h"
+#include "engine/run_env.h"
 #include "engine/script_request.h"
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
@@ -44,9 +47,10 @@ class TriStateCheckBox;
 
 // What the window reaches outside itself; tests replace any of it.
 struct FrmMainServices {
-  MessageBoxes* boxes = nullptr;                                     // nullptr: real message boxes
-  std::shared_ptr<ServerListStore> store;                            // nullptr: the user's settings store
-  ApplicationFactory create_application;                             // empty: the server layer's Application
+  MessageBoxes* boxes = nullptr;           // nullptr: real message boxes
+  std::shared_ptr<ServerListStore> store;  // nullptr: the user's settings store
+  ApplicationFactory create_application;   // empty: the server layer's Application
+  RunEnv* env = nullptr;  // the server and the clock (nullptr: the program's own); must outlive the window
   std::function<RunResult(const ScriptRequest&)> generate_scripts;   // empty: the engine
   std::function<std::string(const std::string&)> browse_for_folder;  // empty: BrowseForFolder
   // Ends the process after the window has unloaded (empty: exits at once with the
@@ -94,7 +98,9 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   // RecoveryPrompt.
   RecoveryAnswer AskAbortRetryIgnore(const std::string& title, const std::string& text) override;
   void ShowCritical(const std::string& title, const std::string& text) override;
-  void EndProgram() override;
+  // What a run that ended the program leaves to the window: unload, then end the
+  // process (through `end_process`; it does not return normally).
+  void EndProgram();
 
   LogDisplay& log_display() { return *log_display_; }
   bool run_in_progress() const { return run_in_progress_; }
@@ -167,6 +173,10 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   ServerListStore& Store();
 
   FrmMainServices services_;
+  ProcessEnv process_env_;
+  // The environment of the window and its runs: the given one (or the program's),
+  // interactive with the window as the prompt, logging to the process log it shows.
+  std::unique_ptr<RunEnv> env_;
   QtMessageBoxes qt_boxes_;
   std::unique_ptr<LogDisplay> log_display_;
   ServerLogins server_logins_;

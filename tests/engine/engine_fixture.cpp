@@ -10,8 +10,7 @@
 
 #include "base/platform.h"
 #include "engine/counter16.h"
-#include "engine/old_file_removal.h"
-#include "engine/server_source.h"
+#include "engine/script_run.h"
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
 
@@ -31,11 +30,6 @@ RecoveryAnswer ScriptedPrompt::AskAbortRetryIgnore(const std::string& title, con
 
 void ScriptedPrompt::ShowCritical(const std::string& title, const std::string& text) {
   critical.push_back({title, text});
-}
-
-void ScriptedPrompt::EndProgram() {
-  ++ended;
-  throw ProgramEnded{};
 }
 
 SystemTime LocalTime(int year, int month, int day, int hour, int minute, int second) {
@@ -60,33 +54,25 @@ void EngineTest::SetUp() {
   fs::create_directories(dir);
   dir_ = FromPath(dir) + kDirSeparator;
 
-  SetClockForTesting([] { return LocalTime(2026, 12, 22, 10, 0, 0); });
+  env.now = [] { return LocalTime(2026, 12, 22, 10, 0, 0); };
   MutableStartupOptions() = StartupOptions{};
-  MutableStartupOptions().Unattended = true;
   ClearLogText();
   SetLogFilePath(dir_ + "20261222.SALES_Log.txt");
-  SetRecoveryPrompt(nullptr);
 
   faults = std::make_shared<Faults>();
   server = std::make_shared<FakeServer>(faults);
   server->name = "SALES";
   server->connected = true;
-  ServerSource source;
-  source.connection = [this] { return server; };
-  source.release = [this] { ++released; };
-  source.package = [this]() -> std::unique_ptr<Package2> {
+  env.server = [this] { return server; };
+  env.release = [this] { ++released; };
+  env.package = [this]() -> std::unique_ptr<Package2> {
     faults->Check("Package.new");
     return std::make_unique<FakePackage>(faults);
   };
-  SetServerSourceForTesting(std::move(source));
 }
 
 void EngineTest::TearDown() {
-  SetServerSourceForTesting({});
-  SetRecoveryPrompt(nullptr);
-  SetClockForTesting({});
   SetCounterStartForTesting(0);
-  SetFileRemoverForTesting({});
   MutableStartupOptions() = StartupOptions{};
   ClearLogText();
   SetLogFilePath({});
@@ -134,10 +120,12 @@ ScriptRequest EngineTest::FullRequest() const {
 }
 
 void EngineTest::Interactive(std::vector<RecoveryAnswer> answers) {
-  MutableStartupOptions().Unattended = false;
+  env.unattended = false;
   prompt.answers.assign(answers.begin(), answers.end());
-  SetRecoveryPrompt(&prompt);
+  env.prompt = &prompt;
 }
+
+RunResult EngineTest::Generate(const ScriptRequest& request) { return GenerateScripts(request, env); }
 
 std::vector<std::string> EngineTest::LogLines() const {
   static const std::regex stamp(R"(^\d{8} \d\d:\d\d:\d\d\t)");

@@ -1,5 +1,6 @@
-// The engine tests' common ground: a fake server with faults, a temporary output
-// directory, a fixed clock, a prompt that answers from a script, and the log as lines.
+// The engine tests' common ground: an environment with a fake server with faults, a
+// fixed clock and a prompt that answers from a script, a temporary output directory,
+// and the log as lines.
 #pragma once
 
 #include <deque>
@@ -13,17 +14,14 @@
 #include "engine/recovery_prompt.h"
 #include "engine/script_request.h"
 #include "fake_server.h"
+#include "support/test_env.h"
 
 namespace vantorel::testing {
-
-// What the scripted prompt's EndProgram throws (the real one never returns).
-struct ProgramEnded {};
 
 class ScriptedPrompt : public RecoveryPrompt {
  public:
   RecoveryAnswer AskAbortRetryIgnore(const std::string& title, const std::string& text) override;
   void ShowCritical(const std::string& title, const std::string& text) override;
-  void EndProgram() override;
 
   std::deque<RecoveryAnswer> answers;
   struct Box {
@@ -32,11 +30,7 @@ class ScriptedPrompt : public RecoveryPrompt {
   };
   std::vector<Box> asked;
   std::vector<Box> critical;
-  int ended = 0;
 };
-
-// A system time for a local date and time.
-SystemTime LocalTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -50,6 +44,8 @@ class EngineTest : public ::testing::Test {
   ScriptRequest FullRequest() const;
   // Interactive mode with these answers.
   void Interactive(std::vector<RecoveryAnswer> answers);
+  // The run of `request` in the test's environment.
+  RunResult Generate(const ScriptRequest& request);
 
   // The log without its timestamps (each checked for its form).
   std::vector<std::string> LogLines() const;
@@ -69,6 +65,7 @@ class EngineTest : public ::testing::Test {
   std::shared_ptr<Faults> faults;
   std::shared_ptr<FakeServer> server;
   ScriptedPrompt prompt;
+  TestEnv env;
   int released = 0;
 
  private:

@@ -11,7 +11,6 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "engine/output_naming.h"
-#include "engine/server_source.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
 #include "serveradmin/sql_server.h"
@@ -30,7 +29,10 @@ class OfflineRunTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (!fs::exists(kSample)) GTEST_SKIP() << "no sample server in this tree";
-    SetServerSourceForTesting({});  // the real server layer, with its snapshot backend
+    // The real server layer, with its snapshot backend.
+    env.server = nullptr;
+    env.release = nullptr;
+    env.package = nullptr;
     SetLogFilePath({});
   }
   void TearDown() override {
@@ -52,7 +54,7 @@ class OfflineRunTest : public EngineTest {
   int Run(const std::string& snapshot, std::vector<std::string> args) {
     args.insert(args.begin(), "--snapshot=" + snapshot);
     args.push_back("--dir=" + Dir());
-    return Main(args);
+    return Main(args, env);
   }
   std::vector<std::string> Matching(const std::string& pattern) const {
     const std::regex re(pattern);

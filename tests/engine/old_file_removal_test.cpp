@@ -27,7 +27,7 @@ class RemovalTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // 29 July 2002: four weeks back is 1 July 2002.
-    SetClockForTesting([] { return LocalTime(2002, 7, 29, 9, 30, 0); });
+    env.now = [] { return LocalTime(2002, 7, 29, 9, 30, 0); };
   }
   // A file in the output directory last changed at this local time.
   fs::path Make(const std::string& name, SystemTime changed, const std::string& content = "x") const {
@@ -56,7 +56,7 @@ class RemovalTest : public EngineTest {
 TEST_F(RemovalTest, TheCutoffDayIsDeletedAndTheDayAfterKept) {
   Make("20020701.SALES_Jobs.sql", LocalTime(2002, 7, 1, 23, 59, 0));
   Make("20020702.SALES_Jobs.sql", LocalTime(2002, 7, 2, 0, 1, 0));
-  const RemovalResult r = RemoveOldFiles(Dir(), 4);
+  const RemovalResult r = RemoveOldFiles(Dir(), 4, env);
   EXPECT_EQ(r.deleted, 1);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:",
                                       "- Deleted file 1: 20020701.SALES_Jobs.sql", "* 1 old files deleted."));
@@ -70,7 +70,7 @@ TEST_F(RemovalTest, EveryOrdinaryFileIsACandidateWhateverItsName) {
   Make("notes", old);
   Make("readonly.sql", old);
   fs::permissions(ToPath(Dir() + "readonly.sql"), fs::perms::owner_read, fs::perm_options::replace);
-  RemoveOldFiles(Dir(), 4);
+  RemoveOldFiles(Dir(), 4, env);
   EXPECT_THAT(DeletedNames(),
               UnorderedElementsAreArray({"20020601.SALES_Log.txt", "20020601.Pkg1.dts", "notes", "readonly.sql"}));
   EXPECT_TRUE(LogHas("* 4 old files deleted."));
@@ -92,7 +92,7 @@ TEST_F(RemovalTest, HiddenFilesSubdirectoriesAndLinksAreNotCandidates) {
   fs::create_symlink(outside, ToPath(Dir() + "link.sql"), ec);
   fs::create_directory_symlink(ToPath(Dir() + "archive"), ToPath(Dir() + "dirlink"), ec);
 
-  RemoveOldFiles(Dir(), 4);
+  RemoveOldFiles(Dir(), 4, env);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
   EXPECT_TRUE(Exists(".hidden.sql"));
   EXPECT_TRUE(Exists("archive/20020101.SALES_Jobs.sql"));
@@ -113,7 +113,7 @@ TEST_F(RemovalTest, KeepWeeksZeroAndNegativeMoveTheCutoff) {
     Make("today", LocalTime(2002, 7, 29, 23, 59, 59));
     Make("next_week", LocalTime(2002, 8, 5, 0, 0, 1));
     Make("later", LocalTime(2002, 8, 6));
-    RemoveOldFiles(Dir(), c.weeks);
+    RemoveOldFiles(Dir(), c.weeks, env);
     std::vector<std::string> names = DeletedNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.deleted) << "weeks " << c.weeks;
@@ -121,11 +121,11 @@ TEST_F(RemovalTest, KeepWeeksZeroAndNegativeMoveTheCutoff) {
 }
 
 TEST_F(RemovalTest, AnEmptyOrMissingDirectoryGivesTheHeadingAndZero) {
-  RemoveOldFiles(Dir(), 4);
+  RemoveOldFiles(Dir(), 4, env);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
   ClearLogText();
   const std::string missing = Dir() + "missing" + kDirSeparator;
-  RemoveOldFiles(missing, 4);
+  RemoveOldFiles(missing, 4, env);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + missing + "]:", "* 0 old files deleted."));
 }
 
@@ -134,13 +134,13 @@ TEST_F(RemovalTest, AFailedDeletionIsReportedNotCountedAndTheRemovalGoesOn) {
   Make("a.sql", old);
   Make("b.sql", old);
   Make("c.sql", old);
-  SetFileRemoverForTesting([](const fs::path& p) -> std::error_code {
+  env.remove_file = [](const fs::path& p) -> std::error_code {
     if (p.filename() == "b.sql") return std::make_error_code(std::errc::permission_denied);
     std::error_code ec;
     fs::remove(p, ec);
     return ec;
-  });
-  const RemovalResult r = RemoveOldFiles(Dir(), 4);
+  };
+  const RemovalResult r = RemoveOldFiles(Dir(), 4, env);
   EXPECT_EQ(r.deleted, 2);
   EXPECT_EQ(r.errors_logged, 1);
   std::vector<std::string> deleted = DeletedNames();
@@ -163,7 +163,7 @@ TEST_F(RemovalTest, TheDirectoryIsListedWhereItIsAndTheCurrentDirectoryStays) {
   fs::current_path(scratch);
   { std::ofstream("old.sql") << "in the current directory"; }
   SetChanged("old.sql", LocalTime(2002, 6, 1));
-  RemoveOldFiles(Dir(), 4);
+  RemoveOldFiles(Dir(), 4, env);
   EXPECT_EQ(fs::current_path(), scratch);
   EXPECT_TRUE(fs::exists("old.sql")) << "a file of the same name elsewhere is left alone";
   fs::current_path(before);
@@ -172,14 +172,15 @@ TEST_F(RemovalTest, TheDirectoryIsListedWhereItIsAndTheCurrentDirectoryStays) {
 
 TEST_F(RemovalTest, ARunRemovesBeforeWritingAndNeverReachesTheRecovery) {
   Make("20020601.SALES_Jobs.sql", LocalTime(2002, 6, 1));
-  SetFileRemoverForTesting(
-      [](const fs::path&) -> std::error_code { return std::make_error_code(std::errc::permission_denied); });
+  env.remove_file = [](const fs::path&) -> std::error_code {
+    return std::make_error_code(std::errc::permission_denied);
+  };
   ScriptRequest r = FullRequest();
   r.DeleteOld = true;
   r.KeepWeeks = 4;
   r.Databases.reset();
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
-  EXPECT_EQ(GenerateScripts(r), RunResult::kReadyWithErrors);
+  EXPECT_EQ(Generate(r), RunResult::kReadyWithErrors);
   EXPECT_THAT(LogLines(),
               ElementsAre("Deleting old files in [" + Dir() + "]:", "Error: 0x46\tPermission denied",
                           "Error deleting file. Resuming with next one.", "* 0 old files deleted.", "Ready."));
@@ -190,7 +191,7 @@ TEST_F(RemovalTest, AFailureAfterTheRemovalReportsTheDeletingCheckpoint) {
   r.DeleteOld = true;
   r.KeepWeeks = 4;
   faults->Fail("IsSysadmin", err::FromServerNative(1205));
-  EXPECT_EQ(GenerateScripts(r), RunResult::kEnded);
+  EXPECT_EQ(Generate(r), RunResult::kEnded);
   EXPECT_THAT(LogFrom("Unanticipated error."),
               ElementsAre("Unanticipated error.", "Checkpoint: deleting", "Aborting program."));
 }
@@ -199,7 +200,7 @@ TEST_F(RemovalTest, TheCountIsSixteenBits) {
   SetCounterStartForTesting(32766);
   Make("a", LocalTime(2002, 6, 1));
   Make("b", LocalTime(2002, 6, 1));
-  const RemovalResult r = RemoveOldFiles(Dir(), 4);
+  const RemovalResult r = RemoveOldFiles(Dir(), 4, env);
   EXPECT_EQ(r.deleted, 32767);
   EXPECT_TRUE(LogHas("* 32767 old files deleted."));
   EXPECT_TRUE(Files().empty()) << "the overflow is passed over like every failure of the removal";

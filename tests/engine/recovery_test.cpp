@@ -110,20 +110,20 @@ TEST_P(RecoveryTest, OutcomeLogAndFiles) {
   if (c.interactive) Interactive(c.answers);
   faults->Fail(c.op, c.number, c.times, c.after);
 
-  Ending ending = Ending::kEndedProgram;
-  try {
-    switch (GenerateScripts(SmallRequest(c.entries))) {
-      case RunResult::kReady:
-        ending = Ending::kReady;
-        break;
-      case RunResult::kReadyWithErrors:
-        ending = Ending::kReadyWithErrors;
-        break;
-      case RunResult::kEnded:
-        ending = Ending::kEndedRun;
-        break;
-    }
-  } catch (const ProgramEnded&) {
+  Ending ending = Ending::kReady;
+  switch (Generate(SmallRequest(c.entries))) {
+    case RunResult::kReady:
+      ending = Ending::kReady;
+      break;
+    case RunResult::kReadyWithErrors:
+      ending = Ending::kReadyWithErrors;
+      break;
+    case RunResult::kEnded:
+      ending = Ending::kEndedRun;
+      break;
+    case RunResult::kProgramEnded:
+      ending = Ending::kEndedProgram;
+      break;
   }
   EXPECT_EQ(ending, c.ending);
 
@@ -444,7 +444,7 @@ TEST_P(LeftOnDiskTest, FilesOfTheFailedDatabase) {
   BuildSmallServer();
   Write(DatedName("pubs_Database.sql"), "earlier");
   faults->Fail(c.op, kDeadlock, 1, c.after);
-  EXPECT_EQ(GenerateScripts(SmallRequest({"pubs"})), RunResult::kReadyWithErrors);
+  EXPECT_EQ(Generate(SmallRequest({"pubs"})), RunResult::kReadyWithErrors);
   EXPECT_TRUE(LogHas("Error scripting database. Resuming with next one."));
   EXPECT_FALSE(LogHas("* Database pubs scripted."));
   EXPECT_TRUE(LogHas("1 Databases scripted."));
@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SmallServerTest, AFileThatCannotBeOpenedGivesUpTheDatabase) {
   BuildSmallServer();
   std::filesystem::create_directory(std::filesystem::path(Dir()) / DatedName("pubs_Tables.sql"));
-  EXPECT_EQ(GenerateScripts(SmallRequest({"pubs", "Northwind"})), RunResult::kReadyWithErrors);
+  EXPECT_EQ(Generate(SmallRequest({"pubs", "Northwind"})), RunResult::kReadyWithErrors);
   EXPECT_THAT(LogFrom("  - Generating scripts for Tables, Indexes and Triggers:"),
               ElementsAreArray(Join(
                   {"  - Generating scripts for Tables, Indexes and Triggers:", "Error: 0x4B\tPath/File access error",
@@ -508,7 +508,7 @@ TEST_F(SmallServerTest, TheBoxesCarryTheirExactTitlesAndTexts) {
   BuildSmallServer();
   Interactive({A::Ignore});
   faults->Fail("Jobs.Script", kDeadlock);
-  EXPECT_THROW(GenerateScripts(SmallRequest({"ALL"})), ProgramEnded);
+  EXPECT_EQ(Generate(SmallRequest({"ALL"})), RunResult::kProgramEnded);
   ASSERT_EQ(prompt.asked.size(), 1u);
   EXPECT_EQ(prompt.asked[0].title, "Error!");
   EXPECT_EQ(prompt.asked[0].text,
@@ -518,13 +518,23 @@ TEST_F(SmallServerTest, TheBoxesCarryTheirExactTitlesAndTexts) {
   ASSERT_EQ(prompt.critical.size(), 1u);
   EXPECT_EQ(prompt.critical[0].title, "Critical Error!");
   EXPECT_EQ(prompt.critical[0].text, "Sorry, unable to continue from this point. Program will be terminated instead.");
-  EXPECT_EQ(prompt.ended, 1);
+}
+
+// Ending the program is the caller's: the recovery returns, whoever would have asked.
+TEST_F(SmallServerTest, InteractiveWithoutAPromptAbortsAndLeavesTheEndToTheCaller) {
+  BuildSmallServer();
+  env.unattended = false;
+  faults->Fail("Jobs.Script", kDeadlock);
+  EXPECT_EQ(Generate(SmallRequest({"ALL"})), RunResult::kProgramEnded);
+  EXPECT_EQ(LogLines().back(), "Program aborted by user.");
+  EXPECT_TRUE(Exists(DatedName("SALES_Log.txt")));
+  EXPECT_FALSE(Exists(DatedName("SALES_Logins.sql")));
 }
 
 TEST_F(SmallServerTest, ASkippedPackageIsCleanedUpAndStillCounted) {
   BuildSmallServer();
   faults->Fail("Package.Load:P1", err::kPackageWrongVersion);
-  GenerateScripts(SmallRequest({"ALL"}));
+  Generate(SmallRequest({"ALL"}));
   EXPECT_EQ(faults->Count("Package.UnInitialize:P1"), 0);  // never loaded, so nothing to free in the fake
   EXPECT_EQ(faults->Count("Package.new"), 2);
   EXPECT_EQ(faults->Count("Package.Save:P1"), 0);
@@ -535,7 +545,7 @@ TEST_F(SmallServerTest, ASkippedPackageIsCleanedUpAndStillCounted) {
 TEST_F(SmallServerTest, UnattendedEndOfRunLeavesNoScriptFileOpen) {
   BuildSmallServer();
   faults->Fail("Logins.sa.Script", kDeadlock);
-  EXPECT_EQ(GenerateScripts(SmallRequest({"ALL"})), RunResult::kEnded);
+  EXPECT_EQ(Generate(SmallRequest({"ALL"})), RunResult::kEnded);
   // The logins file was closed at the failure: it can be removed and is complete.
   EXPECT_EQ(Read(DatedName("SALES_Logins.sql")), "");
   EXPECT_FALSE(Exists(DatedName("SALES_BackupDevices.sql")));

@@ -31,7 +31,7 @@ class ScriptRunTest : public EngineTest {
 
 TEST_F(ScriptRunTest, FullRunLogsEveryLineInOrder) {
   BuildSampleServer();
-  EXPECT_EQ(GenerateScripts(FullRequest()), RunResult::kReady);
+  EXPECT_EQ(Generate(FullRequest()), RunResult::kReady);
   EXPECT_THAT(LogLines(), ElementsAreArray(std::vector<std::string>{
                               "Saving DTS packages as Structured Storage Files:",
                               "- Saving DTS package 1: Pkg1",
@@ -108,7 +108,7 @@ TEST_F(ScriptRunTest, FullRunLogsEveryLineInOrder) {
 
 TEST_F(ScriptRunTest, FullRunWritesEveryFileWithTheServersTexts) {
   BuildSampleServer();
-  ASSERT_EQ(GenerateScripts(FullRequest()), RunResult::kReady);
+  ASSERT_EQ(Generate(FullRequest()), RunResult::kReady);
   std::vector<std::string> expected = {"Nightly Load.dts",        "Pkg1.dts",       "SALES_Alerts.sql",
                                        "SALES_BackupDevices.sql", "SALES_Jobs.sql", "SALES_Logins.sql"};
   for (const char* db : {"master", "pubs"}) {
@@ -150,7 +150,7 @@ TEST_F(ScriptRunTest, MembershipIsAskedBeforeEachOfTheFiveSections) {
   ScriptRequest r = FullRequest();
   r.Alerts = false;
   r.Databases.reset();
-  GenerateScripts(r);
+  Generate(r);
   EXPECT_EQ(faults->Count("IsSysadmin"), 5);
   EXPECT_FALSE(LogHas("Generating script for Operators and Alerts:"));
   EXPECT_FALSE(Exists(DatedName("SALES_Alerts.sql")));
@@ -161,7 +161,7 @@ TEST_F(ScriptRunTest, ALoginOutsideSysadminGetsNoServerLevelFileOrLine) {
   server->sysadmin = false;
   ScriptRequest r = FullRequest();
   r.Databases = std::vector<std::string>{"pubs"};
-  EXPECT_EQ(GenerateScripts(r), RunResult::kReady);
+  EXPECT_EQ(Generate(r), RunResult::kReady);
   const std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Generating scripts for Databases:");
@@ -181,7 +181,7 @@ TEST_F(ScriptRunTest, NoDatabaseEntriesGoStraightToReady) {
     } else {
       r.Databases = std::vector<std::string>{};
     }
-    GenerateScripts(r);
+    Generate(r);
     EXPECT_THAT(
         LogLines(),
         ElementsAre("Generating script for Operators and Alerts:", "* 2 Operators and 3 Alerts scripted.", "Ready."));
@@ -205,7 +205,7 @@ TEST_P(SelectionTest, SelectsNumbersAndCounts) {
   ScriptRequest r = FullRequest();
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
   r.Databases = GetParam().entries;
-  EXPECT_EQ(GenerateScripts(r), RunResult::kReady);
+  EXPECT_EQ(Generate(r), RunResult::kReady);
   EXPECT_THAT(ScriptedDatabases(), ElementsAreArray(GetParam().scripted));
   EXPECT_TRUE(LogHas(std::to_string(GetParam().scripted.size()) + " Databases scripted."));
   for (const std::string& s : GetParam().scripted) {
@@ -234,7 +234,7 @@ TEST_F(ScriptRunTest, KindsSwitchedOffHaveNoLineNoFileAndKeepAnEarlierFile) {
   r.Databases = std::vector<std::string>{"pubs"};
   r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = r.Roles = r.Users = false;
   r.UserDefinedDatatypes = r.FullText = false;
-  GenerateScripts(r);
+  Generate(r);
   EXPECT_THAT(LogLines(),
               ElementsAre("Generating scripts for Databases:", "- Generating T-SQL code for Database 1: pubs",
                           "* Database pubs scripted.", "1 Databases scripted.", "Ready."));
@@ -248,7 +248,7 @@ TEST_F(ScriptRunTest, FullTextOffLeavesCatalogsOutAndTablesWithoutTheIndexBit) {
   ScriptRequest r = FullRequest();
   r.Databases = std::vector<std::string>{"pubs"};
   r.FullText = false;
-  GenerateScripts(r);
+  Generate(r);
   EXPECT_FALSE(LogHas("  - Generating scripts for FullText Catalogs:"));
   EXPECT_EQ(Read(DatedName("pubs_Database.sql")), "DATABASE pubs t=393255 o=0\r\n");
   EXPECT_EQ(Read(DatedName("pubs_Tables.sql")), "Tables authors t=533143743 o=0\r\nTables titles t=533143743 o=0\r\n");
@@ -257,7 +257,7 @@ TEST_F(ScriptRunTest, FullTextOffLeavesCatalogsOutAndTablesWithoutTheIndexBit) {
 
 TEST_F(ScriptRunTest, SkipTestsAreAskedOnlyWhereTheKindHasOne) {
   BuildSampleServer();
-  GenerateScripts(FullRequest());
+  Generate(FullRequest());
   EXPECT_EQ(faults->Count("pubs.Tables.sysobjects.Script"), 0);
   EXPECT_EQ(faults->Count("pubs.Users.dbo.Script"), 0);
   EXPECT_EQ(faults->Count("pubs.DatabaseRoles.db_owner.Script"), 0);
@@ -269,10 +269,10 @@ TEST_F(ScriptRunTest, SkipTestsAreAskedOnlyWhereTheKindHasOne) {
 
 TEST_F(ScriptRunTest, ASecondRunTheSameDayReplacesWhatItWritesAgain) {
   BuildSampleServer();
-  GenerateScripts(FullRequest());
+  Generate(FullRequest());
   Write(DatedName("pubs_Notes.txt"), "kept");
   server->AddLogin("late_login");
-  GenerateScripts(FullRequest());
+  Generate(FullRequest());
   EXPECT_EQ(Read(DatedName("SALES_Logins.sql")),
             "LOGIN sa t=393255 o=1048576\r\nLOGIN BUILTIN\\Administrators t=393255 o=1048576\r\n"
             "LOGIN reader t=393255 o=1048576\r\nLOGIN late_login t=393255 o=1048576\r\n");
@@ -282,9 +282,8 @@ TEST_F(ScriptRunTest, ASecondRunTheSameDayReplacesWhatItWritesAgain) {
 TEST_F(ScriptRunTest, ARunPastMidnightNamesEveryFileWithItsStartDate) {
   BuildSampleServer();
   int reads = 0;
-  SetClockForTesting(
-      [&] { return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 5); });
-  GenerateScripts(FullRequest());
+  env.now = [&] { return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 5); };
+  Generate(FullRequest());
   ASSERT_FALSE(Files().empty());
   for (const std::string& f : Files()) EXPECT_EQ(f.rfind("20261221.", 0), 0u) << f;
 }
@@ -294,7 +293,7 @@ TEST_F(ScriptRunTest, ServerAndPackageNamesCannotLeaveTheOutputDirectory) {
   ScriptRequest r = FullRequest();
   r.ServerName = "SALES\\TEST";
   r.Databases.reset();
-  EXPECT_EQ(GenerateScripts(r), RunResult::kReady);
+  EXPECT_EQ(Generate(r), RunResult::kReady);
   EXPECT_TRUE(LogHas("- Saving DTS package 1: ..\\..\\x"));
   EXPECT_TRUE(LogHas("- Saving DTS package 2: a/b:c"));
   EXPECT_THAT(Files(), ElementsAre(DatedName("..%5C..%5Cx.dts"), DatedName("SALES%5CTEST_Alerts.sql"),
@@ -309,7 +308,7 @@ TEST_F(ScriptRunTest, PackagesLoadWithTheRequestsLoginWhenNotTrusted) {
   r.Trusted = false;
   r.Login = "reader";
   r.Password = "secret";
-  GenerateScripts(r);
+  Generate(r);
   EXPECT_EQ(Read(DatedName("Pkg1.dts")), "DTS Pkg1 flags=0 login=reader");
   EXPECT_EQ(LogText().find("secret"), std::string::npos);
 }
@@ -319,7 +318,7 @@ TEST_F(ScriptRunTest, AServerWithoutThePackageTableSavesNoneAndGoesOn) {
   server->package_table = false;
   ScriptRequest r = FullRequest();
   r.Databases.reset();
-  EXPECT_EQ(GenerateScripts(r), RunResult::kReady);
+  EXPECT_EQ(Generate(r), RunResult::kReady);
   const std::vector<std::string> lines = LogLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Saving DTS packages as Structured Storage Files:");
@@ -333,7 +332,7 @@ TEST_F(ScriptRunTest, NoPackagesGiveTheHeadingAndAZeroCount) {
   ScriptRequest r = FullRequest();
   r.Databases.reset();
   r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
-  GenerateScripts(r);
+  Generate(r);
   EXPECT_THAT(LogLines(),
               ElementsAre("Saving DTS packages as Structured Storage Files:", "* 0 DTS packages saved.", "Ready."));
   EXPECT_THAT(Files(), IsEmpty());
@@ -343,7 +342,7 @@ TEST_F(ScriptRunTest, EmptyAgentCollectionsStillWriteTheAlertsFile) {
   ScriptRequest r = FullRequest();
   r.Databases.reset();
   r.DTS = r.Jobs = r.Logins = r.BackupDevices = false;
-  GenerateScripts(r);
+  Generate(r);
   EXPECT_TRUE(LogHas("* 0 Operators and 0 Alerts scripted."));
   EXPECT_TRUE(Exists(DatedName("SALES_Alerts.sql")));
 }
@@ -355,7 +354,7 @@ TEST_F(ScriptRunTest, ALoginCounterPast32767EndsTheUnattendedRun) {
   ScriptRequest r = FullRequest();
   r.Databases.reset();
   r.DTS = r.Alerts = r.Jobs = r.BackupDevices = false;
-  EXPECT_EQ(GenerateScripts(r), RunResult::kEnded);
+  EXPECT_EQ(Generate(r), RunResult::kEnded);
   EXPECT_THAT(LogLines(),
               ElementsAre("Generating script for Server Logins:", "- Generating T-SQL code for Server Login 32767: a",
                           "Error: 0x6\tOverflow", "Unanticipated error.", "Checkpoint: logins", "Aborting program."));
@@ -367,7 +366,7 @@ TEST_F(ScriptRunTest, ATableCounterPast32767GivesUpTheDatabase) {
   ScriptRequest r = FullRequest();
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
   r.FullText = false;
-  EXPECT_EQ(GenerateScripts(r), RunResult::kReadyWithErrors);
+  EXPECT_EQ(Generate(r), RunResult::kReadyWithErrors);
   EXPECT_THAT(LogFrom("  - Generating scripts for Tables, Indexes and Triggers:"),
               ElementsAre("  - Generating scripts for Tables, Indexes and Triggers:",
                           "    - Generating T-SQL code for Table 32767: t1", "Error: 0x6\tOverflow",
@@ -380,7 +379,7 @@ TEST_F(ScriptRunTest, ACountTheServerGivesBeyond16BitsOverflows) {
   ScriptRequest r = FullRequest();
   r.Databases.reset();
   r.DTS = r.Alerts = r.Logins = r.BackupDevices = false;
-  EXPECT_EQ(GenerateScripts(r), RunResult::kEnded);
+  EXPECT_EQ(Generate(r), RunResult::kEnded);
   EXPECT_THAT(LogLines(), ElementsAre("Generating script for SQL Agent Jobs:", "Error: 0x6\tOverflow",
                                       "Unanticipated error.", "Checkpoint: jobs", "Aborting program."));
   // The file was complete before the count was asked for.

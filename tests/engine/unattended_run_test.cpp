@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "engine/server_source.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
 #include "startup/main_entry.h"
@@ -28,7 +27,7 @@ class UnattendedTest : public EngineTest {
   }
   int Run(std::vector<std::string> args) {
     args.push_back("--dir=" + Dir());
-    return Main(args);
+    return Main(args, env);
   }
   // The log file as lines without timestamps (and the check that it ends with an
   // empty line).
@@ -131,8 +130,7 @@ TEST_F(UnattendedTest, ARunJustBeforeMidnightDatesItsLogEarlierThanItsScripts) {
   BuildSampleServer();
   int reads = 0;
   // The log file's name takes the first reading of the date; the run stamp a later one.
-  SetClockForTesting(
-      [&] { return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 1); });
+  env.now = [&] { return ++reads == 1 ? LocalTime(2026, 12, 21, 23, 59, 59) : LocalTime(2026, 12, 22, 0, 0, 1); };
   EXPECT_EQ(Run({"--server=SALES", "--dba=J", "--bg"}), 0);
   EXPECT_THAT(Files(), ElementsAre("20261221.SALES_Log.txt", "20261222.SALES_Jobs.sql"));
 }
@@ -146,11 +144,10 @@ TEST_F(UnattendedTest, TheBackgroundSwitchAloneConnectsAndWritesNoScript) {
 }
 
 TEST_F(UnattendedTest, WithoutAServerObjectNoLogFileIsWritten) {
-  SetServerSourceForTesting(ServerSource{[this]() -> std::shared_ptr<SQLServer> {
-                                           faults->Check("create");
-                                           throw VError(err::FromServerNative(17), "no server object");
-                                         },
-                                         [] {}, nullptr});
+  env.server = [this]() -> std::shared_ptr<SQLServer> {
+    faults->Check("create");
+    throw VError(err::FromServerNative(17), "no server object");
+  };
   EXPECT_EQ(Run({"--server=SALES", "--db=ALL"}), 1);
   EXPECT_EQ(faults->Count("create"), 2);
   EXPECT_THAT(LogLines(), ElementsAre("Using Trusted Connection", ErrorLine(err::FromServerNative(17)),

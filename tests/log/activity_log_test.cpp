@@ -7,7 +7,6 @@
 
 #include "base/clock.h"
 #include "log/activity_log.h"
-#include "startup/startup_options.h"
 
 namespace vantorel {
 namespace {
@@ -32,41 +31,38 @@ class RecordingSink : public LogDisplaySink {
   int cleared = 0;
 };
 
+// 15 March 2024, 09:05:33 local time.
+SystemTime FixedTime() {
+  std::tm tm{};
+  tm.tm_year = 124;
+  tm.tm_mon = 2;
+  tm.tm_mday = 15;
+  tm.tm_hour = 9;
+  tm.tm_min = 5;
+  tm.tm_sec = 33;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
 class ActivityLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // 15 March 2024, 09:05:33 local time.
-    std::tm tm{};
-    tm.tm_year = 124;
-    tm.tm_mon = 2;
-    tm.tm_mday = 15;
-    tm.tm_hour = 9;
-    tm.tm_min = 5;
-    tm.tm_sec = 33;
-    tm.tm_isdst = -1;
-    const auto t = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-    SetClockForTesting([t] { return t; });
-    ClearLogText();
-    MutableStartupOptions() = {};
     dir_ = fs::temp_directory_path() /
            ("vantorel_log_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    SetLogDisplaySink(nullptr);
-    SetClockForTesting({});
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
+  ActivityLog log_{FixedTime};
 };
 
 TEST_F(ActivityLogTest, LinesCarryTheTimestampATabAndCrLf) {
-  EXPECT_EQ(LogMessage("Ready."), "Ready.");
-  LogMessage("");
-  LogMessage("two\r\nlines");
-  EXPECT_EQ(LogText(),
+  EXPECT_EQ(log_.Message("Ready."), "Ready.");
+  log_.Message("");
+  log_.Message("two\r\nlines");
+  EXPECT_EQ(log_.Text(),
             "20240315 09:05:33\tReady.\r\n"
             "20240315 09:05:33\t\r\n"
             "20240315 09:05:33\ttwo\r\nlines\r\n");
@@ -74,41 +70,53 @@ TEST_F(ActivityLogTest, LinesCarryTheTimestampATabAndCrLf) {
 
 TEST_F(ActivityLogTest, SaveWritesTheLogAndOneMoreLineBreakReplacingTheFile) {
   const std::string path = (dir_ / "run_Log.txt").string();
-  SaveLog(path);
+  log_.Save(path);
   EXPECT_EQ(ReadFile(path), "\r\n");
-  LogMessage("first");
-  LogMessage("second");
-  SaveLog(path);
+  log_.Message("first");
+  log_.Message("second");
+  log_.Save(path);
   EXPECT_EQ(ReadFile(path), "20240315 09:05:33\tfirst\r\n20240315 09:05:33\tsecond\r\n\r\n");
-  ClearLogText();
-  LogMessage("after clearing");
-  SaveLog(path);
+  log_.Clear();
+  log_.Message("after clearing");
+  log_.Save(path);
   EXPECT_EQ(ReadFile(path), "20240315 09:05:33\tafter clearing\r\n\r\n");
 }
 
 TEST_F(ActivityLogTest, SaveFailuresAreSilentAndLeaveTheLogAlone) {
-  LogMessage("kept");
-  const std::string before = LogText();
-  SaveLog("");
-  SaveLog((dir_ / "missing" / "x.txt").string());
-  SaveLog(dir_.string());  // a directory
-  EXPECT_EQ(LogText(), before);
+  log_.Message("kept");
+  const std::string before = log_.Text();
+  log_.Save("");
+  log_.Save((dir_ / "missing" / "x.txt").string());
+  log_.Save(dir_.string());  // a directory
+  EXPECT_EQ(log_.Text(), before);
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
-TEST_F(ActivityLogTest, TheSinkSeesEveryLineOnlyInInteractiveMode) {
+TEST_F(ActivityLogTest, TheSinkSeesEveryLineOnlyWhileAttached) {
   RecordingSink sink;
-  SetLogDisplaySink(&sink);
-  LogMessage("shown");
-  MutableStartupOptions().Unattended = true;
-  LogMessage("not shown");
-  ClearLogText();
-  MutableStartupOptions().Unattended = false;
-  ClearLogText();
+  log_.Message("before");
+  log_.SetDisplay(&sink);
+  log_.Message("shown");
+  log_.Clear();
+  log_.SetDisplay(nullptr);
+  log_.Message("not shown");
+  log_.Clear();
   ASSERT_EQ(sink.texts.size(), 1u);
   EXPECT_EQ(sink.texts[0], "shown");
   EXPECT_EQ(sink.lines[0], "20240315 09:05:33\tshown\r\n");
   EXPECT_EQ(sink.cleared, 1);
+}
+
+TEST(ProcessLog, TheUsualNamesWorkOnTheOneLogOfTheProcess) {
+  ClearLogText();
+  SetLogFilePath("run_Log.txt");
+  EXPECT_EQ(LogMessage("Ready."), "Ready.");
+  EXPECT_EQ(&LogText(), &ProcessLog().Text());
+  EXPECT_NE(LogText().find("\tReady.\r\n"), std::string::npos);
+  EXPECT_EQ(ProcessLog().FilePath(), "run_Log.txt");
+  ClearLogText();
+  SetLogFilePath({});
+  EXPECT_TRUE(ProcessLog().Text().empty());
 }
 
 TEST(LogBoxText, KeepsTheNewestPartFromALineBoundary) {

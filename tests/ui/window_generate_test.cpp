@@ -45,8 +45,8 @@ TEST_F(GenerateTest, RefusesWithoutADirectoryOrAnythingToScript) {
 
 TEST_F(GenerateTest, LocksTheWindowAndFillsTheRequestFromTheControls) {
   StandardServer();
-  SetClockForTesting([] { return std::chrono::system_clock::from_time_t(1700000000); });
-  const std::string date = FormatDateStamp(LocalNow());
+  env.now = [] { return std::chrono::system_clock::from_time_t(1700000000); };
+  const std::string date = FormatDateStamp(ToLocal(env.Now()));
   ScriptRequest seen;
   struct During {
     bool scripting, db_options, server_options, exit, disconnect, generate, clear_log, save_log, tabs;
@@ -127,7 +127,6 @@ TEST_F(GenerateTest, LocksTheWindowAndFillsTheRequestFromTheControls) {
   EXPECT_EQ(boxes.shown[0].title, "Information");
   EXPECT_EQ(boxes.shown[0].text, "Scripting done.");
   EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Information);
-  SetClockForTesting({});
 }
 
 TEST_F(GenerateTest, RequestFollowsTheControlsNotTheConnection) {

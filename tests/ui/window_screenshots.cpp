@@ -21,8 +21,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include "engine/server_source.h"
 #include "log/activity_log.h"
+#include "support/test_env.h"
 #include "ui/frm_main.h"
 #include "ui/tri_state_check_box.h"
 #include "window_fake_server.h"
@@ -90,14 +90,14 @@ int Run(int argc, char** argv) {
 
   auto state = DemoServer();
   std::shared_ptr<SQLServer> connection;
+  testing::TestEnv env;  // the program's own unless the demo server stands in
   std::string trusted_server = "DBSRV01", sql_server = "REPORTING", sql_login = "report", sql_password = "report";
   if (snapshot.empty()) {
-    SetServerSourceForTesting(ServerSource{[&] {
-                                             if (!connection) connection = testing::MakeWindowFakeServer(state);
-                                             return connection;
-                                           },
-                                           [&] { connection.reset(); },
-                                           {}});
+    env.server = [&] {
+      if (!connection) connection = testing::MakeWindowFakeServer(state);
+      return connection;
+    };
+    env.release = [&] { connection.reset(); };
   } else {
     ConfigureBackend(BackendSettings{snapshot});
     trusted_server = sql_server = "VANTOREL-DEMO";
@@ -108,6 +108,7 @@ int Run(int argc, char** argv) {
   OkBoxes boxes;
   FrmMainServices services;
   services.boxes = &boxes;
+  services.env = &env;
   services.store = std::make_shared<ServerListStore>(temp.filePath("settings.ini").toStdString());
   SaveServerInfo(*services.store, trusted_server, ServerLogins::kTrustedMarker);
   if (sql_server != trusted_server) SaveServerInfo(*services.store, sql_server, sql_login);
@@ -156,7 +157,6 @@ int Run(int argc, char** argv) {
     ok = !ec;
   }
   w.close();
-  SetServerSourceForTesting(ServerSource{});
   return ok ? 0 : 1;
 }
 

@@ -31,7 +31,9 @@ class SnapshotWindowTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    SetServerSourceForTesting(ServerSource{});  // the server layer, with the snapshot backend
+    // The server layer, with the snapshot backend.
+    env.server = nullptr;
+    env.release = nullptr;
     sample_ = std::string(VANTOREL_SOURCE_DIR) + "/examples/sample-server.json";
     if (!fs::exists(sample_)) GTEST_SKIP() << "no sample snapshot";
     ConfigureBackend(BackendSettings{sample_});

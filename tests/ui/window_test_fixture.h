@@ -21,10 +21,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "engine/server_source.h"
 #include "log/activity_log.h"
 #include "qt_app.h"
 #include "startup/startup_options.h"
+#include "support/test_env.h"
 #include "ui/frm_main.h"
 #include "ui/message_boxes.h"
 #include "ui/tri_state_check_box.h"
@@ -81,18 +81,16 @@ class WindowTest : public ::testing::Test {
     ClearLogText();
     SetLogFilePath("");
     state = std::make_shared<FakeServerState>();
-    SetServerSourceForTesting(ServerSource{[this] {
-                                             if (!connection) connection = MakeWindowFakeServer(state);
-                                             return connection;
-                                           },
-                                           [this] { connection.reset(); },
-                                           {}});
+    env.server = [this] {
+      if (!connection) connection = MakeWindowFakeServer(state);
+      return connection;
+    };
+    env.release = [this] { connection.reset(); };
     store = std::make_shared<ServerListStore>(Path("settings.ini"));
   }
 
   void TearDown() override {
     window.reset();
-    SetServerSourceForTesting(ServerSource{});
     ClearLogText();
     MutableStartupOptions() = StartupOptions{};
   }
@@ -102,6 +100,7 @@ class WindowTest : public ::testing::Test {
     window.reset();
     FrmMainServices services;
     services.boxes = &boxes;
+    services.env = &env;
     services.store = store;
     services.create_application = [this] { return std::make_unique<FakeApplication>(registered); };
     services.browse_for_folder = [this](const std::string& title) {
@@ -182,6 +181,7 @@ class WindowTest : public ::testing::Test {
   std::string browse_result;
   std::vector<std::string> browse_titles;
   std::function<RunResult(const ScriptRequest&)> generate;
+  TestEnv env;  // the server above, the machine's clock unless a test fixes it
   std::unique_ptr<FrmMain> window;
 };
 
