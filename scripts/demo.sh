@@ -57,6 +57,7 @@ if [[ -n "$log" ]]; then
   if grep -q $'\tError: 0x' "$log"; then
     echo "demo: errors the run logged and went past:"
     grep -A1 $'\tError: 0x' "$log" | grep -v '^--$' | tr -d '\r' | sed 's/^/  /'
+    echo "demo: these are expected: the sample holds one damaged DTS package on purpose, to show how a run goes past it."
   fi
 else
   echo "demo: no log file was written" >&2

@@ -1,22 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, if any are missing.
+# Installs the Debian packages a task needs, if any are missing:
+#   install-deps.sh demo      building and running the program (make demo)
+#   install-deps.sh package   that, and its manual page and Debian package (make install, make package)
+#   install-deps.sh lintian   that, and lintian with what the package round trip needs
+#   install-deps.sh [check]   everything for the tests, with Node.js and the TDS cross-check client
 # As root it runs apt-get itself, otherwise through sudo when that works without a prompt;
 # failing both it prints the one apt-get line to run.
 set -euo pipefail
+task=${1:-check}
 packages=(
   cmake ninja-build g++ make pkg-config
   libfmt-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  unixodbc-dev unixodbc tdsodbc freetds-bin
-  xvfb xauth
-  clang-format
+  unixodbc-dev unixodbc tdsodbc
 )
-# Node.js (for the cross-check of the TDS test server with a second client) only when the
-# machine has none: an existing installation outside Debian's packages is kept.
-if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-  packages+=(nodejs npm)
-fi
+# The manual page is made from --help by help2man; CPack reads the libraries' packages with
+# dpkg-shlibdeps (dpkg-dev), which finds the binaries with file.
+packaging=(help2man dpkg-dev file)
+case $task in
+  demo) ;;
+  package) packages+=("${packaging[@]}") ;;
+  lintian) packages+=("${packaging[@]}" lintian) ;;
+  check)
+    packages+=(
+      "${packaging[@]}"
+      libgtest-dev libgmock-dev libbenchmark-dev
+      freetds-bin
+      xvfb xauth
+      clang-format
+      bash-completion desktop-file-utils systemd
+    )
+    # Node.js (for the cross-check of the TDS test server with a second client) only when the
+    # machine has none: an existing installation outside Debian's packages is kept.
+    if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+      packages+=(nodejs npm)
+    fi
+    ;;
+  *)
+    echo "install-deps: unknown task '$task' (demo, package, lintian or check)" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -25,8 +49,9 @@ for p in "${packages[@]}"; do
 done
 
 # The cross-check's second TDS client (tedious), pinned by the lock file; without it the two
-# cross-check tests skip and say why.
+# cross-check tests skip and say why. Only the tests use it.
 install_crosscheck() {
+  [ "$task" = check ] || return 0
   local dir
   dir="$(cd "$(dirname "$0")/.." && pwd)/tools/tds_server/crosscheck"
   [ -d "$dir/node_modules/tedious" ] && return 0

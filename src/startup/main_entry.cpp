@@ -11,12 +11,9 @@
 #include "engine/process_env.h"
 #include "serveradmin/snapshot/snapshot_capture.h"
 #include "serveradmin/sql_server.h"
+#include "startup/build_version.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"
-
-#ifndef VANTOREL_VERSION
-#define VANTOREL_VERSION "0.0.0"
-#endif
 
 namespace vantorel {
 namespace {
@@ -67,7 +64,7 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
     return 0;
   }
   if (options.ShowVersion) {
-    std::cout << "vantorel " << VANTOREL_VERSION << "\n";
+    std::cout << VersionLine() << "\n";
     return 0;
   }
   // The password from the environment keeps it off the process list.

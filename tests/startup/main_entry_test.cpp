@@ -2,11 +2,13 @@
 // cannot be shown.
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
+#include "startup/build_version.h"
 #include "startup/main_entry.h"
 #include "startup/startup_options.h"
 
@@ -31,10 +33,19 @@ TEST_F(MainTest, HelpDescribesBothStylesAndExitsZero) {
     EXPECT_NE(out.find(needle), std::string::npos) << needle;
 }
 
-TEST_F(MainTest, VersionPrintsTheProgramName) {
+TEST_F(MainTest, VersionPrintsTheReleaseAndTheCommitItWasBuiltFrom) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Main({"--version"}), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("vantorel ", 0), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), VersionLine() + "\n");
+
+  EXPECT_EQ(ReleaseVersion(), VANTOREL_EXPECTED_VERSION);
+  const std::string commit = BuildCommit();
+  if (commit.empty()) {
+    EXPECT_EQ(VersionLine(), "vantorel " VANTOREL_EXPECTED_VERSION);
+  } else {
+    EXPECT_TRUE(std::regex_match(commit, std::regex("[0-9a-f]{12}( with local changes)?"))) << commit;
+    EXPECT_EQ(VersionLine(), "vantorel " VANTOREL_EXPECTED_VERSION " (commit " + commit + ")");
+  }
 }
 
 TEST_F(MainTest, NoWindowGivesOneLineAndStatusTwo) {
