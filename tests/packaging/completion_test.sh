@@ -4,7 +4,7 @@
 # names, values complete with files, directories and the machine's ODBC data sources.
 #   completion_test.sh BUILD_DIR
 set -uo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 source "$(dirname "$0")/check.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

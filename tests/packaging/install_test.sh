@@ -4,7 +4,7 @@
 # warning and that lists every option of --help, a valid desktop entry and icons.
 #   install_test.sh BUILD_DIR VERSION SOURCE_DIR
 set -uo pipefail
-build=$1 version=$2 source=$3
+build=$(cd "$1" && pwd) version=$2 source=$3
 source "$(dirname "$0")/check.sh"
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
