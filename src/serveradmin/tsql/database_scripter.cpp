@@ -22,7 +22,7 @@ std::string PagesAsSize(int64_t pages) {
 
 std::string FileSpec(const catalog::DatabaseFile& f) {
   std::string s = fmt::format("(NAME = {}, FILENAME = {}", L(f.name), L(f.physical_name));
-  if (f.type == 2) return s + ")";  // a FILESTREAM container has no size
+  if (Is(f.type, catalog::FileType::kFilestream)) return s + ")";  // a FILESTREAM container has no size
   s += ", SIZE = " + PagesAsSize(f.size);
   if (f.max_size == 0) {
     s += ", FILEGROWTH = 0";  // the file does not grow
@@ -74,10 +74,12 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       for (auto* f : files)
         if (f->data_space_id == id && f->type != 1 && f->type != 4) specs.push_back(FileSpec(*f));
       if (specs.empty()) {
-        if (id != 1) empty_groups.push_back(id);
+        if (id != catalog::kPrimaryFilegroupId) empty_groups.push_back(id);
         continue;
       }
-      std::string g = id == 1 ? "PRIMARY" : "FILEGROUP " + Q(ds.name) + (ds.type == "FD" ? " CONTAINS FILESTREAM" : "");
+      std::string g = id == catalog::kPrimaryFilegroupId
+                          ? "PRIMARY"
+                          : "FILEGROUP " + Q(ds.name) + (ds.type == "FD" ? " CONTAINS FILESTREAM" : "");
       for (const auto& s : specs) g += "\r\n    " + s + ",";
       g.pop_back();
       groups.push_back(g);
@@ -91,7 +93,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       if (f->type == 1) logs.push_back(FileSpec(*f));
     for (auto* f : files)
       if (f->type == 4) b.Comment("File " + L(f->name) + " is an old full-text catalog file and is not re-created.");
-    const bool contained = db.containment && *db.containment == 1;
+    const bool contained = db.containment && Is(*db.containment, catalog::Containment::kPartial);
     if (contained) {
       // A server option, which this script does not turn on by itself.
       std::string message = fmt::format(
@@ -140,7 +142,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
                          ds.type == "FD" ? " CONTAINS FILESTREAM" : ""));
     }
     for (const auto& [id, ds] : x.c.data_spaces)
-      if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != 1) {
+      if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != catalog::kPrimaryFilegroupId) {
         // Setting it again where it is already set is refused.
         b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {} AND is_default = 1)", qdb,
                            L(ds.name)));
@@ -177,7 +179,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.databases WHERE name = {} AND {})", L(db.name), differs));
       b.Line(fmt::format("    ALTER DATABASE {} SET {};", qdb, what));
     };
-    const bool snapshot = db.snapshot_isolation_state == 1 || db.snapshot_isolation_state == 3;
+    const bool snapshot = Is(db.snapshot_isolation_state, catalog::SnapshotIsolation::kOn) ||
+                          Is(db.snapshot_isolation_state, catalog::SnapshotIsolation::kTurningOn);
     set_when(snapshot ? "snapshot_isolation_state NOT IN (1, 3)" : "snapshot_isolation_state NOT IN (0, 2)",
              fmt::format("ALLOW_SNAPSHOT_ISOLATION {}", OnOff(snapshot)));
     if (db.is_read_committed_snapshot_on)
@@ -244,7 +247,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     // Schemas: owned by dbo or a fixed role here; the owner's own script hands over the others.
     std::vector<const catalog::Schema*> schemas;
     for (const auto& [id, s] : x.c.schemas)
-      if (!(id >= 1 && id <= 4) && !(id >= 16384 && id <= 16393)) schemas.push_back(&s);
+      if (!catalog::IsBuiltInSchema(id)) schemas.push_back(&s);
     std::sort(schemas.begin(), schemas.end(), [](auto* lhs, auto* rhs) {
       return std::tie(lhs->name, lhs->schema_id) < std::tie(rhs->name, rhs->schema_id);
     });
@@ -256,8 +259,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
           fmt::format("    EXEC (N'CREATE SCHEMA ' + {} + N' AUTHORIZATION ' + {});", L(Q(s->name)), L(Q(owner_name))));
     }
     // Extended properties of the database and of its schemas.
-    x.ExtendedProperties(b, 0, 0, 0, "", "");
-    for (const catalog::Schema* s : schemas) x.ExtendedProperties(b, 3, s->schema_id, 0, "SCHEMA", s->name);
+    x.ExtendedProperties(b, SecurableClass::kDatabase, 0, 0, "", "");
+    for (const catalog::Schema* s : schemas)
+      x.ExtendedProperties(b, SecurableClass::kSchema, s->schema_id, 0, "SCHEMA", s->name);
     if (!b.BatchEmpty()) b.Go();
 
     // Partition functions and schemes, before the tables placed on them.
@@ -297,7 +301,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     // Database DDL triggers: made disabled, since they would fire on the other files' statements.
     std::vector<const catalog::Trigger*> ddl;
     for (const auto& [id, tr] : x.c.triggers)
-      if (tr.parent_class == 0 && !tr.object.is_ms_shipped) ddl.push_back(&tr);
+      if (Is(tr.parent_class, TriggerParent::kDatabase) && !tr.object.is_ms_shipped) ddl.push_back(&tr);
     std::sort(ddl.begin(), ddl.end(), [](auto* lhs, auto* rhs) {
       return std::tie(lhs->object.name, lhs->object.object_id) < std::tie(rhs->object.name, rhs->object.object_id);
     });
@@ -334,7 +338,7 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     if (!b.BatchEmpty()) b.Go();
     // XML schema collections, before the tables whose xml columns they type.
     for (const auto& [id, xc] : x.c.xml_schema_collections) {
-      if (xc.schema_id == 4) continue;  // sys: the built-in collection
+      if (Is(xc.schema_id, FixedPrincipal::kSys)) continue;  // the built-in collection
       const std::string xname = x.FullName(xc.schema_id, xc.name);
       if (!xc.xml_schema_namespace) {
         b.Comment("XML schema collection " + xname +
@@ -356,12 +360,16 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
 
   if (o.database_permissions) {
     // guest is enabled exactly when it holds CONNECT; the system databases need it as it is.
-    if (!x.is_system_database && x.Principal(2))
-      b.Line(x.connect_granted.count(2) ? "GRANT CONNECT TO [guest];" : "REVOKE CONNECT FROM [guest];");
+    if (!x.is_system_database && x.Principal(IdOf(FixedPrincipal::kGuest)))
+      b.Line(x.connect_granted.count(IdOf(FixedPrincipal::kGuest)) ? "GRANT CONNECT TO [guest];"
+                                                                   : "REVOKE CONNECT FROM [guest];");
     for (const catalog::Permission* p : x.db_level_perms) {
       // guest's CONNECT is its enabled state, scripted with the users.
-      if (p->class_ == 0 && p->grantee_principal_id == 2 && p->permission_name == "CONNECT") continue;
-      if (p->class_ == 0 && p->grantee_principal_id == 1) continue;  // dbo holds everything
+      if (Is(p->class_, SecurableClass::kDatabase) && Is(p->grantee_principal_id, FixedPrincipal::kGuest) &&
+          p->permission_name == "CONNECT")
+        continue;
+      if (Is(p->class_, SecurableClass::kDatabase) && Is(p->grantee_principal_id, FixedPrincipal::kDbo))
+        continue;  // dbo holds everything
       bool known = false;
       const std::string on = x.PermissionTarget(*p, &known);
       const std::string grantee = x.PrincipalName(p->grantee_principal_id);

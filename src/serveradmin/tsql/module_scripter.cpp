@@ -106,8 +106,9 @@ class BoundObjectScript : public SchemaObjectScript {
 // every index is a plain (clustered or nonclustered) one on a filegroup.
 bool ViewIndexesWritable(const DatabaseScripter::Context& x, const catalog::View& v) {
   for (const auto& ix : v.indexes) {
-    if (ix.index_id == 0 || ix.is_hypothetical) continue;
-    if (v.columns.empty() || (ix.type != 1 && ix.type != 2)) return false;
+    if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical) continue;
+    if (v.columns.empty() || (!Is(ix.type, IndexType::kClustered) && !Is(ix.type, IndexType::kNonclustered)))
+      return false;
     auto ds = x.c.data_spaces.find(ix.data_space_id);
     if (ds != x.c.data_spaces.end() && ds->second.type == "PS") return false;
     for (const auto& ic : ix.columns) {
@@ -140,9 +141,8 @@ void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const cat
     b.Line(set);
   b.Go();
   for (const catalog::Index* ix : list) {
-    std::string stmt = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix->is_unique ? "UNIQUE " : "",
-                                   ix->type == 1 ? "CLUSTERED" : "NONCLUSTERED", Q(ix->name.value_or("")), full,
-                                   IndexKeyList(*ix, shape));
+    std::string stmt = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix->is_unique ? "UNIQUE " : "", Clustering(*ix),
+                                   Q(ix->name.value_or("")), full, IndexKeyList(*ix, shape));
     const std::string inc = IndexIncludeList(*ix, shape);
     if (!inc.empty()) stmt += " INCLUDE (" + inc + ")";
     stmt += " WITH (" + IndexOptions(*ix, false) + ")";

@@ -83,7 +83,8 @@ class SchemaObjectScript : public ObjectScript {
   void Owner() { x.ObjectOwner(b, object, Kind().word); }
   // The object's own extended properties, `level1` its type at the SCHEMA level ("VIEW").
   void Properties(std::string_view level1) {
-    x.ExtendedProperties(b, 1, object.object_id, 0, "SCHEMA", x.SchemaOf(object.schema_id), level1, object.name);
+    x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, object.object_id, 0, "SCHEMA",
+                         x.SchemaOf(object.schema_id), level1, object.name);
   }
   // GRANT, DENY and REVOKE on the object (on its columns too where `columns_of` names them).
   void ObjectPermissions(const catalog::Table* columns_of = nullptr) {

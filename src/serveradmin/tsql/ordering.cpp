@@ -122,7 +122,8 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
   // Modules: what each object references, from the expression dependencies.
   std::unordered_map<int32_t, std::vector<int32_t>> refs;
   for (const auto& d : c.dependencies)
-    if (d.referencing_class == 1 && d.referenced_class == 1 && d.referenced_id && !d.referenced_database_name &&
+    if (Is(d.referencing_class, SecurableClass::kObjectOrColumn) &&
+        Is(d.referenced_class, SecurableClass::kObjectOrColumn) && d.referenced_id && !d.referenced_database_name &&
         !d.referenced_server_name)
       refs[d.referencing_id].push_back(*d.referenced_id);
   auto refs_of = [&refs](int32_t id) {

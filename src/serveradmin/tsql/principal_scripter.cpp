@@ -20,9 +20,15 @@ bool StartsWith(const catalog::Bytes& b, std::initializer_list<uint8_t> prefix) 
 
 // Before 2012 the catalog does not say that a user has no login: its SID shows it.
 bool IsWithoutLogin(const catalog::DatabasePrincipal& u) {
-  if (u.authentication_type) return *u.authentication_type == 0;
+  if (u.authentication_type) return Is(*u.authentication_type, catalog::AuthenticationType::kNone);
   return u.type == "S" && u.sid && u.sid->size() == 28 &&
          StartsWith(*u.sid, {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x03, 0x00, 0x00, 0x00});
+}
+
+// CONNECT on the database, unless denied: the principal's enabled state, which its own
+// script sets.
+bool IsConnectState(const catalog::Permission& q) {
+  return Is(q.class_, SecurableClass::kDatabase) && q.permission_name == "CONNECT" && q.state != "D";
 }
 
 }  // namespace
@@ -30,7 +36,8 @@ bool IsWithoutLogin(const catalog::DatabasePrincipal& u) {
 bool UserCreatable(const catalog::DatabasePrincipal& u) {
   if (u.type == "C") return u.certificate_name.has_value();
   if (u.type == "K") return u.asymmetric_key_name.has_value();
-  return u.type == "E" || u.type == "X" || (u.authentication_type && *u.authentication_type == 2) ||
+  return u.type == "E" || u.type == "X" ||
+         (u.authentication_type && Is(*u.authentication_type, catalog::AuthenticationType::kDatabase)) ||
          u.login_name.has_value() || IsWithoutLogin(u) || u.type == "U" || u.type == "G";
 }
 
@@ -130,7 +137,7 @@ class PrincipalScript : public ObjectScript {
     auto it = x.schemas_owned_by.find(p.principal_id);
     if (it != x.schemas_owned_by.end())
       for (int32_t sid : it->second)
-        if (!(sid >= 1 && sid <= 4) && !(sid >= 16384 && sid <= 16393))
+        if (!catalog::IsBuiltInSchema(sid))
           b.Line(fmt::format("ALTER AUTHORIZATION ON SCHEMA::{} TO {};", Q(x.SchemaOf(sid)), Q(p.name)));
     for (int32_t cid : x.catalogs) {
       const auto& cat = x.c.fulltext_catalogs.at(cid);
@@ -145,7 +152,7 @@ class PrincipalScript : public ObjectScript {
       auto it = m->find(p.principal_id);
       if (it == m->end()) continue;
       for (const catalog::Permission* q : it->second) {
-        if (q->class_ == 0 && q->permission_name == "CONNECT" && q->state != "D") continue;
+        if (IsConnectState(*q)) continue;
         bool known = false;
         const std::string on = x.PermissionTarget(*q, &known);
         b.Comment("  " + PermissionStatement(*q, known ? on : fmt::format("class {} id {}", q->class_, q->major_id), "",
@@ -156,7 +163,7 @@ class PrincipalScript : public ObjectScript {
 
   void Permissions() override {
     auto write = [&](const catalog::Permission* q) {
-      if (q->class_ == 0 && q->permission_name == "CONNECT" && q->state != "D") return;  // the state of the principal
+      if (IsConnectState(*q)) return;
       bool known = false;
       const std::string on = x.PermissionTarget(*q, &known);
       const std::string grantee = x.PrincipalName(q->grantee_principal_id);
@@ -197,7 +204,7 @@ class UserScript : public PrincipalScript {
  private:
   // guest: enabled exactly when it holds CONNECT.
   bool Notes() override {
-    if (p.principal_id != 2) return true;
+    if (!Is(p.principal_id, FixedPrincipal::kGuest)) return true;
     if (o.primary) {
       b.Line(connect ? "GRANT CONNECT TO [guest];" : "REVOKE CONNECT FROM [guest];");
       b.Go();
@@ -231,7 +238,7 @@ class UserScript : public PrincipalScript {
     } else if (u.type == "E" || u.type == "X") {
       b.Line(Missing());
       b.Line(fmt::format("    CREATE USER {} FROM EXTERNAL PROVIDER{};", full, with));
-    } else if (u.authentication_type && *u.authentication_type == 2) {
+    } else if (u.authentication_type && Is(*u.authentication_type, catalog::AuthenticationType::kDatabase)) {
       ContainedUser(!with.empty());
     } else if (u.login_name) {
       b.Line(Missing());

@@ -123,7 +123,8 @@ void DatabaseScripter::Context::EnableDatabaseTriggers(ScriptBuilder& b, int32_t
   if (object_id == 0 || object_id != LastOfProceduresFile()) return;
   std::vector<const catalog::Trigger*> enabled;
   for (const auto& [id, tr] : c.triggers)
-    if (tr.parent_class == 0 && !tr.object.is_ms_shipped && !tr.is_disabled && HasText(tr.module))
+    if (Is(tr.parent_class, TriggerParent::kDatabase) && !tr.object.is_ms_shipped && !tr.is_disabled &&
+        HasText(tr.module))
       enabled.push_back(&tr);
   std::sort(enabled.begin(), enabled.end(), [](auto* lhs, auto* rhs) {
     return std::tie(lhs->object.name, lhs->object.object_id) < std::tie(rhs->object.name, rhs->object.object_id);
@@ -192,8 +193,10 @@ bool IsUserType(const catalog::DatabasePrincipal& p) {
 }
 
 bool IsFixedPrincipal(const catalog::DatabasePrincipal& p) {
-  return (p.principal_id >= 0 && p.principal_id <= 4) || p.is_fixed_role ||
-         (p.principal_id >= 16384 && p.principal_id <= 16393);
+  return (p.principal_id >= static_cast<int32_t>(FixedPrincipal::kPublic) &&
+          p.principal_id <= static_cast<int32_t>(FixedPrincipal::kSys)) ||
+         p.is_fixed_role ||
+         (p.principal_id >= catalog::kFirstFixedRoleId && p.principal_id <= catalog::kLastFixedRoleId);
 }
 
 namespace {
@@ -210,7 +213,7 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
   for (const auto& [id, t] : c.tables)
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
   for (const auto& [id, tr] : c.triggers)
-    if (tr.parent_class == 1) triggers_on[tr.parent_id].push_back(&tr);
+    if (Is(tr.parent_class, TriggerParent::kObject)) triggers_on[tr.parent_id].push_back(&tr);
   for (const auto& dep : c.dependencies)
     if (dep.is_schema_bound_reference && dep.referenced_id) schema_bound_targets.insert(*dep.referenced_id);
   for (const auto& e : c.extended_properties) properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
@@ -249,8 +252,9 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     }
     std::unordered_map<int32_t, std::vector<int32_t>> calls;  // object -> functions it uses
     for (const auto& dep : c.dependencies)
-      if (dep.referenced_id && dep.referencing_class == 1 && !dep.referenced_database_name &&
-          c.functions.count(*dep.referenced_id) && *dep.referenced_id != dep.referencing_id) {
+      if (dep.referenced_id && Is(dep.referencing_class, SecurableClass::kObjectOrColumn) &&
+          !dep.referenced_database_name && c.functions.count(*dep.referenced_id) &&
+          *dep.referenced_id != dep.referencing_id) {
         auto owner = constraint_table.find(dep.referencing_id);
         calls[owner == constraint_table.end() ? dep.referencing_id : owner->second].push_back(*dep.referenced_id);
       }
@@ -289,17 +293,17 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
   // them; the rest with the grantee (its script comes after the database file), or with
   // the database when the grantee always exists.
   for (const auto& p : c.permissions) {
-    if (p.class_ == 0 && p.permission_name == "CONNECT" && (p.state == "G" || p.state == "W"))
+    if (Is(p.class_, SecurableClass::kDatabase) && p.permission_name == "CONNECT" && (p.state == "G" || p.state == "W"))
       connect_granted.insert(p.grantee_principal_id);
     const catalog::DatabasePrincipal* g = Principal(p.grantee_principal_id);
     const bool fixed_grantee = g == nullptr || IsFixedPrincipal(*g);
     // A schema or catalog handed to its owner by the owner's script loses the permissions
     // granted on it before: those go to the owner's script when it runs later.
     std::optional<int32_t> later_owner;
-    if (p.class_ == 3) {
+    if (Is(p.class_, SecurableClass::kSchema)) {
       auto sc = c.schemas.find(p.major_id);
       if (sc != c.schemas.end()) later_owner = sc->second.principal_id;
-    } else if (p.class_ == 23) {
+    } else if (Is(p.class_, SecurableClass::kFulltextCatalog)) {
       auto fc = c.fulltext_catalogs.find(p.major_id);
       if (fc != c.fulltext_catalogs.end()) later_owner = fc->second.principal_id;
     }
@@ -311,16 +315,17 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     }
     if (later_owner && (fixed_grantee || !PrincipalExistsBefore(*later_owner, p.grantee_principal_id))) {
       perms_on_principal[*later_owner].push_back(&p);
-    } else if (p.class_ == 1 && !fixed_grantee && (c.sequences.count(p.major_id) || c.synonyms.count(p.major_id))) {
+    } else if (Is(p.class_, SecurableClass::kObjectOrColumn) && !fixed_grantee &&
+               (c.sequences.count(p.major_id) || c.synonyms.count(p.major_id))) {
       // Sequences and synonyms are made with the database, before their grantees.
       grantee_perms[p.grantee_principal_id].push_back(&p);
-    } else if (p.class_ == 1) {
+    } else if (Is(p.class_, SecurableClass::kObjectOrColumn)) {
       object_perms[p.major_id].push_back(&p);
-    } else if (p.class_ == 6) {
+    } else if (Is(p.class_, SecurableClass::kType)) {
       type_perms[p.major_id].push_back(&p);
-    } else if (p.class_ == 23 && fixed_grantee) {
+    } else if (Is(p.class_, SecurableClass::kFulltextCatalog) && fixed_grantee) {
       catalog_perms[p.major_id].push_back(&p);
-    } else if (p.class_ == 4) {
+    } else if (Is(p.class_, SecurableClass::kDatabasePrincipal)) {
       if (!fixed_grantee && PrincipalExistsBefore(p.major_id, p.grantee_principal_id))
         grantee_perms[p.grantee_principal_id].push_back(&p);
       else
@@ -416,36 +421,36 @@ void DatabaseScripter::Context::ObjectPermissions(ScriptBuilder& b, int32_t obje
 
 std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permission& p, bool* known) const {
   *known = true;
-  switch (p.class_) {
-    case 0:
+  switch (CodeOf<SecurableClass>(p.class_)) {
+    case SecurableClass::kDatabase:
       return {};
-    case 1:
+    case SecurableClass::kObjectOrColumn:
       if (auto sq = c.sequences.find(p.major_id); sq != c.sequences.end())
         return "OBJECT::" + FullName(sq->second.object.schema_id, sq->second.object.name);
       if (auto sn = c.synonyms.find(p.major_id); sn != c.synonyms.end())
         return "OBJECT::" + FullName(sn->second.object.schema_id, sn->second.object.name);
       break;
-    case 3:
+    case SecurableClass::kSchema:
       if (schema_names.count(p.major_id)) return "SCHEMA::" + Q(SchemaOf(p.major_id));
       break;
-    case 4:
+    case SecurableClass::kDatabasePrincipal:
       if (const catalog::DatabasePrincipal* t = Principal(p.major_id)) {
         const char* kind = t->type == "R" ? "ROLE::" : t->type == "A" ? "APPLICATION ROLE::" : "USER::";
         return kind + Q(t->name);
       }
       break;
-    case 6: {
+    case SecurableClass::kType: {
       auto it = c.types.find(p.major_id);
       if (it != c.types.end()) return "TYPE::" + FullName(it->second.schema_id, it->second.name);
       break;
     }
-    case 10: {
+    case SecurableClass::kXmlSchemaCollection: {
       auto it = c.xml_schema_collections.find(p.major_id);
       if (it != c.xml_schema_collections.end())
         return "XML SCHEMA COLLECTION::" + FullName(it->second.schema_id, it->second.name);
       break;
     }
-    case 23: {
+    case SecurableClass::kFulltextCatalog: {
       auto it = c.fulltext_catalogs.find(p.major_id);
       if (it != c.fulltext_catalogs.end()) return "FULLTEXT CATALOG::" + Q(it->second.name);
       break;
@@ -457,11 +462,11 @@ std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permissio
   return {};
 }
 
-void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major_id, int32_t minor_id,
-                                                   std::string_view l0type, std::string_view l0name,
+void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, SecurableClass class_, int32_t major_id,
+                                                   int32_t minor_id, std::string_view l0type, std::string_view l0name,
                                                    std::string_view l1type, std::string_view l1name,
                                                    std::string_view l2type, std::string_view l2name) const {
-  auto it = properties.find({class_, major_id, minor_id});
+  auto it = properties.find({static_cast<int32_t>(class_), major_id, minor_id});
   if (it == properties.end()) return;
   for (const catalog::ExtendedProperty* e : it->second) {
     // Added only where missing, so a script run again over an object that was kept in

@@ -11,12 +11,21 @@
 #include <unordered_set>
 #include <vector>
 
+#include "serveradmin/model/catalog_codes.h"
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/tsql/quoting.h"
 #include "serveradmin/tsql/script_builder.h"
 #include "serveradmin/tsql/scripter.h"
 
 namespace vantorel::tsql {
+
+using catalog::CodeOf;
+using catalog::FixedPrincipal;
+using catalog::IdOf;
+using catalog::IndexType;
+using catalog::Is;
+using catalog::SecurableClass;
+using catalog::TriggerParent;
 
 // The option words as flags.
 struct Options {
@@ -122,14 +131,16 @@ struct DatabaseScripter::Context {
   // Writes the object (class 1) permissions of `object_id` on `on`.
   void ObjectPermissions(ScriptBuilder& b, int32_t object_id, std::string_view on,
                          const catalog::Table* columns_of) const;
-  // The ON target of a permission of class 3, 4, 6, 23, or empty text when the class
-  // has none (0) or is one the scripts do not name (then `known` is false).
+  // The ON target of a permission on a schema, principal, type, XML schema collection or
+  // full-text catalog; empty text when the class has none (the database) or is one the
+  // scripts do not name (then `known` is false).
   std::string PermissionTarget(const catalog::Permission& p, bool* known) const;
   // sp_addextendedproperty for the properties of (class, major, minor), at the levels given
   // (type and name pairs; empty type ends the list).
-  void ExtendedProperties(ScriptBuilder& b, int32_t class_, int32_t major_id, int32_t minor_id, std::string_view l0type,
-                          std::string_view l0name, std::string_view l1type = {}, std::string_view l1name = {},
-                          std::string_view l2type = {}, std::string_view l2name = {}) const;
+  void ExtendedProperties(ScriptBuilder& b, SecurableClass class_, int32_t major_id, int32_t minor_id,
+                          std::string_view l0type, std::string_view l0name, std::string_view l1type = {},
+                          std::string_view l1name = {}, std::string_view l2type = {},
+                          std::string_view l2name = {}) const;
   // The owner change of a schema-scoped object whose owner is not its schema's.
   void ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o, std::string_view kind) const;
   // A function made only when it is missing (IF OBJECT_ID … IS NULL EXEC (N'…')), under its
@@ -182,6 +193,8 @@ std::string ColumnDefinition(const catalog::Column& col, const catalog::Database
 // "([a] ASC, [b] DESC)" and the INCLUDE list of an index.
 std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t);
 std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t);
+// "CLUSTERED" or "NONCLUSTERED".
+const char* Clustering(const catalog::Index& ix);
 // "PAD_INDEX = OFF, …" for an index or a key constraint.
 std::string IndexOptions(const catalog::Index& ix, bool for_constraint);
 const catalog::Column* FindColumn(const catalog::Table& t, int32_t column_id);

@@ -34,7 +34,7 @@ std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int
     b.Go();
   }
   if (o.primary) {
-    const auto* category = ctx_->Category(b, op.category_id, 3, true);
+    const auto* category = ctx_->Category(b, op.category_id, catalog::AgentCategoryClass::kOperator, true);
     AddCategoryIfMissing(b, category, "", false);
     // sp_update_operator keeps the current value of a parameter left NULL and clears an
     // address given as N''; an address the source does not have is therefore cleared.
@@ -111,7 +111,7 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
                       "running this.",
                       alert.message_id));
     if (performance) b.Comment("The performance condition names the counter object of the source instance.");
-    const auto* category = ctx_->Category(b, alert.category_id, 2, true);
+    const auto* category = ctx_->Category(b, alert.category_id, catalog::AgentCategoryClass::kAlert, true);
     AddCategoryIfMissing(b, category, "", false);
     ProcParams p;
     p.reserve(20);

@@ -152,7 +152,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     b.Line(fmt::format("    PRINT {};", L("Job " + Q(job.name) + " exists already and is kept as it is.")));
     b.Line("    GOTO CommitJob;");
     b.Line("END");
-    const auto* category = ctx_->Category(b, job.category_id, 1, false);
+    const auto* category = ctx_->Category(b, job.category_id, catalog::AgentCategoryClass::kJob, false);
     AddCategoryIfMissing(b, category, "", true);
 
     Params p;

@@ -12,7 +12,9 @@ std::string ServerScripter::ScriptBackupDevice(const catalog::BackupDevice& devi
   ScriptBuilder b;
   Header(b, o, "Backup device", device.name);
   const std::string exists = fmt::format("SELECT * FROM sys.backup_devices WHERE name = {}", L(device.name));
-  const char* devtype = device.type == 2 ? "disk" : device.type == 5 ? "tape" : nullptr;
+  const char* devtype = Is(device.type, catalog::BackupDeviceType::kDisk)   ? "disk"
+                        : Is(device.type, catalog::BackupDeviceType::kTape) ? "tape"
+                                                                            : nullptr;
   if (devtype == nullptr || !device.physical_name) {
     // sp_addumpdevice knows disks and tapes only; a device of another kind, or one whose
     // path could not be read, is left as it is.

@@ -11,12 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "serveradmin/model/catalog_codes.h"
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/tsql/quoting.h"
 #include "serveradmin/tsql/script_builder.h"
 #include "serveradmin/tsql/scripter.h"
 
 namespace vantorel::tsql {
+
+using catalog::Is;
+using catalog::SecurableClass;
 
 // The option bits the server-level kinds act on.
 struct ServerOptions {
@@ -80,9 +84,10 @@ struct ServerScripter::Context {
   // the later of the two; a built-in principal counts as always there.
   long long Position(int32_t principal_id) const;
 
-  // The category of that id and class (1 job, 2 alert, 3 operator), or nullptr; writes a
-  // comment when the object names one that is not there.
-  const catalog::AgentCategory* Category(ScriptBuilder& b, int32_t id, int32_t category_class, bool zero_is_none) const;
+  // The category of that id and class, or nullptr; writes a comment when the object names
+  // one that is not there.
+  const catalog::AgentCategory* Category(ScriptBuilder& b, int32_t id, catalog::AgentCategoryClass category_class,
+                                         bool zero_is_none) const;
   std::string OperatorName(int32_t id) const;  // empty when unknown
 };
 

@@ -29,14 +29,16 @@ std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Pe
     return fmt::format("-- A permission of {} with an unexpected name ({}) is passed over.", CommentText(Q(grantee)),
                        CommentText(p.permission_name));
   std::string on;
-  if (p.class_ == 101) {
+  if (Is(p.class_, SecurableClass::kServerPrincipal)) {
     const auto* target = ctx.Principal(p.major_id);
     if (target == nullptr)
       return fmt::format("-- {} on principal id {} (not in the catalog) to {} is passed over.", p.permission_name,
                          p.major_id, CommentText(Q(grantee)));
     on = fmt::format(" ON {}::{}", target->type == "R" ? "SERVER ROLE" : "LOGIN", Q(target->name));
-  } else if (p.class_ != 100) {
-    const char* what = p.class_ == 105 ? "endpoint" : p.class_ == 108 ? "availability group" : "securable";
+  } else if (!Is(p.class_, SecurableClass::kServer)) {
+    const char* what = Is(p.class_, SecurableClass::kEndpoint)            ? "endpoint"
+                       : Is(p.class_, SecurableClass::kAvailabilityGroup) ? "availability group"
+                                                                          : "securable";
     return fmt::format(
         "-- {} on {} id {} to {} is not scripted: the names of these securables are "
         "not read. Grant it by hand.",
@@ -72,7 +74,8 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
   static const std::vector<const catalog::Permission*> kNone;
   const auto& perms = perms_it == ctx.permissions.end() ? kNone : perms_it->second;
   auto is_connect = [&p](const catalog::Permission* r) {
-    return r->class_ == 100 && r->permission_name == "CONNECT SQL" && r->grantee_principal_id == p.principal_id;
+    return Is(r->class_, SecurableClass::kServer) && r->permission_name == "CONNECT SQL" &&
+           r->grantee_principal_id == p.principal_id;
   };
   if (o.primary) {
     if (is_login && p.default_database_name && !IsSystemDatabase(*p.default_database_name)) {
@@ -244,7 +247,7 @@ void PublicPermissions(ScriptBuilder& b, const ServerScripter::Context& ctx, con
   b.Comment("Server permissions of [public], which every login holds:");
   for (const auto* r : it->second) {
     const std::string line = PermissionLine(ctx, *r);
-    if (r->class_ == 100 || line.rfind("--", 0) == 0)
+    if (Is(r->class_, SecurableClass::kServer) || line.rfind("--", 0) == 0)
       b.Line(line);
     else
       b.Comment("not scripted (it names a built-in login): " + line);

@@ -44,8 +44,10 @@ bool IsBuiltInLogin(const catalog::ServerPrincipal& login) {
   if (StartsWithNoCase(n, "NT SERVICE\\") || StartsWithNoCase(n, "NT AUTHORITY\\") || StartsWithNoCase(n, "BUILTIN\\"))
     return true;
   if (login.type == "R") {
-    // public (2) and the fixed roles (sysadmin 3 … bulkadmin 10) exist on every server.
-    if (login.is_fixed_role || login.principal_id == 2 || (login.principal_id >= 3 && login.principal_id <= 10))
+    // public and the fixed roles exist on every server.
+    if (login.is_fixed_role || login.principal_id == catalog::kPublicServerRoleId ||
+        (login.principal_id >= catalog::kFirstFixedServerRoleId &&
+         login.principal_id <= catalog::kLastFixedServerRoleId))
       return true;
   }
   return false;
@@ -97,9 +99,14 @@ void ExecLines(ScriptBuilder& b, std::string_view indent, std::string_view call,
 void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c, std::string_view indent,
                           bool with_return_code) {
   if (c == nullptr) return;
-  const char* cls = c->category_class == 2 ? "ALERT" : c->category_class == 3 ? "OPERATOR" : "JOB";
+  using catalog::AgentCategoryClass;
+  const char* cls = Is(c->category_class, AgentCategoryClass::kAlert)      ? "ALERT"
+                    : Is(c->category_class, AgentCategoryClass::kOperator) ? "OPERATOR"
+                                                                           : "JOB";
   // sp_add_category knows LOCAL and MULTI-SERVER for jobs only; other classes take NONE.
-  const char* type = c->category_class != 1 ? "NONE" : c->category_type == 2 ? "MULTI-SERVER" : "LOCAL";
+  const char* type = !Is(c->category_class, AgentCategoryClass::kJob)                 ? "NONE"
+                     : Is(c->category_type, catalog::AgentCategoryType::kMultiServer) ? "MULTI-SERVER"
+                                                                                      : "LOCAL";
   b.Line(
       fmt::format("{}IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = {} AND "
                   "category_class = {})",
@@ -172,13 +179,13 @@ ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.
   // later of grantee and target.
   for (const auto& p : s.permissions) {
     const int32_t g = p.grantee_principal_id;
-    if (p.class_ == 100 && p.permission_name == "CONNECT SQL") {
+    if (Is(p.class_, SecurableClass::kServer) && p.permission_name == "CONNECT SQL") {
       has_connect_rows = true;
       has_connect_sql[g] = true;
       if (p.state == "G") continue;  // every login gets it when it is created
     }
     int32_t holder = g;
-    if (p.class_ == 101) {
+    if (Is(p.class_, SecurableClass::kServerPrincipal)) {
       const long long pt = Position(p.major_id);
       if (pt > Position(g)) holder = p.major_id;
     }
@@ -242,10 +249,11 @@ long long ServerScripter::Context::Position(int32_t principal_id) const {
   return it == position.end() ? -1 : static_cast<long long>(it->second);
 }
 
-const catalog::AgentCategory* ServerScripter::Context::Category(ScriptBuilder& b, int32_t id, int32_t category_class,
+const catalog::AgentCategory* ServerScripter::Context::Category(ScriptBuilder& b, int32_t id,
+                                                                catalog::AgentCategoryClass category_class,
                                                                 bool zero_is_none) const {
   auto it = server.agent.categories.find(id);
-  if (it != server.agent.categories.end() && it->second.category_class == category_class) return &it->second;
+  if (it != server.agent.categories.end() && Is(it->second.category_class, category_class)) return &it->second;
   if (id != 0 || !zero_is_none)
     b.Comment(fmt::format("Category id {} is not in the catalog: the default category is used.", id));
   return nullptr;

@@ -25,12 +25,12 @@ std::string ColumnName(const catalog::Table& t, int32_t column_id) {
 const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 const char* ReferentialAction(int32_t a) {
-  switch (a) {
-    case 1:
+  switch (CodeOf<catalog::ReferentialAction>(a)) {
+    case catalog::ReferentialAction::kCascade:
       return "CASCADE";
-    case 2:
+    case catalog::ReferentialAction::kSetNull:
       return "SET NULL";
-    case 3:
+    case catalog::ReferentialAction::kSetDefault:
       return "SET DEFAULT";
     default:
       return "NO ACTION";
@@ -40,6 +40,10 @@ const char* ReferentialAction(int32_t a) {
 bool IsKey(const catalog::Index& ix) { return ix.is_primary_key || ix.is_unique_constraint; }
 
 }  // namespace
+
+const char* Clustering(const catalog::Index& ix) {
+  return Is(ix.type, IndexType::kClustered) ? "CLUSTERED" : "NONCLUSTERED";
+}
 
 std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t) {
   std::vector<const catalog::IndexColumn*> keys;
@@ -108,7 +112,7 @@ class TableScript : public SchemaObjectScript {
       const catalog::Index* src = ix;
       if (src == nullptr)
         for (const auto& i : t.indexes)
-          if (i.index_id <= 1) src = &i;
+          if (i.index_id <= catalog::kClusteredIndexId) src = &i;
       int32_t col = 0;
       if (src)
         for (const auto& ic : src->columns)
@@ -126,15 +130,14 @@ class TableScript : public SchemaObjectScript {
   // Whether a PK/UQ is written as a constraint under these options.
   bool WriteAsConstraint(const catalog::Index& ix) const {
     const bool kind = ix.is_primary_key ? o.dri_primary_key : o.dri_unique_keys;
-    const bool clustering = ix.type == 1 ? o.dri_clustered : o.dri_nonclustered;
+    const bool clustering = Is(ix.type, IndexType::kClustered) ? o.dri_clustered : o.dri_nonclustered;
     return kind && clustering;
   }
 
   std::string KeyConstraint(const catalog::Index& ix) const {
     const std::string cname = ix.key_constraint_name.value_or(ix.name.value_or(""));
     return fmt::format("CONSTRAINT {} {} {} {} WITH ({}){}", Q(cname), ix.is_primary_key ? "PRIMARY KEY" : "UNIQUE",
-                       ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", IndexKeyList(ix, t), IndexOptions(ix, true),
-                       On(ix.data_space_id, &ix));
+                       Clustering(ix), IndexKeyList(ix, t), IndexOptions(ix, true), On(ix.data_space_id, &ix));
   }
 
   std::string IndexStatement(const catalog::Index& ix) const {
@@ -143,10 +146,10 @@ class TableScript : public SchemaObjectScript {
     const std::string cs_with = ix.data_compression_desc == "COLUMNSTORE_ARCHIVE"
                                     ? std::string(" WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE)")
                                     : std::string();
-    if (ix.type == 5)
+    if (Is(ix.type, IndexType::kClusteredColumnstore))
       return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}{}", iname, name, cs_with,
                          On(ix.data_space_id, &ix));
-    if (ix.type == 6) {
+    if (Is(ix.type, IndexType::kNonclusteredColumnstore)) {
       std::string cols;
       for (const auto& ic : ix.columns) {
         if (ic.key_ordinal == 0 && !ic.is_included_column) continue;
@@ -157,8 +160,8 @@ class TableScript : public SchemaObjectScript {
       if (ix.has_filter && ix.filter_definition) s += " WHERE " + *ix.filter_definition;
       return s + cs_with + On(ix.data_space_id, &ix);
     }
-    std::string s = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix.is_unique ? "UNIQUE " : "",
-                                ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED", iname, name, IndexKeyList(ix, t));
+    std::string s = fmt::format("CREATE {}{} INDEX {} ON {} {}", ix.is_unique ? "UNIQUE " : "", Clustering(ix), iname,
+                                name, IndexKeyList(ix, t));
     const std::string inc = IndexIncludeList(ix, t);
     if (!inc.empty()) s += " INCLUDE (" + inc + ")";
     if (ix.has_filter && ix.filter_definition) s += " WHERE " + *ix.filter_definition;
@@ -194,14 +197,14 @@ class TableScript : public SchemaObjectScript {
       return false;
     }
     // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
-    const char* kind = t.is_filetable       ? "a FileTable"
-                       : t.is_external      ? "an external table"
-                       : t.is_node          ? "a graph node table"
-                       : t.is_edge          ? "a graph edge table"
-                       : t.ledger_type == 1 ? "the history table of a ledger table"
-                       : t.ledger_type == 2 ? "an updatable ledger table"
-                       : t.ledger_type == 3 ? "an append-only ledger table"
-                                            : nullptr;
+    const char* kind = t.is_filetable                                        ? "a FileTable"
+                       : t.is_external                                       ? "an external table"
+                       : t.is_node                                           ? "a graph node table"
+                       : t.is_edge                                           ? "a graph edge table"
+                       : Is(t.ledger_type, catalog::LedgerType::kHistory)    ? "the history table of a ledger table"
+                       : Is(t.ledger_type, catalog::LedgerType::kUpdatable)  ? "an updatable ledger table"
+                       : Is(t.ledger_type, catalog::LedgerType::kAppendOnly) ? "an append-only ledger table"
+                                                                             : nullptr;
     if (kind) {
       b.Comment(fmt::format(
           "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", full, kind));
@@ -222,10 +225,10 @@ class TableScript : public SchemaObjectScript {
       b.Line("END");
       b.Go();
     }
-    if (t.temporal_type == 2)
+    if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned))
       b.Comment("Table " + full +
                 " is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted.");
-    if (t.temporal_type == 1)
+    if (Is(t.temporal_type, catalog::TemporalType::kHistory))
       b.Comment("Table " + full + " is the history table of a system-versioned table; the versioning is NOT scripted.");
     return true;
   }
@@ -241,10 +244,11 @@ class TableScript : public SchemaObjectScript {
     // A system-versioned table, or the history table of one, cannot be dropped while the
     // versioning is on (the scripts do not make it again, see the note above).
     std::vector<const catalog::Table*> versioned;
-    if (t.temporal_type == 2) versioned.push_back(&t);
-    if (t.temporal_type == 1)
+    if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned)) versioned.push_back(&t);
+    if (Is(t.temporal_type, catalog::TemporalType::kHistory))
       for (const auto& [id, other] : x.c.tables)
-        if (other.temporal_type == 2 && other.history_table_id && *other.history_table_id == t.object.object_id)
+        if (Is(other.temporal_type, catalog::TemporalType::kSystemVersioned) && other.history_table_id &&
+            *other.history_table_id == t.object.object_id)
           versioned.push_back(&other);
     for (const catalog::Table* v : versioned) {
       const std::string vname = x.FullName(v->object.schema_id, v->object.name);
@@ -384,15 +388,16 @@ class TableScript : public SchemaObjectScript {
 
   void Indexes() {
     for (const auto& ix : t.indexes) {
-      if (ix.index_id == 0 || ix.is_hypothetical) continue;
+      if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical) continue;
       if (IsKey(ix)) {
         // A key not written as a constraint keeps its uniqueness as a unique index.
         if (WriteAsConstraint(ix) || !o.dri_indexes) continue;
         b.Line(IndexStatement(ix) + ";");
         continue;
       }
-      const bool clustered = ix.type == 1 || ix.type == 5;
-      if (ix.type == 1 || ix.type == 2 || ix.type == 5 || ix.type == 6) {
+      const bool clustered = Is(ix.type, IndexType::kClustered) || Is(ix.type, IndexType::kClusteredColumnstore);
+      if (Is(ix.type, IndexType::kClustered) || Is(ix.type, IndexType::kNonclustered) ||
+          Is(ix.type, IndexType::kClusteredColumnstore) || Is(ix.type, IndexType::kNonclusteredColumnstore)) {
         if (clustered ? !o.clustered_indexes : !o.nonclustered_indexes) continue;
         b.Line(IndexStatement(ix) + ";");
       } else if (o.nonclustered_indexes) {
@@ -436,8 +441,8 @@ class TableScript : public SchemaObjectScript {
     if (fk.is_not_for_replication) s += " NOT FOR REPLICATION";
     b.Line(s + ";");
     if (fk.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", parent_name, Q(fk.name)));
-    x.ExtendedProperties(b, 1, fk.object_id, 0, "SCHEMA", x.SchemaOf(parent.object.schema_id), "TABLE",
-                         parent.object.name, "CONSTRAINT", fk.name);
+    x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, fk.object_id, 0, "SCHEMA",
+                         x.SchemaOf(parent.object.schema_id), "TABLE", parent.object.name, "CONSTRAINT", fk.name);
   }
 
   void ForeignKeys() {
@@ -498,18 +503,22 @@ class TableScript : public SchemaObjectScript {
     const std::string& tn = t.object.name;
     Properties("TABLE");
     for (const auto& col : t.columns)
-      x.ExtendedProperties(b, 1, t.object.object_id, col.column_id, "SCHEMA", schema, "TABLE", tn, "COLUMN", col.name);
+      x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, t.object.object_id, col.column_id, "SCHEMA", schema,
+                           "TABLE", tn, "COLUMN", col.name);
     for (const auto& ix : t.indexes) {
       if (ix.key_constraint_object_id && ix.key_constraint_name)
-        x.ExtendedProperties(b, 1, *ix.key_constraint_object_id, 0, "SCHEMA", schema, "TABLE", tn, "CONSTRAINT",
-                             *ix.key_constraint_name);
+        x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, *ix.key_constraint_object_id, 0, "SCHEMA", schema,
+                             "TABLE", tn, "CONSTRAINT", *ix.key_constraint_name);
       if (ix.name && ix.index_id > 0)
-        x.ExtendedProperties(b, 7, t.object.object_id, ix.index_id, "SCHEMA", schema, "TABLE", tn, "INDEX", *ix.name);
+        x.ExtendedProperties(b, SecurableClass::kIndex, t.object.object_id, ix.index_id, "SCHEMA", schema, "TABLE", tn,
+                             "INDEX", *ix.name);
     }
     for (const auto& ck : t.checks)
-      x.ExtendedProperties(b, 1, ck.object_id, 0, "SCHEMA", schema, "TABLE", tn, "CONSTRAINT", ck.name);
+      x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, ck.object_id, 0, "SCHEMA", schema, "TABLE", tn,
+                           "CONSTRAINT", ck.name);
     for (const auto& d : t.defaults)
-      x.ExtendedProperties(b, 1, d.object_id, 0, "SCHEMA", schema, "TABLE", tn, "CONSTRAINT", d.name);
+      x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, d.object_id, 0, "SCHEMA", schema, "TABLE", tn,
+                           "CONSTRAINT", d.name);
   }
 
   void TableOptions() {
@@ -547,8 +556,8 @@ class TableScript : public SchemaObjectScript {
       x.ModuleBody(b, trname, tr->module, "Trigger", full);
       if (tr->is_disabled) b.Line(fmt::format("DISABLE TRIGGER {} ON {};", trname, full));
       if (HasText(tr->module))
-        x.ExtendedProperties(b, 1, tr->object.object_id, 0, "SCHEMA", x.SchemaOf(t.object.schema_id), "TABLE",
-                             t.object.name, "TRIGGER", tr->object.name);
+        x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, tr->object.object_id, 0, "SCHEMA",
+                             x.SchemaOf(t.object.schema_id), "TABLE", t.object.name, "TRIGGER", tr->object.name);
       for (const auto& ev : tr->events) {
         if (ev.is_first || ev.is_last)
           b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {};", L(trname),
@@ -608,7 +617,7 @@ class TableScript : public SchemaObjectScript {
 
   void DisabledIndexes() {
     for (const auto& ix : t.indexes) {
-      if (!ix.is_disabled || ix.index_id == 0 || ix.is_hypothetical || !ix.name) continue;
+      if (!ix.is_disabled || ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical || !ix.name) continue;
       if (DisabledAtTheEnd(x, t, ix))
         b.Comment(fmt::format(
             "Index {} is disabled on the source: the file's last table disables it, after every foreign key.",
@@ -641,7 +650,7 @@ class TableScript : public SchemaObjectScript {
   // foreign keys that reference it: both would make the later tables' foreign keys fail.
   static bool DisabledAtTheEnd(const DatabaseScripter::Context& x, const catalog::Table& table,
                                const catalog::Index& ix) {
-    if (ix.type == 1) return true;
+    if (Is(ix.type, IndexType::kClustered)) return true;
     if (!ix.is_unique && !IsKey(ix)) return false;
     auto it = x.fks_to.find(table.object.object_id);
     if (it == x.fks_to.end()) return false;

@@ -19,13 +19,13 @@ std::string TableTypeBody(const DatabaseScripter::Context& x, const catalog::Tab
     items.push_back(line);
   }
   for (const auto& ix : body.indexes) {
-    if (ix.index_id == 0 || ix.is_hypothetical) continue;
-    const char* clustering = ix.type == 1 ? "CLUSTERED" : "NONCLUSTERED";
+    if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical) continue;
+    const char* clustering = Clustering(ix);
     std::string opts = ix.ignore_dup_key ? " WITH (IGNORE_DUP_KEY = ON)" : "";
     if (ix.is_primary_key || ix.is_unique_constraint) {
       items.push_back(fmt::format("{} {} {}{}", ix.is_primary_key ? "PRIMARY KEY" : "UNIQUE", clustering,
                                   IndexKeyList(ix, body), opts));
-    } else if (x.major >= 12 && (ix.type == 1 || ix.type == 2)) {
+    } else if (x.major >= 12 && (Is(ix.type, IndexType::kClustered) || Is(ix.type, IndexType::kNonclustered))) {
       items.push_back(fmt::format("INDEX {} {}{} {}", Q(ix.name.value_or("")), ix.is_unique ? "UNIQUE " : "",
                                   clustering, IndexKeyList(ix, body)));
     } else {
@@ -79,7 +79,9 @@ class UserTypeScript : public ObjectScript {
       TableType();
     else
       AliasType();
-    if (Creates()) x.ExtendedProperties(b, 6, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE", t.name);
+    if (Creates())
+      x.ExtendedProperties(b, SecurableClass::kType, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE",
+                           t.name);
     if (t.principal_id) {
       const std::string& owner = x.PrincipalName(*t.principal_id);
       if (!owner.empty()) b.Line(fmt::format("ALTER AUTHORIZATION ON TYPE::{} TO {};", full, Q(owner)));
