@@ -23,17 +23,20 @@ std::string ActivityLog::Message(std::string_view text) {
   return std::string(text);
 }
 
-void ActivityLog::Save(const std::string& path) const {
+bool ActivityLog::Save(const std::string& path) const {
+  bool written = false;
   try {
     TextFile f;
     f.Open(path);
     f.WriteRaw(ToSystemCodePage(text_));
     f.WriteRaw("\r\n");
     f.Close();
+    written = true;
   } catch (...) {
     // Nothing is written and nothing is reported; a later save can still succeed.
   }
   YieldEvents();
+  return written;
 }
 
 void ActivityLog::Clear() {
@@ -47,7 +50,7 @@ ActivityLog& ProcessLog() {
 }
 
 std::string LogMessage(std::string_view text) { return ProcessLog().Message(text); }
-void SaveLog(const std::string& path) { ProcessLog().Save(path); }
+bool SaveLog(const std::string& path) { return ProcessLog().Save(path); }
 const std::string& LogText() { return ProcessLog().Text(); }
 void ClearLogText() { ProcessLog().Clear(); }
 const std::string& LogFilePath() { return ProcessLog().FilePath(); }

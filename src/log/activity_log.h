@@ -41,8 +41,9 @@ class ActivityLog {
 
   // Appends one line; returns `text` unchanged. Never fails.
   std::string Message(std::string_view text);
-  // Writes the log file at `path`. Never fails and reports nothing; yields once.
-  void Save(const std::string& path) const;
+  // Writes the log file at `path`. Never fails towards its caller and reports nothing;
+  // yields once. Returns whether the file was written, for a caller that must not lose it.
+  bool Save(const std::string& path) const;
 
   const std::string& Text() const { return text_; }
   void Clear();
@@ -66,7 +67,7 @@ ActivityLog& ProcessLog();
 
 // The process log's operations under their usual names.
 std::string LogMessage(std::string_view text);
-void SaveLog(const std::string& path);
+bool SaveLog(const std::string& path);
 const std::string& LogText();
 void ClearLogText();
 const std::string& LogFilePath();

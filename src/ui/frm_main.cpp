@@ -34,6 +34,8 @@
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
 #include "ui/log_display.h"
+#include "ui/output_directory.h"
+#include "ui/server_combo_box.h"
 #include "ui/tri_state_check_box.h"
 
 namespace vantorel {
@@ -179,6 +181,8 @@ FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
   log_display_ = std::make_unique<LogDisplay>(lblStatus, txtLog);
   log_display_->Refill();
   SetLogDisplaySink(log_display_.get());
+  // The keyboard starts in the Server box, where the first thing is chosen or typed.
+  cboServers->setFocus(Qt::OtherFocusReason);
 }
 
 FrmMain::~FrmMain() { SetLogDisplaySink(nullptr); }
@@ -234,16 +238,16 @@ void FrmMain::BuildControls() {
 
   lblServer = label(fraScripting, "lblServer", "Server:");
   Place(lblServer, 240, 240, 2295, 255);
-  cboServers = new QComboBox(fraScripting);
+  cboServers = new ServerComboBox(fraScripting);
   cboServers->setObjectName("cboServers");
   cboServers->setEditable(true);
-  // Typing a name (and Enter) never adds it to the list nor selects an entry: only
-  // picking from the list is a selection.
+  // Typing a name (and Enter, or leaving the box) never adds it to the list nor selects
+  // an entry: only picking from the list is a selection.
   cboServers->setInsertPolicy(QComboBox::NoInsert);
   cboServers->setDuplicatesEnabled(true);
   cboServers->setToolTip("Choose a server from the list or type the server-name in the box.");
   Place(cboServers, 1200, 240, 4695, 315);
-  connect(cboServers, &QComboBox::activated, this, [this](int) { CboServersClick(); });
+  connect(cboServers, &ServerComboBox::picked, this, [this](int) { CboServersClick(); });
   cmdClearRegInfo = button(fraScripting, "cmdClearRegInfo", "Clean up", nullptr);
   Place(cmdClearRegInfo, 6120, 240, 1095, 375);
   connect(cmdClearRegInfo, &QPushButton::clicked, this, [this] { CmdClearRegInfoClick(); });
@@ -791,6 +795,13 @@ void FrmMain::CmdGenerateClick() {
     if (cmdFetchDBs->isVisible()) cmdFetchDBs->setFocus();
     return;
   }
+  const std::string typed_dir = TrimSpaces(S(txtDirectory->text()));
+  std::string dir = typed_dir;
+  if (!EndsWithDirSeparator(dir)) dir += kDirSeparator;
+  if (!OutputDirectoryUsable(dir, typed_dir.empty() ? dir : typed_dir)) {
+    txtDirectory->setFocus();
+    return;
+  }
 
   // Lock the window.
   run_in_progress_ = true;
@@ -804,8 +815,6 @@ void FrmMain::CmdGenerateClick() {
   cmdGenerate->setEnabled(false);
   SelectTab("Log");
 
-  std::string dir = TrimSpaces(S(txtDirectory->text()));
-  if (!EndsWithDirSeparator(dir)) dir += kDirSeparator;
   txtDirectory->setText(Q(dir));
   std::string server_name;
   try {
@@ -855,6 +864,35 @@ void FrmMain::CmdGenerateClick() {
   Box("Information", "Scripting done.", BoxIcon::Information);
 }
 
+// A missing directory is created when the user agrees; one that cannot take the scripts
+// is refused. Either way nothing is locked yet. The boxes name the directory as it was
+// typed (`shown`).
+bool FrmMain::OutputDirectoryUsable(const std::string& dir, const std::string& shown) {
+  switch (ProbeDirectory(dir)) {
+    case DirectoryState::kWritable:
+      return true;
+    case DirectoryState::kMissing: {
+      if (Box("Destination directory", "The directory " + shown + " does not exist. Create it?", BoxIcon::Question,
+              BoxButtons::YesNo, BoxAnswer::Yes) != BoxAnswer::Yes)
+        return false;
+      const std::string failure = CreateDirectoryWithParents(dir);
+      if (failure.empty()) return true;
+      Box(kErrorTitle, "The directory " + shown + " could not be created: " + failure, BoxIcon::Exclamation);
+      return false;
+    }
+    case DirectoryState::kNotDirectory:
+      Box(kErrorTitle, shown + " is not a directory. Choose another destination directory for the scripts.",
+          BoxIcon::Exclamation);
+      return false;
+    case DirectoryState::kNotWritable:
+      Box(kErrorTitle,
+          "The directory " + shown + " cannot be written to. Choose another destination directory for the scripts.",
+          BoxIcon::Exclamation);
+      return false;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // The recovery's questions.
 
@@ -871,8 +909,31 @@ RecoveryAnswer FrmMain::AskAbortRetryIgnore(const std::string& title, const std:
 
 void FrmMain::ShowCritical(const std::string& title, const std::string& text) { Box(title, text, BoxIcon::Critical); }
 
+// The recovery has just saved the log where the run's log belongs; saving it once more
+// (nothing was logged since) tells whether it got there. When it did not (the directory
+// went missing or read-only), it goes into the user's home directory under the same
+// name, and the user is told where: the log is never lost without a word.
+void FrmMain::KeepLogBeforeTheEnd() {
+  const std::string path = LogFilePath();
+  if (SaveLog(path)) return;
+  std::string name = FromPath(ToPath(path).filename());
+  if (name.empty()) name = std::string(kTitle) + "_Log.txt";
+  std::string home =
+      services_.home_directory ? services_.home_directory() : S(QDir::toNativeSeparators(QDir::homePath()));
+  if (!EndsWithDirSeparator(home)) home += kDirSeparator;
+  const std::string fallback = home + name;
+  if (SaveLog(fallback)) {
+    Box("Information", "The log could not be saved as:\r\n" + path + "\r\nIt was saved as:\r\n" + fallback,
+        BoxIcon::Information);
+  } else {
+    Box(kErrorTitle, "The log could not be saved as:\r\n" + path + "\r\nnor as:\r\n" + fallback,
+        BoxIcon::Exclamation);
+  }
+}
+
 void FrmMain::EndProgram() {
   ending_ = true;
+  KeepLogBeforeTheEnd();
   Unload();
   hide();
   EndProcess();

@@ -26,6 +26,7 @@
 #include "engine/script_request.h"
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
+#include "ui/server_combo_box.h"
 #include "ui/saved_server_logins.h"
 #include "ui/server_list_store.h"
 
@@ -53,6 +54,8 @@ struct FrmMainServices {
   RunEnv* env = nullptr;  // the server and the clock (nullptr: the program's own); must outlive the window
   std::function<RunResult(const ScriptRequest&)> generate_scripts;   // empty: the engine
   std::function<std::string(const std::string&)> browse_for_folder;  // empty: BrowseForFolder
+  // Where the log goes when it cannot be saved where it belongs (empty: the user's home).
+  std::function<std::string()> home_directory;
   // Ends the process after the window has unloaded (empty: exits at once with the
   // status). A test's replacement throws instead; it must not return normally.
   std::function<void(int)> end_process;
@@ -121,7 +124,7 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   QLabel* lblStatus = nullptr;
 
   QLabel* lblServer = nullptr;
-  QComboBox* cboServers = nullptr;
+  ServerComboBox* cboServers = nullptr;
   QPushButton* cmdClearRegInfo = nullptr;
   QGroupBox* fraAuthentication = nullptr;
   std::array<QRadioButton*, 2> optAuthMode{};
@@ -168,6 +171,8 @@ class FrmMain : public QWidget, public RecoveryPrompt {
                 BoxAnswer default_button = BoxAnswer::Ok);
   void SetBusy(bool busy);
   void Prefill();
+  bool OutputDirectoryUsable(const std::string& dir, const std::string& shown);
+  void KeepLogBeforeTheEnd();
   ScriptRequest RequestFromControls(const std::string& server_name, const std::string& output_dir,
                                     int16_t keep_weeks) const;
   ServerListStore& Store();

@@ -25,6 +25,9 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
     case BoxIcon::Critical:
       box.setIcon(QMessageBox::Critical);
       break;
+    case BoxIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
   }
   auto standard = [](BoxAnswer a) {
     switch (a) {
@@ -38,6 +41,10 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
         return QMessageBox::Abort;
       case BoxAnswer::Ignore:
         return QMessageBox::Ignore;
+      case BoxAnswer::Yes:
+        return QMessageBox::Yes;
+      case BoxAnswer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
   };
@@ -54,6 +61,10 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
       box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
       box.setEscapeButton(QMessageBox::Abort);
       break;
+    case BoxButtons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
   }
   box.setDefaultButton(standard(request.default_button));
   box.exec();
@@ -69,6 +80,10 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
       return BoxAnswer::Abort;
     case QMessageBox::Ignore:
       return BoxAnswer::Ignore;
+    case QMessageBox::Yes:
+      return BoxAnswer::Yes;
+    case QMessageBox::No:
+      return BoxAnswer::No;
     default:
       break;
   }
@@ -77,6 +92,8 @@ BoxAnswer QtMessageBoxes::Show(QWidget* parent, const BoxRequest& request) {
       return BoxAnswer::Cancel;
     case BoxButtons::AbortRetryIgnore:
       return BoxAnswer::Abort;
+    case BoxButtons::YesNo:
+      return BoxAnswer::No;
     case BoxButtons::Ok:
       break;
   }

@@ -11,9 +11,9 @@ class QWidget;
 
 namespace vantorel {
 
-enum class BoxIcon { None, Information, Exclamation, Critical };
-enum class BoxButtons { Ok, RetryCancel, AbortRetryIgnore };
-enum class BoxAnswer { Ok, Retry, Cancel, Abort, Ignore };
+enum class BoxIcon { None, Information, Exclamation, Critical, Question };
+enum class BoxButtons { Ok, RetryCancel, AbortRetryIgnore, YesNo };
+enum class BoxAnswer { Ok, Retry, Cancel, Abort, Ignore, Yes, No };
 
 struct BoxRequest {
   std::string title;
@@ -27,7 +27,7 @@ class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
   // Shows the box modally over `parent` and returns the button chosen. Closing the box
-  // counts as Cancel for Retry/Cancel, as Abort for Abort/Retry/Ignore.
+  // counts as Cancel for Retry/Cancel, as Abort for Abort/Retry/Ignore, as No for Yes/No.
   virtual BoxAnswer Show(QWidget* parent, const BoxRequest& request) = 0;
 };
 

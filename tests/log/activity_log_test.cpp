@@ -70,7 +70,7 @@ TEST_F(ActivityLogTest, LinesCarryTheTimestampATabAndCrLf) {
 
 TEST_F(ActivityLogTest, SaveWritesTheLogAndOneMoreLineBreakReplacingTheFile) {
   const std::string path = (dir_ / "run_Log.txt").string();
-  log_.Save(path);
+  EXPECT_TRUE(log_.Save(path));
   EXPECT_EQ(ReadFile(path), "\r\n");
   log_.Message("first");
   log_.Message("second");
@@ -85,9 +85,9 @@ TEST_F(ActivityLogTest, SaveWritesTheLogAndOneMoreLineBreakReplacingTheFile) {
 TEST_F(ActivityLogTest, SaveFailuresAreSilentAndLeaveTheLogAlone) {
   log_.Message("kept");
   const std::string before = log_.Text();
-  log_.Save("");
-  log_.Save((dir_ / "missing" / "x.txt").string());
-  log_.Save(dir_.string());  // a directory
+  EXPECT_FALSE(log_.Save(""));
+  EXPECT_FALSE(log_.Save((dir_ / "missing" / "x.txt").string()));
+  EXPECT_FALSE(log_.Save(dir_.string()));  // a directory
   EXPECT_EQ(log_.Text(), before);
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
