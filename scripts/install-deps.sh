@@ -26,7 +26,7 @@ case $task in
       "${packaging[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
       freetds-bin
-      xvfb xauth
+      xvfb xauth xdotool
       clang-format
       bash-completion desktop-file-utils systemd
     )

@@ -8,10 +8,21 @@
 #include "base/platform.h"
 
 namespace vantorel {
+namespace {
+
+// The directory without its trailing separator ("a/b/" names a, b; a root stays whole):
+// with it, a file of that name would look like a missing directory.
+std::filesystem::path WithoutTrailingSeparator(const std::string& dir) {
+  std::filesystem::path path = ToPath(dir);
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+}  // namespace
 
 DirectoryState ProbeDirectory(const std::string& dir) {
   namespace fs = std::filesystem;
-  const fs::path path = ToPath(dir);
+  const fs::path path = WithoutTrailingSeparator(dir);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (status.type() == fs::file_type::not_found) return DirectoryState::kMissing;
@@ -33,11 +44,12 @@ DirectoryState ProbeDirectory(const std::string& dir) {
 }
 
 std::string CreateDirectoryWithParents(const std::string& dir) {
+  const std::filesystem::path path = WithoutTrailingSeparator(dir);
   std::error_code ec;
-  std::filesystem::create_directories(ToPath(dir), ec);
+  std::filesystem::create_directories(path, ec);
   if (ec) return ec.message();
   // create_directories reports success for a path that exists, also when it is a file.
-  if (!std::filesystem::is_directory(ToPath(dir), ec)) return "it is not a directory";
+  if (!std::filesystem::is_directory(path, ec)) return "it is not a directory";
   return {};
 }
 

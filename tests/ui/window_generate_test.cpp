@@ -2,10 +2,15 @@
 // controls, and a real run with each answer of the recovery's boxes.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <QDir>
 
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/text_file.h"
 #include "engine/recovery_prompt.h"
 #include "window_test_fixture.h"
 
@@ -203,6 +208,102 @@ TEST_F(GenerateTest, BadWeeksOrNoConnectionAreRefusedBeforeTheRun) {
   }
 }
 
+// The destination directory is looked at before the window is locked: a missing one is
+// created when the user agrees, one that cannot take the scripts is refused.
+TEST_F(GenerateTest, MissingDirectoryIsCreatedWithItsParentsWhenTheUserAgrees) {
+  StandardServer();
+  ScriptRequest seen;
+  int runs = 0;
+  bool existed_during_run = false;
+  generate = [&](const ScriptRequest& r) {
+    seen = r;
+    ++runs;
+    existed_during_run = std::filesystem::is_directory(r.OutputDir);
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  ConnectTrusted();
+  const std::string typed = Dir() + "nightly" + kDirSeparator + "sales";
+  w.txtDirectory->setText(QString::fromStdString(" " + typed));
+  boxes.Queue(BoxAnswer::Yes);
+  boxes.Queue(BoxAnswer::Ok);
+  w.CmdGenerateClick();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].title, "Destination directory");
+  EXPECT_EQ(boxes.shown[0].text, "The directory " + typed + " does not exist. Create it?");
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Question);
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNo);
+  EXPECT_EQ(boxes.shown[0].default_button, BoxAnswer::Yes);
+  EXPECT_EQ(boxes.shown[1].text, "Scripting done.");
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(existed_during_run);
+  EXPECT_EQ(seen.OutputDir, typed + kDirSeparator);
+}
+
+TEST_F(GenerateTest, DirectoryThatCannotTakeTheScriptsIsRefusedBeforeTheLock) {
+  StandardServer();
+  int runs = 0;
+  generate = [&](const ScriptRequest&) {
+    ++runs;
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  ConnectTrusted();
+  const std::string file = Path("file.txt");
+  WriteWholeFile(file, "x");
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<BoxAnswer> answers;
+    std::string last_title, last_text;
+  };
+  std::vector<Case> cases = {
+      {"missing, No",
+       Dir() + "later",
+       {BoxAnswer::No},
+       "Destination directory",
+       "The directory " + Dir() + "later does not exist. Create it?"},
+      {"a file",
+       file,
+       {},
+       "Error!",
+       file + " is not a directory. Choose another destination directory for the scripts."},
+      {"missing below a file, Yes",
+       file + kDirSeparator + "sub",
+       {BoxAnswer::Yes},
+       "Error!",
+       "The directory " + file + kDirSeparator +
+           "sub could not be created: " + std::make_error_code(std::errc::not_a_directory).message()},
+  };
+#if defined(__linux__)
+  // Not writable even for root.
+  cases.push_back({"read-only",
+                   "/proc",
+                   {},
+                   "Error!",
+                   "The directory /proc cannot be written to. Choose another destination directory for the scripts."});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.shown.clear();
+    for (BoxAnswer a : c.answers) boxes.Queue(a);
+    w.txtDirectory->setText(QString::fromStdString(c.typed));
+    w.CmdGenerateClick();
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().title, c.last_title);
+    EXPECT_EQ(boxes.shown.back().text, c.last_text);
+    EXPECT_EQ(boxes.shown.size(), c.answers.size() + (c.last_title == "Error!" ? 1 : 0));
+    EXPECT_EQ(runs, 0);
+    // Nothing locked, nothing named, the directory text as typed.
+    EXPECT_TRUE(w.fraScripting->isEnabled());
+    EXPECT_TRUE(w.cmdGenerate->isEnabled());
+    EXPECT_EQ(w.tsPage->currentIndex(), 0);
+    EXPECT_TRUE(LogFilePath().empty());
+    EXPECT_EQ(w.txtDirectory->text().toStdString(), c.typed);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "later"));
+}
+
 // A real run through the engine against the in-memory server.
 class RunTest : public WindowTest {
  protected:
@@ -316,6 +417,59 @@ TEST_F(RunTest, IgnoreOutsideADatabaseShowsTheCriticalBoxAndEnds) {
   EXPECT_TRUE(Has("Error cannot be ignored. Aborting program."));
   EXPECT_TRUE(window->unloaded());
   EXPECT_TRUE(std::filesystem::exists(LogFilePath()));
+}
+
+// A log that cannot be saved where it belongs when the program ends (the directory was
+// removed during the run) goes into the home directory, and a box says where; with the
+// home directory missing as well, a box says that it was not saved.
+TEST_F(RunTest, EndingKeepsTheLogInTheHomeDirectoryWhenItsOwnIsGone) {
+  QTemporaryDir home_dir;
+  ASSERT_TRUE(home_dir.isValid());
+  struct Case {
+    const char* name;
+    const char* fails;
+    BoxAnswer answer;
+    bool home_exists;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"Ignore outside a database, home there", "Logins.Enumerate", BoxAnswer::Ignore, true,
+       "Error cannot be ignored. Aborting program."},
+      {"Abort, home missing too", "pubs.Tables.Enumerate", BoxAnswer::Abort, false, "Program aborted by user."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home = c.home_exists ? home_dir.path().toStdString() : home_dir.path().toStdString() + "/missing";
+    StartRun();
+    boxes.shown.clear();
+    state->Fail(c.fails, err::FromServerNative(1205), 1);
+    boxes.Queue(c.answer, [&] { std::filesystem::remove_all(Dir()); });
+    if (c.answer == BoxAnswer::Ignore) boxes.Queue(BoxAnswer::Ok);  // Critical Error!
+    boxes.Queue(BoxAnswer::Ok);
+    EXPECT_THROW(window->CmdGenerateClick(), ProgramEnded);
+    EXPECT_EQ(Messages().back(), c.last_line);
+    const std::string own = LogFilePath();
+    const std::string kept = home + kDirSeparator + std::filesystem::path(own).filename().string();
+    EXPECT_FALSE(std::filesystem::exists(own));
+    ASSERT_FALSE(boxes.shown.empty());
+    const BoxRequest& last = boxes.shown.back();
+    if (c.home_exists) {
+      EXPECT_EQ(last.title, "Information");
+      EXPECT_EQ(last.icon, BoxIcon::Information);
+      EXPECT_EQ(last.text, "The log could not be saved as:\r\n" + own + "\r\nIt was saved as:\r\n" + kept);
+      std::ifstream in(kept, std::ios::binary);
+      const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(content.find(c.last_line), std::string::npos);
+    } else {
+      EXPECT_EQ(last.title, "Error!");
+      EXPECT_EQ(last.icon, BoxIcon::Exclamation);
+      EXPECT_EQ(last.text, "The log could not be saved as:\r\n" + own + "\r\nnor as:\r\n" + kept);
+      EXPECT_FALSE(std::filesystem::exists(kept));
+    }
+    EXPECT_EQ(boxes.unexpected, 0);
+    EXPECT_TRUE(window->unloaded());
+    ASSERT_TRUE(dir_.path().isEmpty() || QDir().mkpath(dir_.path()));  // for the next case
+  }
 }
 
 TEST_F(RunTest, OnlyServerOptionsScriptsTheServerLevelWithAnEmptyList) {

@@ -77,8 +77,7 @@ TEST_F(ServerBoxTest, TypedNameThatIsAnEntryIsNoSelection) {
   // Leaving it by clicking a database, which is ticked with Space.
   w.cboServers->setFocus();
   QListWidgetItem* first = w.lstDatabases->item(0);
-  QTest::mouseClick(w.lstDatabases->viewport(), Qt::LeftButton, {},
-                    w.lstDatabases->visualItemRect(first).center());
+  QTest::mouseClick(w.lstDatabases->viewport(), Qt::LeftButton, {}, w.lstDatabases->visualItemRect(first).center());
   EXPECT_EQ(Focused(), w.lstDatabases);
   QTest::keyClick(Focused(), Qt::Key_Space);
   EXPECT_EQ(first->checkState(), Qt::Checked);

@@ -108,6 +108,7 @@ class WindowTest : public ::testing::Test {
       return browse_result;
     };
     if (generate) services.generate_scripts = generate;
+    services.home_directory = [this] { return home; };
     services.end_process = [](int status) { throw ProgramEnded{status}; };
     window = std::make_unique<FrmMain>(std::move(services));
     if (load) window->Load();
@@ -182,6 +183,7 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> browse_titles;
   std::function<RunResult(const ScriptRequest&)> generate;
   TestEnv env;  // the server above, the machine's clock unless a test fixes it
+  std::string home = Path("home");  // the user's home directory, as the window sees it
   std::unique_ptr<FrmMain> window;
 };
 
