@@ -40,6 +40,10 @@ trap cleanup EXIT
 fail() {
   echo "window-check: FAILED: $*" >&2
   shot failed
+  if [ -s "$work/app.log" ]; then
+    echo "window-check: the program's output, last lines:" >&2
+    tail -n 40 "$work/app.log" >&2
+  fi
   exit 1
 }
 step=0
@@ -70,6 +74,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 unset QT_QPA_PLATFORM
+# A sanitizer build reports the system libraries' own leaks at exit; those are not ours.
+export LSAN_OPTIONS="suppressions=$root/scripts/window-check.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Waits for a window whose title is exactly $1 and prints its id.
 wait_window() {
