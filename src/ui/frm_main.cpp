@@ -926,8 +926,7 @@ void FrmMain::KeepLogBeforeTheEnd() {
     Box("Information", "The log could not be saved as:\r\n" + path + "\r\nIt was saved as:\r\n" + fallback,
         BoxIcon::Information);
   } else {
-    Box(kErrorTitle, "The log could not be saved as:\r\n" + path + "\r\nnor as:\r\n" + fallback,
-        BoxIcon::Exclamation);
+    Box(kErrorTitle, "The log could not be saved as:\r\n" + path + "\r\nnor as:\r\n" + fallback, BoxIcon::Exclamation);
   }
 }
 

@@ -26,8 +26,8 @@
 #include "engine/script_request.h"
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
-#include "ui/server_combo_box.h"
 #include "ui/saved_server_logins.h"
+#include "ui/server_combo_box.h"
 #include "ui/server_list_store.h"
 
 class QComboBox;

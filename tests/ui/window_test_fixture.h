@@ -182,7 +182,7 @@ class WindowTest : public ::testing::Test {
   std::string browse_result;
   std::vector<std::string> browse_titles;
   std::function<RunResult(const ScriptRequest&)> generate;
-  TestEnv env;  // the server above, the machine's clock unless a test fixes it
+  TestEnv env;                      // the server above, the machine's clock unless a test fixes it
   std::string home = Path("home");  // the user's home directory, as the window sees it
   std::unique_ptr<FrmMain> window;
 };
