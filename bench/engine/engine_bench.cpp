@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/platform.h"
+#include "engine/object_kinds.h"
 #include "engine/script_run.h"
 #include "generated_server.h"
 #include "log/activity_log.h"
@@ -51,9 +52,6 @@ void operator delete(void* p, size_t) noexcept { Free(p); }
 namespace vantorel::bench {
 namespace {
 namespace fs = std::filesystem;
-
-const char* const kKindSuffixes[] = {"_Tables.sql",   "_Views.sql", "_Procs.sql",   "_Rules.sql",
-                                     "_Defaults.sql", "_Users.sql", "_DBRoles.sql", "_UDTs.sql"};
 
 struct Scratch {
   fs::path dir;
@@ -108,7 +106,8 @@ void PlainWrite(const Scratch& out, int tables, const std::string& log) {
     }
     std::fclose(f);
   }
-  for (size_t k = 1; k < std::size(kKindSuffixes); ++k) WriteFile(base + kKindSuffixes[k], {});
+  // The other kinds' files are empty (the generated server has tables only).
+  for (const ObjectKind& kind : DatabaseObjectKinds().subspan(1)) WriteFile(base + kind.suffix, {});
   WriteFile(out.Dir() + "20261222.BENCH_Log.txt", {log});
 }
 
@@ -156,8 +155,7 @@ void BM_PeakHeapBeyondTheLog(benchmark::State& state) {
   request.ServerName = "BENCH";
   request.OutputDir = dir.Dir();
   request.Databases = std::vector<std::string>{"ALL"};
-  request.Tables = request.Views = request.StoredProcedures = request.Rules = request.Defaults = true;
-  request.Roles = request.FullText = request.Users = request.UserDefinedDatatypes = true;
+  for (const ObjectKind& kind : AllDatabaseKinds()) request.*kind.flag = true;
   long long beyond = 0;
   for (auto _ : state) {
     ClearLogText();

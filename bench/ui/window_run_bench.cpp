@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include "engine/object_kinds.h"
 #include "engine/script_run.h"
 #include "log/activity_log.h"
 #include "support/test_env.h"
@@ -57,8 +58,7 @@ ScriptRequest Request(const std::string& server, const std::string& database, co
   r.OutputDir = dir;
   r.Databases = std::vector<std::string>{database};
   r.Trusted = true;
-  r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = r.Roles = r.FullText = r.Users =
-      r.UserDefinedDatatypes = true;
+  for (const ObjectKind& kind : AllDatabaseKinds()) r.*kind.flag = true;
   return r;
 }
 

@@ -5,6 +5,7 @@
 namespace vantorel {
 namespace {
 
+using R = ScriptRequest;
 using ST = ScriptObject;
 using DB = Database;
 
@@ -12,44 +13,44 @@ using DB = Database;
 // their full-text index only when full-text scripting is on. Users carry their
 // security identifiers. A fixed role cannot be re-created and is passed over; an
 // application role is the database's own and is scripted.
-const std::array<ObjectKind, 8> kKinds = {{
-    {&ScriptRequest::Tables, "  - Generating scripts for Tables, Indexes and Triggers:",
-     "    - Generating T-SQL code for Table ", "_Tables.sql", &DB::Tables, &ST::SystemObject, ScriptType::Tables, 0,
-     Script2Type::FullTextIndex, " Tables scripted."},
-    {&ScriptRequest::Views, "  - Generating scripts for Views:", "    - Generating T-SQL code for View ", "_Views.sql",
-     &DB::Views, &ST::SystemObject, ScriptType::Common, 0, 0, " Views scripted."},
-    {&ScriptRequest::StoredProcedures,
-     "  - Generating scripts for Stored Procedures:", "    - Generating T-SQL code for Procedure ", "_Procs.sql",
-     &DB::StoredProcedures, &ST::SystemObject, ScriptType::Common, 0, 0, " Stored Procedures scripted."},
-    {&ScriptRequest::Rules, "  - Generating scripts for Rules:", "    - Generating T-SQL code for Rule ", "_Rules.sql",
-     &DB::Rules, nullptr, ScriptType::Common, 0, 0, " Rules scripted."},
-    {&ScriptRequest::Defaults, "  - Generating scripts for Defaults:", "    - Generating T-SQL code for Default ",
-     "_Defaults.sql", &DB::Defaults, nullptr, ScriptType::Common, 0, 0, " Defaults scripted."},
-    {&ScriptRequest::Users, "  - Generating scripts for Users:", "    - Generating T-SQL code for User ", "_Users.sql",
+const std::array<ObjectKind, kDatabaseKindCount> kKinds = {{
+    {&R::Tables, "Tables",
+     "  - Generating scripts for Tables, Indexes and Triggers:", "    - Generating T-SQL code for Table ",
+     "_Tables.sql", &DB::Tables, &ST::SystemObject, ScriptType::Tables, 0, Script2Type::FullTextIndex,
+     " Tables scripted.", "chkDBOptionTables", "Script the Tables (including indexes, triggers and bindings)", 0},
+    {&R::Views, "Views", "  - Generating scripts for Views:", "    - Generating T-SQL code for View ", "_Views.sql",
+     &DB::Views, &ST::SystemObject, ScriptType::Common, 0, 0, " Views scripted.", "chkDBOptionViews",
+     "Script the Views", 1},
+    {&R::StoredProcedures, "StoredProcedures", "  - Generating scripts for Stored Procedures:",
+     "    - Generating T-SQL code for Procedure ", "_Procs.sql", &DB::StoredProcedures, &ST::SystemObject,
+     ScriptType::Common, 0, 0, " Stored Procedures scripted.", "chkDBOptionSPs", "Script the Stored Procedures", 2},
+    {&R::Rules, "Rules", "  - Generating scripts for Rules:", "    - Generating T-SQL code for Rule ", "_Rules.sql",
+     &DB::Rules, nullptr, ScriptType::Common, 0, 0, " Rules scripted.", "chkDBOptionRules", "Script the Rules", 3},
+    {&R::Defaults, "Defaults", "  - Generating scripts for Defaults:", "    - Generating T-SQL code for Default ",
+     "_Defaults.sql", &DB::Defaults, nullptr, ScriptType::Common, 0, 0, " Defaults scripted.", "chkDBOptionDefaults",
+     "Script the Defaults", 4},
+    {&R::Users, "Users", "  - Generating scripts for Users:", "    - Generating T-SQL code for User ", "_Users.sql",
      &DB::Users, &ST::SystemObject, ScriptType::Common, Script2Type::LoginSID, Script2Type::LoginSID,
-     " Users scripted."},
-    {&ScriptRequest::Roles,
-     "  - Generating scripts for Database Roles:", "    - Generating T-SQL code for Database Role ", "_DBRoles.sql",
-     &DB::DatabaseRoles, &ST::IsFixedRole, ScriptType::Common, 0, 0, " Database Roles scripted."},
-    {&ScriptRequest::UserDefinedDatatypes,
+     " Users scripted.", "chkDBOptionUsers", "Script the Database Users", 6},
+    {&R::Roles, "DatabaseRoles", "  - Generating scripts for Database Roles:",
+     "    - Generating T-SQL code for Database Role ", "_DBRoles.sql", &DB::DatabaseRoles, &ST::IsFixedRole,
+     ScriptType::Common, 0, 0, " Database Roles scripted.", "chkDBOptionRoles", "Script the Database Roles", 5},
+    {&R::UserDefinedDatatypes, "UserDefinedDatatypes",
      "  - Generating scripts for User Defined Datatypes:", "    - Generating T-SQL code for User Defined Datatype ",
-     "_UDTs.sql", &DB::UserDefinedDatatypes, nullptr, ScriptType::Common, 0, 0, " User Defined Datatypes scripted."},
+     "_UDTs.sql", &DB::UserDefinedDatatypes, nullptr, ScriptType::Common, 0, 0, " User Defined Datatypes scripted.",
+     "chkDBOptionUDT", "Script the User Defined Datatypes", 7},
+    {&R::FullText, "FullTextCatalogs", "  - Generating scripts for FullText Catalogs:",
+     "    - Generating T-SQL code for FullText Catalog ", kDatabaseFileSuffix, &DB::FullTextCatalogs, nullptr,
+     ScriptType::Common, Script2Type::FullTextCat, Script2Type::FullTextCat, " FullText Catalogs scripted.",
+     "chkDBOptionFullText", "Include Full Text Catalogs and Indexes with DB and Table scripts", 8},
 }};
-
-const ObjectKind kCatalogs = {&ScriptRequest::FullText,
-                              "  - Generating scripts for FullText Catalogs:",
-                              "    - Generating T-SQL code for FullText Catalog ",
-                              kDatabaseFileSuffix,
-                              &DB::FullTextCatalogs,
-                              nullptr,
-                              ScriptType::Common,
-                              Script2Type::FullTextCat,
-                              Script2Type::FullTextCat,
-                              " FullText Catalogs scripted."};
 
 }  // namespace
 
-std::span<const ObjectKind> DatabaseObjectKinds() { return kKinds; }
-const ObjectKind& FullTextCatalogKind() { return kCatalogs; }
+std::span<const ObjectKind> AllDatabaseKinds() { return kKinds; }
+std::span<const ObjectKind> DatabaseObjectKinds() {
+  return std::span<const ObjectKind>(kKinds).first(kDatabaseKindCount - 1);
+}
+const ObjectKind& FullTextCatalogKind() { return kKinds.back(); }
 
 }  // namespace vantorel

@@ -1,7 +1,13 @@
-// The object kinds of a database, as data: one row per kind, in the order the files are
-// written (users before database roles). A kind is added by adding one row.
+// The object kinds of a database, as data: one row per kind, and the one list of them.
+//
+// The engine writes the kinds in the table's order (users before database roles); the
+// unattended run switches every kind on from it; the window builds its database
+// option boxes (name, caption, row) and maps them to the request from it. The last row,
+// the full-text catalogs, has no file of its own: its scripts go into the database's
+// file. A kind is added by adding one row (and its flag and collection).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,6 +18,7 @@ namespace vantorel {
 
 struct ObjectKind {
   bool ScriptRequest::*flag;  // the request flag that switches the kind on
+  const char* name;           // the database's collection, as the server layer names it ("Tables")
   const char* heading;        // "  - Generating scripts for ...:"
   const char* label;          // "    - Generating T-SQL code for ... " + n + ": " + name
   const char* suffix;         // of the kind's file ("_Tables.sql")
@@ -21,9 +28,19 @@ struct ObjectKind {
   int32_t option2;                // the second option word
   int32_t option2_with_fulltext;  // ... when the request's FullText is on
   const char* count_ending;       // "  * " + n + this
+  // The window's check box for the kind: its name, its caption, and its row on the
+  // Options page (0 at the top).
+  const char* control;
+  const char* caption;
+  int option_row;
 
   int32_t Option2(const ScriptRequest& request) const { return request.FullText ? option2_with_fulltext : option2; }
 };
+
+// Every kind of a database: the eight with a file of their own, then the full-text
+// catalogs.
+inline constexpr size_t kDatabaseKindCount = 9;
+std::span<const ObjectKind> AllDatabaseKinds();
 
 // The eight kinds with a file of their own.
 std::span<const ObjectKind> DatabaseObjectKinds();

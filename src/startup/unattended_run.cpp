@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/yield.h"
+#include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/script_run.h"
 
@@ -40,8 +41,8 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   r.Password = o.Password;
   r.DeleteOld = o.DeleteOld;
   r.KeepWeeks = o.KeepWeeks;
-  r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = true;
-  r.Roles = r.FullText = r.Users = r.UserDefinedDatatypes = true;
+  // Every kind of a database.
+  for (const ObjectKind& kind : AllDatabaseKinds()) r.*kind.flag = true;
   r.DTS = o.ScriptDTS;
   r.Alerts = o.ScriptAlerts;
   r.Jobs = o.ScriptJobs;

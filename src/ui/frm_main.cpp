@@ -29,6 +29,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/yield.h"
+#include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/script_run.h"
 #include "log/activity_log.h"
@@ -328,28 +329,18 @@ void FrmMain::BuildControls() {
   fraDBOptions = new QGroupBox("Database Scripting options:", this);
   fraDBOptions->setObjectName("fraDBOptions");
   Place(fraDBOptions, 240, 480, 7455, 3855);
-  struct DbOption {
-    TriStateCheckBox** box;
-    const char* name;
-    const char* caption;
-  };
-  const DbOption db_options[] = {
-      {&chkDBOptionTables, "chkDBOptionTables", "Script the Tables (including indexes, triggers and bindings)"},
-      {&chkDBOptionViews, "chkDBOptionViews", "Script the Views"},
-      {&chkDBOptionSPs, "chkDBOptionSPs", "Script the Stored Procedures"},
-      {&chkDBOptionRules, "chkDBOptionRules", "Script the Rules"},
-      {&chkDBOptionDefaults, "chkDBOptionDefaults", "Script the Defaults"},
-      {&chkDBOptionRoles, "chkDBOptionRoles", "Script the Database Roles"},
-      {&chkDBOptionUsers, "chkDBOptionUsers", "Script the Database Users"},
-      {&chkDBOptionUDT, "chkDBOptionUDT", "Script the User Defined Datatypes"},
-      {&chkDBOptionFullText, "chkDBOptionFullText", "Include Full Text Catalogs and Indexes with DB and Table scripts"},
-  };
-  int y = 360;
-  for (const DbOption& o : db_options) {
-    *o.box = check(fraDBOptions, o.name, o.caption, nullptr);
-    Place(*o.box, 240, y, 6015, 375);
-    (*o.box)->SetValue(TriStateCheckBox::kTicked);
-    y += 360;
+  // The boxes are the page's rows, top to bottom; each takes its name, its caption
+  // and its row from the kind it switches.
+  TriStateCheckBox** const db_rows[] = {&chkDBOptionTables, &chkDBOptionViews,    &chkDBOptionSPs,
+                                        &chkDBOptionRules,  &chkDBOptionDefaults, &chkDBOptionRoles,
+                                        &chkDBOptionUsers,  &chkDBOptionUDT,      &chkDBOptionFullText};
+  static_assert(std::size(db_rows) == kDatabaseKindCount);
+  for (const ObjectKind& kind : AllDatabaseKinds()) {
+    TriStateCheckBox*& box = *db_rows[kind.option_row];
+    box = check(fraDBOptions, kind.control, kind.caption, nullptr);
+    Place(box, 240, 360 + 360 * kind.option_row, 6015, 375);
+    box->SetValue(TriStateCheckBox::kTicked);
+    db_option_boxes_.push_back({&kind, box});
   }
   fraDBOptions->hide();
 
@@ -739,15 +730,7 @@ ScriptRequest FrmMain::RequestFromControls(const std::string& server_name, const
   r.Password = S(txtPassword->text());
   r.DeleteOld = chkDelWeeks->Chosen();
   r.KeepWeeks = keep_weeks;
-  r.Tables = chkDBOptionTables->Chosen();
-  r.Views = chkDBOptionViews->Chosen();
-  r.StoredProcedures = chkDBOptionSPs->Chosen();
-  r.Rules = chkDBOptionRules->Chosen();
-  r.Defaults = chkDBOptionDefaults->Chosen();
-  r.Roles = chkDBOptionRoles->Chosen();
-  r.FullText = chkDBOptionFullText->Chosen();
-  r.Users = chkDBOptionUsers->Chosen();
-  r.UserDefinedDatatypes = chkDBOptionUDT->Chosen();
+  for (const auto& [kind, box] : db_option_boxes_) r.*kind->flag = box->Chosen();
   r.DTS = chkOptionDTS->Chosen();
   r.Alerts = chkOptionAlerts->Chosen();
   r.Jobs = chkOptionJobs->Chosen();

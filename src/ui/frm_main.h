@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QWidget>
 
@@ -43,6 +45,7 @@ class QTabWidget;
 
 namespace vantorel {
 
+struct ObjectKind;
 class LogDisplay;
 class TriStateCheckBox;
 
@@ -151,6 +154,10 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   TriStateCheckBox* chkDBOptionUsers = nullptr;
   TriStateCheckBox* chkDBOptionUDT = nullptr;
   TriStateCheckBox* chkDBOptionFullText = nullptr;
+  // The boxes above with the kind each switches, in the kinds' order.
+  const std::vector<std::pair<const ObjectKind*, TriStateCheckBox*>>& db_option_boxes() const {
+    return db_option_boxes_;
+  }
 
   TriStateCheckBox* chkOptionDTS = nullptr;
   TriStateCheckBox* chkOptionAlerts = nullptr;
@@ -178,6 +185,7 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   ServerListStore& Store();
 
   FrmMainServices services_;
+  std::vector<std::pair<const ObjectKind*, TriStateCheckBox*>> db_option_boxes_;
   ProcessEnv process_env_;
   // The environment of the window and its runs: the given one (or the program's),
   // interactive with the window as the prompt, logging to the process log it shows.

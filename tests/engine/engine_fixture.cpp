@@ -10,6 +10,7 @@
 
 #include "base/platform.h"
 #include "engine/counter16.h"
+#include "engine/object_kinds.h"
 #include "engine/script_run.h"
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
@@ -113,8 +114,7 @@ ScriptRequest EngineTest::FullRequest() const {
   r.OutputDir = dir_;
   r.Databases = std::vector<std::string>{"ALL"};
   r.Trusted = true;
-  r.Tables = r.Views = r.StoredProcedures = r.Rules = r.Defaults = true;
-  r.Roles = r.FullText = r.Users = r.UserDefinedDatatypes = true;
+  for (const ObjectKind& kind : AllDatabaseKinds()) r.*kind.flag = true;
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = true;
   return r;
 }

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
+#include "engine/object_kinds.h"
 
 namespace vantorel::testing {
 
@@ -105,9 +106,8 @@ int32_t FakeScriptCollection::Count() {
 
 FakeDatabase::FakeDatabase(std::shared_ptr<Faults> f, std::string name_, bool system_)
     : name(std::move(name_)), system(system_), faults_(std::move(f)) {
-  for (const char* c : {"Tables", "Views", "StoredProcedures", "Rules", "Defaults", "Users", "DatabaseRoles",
-                        "UserDefinedDatatypes", "FullTextCatalogs"}) {
-    collections_[c] = std::make_unique<FakeCollection<ScriptObject>>(faults_, name + "." + c);
+  for (const ObjectKind& kind : AllDatabaseKinds()) {
+    collections_[kind.name] = std::make_unique<FakeCollection<ScriptObject>>(faults_, name + "." + kind.name);
   }
 }
 std::string FakeDatabase::Name() {

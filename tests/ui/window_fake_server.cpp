@@ -1,6 +1,7 @@
 #include "window_fake_server.h"
 
 #include "base/error.h"
+#include "engine/object_kinds.h"
 
 namespace vantorel::testing {
 
@@ -102,13 +103,11 @@ class AgentServer : public JobServer {
   Agent operators_, alerts_, jobs_;
 };
 
-const char* const kCollections[] = {"Tables", "Views",         "StoredProcedures",     "Rules",           "Defaults",
-                                    "Users",  "DatabaseRoles", "UserDefinedDatatypes", "FullTextCatalogs"};
-
 class FakeDb : public Database {
  public:
   FakeDb(State s, const FakeServerState::Db& db) : s_(std::move(s)), db_(db) {
-    for (const char* c : kCollections) {
+    for (const ObjectKind& kind : AllDatabaseKinds()) {
+      const char* c = kind.name;
       auto it = db.objects.find(c);
       collections_[c] = std::make_unique<ObjectCollection>(
           s_, db.name + "." + c, c, it == db.objects.end() ? std::vector<std::string>{} : it->second);

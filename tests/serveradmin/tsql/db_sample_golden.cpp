@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
+#include "engine/object_kinds.h"
 #include "server_test_support.h"
 #include "serveradmin/sql_server.h"
 
@@ -24,34 +26,22 @@ std::string Read(const std::filesystem::path& p) {
   return s.str();
 }
 
-// The files of one database, joined as the engine writes them (each piece and CR LF).
+// The files of one database, joined as the engine writes them (each piece and CR LF),
+// from the engine's table of kinds with full-text scripting on; each file's section is
+// headed by its suffix ("=== Tables" for "_Tables.sql").
 std::string DatabaseFiles(Database& db) {
-  std::string out = "=== Database\r\n" + db.Script(ScriptType::Common, 0) + "\r\n";
-  auto catalogs = db.FullTextCatalogs().Enumerate();
-  while (auto c = catalogs->Next()) out += c->Script(ScriptType::Common, Script2Type::FullTextCat) + "\r\nGO\r\n";
-  struct Kind {
-    const char* name;
-    Collection<ScriptObject>& (Database::*collection)();
-    int32_t type, option2;
-    bool skip_system, skip_fixed;
-  };
-  const Kind kinds[] = {
-      {"Tables", &Database::Tables, ScriptType::Tables, Script2Type::FullTextIndex, true, false},
-      {"Views", &Database::Views, ScriptType::Common, 0, true, false},
-      {"Procs", &Database::StoredProcedures, ScriptType::Common, 0, true, false},
-      {"Rules", &Database::Rules, ScriptType::Common, 0, false, false},
-      {"Defaults", &Database::Defaults, ScriptType::Common, 0, false, false},
-      {"Users", &Database::Users, ScriptType::Common, Script2Type::LoginSID, true, false},
-      {"DBRoles", &Database::DatabaseRoles, ScriptType::Common, 0, false, true},
-      {"UDTs", &Database::UserDefinedDatatypes, ScriptType::Common, 0, false, false},
-  };
-  for (const Kind& k : kinds) {
-    out += std::string("=== ") + k.name + "\r\n";
+  std::string out = "=== Database\r\n" + db.Script(kDatabaseScriptType, kDatabaseOption2) + "\r\n";
+  const ObjectKind& catalogs_kind = FullTextCatalogKind();
+  auto catalogs = (db.*catalogs_kind.collection)().Enumerate();
+  while (auto c = catalogs->Next())
+    out += c->Script(catalogs_kind.script_type, catalogs_kind.option2_with_fulltext) + "\r\nGO\r\n";
+  for (const ObjectKind& k : DatabaseObjectKinds()) {
+    const std::string_view suffix = k.suffix;  // "_Tables.sql"
+    out += "=== " + std::string(suffix.substr(1, suffix.size() - 5)) + "\r\n";
     auto items = (db.*k.collection)().Enumerate();
     while (auto item = items->Next()) {
-      if (k.skip_system && item->SystemObject()) continue;
-      if (k.skip_fixed && item->IsFixedRole()) continue;
-      out += item->Script(k.type, k.option2) + "\r\n";
+      if (k.skip != nullptr && ((*item).*k.skip)()) continue;
+      out += item->Script(k.script_type, k.option2_with_fulltext) + "\r\n";
     }
   }
   return out;
