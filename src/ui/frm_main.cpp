@@ -330,15 +330,19 @@ void FrmMain::BuildControls() {
   fraDBOptions->setObjectName("fraDBOptions");
   Place(fraDBOptions, 240, 480, 7455, 3855);
   // The boxes are the page's rows, top to bottom; each takes its name, its caption
-  // and its row from the kind it switches.
+  // and its row from the kind it switches. They are made top to bottom, which is also
+  // the order the Tab key moves through them.
   TriStateCheckBox** const db_rows[] = {&chkDBOptionTables, &chkDBOptionViews,    &chkDBOptionSPs,
                                         &chkDBOptionRules,  &chkDBOptionDefaults, &chkDBOptionRoles,
                                         &chkDBOptionUsers,  &chkDBOptionUDT,      &chkDBOptionFullText};
   static_assert(std::size(db_rows) == kDatabaseKindCount);
-  for (const ObjectKind& kind : AllDatabaseKinds()) {
-    TriStateCheckBox*& box = *db_rows[kind.option_row];
+  std::array<const ObjectKind*, kDatabaseKindCount> kind_in_row{};
+  for (const ObjectKind& kind : AllDatabaseKinds()) kind_in_row.at(kind.option_row) = &kind;
+  for (size_t row = 0; row < kind_in_row.size(); ++row) {
+    const ObjectKind& kind = *kind_in_row[row];
+    TriStateCheckBox*& box = *db_rows[row];
     box = check(fraDBOptions, kind.control, kind.caption, nullptr);
-    Place(box, 240, 360 + 360 * kind.option_row, 6015, 375);
+    Place(box, 240, 360 + 360 * static_cast<int>(row), 6015, 375);
     box->SetValue(TriStateCheckBox::kTicked);
     db_option_boxes_.push_back({&kind, box});
   }

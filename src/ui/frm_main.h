@@ -154,7 +154,7 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   TriStateCheckBox* chkDBOptionUsers = nullptr;
   TriStateCheckBox* chkDBOptionUDT = nullptr;
   TriStateCheckBox* chkDBOptionFullText = nullptr;
-  // The boxes above with the kind each switches, in the kinds' order.
+  // The boxes above, top to bottom, with the kind each switches.
   const std::vector<std::pair<const ObjectKind*, TriStateCheckBox*>>& db_option_boxes() const {
     return db_option_boxes_;
   }

@@ -134,6 +134,39 @@ TEST_F(GenerateTest, LocksTheWindowAndFillsTheRequestFromTheControls) {
   EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Information);
 }
 
+// Each database option box switches its own kind and no other (the classic names of
+// the boxes against the request's fields, written out here on purpose).
+TEST_F(GenerateTest, EachDatabaseOptionBoxSwitchesItsOwnFlag) {
+  StandardServer();
+  ScriptRequest seen;
+  generate = [&](const ScriptRequest& r) {
+    seen = r;
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  ConnectTrusted();
+  w.txtDirectory->setText(QString::fromStdString(Dir()));
+  struct Case {
+    TriStateCheckBox* box;
+    bool ScriptRequest::*flag;
+  };
+  const Case cases[] = {
+      {w.chkDBOptionTables, &ScriptRequest::Tables},        {w.chkDBOptionViews, &ScriptRequest::Views},
+      {w.chkDBOptionSPs, &ScriptRequest::StoredProcedures}, {w.chkDBOptionRules, &ScriptRequest::Rules},
+      {w.chkDBOptionDefaults, &ScriptRequest::Defaults},    {w.chkDBOptionRoles, &ScriptRequest::Roles},
+      {w.chkDBOptionUsers, &ScriptRequest::Users},          {w.chkDBOptionUDT, &ScriptRequest::UserDefinedDatatypes},
+      {w.chkDBOptionFullText, &ScriptRequest::FullText},
+  };
+  for (const Case& unticked : cases) {
+    SCOPED_TRACE(unticked.box->objectName().toStdString());
+    for (const Case& c : cases) c.box->SetValue(c.box == unticked.box ? 0 : 1);
+    boxes.Queue(BoxAnswer::Ok);  // "Scripting done."
+    w.CmdGenerateClick();
+    for (const Case& c : cases) EXPECT_EQ(seen.*c.flag, c.box != unticked.box);
+  }
+  EXPECT_EQ(w.db_option_boxes().size(), std::size(cases));
+}
+
 TEST_F(GenerateTest, RequestFollowsTheControlsNotTheConnection) {
   StandardServer();
   ScriptRequest seen;
