@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/sql_server.h"
@@ -21,6 +23,30 @@ std::string_view Trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   const auto e = s.find_last_not_of(" \t\r\n;");
   return s.substr(b, e - b + 1);
+}
+
+// A batch's leading "SET LOCK_TIMEOUT n;": its milliseconds, and the text after it.
+std::optional<int> LeadingLockTimeout(std::string_view& sql) {
+  sql = Trim(sql);
+  constexpr std::string_view kSet = "set lock_timeout ";
+  if (sql.size() <= kSet.size() || Lower(sql.substr(0, kSet.size())) != kSet) return std::nullopt;
+  const size_t end = sql.find(';');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string number(Trim(sql.substr(kSet.size(), end - kSet.size())));
+  char* stop = nullptr;
+  const long ms = std::strtol(number.c_str(), &stop, 10);
+  if (number.empty() || *stop != '\0') return std::nullopt;
+  sql = sql.substr(end + 1);
+  return static_cast<int>(ms);
+}
+
+// The text of the statement of a tag in a batch: from its tag comment to the next one.
+std::string_view StatementOf(std::string_view sql, const std::string& tag) {
+  const std::string open = catalog::TagComment(tag);
+  const size_t at = sql.find(open);
+  if (at == std::string_view::npos) return {};
+  const size_t next = sql.find("/*vantorel:", at + open.size());
+  return sql.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
 }
 
 // The database of a batch beginning "USE [name]" (with "]]" for "]"), or nullopt.
@@ -73,6 +99,9 @@ ResultSet Single(const std::string& name, ColumnType type, std::optional<std::st
 }
 
 bool SameNoCase(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+
+// The catalog views whose SELECT permission only db_owner holds by default.
+constexpr const char* kDbOwnerViews[] = {"sql_expression_dependencies"};
 
 }  // namespace
 
@@ -140,8 +169,20 @@ ServerMessage CatalogResponder::Missing(const std::string& what) const {
   return ServerMessage{208, 1, 16, "Invalid object name '" + what + "'.", true};
 }
 
+bool CatalogResponder::WaitForLocks(std::unique_lock<std::mutex>& lock, const std::vector<std::string>& tags,
+                                    std::optional<int> timeout_ms) {
+  auto clear = [&] {
+    return std::none_of(tags.begin(), tags.end(), [&](const std::string& t) { return catalog_.locked.count(t) > 0; });
+  };
+  if (clear()) return false;
+  // Without a lock timeout a server waits for ever; the test server gives up after two
+  // minutes, so that a test that forgot to release a lock ends.
+  const int wait_ms = timeout_ms && *timeout_ms >= 0 ? *timeout_ms : 120000;
+  return !changed_.wait_for(lock, std::chrono::milliseconds(wait_ms), clear);
+}
+
 Reply CatalogResponder::Answer(const Request& request) {
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_);
   const ServedCatalog& cat = catalog_;
   Reply reply;
   const std::string_view text = Trim(request.sql);
@@ -172,8 +213,12 @@ Reply CatalogResponder::Answer(const Request& request) {
   const std::vector<std::string> tags = catalog::TagsInText(request.sql);
   if (tags.empty()) return reply;  // SET options and the like: done, no rows
 
+  std::string_view body = request.sql;
+  const std::optional<int> lock_timeout = LeadingLockTimeout(body);
+  const bool still_locked = WaitForLocks(lock, tags, lock_timeout);
+
   const catalog::TaggedResults* scope = nullptr;
-  if (auto db = UsedDatabase(request.sql)) {
+  if (auto db = UsedDatabase(body)) {
     auto it = cat.databases.find(*db);
     if (it == cat.databases.end())
       return Reply::Error(911, "Database '" + *db + "' does not exist. Make sure that the name is entered correctly.");
@@ -210,6 +255,43 @@ Reply CatalogResponder::Answer(const Request& request) {
     if (q == nullptr) {
       reply.Add(Missing(tag));
       continue;
+    }
+    if (still_locked && cat.locked.count(tag)) {
+      reply.Add(ServerMessage{1222, 56, 16, "Lock request time out period exceeded.", true});
+      continue;
+    }
+    if (tag == "read_rights" && (scope == nullptr || scope->count(tag) == 0)) {
+      ResultSet out = Project(nullptr, q->columns);
+      out.rows.push_back(Row(q->columns.size()));
+      for (size_t k = 0; k < q->columns.size(); ++k)
+        if (q->columns[k].name == "expression_dependencies") out.rows[0][k] = cat.db_owner ? "1" : "0";
+      reply.Add(std::move(out));
+      continue;
+    }
+    if (!cat.db_owner) {
+      // A view only db_owner may select from: read only behind a check of the right.
+      const std::string_view statement = StatementOf(request.sql, tag);
+      bool denied = false, checked = false;
+      for (const char* view : kDbOwnerViews) {
+        if (statement.find(std::string("sys.") + view) == std::string_view::npos) continue;
+        if (statement.find(std::string("HAS_PERMS_BY_NAME(N'sys.") + view + "', N'OBJECT', N'SELECT')") !=
+            std::string_view::npos)
+          checked = true;
+        else
+          denied = true;
+        if (denied) {
+          reply.Add(ServerMessage{229, 5, 14,
+                                  std::string("The SELECT permission was denied on the object '") + view +
+                                      "', database 'mssqlsystemresource', schema 'sys'.",
+                                  true});
+          break;
+        }
+      }
+      if (denied) continue;
+      if (checked) {
+        reply.Add(Project(nullptr, q->columns));
+        continue;
+      }
     }
     const catalog::TaggedResults& from =
         scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);

@@ -6,12 +6,16 @@
 // `USE [name]` reads that database's rows (an unknown name fails with error 911, as on a
 // server), any other batch the server's and msdb's. A tag with no rows held gets its
 // declared columns and no rows, as an empty catalog view would. The connection's own
-// questions (login name, sysadmin, database access) are answered from the settings
-// here; batches given word for word (`queries`) get their stored answer.
+// questions (login name, sysadmin, database access, read rights) are answered from the
+// settings here; batches given word for word (`queries`) get their stored answer. A batch
+// may begin with SET LOCK_TIMEOUT, which bounds the wait for a locked view.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +35,14 @@ struct ServedCatalog {
   std::map<std::string, bool> login_sysadmin;  // lower-case login -> its own answer
   // Databases the connected login may use when it is not a sysadmin (empty: all).
   std::vector<std::string> accessible;
+  // Whether the login is db_owner in the databases it reads: anyone else may not select
+  // from the views whose SELECT only db_owner holds (sys.sql_expression_dependencies)
+  // and gets error 229 for a statement that reads one without checking first.
+  bool db_owner = true;
+  // Catalog views held under another session's uncommitted DDL, by query tag: a batch
+  // reading one waits as long as its SET LOCK_TIMEOUT allows (without one, until the lock
+  // clears), then that statement fails with 1222 and the batch goes on.
+  std::set<std::string> locked;
 };
 
 class CatalogResponder {
@@ -40,13 +52,21 @@ class CatalogResponder {
   // The catalog may be changed between requests (a test adding a database mid-run).
   template <class F>
   void Update(F&& f) {
-    std::lock_guard<std::mutex> lock(mu_);
-    f(catalog_);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      f(catalog_);
+    }
+    changed_.notify_all();
   }
 
  private:
   ServerMessage Missing(const std::string& what) const;
+  // Waits while the batch reads a locked view, as its lock timeout allows; true when the
+  // lock is still held after the wait. Called with `lock` held.
+  bool WaitForLocks(std::unique_lock<std::mutex>& lock, const std::vector<std::string>& tags,
+                    std::optional<int> timeout_ms);
   std::mutex mu_;
+  std::condition_variable changed_;
   ServedCatalog catalog_;
 };
 

@@ -1407,6 +1407,14 @@ void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContent
       db.dependencies.push_back(std::move(d));
     }
   }
+  // No row (rows written before the read said what the login may not read, or in code):
+  // everything was read.
+  if (results.count("read_rights")) {
+    Rows r = Need(results, "read_rights", "database");
+    if (r.size() > 1) Fail(fmt::format("read_rights: {} rows, expected 1", r.size()));
+    const int deps = r.IntCol("expression_dependencies");
+    if (r.size() == 1 && !r.Null(0, deps)) db.dependencies_read = r.B(0, deps);
+  }
   {
     Rows r = Need(results, "extended_properties", "database");
     const int cls = r.IntCol("class"), major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
@@ -1460,7 +1468,7 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
 
 bool IsLateTag(std::string_view tag) {
   return tag == "stats" || tag == "stats_columns" || tag == "sequences" || tag == "synonyms" ||
-         tag == "change_tracking_databases";
+         tag == "change_tracking_databases" || tag == "read_rights";
 }
 
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {

@@ -588,6 +588,9 @@ struct DatabaseContents {
   std::map<int32_t, FulltextCatalog> fulltext_catalogs;
   std::map<int32_t, FulltextStoplist> fulltext_stoplists;
   std::vector<ExpressionDependency> dependencies;
+  // False when the reading login could not read sys.sql_expression_dependencies (by
+  // default only db_owner may): `dependencies` is then empty without meaning "none".
+  bool dependencies_read = true;
   std::vector<ExtendedProperty> extended_properties;
 };
 

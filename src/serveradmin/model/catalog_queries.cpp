@@ -33,6 +33,12 @@ struct QueryDef {
   // The first version whose catalog has the view; older servers read no rows (the same
   // columns, all NULL, WHERE 1 = 0).
   int since = 0;
+  // Statements run before the SELECT, in the same batch (after the tag comment).
+  const char* prelude = "";
+  // A condition under which the view may be read: the SELECT runs only when it holds, else
+  // a SELECT of the same columns reads no rows. For a view whose reading raises a permission
+  // error where a login lacks the right, rather than returning fewer rows.
+  const char* guard = "";
 };
 
 constexpr int kMinVersion = 10;
@@ -62,6 +68,31 @@ constexpr const char* kBoundaryText =
     " WHEN N'money' THEN CONVERT(nvarchar(4000), CONVERT(money, v.value), 2)"
     " WHEN N'smallmoney' THEN CONVERT(nvarchar(4000), CONVERT(money, v.value), 2)"
     " ELSE CONVERT(nvarchar(4000), v.value) END";
+
+// Whether the reading login may select from sys.sql_expression_dependencies: by default
+// only db_owner may, and anyone else gets a permission error for the whole statement.
+#define VANTOREL_CAN_READ_DEPENDENCIES "HAS_PERMS_BY_NAME(N'sys.sql_expression_dependencies', N'OBJECT', N'SELECT')"
+constexpr const char* kCanReadDependencies = VANTOREL_CAN_READ_DEPENDENCIES " = 1";
+
+// The WMI namespace and query of the alerts are not columns of msdb.dbo.sysalerts; only
+// msdb.dbo.sp_help_alert reports them (for its callers: sysadmin, SQLAgentOperatorRole).
+// Its result set is taken into a table variable, its columns in the documented order and
+// wide enough for any value; where the procedure cannot be run the table stays empty and
+// the alerts read no WMI columns. Statements without semicolons: the batch joins the
+// queries with them.
+constexpr const char* kAlertWmiPrelude =
+    "DECLARE @vantorel_alert_wmi TABLE (id int NULL, name nvarchar(4000) NULL, event_source nvarchar(4000) NULL,"
+    " event_category_id int NULL, event_id int NULL, message_id int NULL, severity int NULL, enabled int NULL,"
+    " delay_between_responses int NULL, last_occurrence_date int NULL, last_occurrence_time int NULL,"
+    " last_response_date int NULL, last_response_time int NULL, notification_message nvarchar(4000) NULL,"
+    " include_event_description int NULL, database_name nvarchar(4000) NULL,"
+    " event_description_keyword nvarchar(4000) NULL, occurrence_count int NULL, count_reset_date int NULL,"
+    " count_reset_time int NULL, job_id uniqueidentifier NULL, job_name nvarchar(4000) NULL,"
+    " has_notification int NULL, flags int NULL, performance_condition nvarchar(4000) NULL,"
+    " category_name nvarchar(4000) NULL, wmi_namespace nvarchar(4000) NULL, wmi_query nvarchar(4000) NULL,"
+    " type int NULL)"
+    " BEGIN TRY INSERT INTO @vantorel_alert_wmi EXEC msdb.dbo.sp_help_alert END TRY"
+    " BEGIN CATCH DELETE FROM @vantorel_alert_wmi END CATCH";
 
 // The permission columns, shared by the server and the database query.
 std::vector<ColumnDef> PermissionColumns() {
@@ -363,10 +394,14 @@ std::vector<QueryDef> Definitions() {
                    {"xml_collection_id", T::kInt, "x.xml_collection_id"},
                    {"schema_id", T::kInt, "x.schema_id"},
                    {"name", T::kNvarchar, "x.name"},
-                   // The schema and collection names go in as values, never as text.
+                   // The schema and collection names go in as values, never as text. A
+                   // collection the login sees without VIEW DEFINITION reads NULL rather
+                   // than failing the database's read.
                    {"xml_schema_namespace", T::kNvarcharMax,
-                    "CASE WHEN x.xml_collection_id = 1 THEN NULL ELSE CONVERT(nvarchar(max),"
-                    " XML_SCHEMA_NAMESPACE(SCHEMA_NAME(x.schema_id), x.name)) END"},
+                    "CASE WHEN x.xml_collection_id = 1 THEN NULL"
+                    " WHEN ISNULL(HAS_PERMS_BY_NAME(QUOTENAME(SCHEMA_NAME(x.schema_id)) + N'.' + QUOTENAME(x.name),"
+                    " N'XML SCHEMA COLLECTION', N'VIEW DEFINITION'), 0) = 0 THEN NULL"
+                    " ELSE CONVERT(nvarchar(max), XML_SCHEMA_NAMESPACE(SCHEMA_NAME(x.schema_id), x.name)) END"},
                },
                "FROM sys.xml_schema_collections AS x",
                "x.xml_collection_id"});
@@ -778,6 +813,14 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.sql_expression_dependencies AS d",
                "d.referencing_id, d.referencing_minor_id, d.referenced_class, d.referenced_id,"
                " d.referenced_minor_id"});
+  q.back().guard = kCanReadDependencies;
+  // What the reading login may not read of this database where the view would raise a
+  // permission error: those reads come back empty, and this row says why.
+  q.push_back({"read_rights",
+               QueryScope::kDatabase,
+               {{"expression_dependencies", T::kBit, "ISNULL(" VANTOREL_CAN_READ_DEPENDENCIES ", 0)"}},
+               "",
+               ""});
   q.push_back({"extended_properties",
                QueryScope::kDatabase,
                {
@@ -838,11 +881,12 @@ std::vector<QueryDef> Definitions() {
                    {"job_id", T::kNvarchar, "a.job_id"},
                    {"performance_condition", T::kNvarchar, "a.performance_condition"},
                    {"category_id", T::kInt, "a.category_id"},
-                   {"wmi_namespace", T::kNvarchar, "a.wmi_namespace"},
-                   {"wmi_query", T::kNvarchar, "a.wmi_query"},
+                   {"wmi_namespace", T::kNvarchar, "w.wmi_namespace"},
+                   {"wmi_query", T::kNvarchar, "w.wmi_query"},
                },
-               "FROM msdb.dbo.sysalerts AS a",
+               "FROM msdb.dbo.sysalerts AS a LEFT JOIN @vantorel_alert_wmi AS w ON w.id = a.id",
                "a.id"});
+  q.back().prelude = kAlertWmiPrelude;
   q.push_back({"agent_notifications",
                QueryScope::kMsdb,
                {
@@ -982,15 +1026,14 @@ std::vector<QueryDef> Definitions() {
   return q;
 }
 
-std::string SelectText(const QueryDef& def, int version, const char* extra_where = nullptr) {
-  std::string sql = TagComment(def.tag);
-  sql += " SELECT ";
-  const bool has_view = version >= def.since;
+// The select list, each column cast to its declared type; `null_only` reads NULL for all.
+std::string SelectList(const QueryDef& def, int version, bool null_only) {
+  std::string sql = "SELECT ";
   bool first = true;
   for (const ColumnDef& c : def.columns) {
     if (!first) sql += ", ";
     first = false;
-    const char* expr = !has_view ? "NULL" : version >= c.since ? c.expr : c.before;
+    const char* expr = null_only ? "NULL" : version >= c.since ? c.expr : c.before;
     sql += "CAST(";
     sql += expr;
     sql += " AS ";
@@ -999,7 +1042,23 @@ std::string SelectText(const QueryDef& def, int version, const char* extra_where
     sql += c.name;
     sql += "]";
   }
-  if (!has_view) return sql + " WHERE 1 = 0";
+  return sql;
+}
+
+std::string SelectText(const QueryDef& def, int version, const char* extra_where = nullptr) {
+  std::string sql = TagComment(def.tag);
+  const bool has_view = version >= def.since;
+  if (!has_view) return sql + " " + SelectList(def, version, true) + " WHERE 1 = 0";
+  if (*def.prelude) {
+    sql += " ";
+    sql += def.prelude;
+  }
+  if (*def.guard) {
+    sql += " IF ";
+    sql += def.guard;
+  }
+  sql += " ";
+  sql += SelectList(def, version, false);
   if (*def.from) {
     sql += " ";
     sql += def.from;
@@ -1012,6 +1071,7 @@ std::string SelectText(const QueryDef& def, int version, const char* extra_where
     sql += " ORDER BY ";
     sql += def.order_by;
   }
+  if (*def.guard) sql += " ELSE " + SelectList(def, version, true) + " WHERE 1 = 0";
   return sql;
 }
 

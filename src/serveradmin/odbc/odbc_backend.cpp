@@ -101,10 +101,25 @@ TaggedResults ByTag(const std::vector<const CatalogQuery*>& queries, std::vector
   return out;
 }
 
+// How long a catalog read waits for a lock before it fails with 1222: catalog views
+// block behind another session's uncommitted DDL, and a server's own default is to wait
+// for ever. Seconds from VANTOREL_ODBC_LOCK_TIMEOUT (1 to 3600), else 30.
+int LockTimeoutSeconds() {
+  constexpr int kDefault = 30;
+  const std::string text = EnvValue("VANTOREL_ODBC_LOCK_TIMEOUT");
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return kDefault;
+  return std::clamp(std::atoi(text.c_str()), 1, 3600);
+}
+
+// The first statement of every catalog batch.
+std::string LockTimeoutStatement() { return "SET LOCK_TIMEOUT " + std::to_string(LockTimeoutSeconds() * 1000) + ";\n"; }
+
 // One batch of tagged queries, answered in order.
 TaggedResults ReadTagged(OdbcConnection& conn, const std::vector<const CatalogQuery*>& queries) {
   if (queries.empty()) return {};
-  std::string sql;
+  std::string sql = LockTimeoutStatement();
   for (const CatalogQuery* q : queries) {
     sql += q->sql;
     sql += ";\n";
@@ -184,7 +199,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     const int version = MajorVersion();
     const std::vector<const CatalogQuery*> queries = catalog::QueriesOfScope(version, QueryScope::kDatabase);
     // USE of the bracketed name (catalog::DatabaseBatch), then every query: one round trip.
-    const std::string batch = catalog::DatabaseBatch(version, database_name);
+    const std::string batch = LockTimeoutStatement() + catalog::DatabaseBatch(version, database_name);
     std::vector<ResultSet> sets;
     try {
       sets = conn_.ExecuteTyped(batch, Shapes(queries));
@@ -197,7 +212,8 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
 
   catalog::Bytes ReadPackageData(const std::string& package_id, const std::string& version_id) override {
     Live();
-    const std::vector<ResultTable> tables = conn_.Execute(catalog::DtsPackageDataQuery(true), {package_id, version_id});
+    const std::vector<ResultTable> tables =
+        conn_.Execute(LockTimeoutStatement() + catalog::DtsPackageDataQuery(true), {package_id, version_id});
     if (tables.empty() || tables[0].rows.empty() || tables[0].columns.size() < 3 || !tables[0].rows[0][2])
       throw VError(err::kObjectNotFound, "package " + package_id + " version " + version_id);
     const std::string& bytes = *tables[0].rows[0][2];

@@ -8,6 +8,10 @@
 // the rows into the typed result sets the model builder reads. Names travel as bound
 // parameters or bracketed; nothing from outside is pasted into SQL unquoted.
 //
+// Every catalog batch starts with SET LOCK_TIMEOUT (30 s, VANTOREL_ODBC_LOCK_TIMEOUT
+// seconds from 1 to 3600): a read blocked behind another session's uncommitted DDL fails
+// with the server's 1222 instead of waiting for ever, and the step can be retried.
+//
 // A connection found dead at the start of an operation is made again once with the
 // same settings, so that a retried step after a dropped link can succeed.
 //

@@ -61,6 +61,7 @@ void RegisterOdbcMessages() {
     const std::pair<int32_t, const char*> texts[] = {
         {916, "The server principal is not able to access the database under the current security context."},
         {942, "The database cannot be opened because it is offline."},
+        {1222, "Lock request time out period exceeded."},
         {2812, "Could not find stored procedure."},
         {20002, "The connection to the server failed."},
         {20004, "Reading from the server failed."},

@@ -37,6 +37,17 @@ catalog::ResultSet ReadAllPackageData(CatalogSource& source, const catalog::Resu
   return data;
 }
 
+// What the login could not read of a database, where the read says so.
+void SayWhatWasNotRead(const CaptureProgress& progress, const std::string& name, const catalog::TaggedResults& rows) {
+  const auto rights = rows.find("read_rights");
+  if (rights == rows.end() || rights->second.RowCount() != 1) return;
+  const int deps = rights->second.ColumnIndex("expression_dependencies");
+  if (deps >= 0 && !rights->second.IsNull(0, size_t(deps)) && rights->second.Int(0, size_t(deps)) == 0)
+    Say(progress, "Database " + name +
+                      ": the login may not read sys.sql_expression_dependencies (only db_owner may by default); "
+                      "its views, functions and procedures will be scripted in the order the server made them");
+}
+
 }  // namespace
 
 Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress) {
@@ -73,6 +84,7 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
         }
         Say(progress, "Reading database " + name);
         snap.databases[name] = source.ReadDatabaseScope(name);
+        SayWhatWasNotRead(progress, name, snap.databases[name]);
       } catch (const VError& e) {
         Say(progress, "Database " + name + " not read: " + ErrorLine(e.Number()));
       }

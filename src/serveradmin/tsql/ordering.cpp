@@ -204,6 +204,19 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
   }
   ctx.procs = modules(c.procedures);
   ctx.functions = modules(c.functions);
+  if (!c.dependencies_read) {
+    // Nothing says what uses what: the order in which the source server made them (object
+    // id), which it accepted.
+    auto by_id = [](const auto& map) {
+      std::vector<int32_t> ids;
+      for (const auto& [id, m] : map)
+        if (!m.object.is_ms_shipped) ids.push_back(id);
+      return ids;
+    };
+    ctx.views = by_id(c.views);
+    ctx.procs = by_id(c.procedures);
+    ctx.functions = by_id(c.functions);
+  }
   ctx.rules = ByName(c.rules, [&](const catalog::RuleObject& r) { return schema_name(r.object); });
   ctx.defaults = ByName(c.defaults, [&](const catalog::DefaultObject& d) { return schema_name(d.object); });
 

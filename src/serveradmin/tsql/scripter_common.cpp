@@ -112,6 +112,10 @@ void DatabaseScripter::Context::FirstOfFileNote(ScriptBuilder& b, const std::vec
   b.Comment(fmt::format("The {} file of {}. The files of a database run in this order, after the server's Logins file:",
                         file, Q(db.name)));
   b.Comment("Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.");
+  if (!c.dependencies_read && (file == "Views" || file == "Procs"))
+    b.Comment(
+        "The login that read this database could not read sys.sql_expression_dependencies: the scripts of this "
+        "file are in the order the server made them, not ordered by what they use.");
 }
 
 int32_t DatabaseScripter::Context::LastOfProceduresFile() const {

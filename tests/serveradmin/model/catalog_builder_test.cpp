@@ -839,6 +839,33 @@ TEST(BuildDatabaseContents, IndexedViewsStatisticsAndMappedUsers) {
             "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/>");
 }
 
+// Whether the login could read the dependencies: an empty list means "none" only then.
+TEST(BuildDatabaseContents, ReadRightsSayWhetherTheDependenciesWereRead) {
+  Server server = ServerForDatabase();
+  const auto& columns = FindCatalogQuery(16, "read_rights")->columns;
+  struct Case {
+    std::vector<int> rows;  // expression_dependencies of each row
+    bool erased;
+    bool read;
+  };
+  const Case cases[] = {{{1}, false, true}, {{0}, false, false}, {{}, false, true}, {{}, true, true}};
+  for (const Case& c : cases) {
+    DatabaseRows rows;
+    ResultSet rights(columns);
+    for (int v : c.rows) rights.AppendRow({{"expression_dependencies", v}});
+    rows.rows["read_rights"] = rights;
+    if (c.erased) rows.rows.erase("read_rights");
+    EXPECT_EQ(BuildDatabaseContents(server, server.databases.at(7), rows.rows).dependencies_read, c.read)
+        << c.rows.size() << " rows";
+  }
+  DatabaseRows two;
+  ResultSet rights(columns);
+  rights.AppendRow({{"expression_dependencies", 1}});
+  rights.AppendRow({{"expression_dependencies", 0}});
+  two.rows["read_rights"] = rights;
+  EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), two.rows); }), 321);
+}
+
 TEST(BuildDatabaseContents, RowsWrittenBeforeLateQueriesAndColumnsStillBuild) {
   Server server = ServerForDatabase();
   DatabaseRows rows;

@@ -59,11 +59,32 @@ bool Balanced(const std::string& sql) {
 
 class EveryVersion : public ::testing::TestWithParam<int> {};
 
+// The queries that run statements before their SELECT, and those whose SELECT runs only
+// where the login holds the right to read the view (else a SELECT of the same columns).
+bool HasPrelude(const std::string& tag) { return tag == "agent_alerts"; }
+bool IsGuarded(const std::string& tag) { return tag == "expression_dependencies"; }
+
 TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
   for (const CatalogQuery& q : CatalogQueries(GetParam())) {
     SCOPED_TRACE(q.tag);
-    EXPECT_EQ(q.sql.rfind(TagComment(q.tag) + " SELECT ", 0), 0u);
-    std::vector<ResultColumn> got = SelectList(q.sql);
+    std::string select = q.sql;
+    if (HasPrelude(q.tag)) {
+      select = TagComment(q.tag) + q.sql.substr(q.sql.find(" SELECT "));
+    } else if (IsGuarded(q.tag)) {
+      EXPECT_EQ(q.sql.rfind(TagComment(q.tag) + " IF HAS_PERMS_BY_NAME(", 0), 0u);
+      const size_t at = q.sql.find(" SELECT ");
+      const size_t otherwise = q.sql.find(" ELSE SELECT ");
+      ASSERT_NE(otherwise, std::string::npos);
+      select = TagComment(q.tag) + q.sql.substr(at, otherwise - at);
+      // The other branch reads no rows of the same columns.
+      const std::string empty = q.sql.substr(otherwise + 5);
+      EXPECT_EQ(empty.substr(empty.size() - 12), " WHERE 1 = 0");
+      std::vector<ResultColumn> other = SelectList(empty);
+      ASSERT_EQ(other.size(), q.columns.size());
+      for (size_t i = 0; i < other.size(); ++i) EXPECT_EQ(other[i].name, q.columns[i].name);
+    }
+    EXPECT_EQ(select.rfind(TagComment(q.tag) + " SELECT ", 0), 0u);
+    std::vector<ResultColumn> got = SelectList(select);
     ASSERT_EQ(got.size(), q.columns.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].name, q.columns[i].name);
@@ -71,6 +92,32 @@ TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
     }
     EXPECT_TRUE(Balanced(q.sql)) << q.sql;
   }
+}
+
+// The alerts' WMI namespace and query come from msdb.dbo.sp_help_alert (sysalerts has no
+// such columns), taken in a table variable of its documented result set; a failure of
+// the procedure leaves the table empty and the read goes on.
+TEST(CatalogQueries, AlertWmiColumnsComeFromTheHelpProcedure) {
+  const std::string sql = FindCatalogQuery(16, "agent_alerts")->sql;
+  EXPECT_EQ(sql.find("a.wmi_"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("CAST(w.wmi_namespace AS nvarchar(4000)) AS [wmi_namespace]"), std::string::npos);
+  EXPECT_NE(sql.find("BEGIN TRY INSERT INTO @vantorel_alert_wmi EXEC msdb.dbo.sp_help_alert END TRY"),
+            std::string::npos);
+  EXPECT_NE(sql.find("BEGIN CATCH"), std::string::npos);
+  EXPECT_NE(sql.find("LEFT JOIN @vantorel_alert_wmi AS w ON w.id = a.id"), std::string::npos);
+  EXPECT_LT(sql.find("DECLARE @vantorel_alert_wmi"), sql.find(" SELECT "));
+}
+
+TEST(CatalogQueries, DependenciesAreReadOnlyWithTheRightToReadThem) {
+  const std::string sql = FindCatalogQuery(16, "expression_dependencies")->sql;
+  const std::string check = "HAS_PERMS_BY_NAME(N'sys.sql_expression_dependencies', N'OBJECT', N'SELECT')";
+  EXPECT_LT(sql.find(check), sql.find("FROM sys.sql_expression_dependencies"));
+  const std::string rights = FindCatalogQuery(16, "read_rights")->sql;
+  EXPECT_NE(rights.find("CAST(ISNULL(" + check + ", 0) AS bit) AS [expression_dependencies]"), std::string::npos)
+      << rights;
+  // The XML schema text needs VIEW DEFINITION on the collection: NULL without it.
+  const std::string xml = FindCatalogQuery(16, "xml_schema_collections")->sql;
+  EXPECT_LT(xml.find("N'XML SCHEMA COLLECTION', N'VIEW DEFINITION'"), xml.find("XML_SCHEMA_NAMESPACE("));
 }
 
 TEST_P(EveryVersion, LargeObjectsComeLastAndNamesAreUnique) {

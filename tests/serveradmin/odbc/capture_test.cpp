@@ -60,7 +60,11 @@ void ExpectSameScope(const catalog::TaggedResults& got, const catalog::TaggedRes
     EXPECT_EQ(a, b) << scope << "." << tag;
   }
   for (const auto& [tag, rows] : got) {
-    if (want.count(tag) == 0) {
+    if (want.count(tag) == 0 && tag == "read_rights") {
+      // The server's own answer about the login: everything may be read.
+      ASSERT_EQ(rows.RowCount(), 1u) << scope;
+      EXPECT_EQ(rows.Int(0, 0), 1) << scope;
+    } else if (want.count(tag) == 0) {
       EXPECT_EQ(rows.RowCount(), 0u) << scope << "." << tag << " was not served";
     }
   }
@@ -173,6 +177,32 @@ TEST_F(Capture, OnlyDatabasesTheLoginMayUse) {
   ASSERT_EQ(got.databases.size(), 1u);
   EXPECT_EQ(got.databases.begin()->first, "be]ta");
   EXPECT_FALSE(got.connection.sysadmin);
+}
+
+// A least-privilege login (db_datareader and VIEW DEFINITION, not db_owner) captures every
+// database it may use, and is told what it could not read.
+TEST_F(Capture, LeastPrivilegeLoginCapturesEveryDatabase) {
+  Snapshot served = MadeUpSnapshot();
+  served.connection.sysadmin = false;
+  Serve(served);
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.db_owner = false; });
+  auto source = odbc::MakeOdbcCatalogSource();
+  std::vector<std::string> progress;
+  const Snapshot got =
+      CaptureCatalog(*source, Settings("reader", "x"), [&](const std::string& l) { progress.push_back(l); });
+  ASSERT_EQ(got.databases.size(), 2u);
+  for (const char* name : {"alpha", "be]ta"}) {
+    SCOPED_TRACE(name);
+    const catalog::TaggedResults& db = got.databases.at(name);
+    EXPECT_EQ(db.at("expression_dependencies").RowCount(), 0u);
+    EXPECT_EQ(db.at("read_rights").Int(0, 0), 0);
+    EXPECT_NE(std::find(progress.begin(), progress.end(),
+                        std::string("Database ") + name +
+                            ": the login may not read sys.sql_expression_dependencies (only db_owner may by default); "
+                            "its views, functions and procedures will be scripted in the order the server made them"),
+              progress.end());
+  }
+  EXPECT_EQ(got.databases.at("alpha").at("tables").RowCount(), 4u);
 }
 
 TEST_F(Capture, DatabaseThatFailsIsPassedOverAndReported) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,25 @@ void ExpectSameRows(const ResultSet& got, const ResultSet& want, const std::stri
         ASSERT_EQ(got.Text(r, c), want.Text(r, c)) << what << " row " << r << " col " << want.columns()[c].name;
     }
 }
+
+// An environment setting of the live backend for the length of a test.
+class Setting {
+ public:
+  Setting(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~Setting() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 tds::ServedCatalog SampleCatalog() {
   tds::ServedCatalog cat;
@@ -136,7 +157,8 @@ TEST_F(OdbcSource, EachDatabaseInOneRoundTripWhateverItsSize) {
   EXPECT_EQ(after_small, 2);
   EXPECT_EQ(for_large, 1);
   const auto texts = peer_->Server().RequestTexts();
-  EXPECT_EQ(texts.back().rfind("USE [we]]ird [name]]; --];", 0), 0u) << texts.back().substr(0, 60);
+  EXPECT_EQ(texts.back().rfind("SET LOCK_TIMEOUT 30000;\nUSE [we]]ird [name]]; --];", 0), 0u)
+      << texts.back().substr(0, 60);
   for (const catalog::CatalogQuery* q : catalog::QueriesOfScope(16, catalog::QueryScope::kDatabase))
     ASSERT_EQ(large.count(q->tag), 1u) << q->tag;
   ExpectSameRows(large.at("tables"), MadeUpRows("tables", 3000), "tables");
@@ -161,6 +183,104 @@ TEST_F(OdbcSource, ManyDatabasesOneRoundTripEach) {
     ExpectSameRows(got.at("tables"), MadeUpRows("tables", i + 1), names[i]);
   }
   EXPECT_EQ(Requests(), static_cast<int64_t>(names.size()));
+}
+
+// A login that is not db_owner (db_datareader and VIEW DEFINITION): the dependencies,
+// which only db_owner may select, come back empty and the read says why; the rest of the
+// database is read whole.
+TEST_F(OdbcSource, LeastPrivilegeLoginReadsTheWholeDatabase) {
+  peer_->Responder().Update([](tds::ServedCatalog& c) {
+    c.db_owner = false;
+    c.databases["small"]["expression_dependencies"] = MadeUpRows("expression_dependencies", 2);
+  });
+  const catalog::TaggedResults rows = source_->ReadDatabaseScope("small");
+  EXPECT_EQ(rows.at("expression_dependencies").RowCount(), 0u);
+  ASSERT_EQ(rows.at("read_rights").RowCount(), 1u);
+  EXPECT_EQ(rows.at("read_rights").Int(0, 0), 0);
+  ExpectSameRows(rows.at("tables"), MadeUpRows("tables", 1), "tables");
+
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.db_owner = true; });
+  const catalog::TaggedResults owner = source_->ReadDatabaseScope("small");
+  ExpectSameRows(owner.at("expression_dependencies"), MadeUpRows("expression_dependencies", 2), "dependencies");
+  EXPECT_EQ(owner.at("read_rights").Int(0, 0), 1);
+}
+
+// The test server as a server would answer a login that is not db_owner: a statement
+// reading the dependencies without checking the right first is refused with 229.
+TEST(CatalogResponderRights, UncheckedReadOfADbOwnerViewIsDenied) {
+  tds::ServedCatalog cat = SampleCatalog();
+  cat.db_owner = false;
+  tds::CatalogResponder responder(cat);
+  tds::Request req;
+  req.sql =
+      "USE [small];\n/*vantorel:tables*/ SELECT 1;\n"
+      "/*vantorel:expression_dependencies*/ SELECT d.referencing_id FROM sys.sql_expression_dependencies AS d";
+  const tds::Reply reply = responder.Answer(req);
+  ASSERT_EQ(reply.items.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<tds::ResultSet>(reply.items[0]));
+  const auto* denied = std::get_if<tds::ServerMessage>(&reply.items[1]);
+  ASSERT_NE(denied, nullptr);
+  EXPECT_EQ(denied->number, 229);
+  req.sql = "USE [small];\n" + catalog::FindCatalogQuery(16, "expression_dependencies")->sql;
+  const tds::Reply checked = responder.Answer(req);
+  ASSERT_EQ(checked.items.size(), 1u);
+  EXPECT_EQ(std::get<tds::ResultSet>(checked.items[0]).RowCount(), 0u);
+}
+
+// A catalog view held under another session's uncommitted DDL: the read waits as long as
+// the lock timeout allows, fails with the server's 1222, and reads again once it clears.
+TEST_F(OdbcSource, ALockThatDoesNotClearFailsTheReadAndARetryReadsAgain) {
+  Setting lock_timeout("VANTOREL_ODBC_LOCK_TIMEOUT", "1");
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.locked = {"columns"}; });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    source_->ReadDatabaseScope("small");
+    ADD_FAILURE() << "read through a lock";
+  } catch (const VError& e) {
+    EXPECT_EQ(e.Number(), err::FromServerNative(1222));
+    EXPECT_EQ(StandardMessage(e.Number()), "Lock request time out period exceeded.");
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(30));
+  EXPECT_EQ(peer_->Server().RequestTexts().back().rfind("SET LOCK_TIMEOUT 1000;\n", 0), 0u);
+  EXPECT_TRUE(source_->IsConnected()) << "a lock timeout is no lost link";
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.locked.clear(); });
+  EXPECT_EQ(source_->ReadDatabaseScope("small").at("tables").RowCount(), 1u);
+}
+
+TEST(OdbcSourceSettings, LockTimeoutSetting) {
+  struct Case {
+    const char* value;
+    const char* statement;
+  };
+  const Case cases[] = {{"", "SET LOCK_TIMEOUT 30000;"},   {"5", "SET LOCK_TIMEOUT 5000;"},
+                        {"0", "SET LOCK_TIMEOUT 1000;"},   {"99999", "SET LOCK_TIMEOUT 3600000;"},
+                        {"-4", "SET LOCK_TIMEOUT 30000;"}, {"2; DROP TABLE x", "SET LOCK_TIMEOUT 30000;"}};
+  for (const Case& c : cases) {
+    Setting lock_timeout("VANTOREL_ODBC_LOCK_TIMEOUT", c.value);
+    CatalogPeer peer(SampleCatalog(), Logins());
+    auto source = MakeOdbcCatalogSource();
+    source->Connect(Settings(peer));
+    source->ReadServerScope();
+    const std::string last = peer.Server().RequestTexts().back();
+    EXPECT_EQ(last.rfind(std::string(c.statement) + "\n", 0), 0u) << c.value << ": " << last.substr(0, 40);
+  }
+}
+
+// The alerts come from the columns msdb.dbo.sysalerts has, their WMI namespace and query
+// from sp_help_alert; the served rows read back whole.
+TEST_F(OdbcSource, AlertsWithTheirWmiColumns) {
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.msdb["agent_alerts"] = MadeUpRows("agent_alerts", 3); });
+  const catalog::TaggedResults msdb = source_->ReadMsdbScope();
+  ExpectSameRows(msdb.at("agent_alerts"), MadeUpRows("agent_alerts", 3), "agent_alerts");
+  const auto texts = peer_->Server().RequestTexts();
+  const auto batch = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.find("/*vantorel:agent_alerts*/") != std::string::npos;
+  });
+  ASSERT_NE(batch, texts.end());
+  EXPECT_NE(batch->find("EXEC msdb.dbo.sp_help_alert"), std::string::npos);
+  EXPECT_EQ(batch->find("a.wmi_"), std::string::npos);
 }
 
 TEST_F(OdbcSource, MissingDatabaseIsObjectNotFound) {
@@ -339,25 +459,6 @@ TEST(OdbcSourceConnect, RefusedLoginAndUnreachableServer) {
   }
   EXPECT_FALSE(source->IsConnected());
 }
-
-// The environment settings of the live backend: encryption and the driver.
-class Setting {
- public:
-  Setting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~Setting() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 TEST(OdbcSourceSettings, EncryptionSettingReachesThePrelogin) {
   struct Case {

@@ -178,6 +178,28 @@ TEST(ModuleOrder, ViewsAfterTheViewsTheyUse) {
             (std::vector<int32_t>{b.object.object_id, z.object.object_id, m.object.object_id, a.object.object_id}));
 }
 
+// A login that could not read the dependencies: the modules in the order the server made
+// them (object id), which it accepted, and the files' first scripts say so.
+TEST(ModuleOrder, WithoutTheDependenciesInTheOrderTheServerMadeThem) {
+  DbFixture f;
+  auto& base = f.AddView("Z_Base", "CREATE VIEW Z_Base AS SELECT 1 AS x");
+  auto& top = f.AddView("A_Top", "CREATE VIEW A_Top AS SELECT * FROM dbo.Z_Base");
+  f.c().dependencies_read = false;
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->ViewOrder(), (std::vector<int32_t>{base.object.object_id, top.object.object_id}));
+  const std::string first = s->ScriptView(base, ScriptType::Common, 0);
+  EXPECT_NE(first.find("-- The login that read this database could not read sys.sql_expression_dependencies: the "
+                       "scripts of this file are in the order the server made them, not ordered by what they use."),
+            std::string::npos)
+      << first;
+  EXPECT_EQ(s->ScriptView(top, ScriptType::Common, 0).find("sql_expression_dependencies: the"), std::string::npos);
+  // With the dependencies read (and none found), by name as always, without the note.
+  f.c().dependencies_read = true;
+  const auto named = f.Scripter();
+  EXPECT_EQ(named->ViewOrder(), (std::vector<int32_t>{top.object.object_id, base.object.object_id}));
+  EXPECT_EQ(named->ScriptView(top, ScriptType::Common, 0).find("could not read"), std::string::npos);
+}
+
 // Views are made before the functions file runs: a view's script makes the functions it calls
 // (and the views those read come first), and the functions file never drops a function that
 // a view is schema-bound to, which the views file has already made again.
