@@ -1418,9 +1418,11 @@ void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContent
   {
     Rows r = Need(results, "extended_properties", "database");
     const int cls = r.IntCol("class"), major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
-              name = r.TextCol("name"), value = r.TextCol("value");
+              name = r.TextCol("name"), value = r.TextCol("value"),
+              value_type = r.OptionalCol("value_type", Want::kText);
     for (size_t i = 0; i < r.size(); ++i)
-      db.extended_properties.push_back({r.I(i, cls), r.I(i, major), r.I(i, minor), r.S(i, name), r.OS(i, value)});
+      db.extended_properties.push_back(
+          {r.I(i, cls), r.I(i, major), r.I(i, minor), r.S(i, name), r.OS(i, value), r.OS(i, value_type)});
   }
 }
 
@@ -1460,6 +1462,7 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
       {"sequences", "last_used_value"},
       {"objects", "is_startup"},
       {"sql_modules", "has_signature"},
+      {"extended_properties", "value_type"},
   };
   for (const Late& l : kLate)
     if (l.tag == tag && l.column == column) return true;

@@ -65,7 +65,10 @@ struct ExtendedProperty {
   int32_t major_id = 0;
   int32_t minor_id = 0;
   std::string name;
-  std::optional<std::string> value;  // sql_variant rendered as text
+  std::optional<std::string> value;  // sql_variant rendered as text that converts back exactly
+  // The value's type as declared ("datetime", "decimal(9, 2)", "varbinary(16)"); unknown
+  // for rows read before it was (the value then written back as text).
+  std::optional<std::string> value_type;
 };
 
 // sys.sql_modules for one object (view, procedure, function, trigger, rule, default).

@@ -94,6 +94,45 @@ constexpr const char* kAlertWmiPrelude =
     " BEGIN TRY INSERT INTO @vantorel_alert_wmi EXEC msdb.dbo.sp_help_alert END TRY"
     " BEGIN CATCH DELETE FROM @vantorel_alert_wmi END CATCH";
 
+// An extended property's value (sql_variant) as text that converts back into its own
+// type without loss: date and time types in style 121, binary types as 0x... (style 1),
+// money with its four decimals, float and real with 17 significant digits (style 3, from
+// 2016) or 16 (style 2, before). Every other type converts exactly by default.
+#define VANTOREL_PROPERTY_BASE_TYPE "CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(ep.value, 'BaseType'))"
+#define VANTOREL_PROPERTY_VALUE_TEXT(float_style)                                                  \
+  "CASE " VANTOREL_PROPERTY_BASE_TYPE                                                              \
+  " WHEN N'datetime' THEN CONVERT(nvarchar(max), CONVERT(datetime, ep.value), 121)"                \
+  " WHEN N'smalldatetime' THEN CONVERT(nvarchar(max), CONVERT(smalldatetime, ep.value), 121)"      \
+  " WHEN N'date' THEN CONVERT(nvarchar(max), CONVERT(date, ep.value), 121)"                        \
+  " WHEN N'datetime2' THEN CONVERT(nvarchar(max), CONVERT(datetime2(7), ep.value), 121)"           \
+  " WHEN N'time' THEN CONVERT(nvarchar(max), CONVERT(time(7), ep.value), 121)"                     \
+  " WHEN N'datetimeoffset' THEN CONVERT(nvarchar(max), CONVERT(datetimeoffset(7), ep.value), 121)" \
+  " WHEN N'binary' THEN CONVERT(nvarchar(max), CONVERT(varbinary(8000), ep.value), 1)"             \
+  " WHEN N'varbinary' THEN CONVERT(nvarchar(max), CONVERT(varbinary(8000), ep.value), 1)"          \
+  " WHEN N'money' THEN CONVERT(nvarchar(max), CONVERT(money, ep.value), 2)"                        \
+  " WHEN N'smallmoney' THEN CONVERT(nvarchar(max), CONVERT(money, ep.value), 2)"                   \
+  " WHEN N'float' THEN CONVERT(nvarchar(max), CONVERT(float, ep.value), " float_style              \
+  ")"                                                                                              \
+  " WHEN N'real' THEN CONVERT(nvarchar(max), CONVERT(float, ep.value), " float_style               \
+  ")"                                                                                              \
+  " ELSE CONVERT(nvarchar(max), ep.value) END"
+// The value's type as a declaration (decimal(9, 2), varbinary(16), datetime2(3)), for
+// writing the property back with it.
+constexpr const char* kPropertyValueType =
+    "CASE WHEN ep.value IS NULL THEN NULL"
+    " WHEN " VANTOREL_PROPERTY_BASE_TYPE " IN (N'decimal', N'numeric') THEN " VANTOREL_PROPERTY_BASE_TYPE
+    " + N'(' + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'Precision')) + N', '"
+    " + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'Scale')) + N')'"
+    " WHEN " VANTOREL_PROPERTY_BASE_TYPE
+    " IN (N'datetime2', N'time', N'datetimeoffset') THEN " VANTOREL_PROPERTY_BASE_TYPE
+    " + N'(' + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'Scale')) + N')'"
+    " WHEN " VANTOREL_PROPERTY_BASE_TYPE
+    " IN (N'binary', N'varbinary', N'char', N'varchar') THEN " VANTOREL_PROPERTY_BASE_TYPE
+    " + N'(' + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'MaxLength')) + N')'"
+    " WHEN " VANTOREL_PROPERTY_BASE_TYPE " IN (N'nchar', N'nvarchar') THEN " VANTOREL_PROPERTY_BASE_TYPE
+    " + N'(' + CONVERT(nvarchar(10), CONVERT(int, SQL_VARIANT_PROPERTY(ep.value, 'MaxLength')) / 2) + N')'"
+    " ELSE " VANTOREL_PROPERTY_BASE_TYPE " END";
+
 // The permission columns, shared by the server and the database query.
 std::vector<ColumnDef> PermissionColumns() {
   return {
@@ -828,7 +867,8 @@ std::vector<QueryDef> Definitions() {
                    {"major_id", T::kInt, "ep.major_id"},
                    {"minor_id", T::kInt, "ep.minor_id"},
                    {"name", T::kNvarchar, "ep.name"},
-                   {"value", T::kNvarcharMax, "CONVERT(nvarchar(max), ep.value)"},
+                   {"value_type", T::kNvarchar, kPropertyValueType},
+                   {"value", T::kNvarcharMax, VANTOREL_PROPERTY_VALUE_TEXT("3"), 13, VANTOREL_PROPERTY_VALUE_TEXT("2")},
                },
                "FROM sys.extended_properties AS ep",
                "ep.class, ep.major_id, ep.minor_id, ep.name"});

@@ -466,18 +466,70 @@ std::string DatabaseScripter::Context::PermissionTarget(const catalog::Permissio
   return {};
 }
 
+std::string TypedPropertyValue(std::string_view type, std::string_view text) {
+  // The type comes from the catalog read (or a snapshot file): only a known type name,
+  // with at most two numbers in parentheses, goes into the script.
+  static constexpr std::string_view kStyle121[] = {"datetime",  "smalldatetime", "date",
+                                                   "datetime2", "time",          "datetimeoffset"};
+  static constexpr std::string_view kStyle1[] = {"binary", "varbinary"};
+  static constexpr std::string_view kPlain[] = {"bigint",  "int",     "smallint", "tinyint",          "bit",
+                                                "decimal", "numeric", "money",    "smallmoney",       "float",
+                                                "real",    "char",    "varchar",  "uniqueidentifier", "nchar"};
+  const size_t open = type.find('(');
+  const std::string_view name = type.substr(0, open);
+  if (open != std::string_view::npos) {
+    const std::string_view args = type.substr(open);
+    if (args.size() < 3 || args.back() != ')') return {};
+    int numbers = 0;
+    bool digit = false;
+    for (size_t i = 1; i + 1 < args.size(); ++i) {
+      const char ch = args[i];
+      if (ch >= '0' && ch <= '9') {
+        if (!digit) ++numbers;
+        digit = true;
+      } else if (ch == ',' && digit) {
+        digit = false;
+      } else if (ch != ' ') {
+        return {};
+      }
+    }
+    if (!digit || numbers > 2) return {};
+  }
+  auto among = [&](const auto& list) { return std::find(std::begin(list), std::end(list), name) != std::end(list); };
+  const std::string value = fmt::format("CONVERT({}, {}", type, L(text));
+  if (among(kStyle121)) return value + ", 121)";
+  if (among(kStyle1)) return value + ", 1)";
+  if (among(kPlain)) return value + ")";
+  return {};  // nvarchar (written as it is), or a type not known here
+}
+
 void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, SecurableClass class_, int32_t major_id,
                                                    int32_t minor_id, std::string_view l0type, std::string_view l0name,
                                                    std::string_view l1type, std::string_view l1name,
                                                    std::string_view l2type, std::string_view l2name) const {
   auto it = properties.find({static_cast<int32_t>(class_), major_id, minor_id});
   if (it == properties.end()) return;
-  for (const catalog::ExtendedProperty* e : it->second) {
+  for (size_t k = 0; k < it->second.size(); ++k) {
+    const catalog::ExtendedProperty* e = it->second[k];
     // Added only where missing, so a script run again over an object that was kept in
     // place does not fail on it.
     std::string list = "sys.fn_listextendedproperty(" + L(e->name);
     std::string s = "EXEC sys.sp_addextendedproperty @name = " + L(e->name);
-    if (e->value) s += ", @value = " + L(*e->value);
+    // A value of another type than nvarchar goes in with its type, through a variable (a
+    // procedure's argument cannot be an expression), so the property made again equals
+    // the original.
+    std::string typed;
+    std::string variable;
+    if (e->value && e->value_type) {
+      typed = TypedPropertyValue(*e->value_type, *e->value);
+      if (!typed.empty())
+        variable = fmt::format("@vantorel_value_{}_{}_{}_{}", static_cast<uint32_t>(class_),
+                               static_cast<uint32_t>(major_id), static_cast<uint32_t>(minor_id), k + 1);
+    }
+    if (!variable.empty())
+      s += ", @value = " + variable;
+    else if (e->value)
+      s += ", @value = " + L(*e->value);
     const std::pair<std::string_view, std::string_view> levels[] = {
         {l0type, l0name}, {l1type, l1name}, {l2type, l2name}};
     for (int i = 0; i < 3; ++i) {
@@ -489,7 +541,14 @@ void DatabaseScripter::Context::ExtendedProperties(ScriptBuilder& b, SecurableCl
       s += fmt::format(", @level{0}type = N'{1}', @level{0}name = {2}", i, levels[i].first, L(levels[i].second));
     }
     b.Line("IF NOT EXISTS (SELECT 1 FROM " + list + "))");
+    if (variable.empty()) {
+      b.Line("    " + s + ";");
+      continue;
+    }
+    b.Line("BEGIN");
+    b.Line(fmt::format("    DECLARE {} sql_variant = {};", variable, typed));
     b.Line("    " + s + ";");
+    b.Line("END");
   }
 }
 

@@ -72,6 +72,9 @@ bool IsShippedRole(const DatabaseScripter::Context& x, const catalog::DatabasePr
 // Principal kinds.
 bool IsRoleType(const catalog::DatabasePrincipal& p);  // R, A
 bool IsUserType(const catalog::DatabasePrincipal& p);  // S, U, G, C, K, E, X
+// An extended property's value converted into its declared type ("CONVERT(datetime,
+// N'...', 121)"), or empty for nvarchar and for a type that is not a plain known one.
+std::string TypedPropertyValue(std::string_view type, std::string_view text);
 // public, dbo, guest, INFORMATION_SCHEMA, sys and the fixed database roles.
 bool IsFixedPrincipal(const catalog::DatabasePrincipal& p);
 

@@ -108,6 +108,28 @@ TEST(CatalogQueries, AlertWmiColumnsComeFromTheHelpProcedure) {
   EXPECT_LT(sql.find("DECLARE @vantorel_alert_wmi"), sql.find(" SELECT "));
 }
 
+// Extended property values are converted by their base type, losslessly: float with 17
+// digits from 2016 (style 3), 16 before (style 2).
+TEST(CatalogQueries, PropertyValuesByBaseType) {
+  for (int version : {12, 13}) {
+    SCOPED_TRACE(version);
+    const std::string sql = FindCatalogQuery(version, "extended_properties")->sql;
+    for (const char* conversion :
+         {"WHEN N'datetime' THEN CONVERT(nvarchar(max), CONVERT(datetime, ep.value), 121)",
+          "WHEN N'datetimeoffset' THEN CONVERT(nvarchar(max), CONVERT(datetimeoffset(7), ep.value), 121)",
+          "WHEN N'varbinary' THEN CONVERT(nvarchar(max), CONVERT(varbinary(8000), ep.value), 1)",
+          "WHEN N'money' THEN CONVERT(nvarchar(max), CONVERT(money, ep.value), 2)",
+          "ELSE CONVERT(nvarchar(max), ep.value) END AS nvarchar(max)) AS [value]"})
+      EXPECT_NE(sql.find(conversion), std::string::npos) << conversion;
+    const std::string style = version >= 13 ? "3" : "2";
+    EXPECT_NE(sql.find("WHEN N'float' THEN CONVERT(nvarchar(max), CONVERT(float, ep.value), " + style + ")"),
+              std::string::npos);
+    EXPECT_NE(sql.find("WHEN N'real' THEN CONVERT(nvarchar(max), CONVERT(float, ep.value), " + style + ")"),
+              std::string::npos);
+    EXPECT_LT(sql.find("AS [value_type]"), sql.find("AS [value]"));
+  }
+}
+
 TEST(CatalogQueries, DependenciesAreReadOnlyWithTheRightToReadThem) {
   const std::string sql = FindCatalogQuery(16, "expression_dependencies")->sql;
   const std::string check = "HAS_PERMS_BY_NAME(N'sys.sql_expression_dependencies', N'OBJECT', N'SELECT')";

@@ -227,6 +227,27 @@ TEST(CatalogResponderRights, UncheckedReadOfADbOwnerViewIsDenied) {
   EXPECT_EQ(std::get<tds::ResultSet>(checked.items[0]).RowCount(), 0u);
 }
 
+// Extended properties of every base type come back with their type and their text as
+// the server converted it, byte for byte.
+TEST_F(OdbcSource, ExtendedPropertiesOfEachBaseTypeReadBackEqual) {
+  const std::pair<const char*, const char*> values[] = {{"datetime", "2024-02-29 23:59:58.997"},
+                                                        {"datetime2(7)", "2024-02-29 23:59:58.1234567"},
+                                                        {"float", "3.1415926535897931E+000"},
+                                                        {"real", "1.0000000149011612E-001"},
+                                                        {"varbinary(4)", "0x00FF10AB"},
+                                                        {"money", "-922337203685477.5808"},
+                                                        {"decimal(38, 10)", "1234567890.0123456789"},
+                                                        {"nvarchar(11)", "Grüße, 名前"},
+                                                        {"datetimeoffset(7)", "2024-02-29 23:59:58.1234567 -08:00"}};
+  ResultSet props(catalog::FindCatalogQuery(16, "extended_properties")->columns);
+  int n = 0;
+  for (const auto& [type, text] : values)
+    props.AppendRow(
+        {{"class", 1}, {"major_id", 100}, {"minor_id", ++n}, {"name", "p"}, {"value_type", type}, {"value", text}});
+  peer_->Responder().Update([&](tds::ServedCatalog& c) { c.databases["small"]["extended_properties"] = props; });
+  ExpectSameRows(source_->ReadDatabaseScope("small").at("extended_properties"), props, "extended_properties");
+}
+
 // A catalog view held under another session's uncommitted DDL: the read waits as long as
 // the lock timeout allows, fails with the server's 1222, and reads again once it clears.
 TEST_F(OdbcSource, ALockThatDoesNotClearFailsTheReadAndARetryReadsAgain) {

@@ -132,7 +132,7 @@ struct HostileFixture : DbFixture {
     c().tables.at(t.object.object_id).statistics.push_back(st);
     auto& cert = AddPrincipal(n + "c", "C");
     cert.certificate_name = n;
-    c().extended_properties.push_back({1, t.object.object_id, 1, n, n});
+    c().extended_properties.push_back({1, t.object.object_id, 1, n, n, std::nullopt});
     catalog::Trigger ddl;
     ddl.object = Obj(next_id++, 0, n, "TR");
     ddl.parent_class = 0;

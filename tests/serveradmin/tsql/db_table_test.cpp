@@ -469,8 +469,9 @@ TEST(TableScript, ExtendedPropertiesOfTableColumnsAndConstraints) {
   auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "Id", "int", 4, false)});
   f.AddKey(t, "PK_T", {1});
   t.checks.push_back({900, "CK_T", 0, "([Id]>(0))", false, false, false, false});
-  f.c().extended_properties.push_back({1, t.object.object_id, 1, "MS_Description", std::string("It's the key")});
-  f.c().extended_properties.push_back({1, 900, 0, "Note", std::nullopt});
+  f.c().extended_properties.push_back(
+      {1, t.object.object_id, 1, "MS_Description", std::string("It's the key"), std::nullopt});
+  f.c().extended_properties.push_back({1, 900, 0, "Note", std::nullopt, std::nullopt});
   const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
   EXPECT_NE(
       text.find("IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', "
@@ -486,6 +487,65 @@ TEST(TableScript, ExtendedPropertiesOfTableColumnsAndConstraints) {
   // Left out with the table itself.
   EXPECT_EQ(f.Scripter()->ScriptTable(t, ScriptType::Tables & ~ScriptType::PrimaryObject, 0).find("extendedproperty"),
             std::string::npos);
+}
+
+// A value of each base type is written back as that type, from the text the catalog read
+// gives for it (lossless: style 121, 0x..., four money decimals, 17 float digits), so the
+// property made again equals the original; nvarchar and unknown types stay plain text,
+// and a type that is not a plain type name never reaches the script.
+TEST(TableScript, ExtendedPropertiesKeepTheirValueType) {
+  struct Case {
+    const char* type;
+    const char* text;
+    const char* value;  // what @value gets; empty: written as N'...'
+  };
+  const Case cases[] = {
+      {"datetime", "2024-02-29 23:59:58.997", "CONVERT(datetime, N'2024-02-29 23:59:58.997', 121)"},
+      {"smalldatetime", "2024-02-29 23:59:00.000", "CONVERT(smalldatetime, N'2024-02-29 23:59:00.000', 121)"},
+      {"date", "0001-01-01", "CONVERT(date, N'0001-01-01', 121)"},
+      {"datetime2(7)", "2024-02-29 23:59:58.1234567", "CONVERT(datetime2(7), N'2024-02-29 23:59:58.1234567', 121)"},
+      {"time(3)", "23:59:58.1230000", "CONVERT(time(3), N'23:59:58.1230000', 121)"},
+      {"datetimeoffset(2)", "2024-02-29 23:59:58.1200000 +05:30",
+       "CONVERT(datetimeoffset(2), N'2024-02-29 23:59:58.1200000 +05:30', 121)"},
+      {"float", "3.1415926535897931E+000", "CONVERT(float, N'3.1415926535897931E+000')"},
+      {"real", "1.0000000149011612E-001", "CONVERT(real, N'1.0000000149011612E-001')"},
+      {"varbinary(4)", "0x00FF10AB", "CONVERT(varbinary(4), N'0x00FF10AB', 1)"},
+      {"binary(2)", "0x0102", "CONVERT(binary(2), N'0x0102', 1)"},
+      {"money", "-922337203685477.5808", "CONVERT(money, N'-922337203685477.5808')"},
+      {"decimal(38, 10)", "12345678901234567890.0123456789",
+       "CONVERT(decimal(38, 10), N'12345678901234567890.0123456789')"},
+      {"int", "-2147483648", "CONVERT(int, N'-2147483648')"},
+      {"bit", "1", "CONVERT(bit, N'1')"},
+      {"varchar(5)", "it's", "CONVERT(varchar(5), N'it''s')"},
+      {"uniqueidentifier", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+       "CONVERT(uniqueidentifier, N'6F9619FF-8B86-D011-B42D-00C04FC964FF')"},
+      {"nvarchar(20)", "plain", ""},
+      {"sql_variant", "x", ""},
+      {"int); DROP TABLE T; --", "1", ""},
+      {"decimal(1, 2, 3)", "1", ""},
+      {"varchar(max)", "x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    testing::DbFixture f;
+    auto& t = f.AddTable("T", {testing::DbFixture::Col(1, "Id", "int", 4, false)});
+    f.c().extended_properties.push_back({1, t.object.object_id, 0, "P", std::string(c.text), std::string(c.type)});
+    const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+    if (*c.value) {
+      const std::string variable = "@vantorel_value_1_" + std::to_string(t.object.object_id) + "_0_1";
+      EXPECT_NE(text.find("\r\nBEGIN\r\n    DECLARE " + variable + " sql_variant = " + c.value +
+                          ";\r\n    EXEC "
+                          "sys.sp_addextendedproperty @name = N'P', @value = " +
+                          variable + ", @level0type"),
+                std::string::npos)
+          << text;
+    } else {
+      EXPECT_NE(text.find(std::string("@value = N'") + c.text + "', @level0type"), std::string::npos) << text;
+      EXPECT_EQ(text.find("DECLARE @vantorel_value"), std::string::npos);
+    }
+    EXPECT_EQ(text.find("DROP TABLE T"), std::string::npos);
+    EXPECT_EQ(testing::CheckWellFormed(text), "");
+  }
 }
 
 }  // namespace
