@@ -41,40 +41,81 @@ std::string FileSpec(const catalog::DatabaseFile& f) {
 
 const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
-}  // namespace
+bool IsLog(const catalog::DatabaseFile& f) { return Is(f.type, catalog::FileType::kLog); }
+bool IsOldFulltext(const catalog::DatabaseFile& f) { return Is(f.type, catalog::FileType::kFulltext); }
+// Rows and FILESTREAM files, which belong to a filegroup.
+bool InFilegroup(const catalog::DatabaseFile& f) { return !IsLog(f) && !IsOldFulltext(f); }
 
-std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option2) const {
-  const Options o(script_type, option2);
-  const Context& x = *ctx_;
-  const catalog::Database& db = x.db;
-  ScriptBuilder b;
-  const std::string qdb = Q(db.name);
-  if (o.headers) b.Comment("Database " + qdb);
+// The database's script: outside the database, the database made with its files, options and
+// owner; inside it, what the other files of the database build on.
+class DatabaseScript {
+ public:
+  DatabaseScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2)
+      : x(context),
+        o(script_type, option2),
+        db(context.db),
+        qdb(Q(context.db.name)),
+        contained(context.db.containment && Is(*context.db.containment, catalog::Containment::kPartial)) {}
 
-  if (x.is_system_database) {
-    b.Comment("A system database: it is not created or altered here; only its contents are scripted.");
-    b.Go();
-  } else if (o.primary) {
-    if (o.drops) {
-      b.Comment("The database is not dropped by this script, so that running it against a server that");
-      b.Comment("still holds the database loses nothing. To re-create it from nothing, drop it first:");
-      b.Comment(
-          fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
+  std::string Write() {
+    if (o.headers) b.Comment("Database " + qdb);
+    if (x.is_system_database) {
+      b.Comment("A system database: it is not created or altered here; only its contents are scripted.");
+      b.Go();
+    } else if (o.primary) {
+      if (o.drops) NotDroppedNote();
+      const Layout layout = ReadLayout();
+      Create(layout);
+      Filegroups(layout);
+      Settings();
+      Owner();
+      StateNotes();
     }
-    // Filegroups by data space id (PRIMARY is 1), files by file id.
+    x.UseDatabase(b);
+    if (o.primary) {
+      Schemas();
+      PartitionsAndSchemes();
+      DdlTriggers();
+      b.Go();
+      XmlSchemaCollectionsAndStoplists();
+      SequencesAndSynonyms(x, o, b);
+    }
+    if (o.database_permissions) Permissions();
+    if (o.primary && !x.is_system_database) DefaultDatabaseOfLogins();
+    b.Line("SET NOEXEC OFF;");
+    b.Go();
+    return b.Finish();
+  }
+
+ private:
+  // The files by filegroup as CREATE DATABASE takes them.
+  struct Layout {
+    std::vector<std::string> groups;  // the ON list
+    std::vector<std::string> logs;    // the LOG ON list
+    std::vector<int32_t> empty_groups;
     std::vector<const catalog::DatabaseFile*> files;
+    bool orphan_files = false;  // files whose filegroup is not in the catalog read
+  };
+
+  void NotDroppedNote() {
+    b.Comment("The database is not dropped by this script, so that running it against a server that");
+    b.Comment("still holds the database loses nothing. To re-create it from nothing, drop it first:");
+    b.Comment(fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
+  }
+
+  Layout ReadLayout() const {
+    // Filegroups by data space id (PRIMARY is 1), files by file id.
+    Layout l;
+    std::vector<const catalog::DatabaseFile*>& files = l.files;
     for (const auto& f : db.files) files.push_back(&f);
     std::sort(files.begin(), files.end(), [](auto* lhs, auto* rhs) { return lhs->file_id < rhs->file_id; });
-    std::vector<std::string> groups;  // the ON list
-    std::vector<int32_t> group_ids;
-    std::vector<int32_t> empty_groups;
     for (const auto& [id, ds] : x.c.data_spaces) {
       if (ds.type != "FG" && ds.type != "FD") continue;
       std::vector<std::string> specs;
       for (auto* f : files)
-        if (f->data_space_id == id && f->type != 1 && f->type != 4) specs.push_back(FileSpec(*f));
+        if (f->data_space_id == id && InFilegroup(*f)) specs.push_back(FileSpec(*f));
       if (specs.empty()) {
-        if (id != catalog::kPrimaryFilegroupId) empty_groups.push_back(id);
+        if (id != catalog::kPrimaryFilegroupId) l.empty_groups.push_back(id);
         continue;
       }
       std::string g = id == catalog::kPrimaryFilegroupId
@@ -82,30 +123,29 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
                           : "FILEGROUP " + Q(ds.name) + (ds.type == "FD" ? " CONTAINS FILESTREAM" : "");
       for (const auto& s : specs) g += "\r\n    " + s + ",";
       g.pop_back();
-      groups.push_back(g);
+      l.groups.push_back(g);
     }
     // Files whose filegroup is not in the catalog read still belong to the database.
-    bool orphan_files = false;
     for (auto* f : files)
-      if (f->type != 1 && f->type != 4 && !x.c.data_spaces.count(f->data_space_id)) orphan_files = true;
-    std::vector<std::string> logs;
+      if (InFilegroup(*f) && !x.c.data_spaces.count(f->data_space_id)) l.orphan_files = true;
     for (auto* f : files)
-      if (f->type == 1) logs.push_back(FileSpec(*f));
+      if (IsLog(*f)) l.logs.push_back(FileSpec(*f));
+    return l;
+  }
+
+  void Create(const Layout& l) {
+    const auto& [groups, logs, empty_groups, files, orphan_files] = l;
     for (auto* f : files)
-      if (f->type == 4) b.Comment("File " + L(f->name) + " is an old full-text catalog file and is not re-created.");
-    const bool contained = db.containment && Is(*db.containment, catalog::Containment::kPartial);
+      if (IsOldFulltext(*f))
+        b.Comment("File " + L(f->name) + " is an old full-text catalog file and is not re-created.");
     if (contained) {
       // A server option, which this script does not turn on by itself.
-      std::string message = fmt::format(
-          "Database {} is contained: turn on the server option 'contained database authentication' (sp_configure) "
-          "first.",
-          qdb);
-      for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2))
-        message.insert(i, 1, '%');
       b.Line(
           "IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND "
           "value_in_use = 0)");
-      b.Line(fmt::format("    RAISERROR({}, 16, 1);", L(message)));
+      b.Line("    " + RaiseError(fmt::format("Database {} is contained: turn on the server option 'contained database "
+                                             "authentication' (sp_configure) first.",
+                                             qdb)));
       b.Go();
     }
     const std::string containment = contained ? " CONTAINMENT = PARTIAL" : "";
@@ -135,7 +175,11 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     if (db.collation_name) b.Raw("\r\nCOLLATE " + *db.collation_name);
     b.Line(";");
     b.Go();
-    for (int32_t id : empty_groups) {
+  }
+
+  // Filegroups without files, and the default filegroup.
+  void Filegroups(const Layout& l) {
+    for (int32_t id : l.empty_groups) {
       const auto& ds = x.c.data_spaces.at(id);
       b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {})", qdb, L(ds.name)));
       b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name),
@@ -149,7 +193,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
         b.Line(fmt::format("    ALTER DATABASE {} MODIFY FILEGROUP {} DEFAULT;", qdb, Q(ds.name)));
       }
     if (!b.BatchEmpty()) b.Go();
+  }
 
+  void Settings() {
     // Every option is written, not only those that differ from the documented defaults:
     // a new database takes its settings from the target server's model database.
     auto set = [&](const std::string& what) { b.Line(fmt::format("ALTER DATABASE {} SET {};", qdb, what)); };
@@ -220,6 +266,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
                       qdb) +
           " needs the server's certificate, which no script can carry.");
     b.Go();
+  }
+
+  void Owner() {
     if (db.owner_name) {
       b.Line(fmt::format("ALTER AUTHORIZATION ON DATABASE::{} TO {};", qdb, Q(*db.owner_name)));
     } else {
@@ -227,7 +276,10 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
                             db.owner_sid ? Hex(*db.owner_sid) : std::string("unknown")));
     }
     b.Go();
-    // States that would stop the other files of this database from running.
+  }
+
+  // States that would stop the other files of this database from running: notes.
+  void StateNotes() {
     for (const auto& [id, ds] : x.c.data_spaces)
       if ((ds.type == "FG" || ds.type == "FD") && ds.is_read_only)
         b.Comment(fmt::format(
@@ -241,10 +293,8 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
           fmt::format("The database is READ_ONLY; when everything is loaded: ALTER DATABASE {} SET READ_ONLY;", qdb));
   }
 
-  x.UseDatabase(b);
-
-  if (o.primary) {
-    // Schemas: owned by dbo or a fixed role here; the owner's own script hands over the others.
+  // Schemas: owned by dbo or a fixed role here; the owner's own script hands over the others.
+  void Schemas() {
     std::vector<const catalog::Schema*> schemas;
     for (const auto& [id, s] : x.c.schemas)
       if (!catalog::IsBuiltInSchema(id)) schemas.push_back(&s);
@@ -263,8 +313,10 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     for (const catalog::Schema* s : schemas)
       x.ExtendedProperties(b, SecurableClass::kSchema, s->schema_id, 0, "SCHEMA", s->name);
     if (!b.BatchEmpty()) b.Go();
+  }
 
-    // Partition functions and schemes, before the tables placed on them.
+  // Partition functions and schemes, before the tables placed on them.
+  void PartitionsAndSchemes() {
     for (const auto& [id, pf] : x.c.partition_functions) {
       std::string values;
       for (const auto& v : pf.boundary_values) values += (values.empty() ? "" : ", ") + v;
@@ -297,8 +349,10 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
       b.Go();
     }
     if (!b.BatchEmpty()) b.Go();
+  }
 
-    // Database DDL triggers: made disabled, since they would fire on the other files' statements.
+  // Database DDL triggers: made disabled, since they would fire on the other files' statements.
+  void DdlTriggers() {
     std::vector<const catalog::Trigger*> ddl;
     for (const auto& [id, tr] : x.c.triggers)
       if (Is(tr.parent_class, TriggerParent::kDatabase) && !tr.object.is_ms_shipped) ddl.push_back(&tr);
@@ -333,10 +387,12 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
                               trname));
       b.Go();
     }
+  }
 
-    // What this program does not re-create, said where it would have been.
+  // XML schema collections, before the tables whose xml columns they type; stoplists, which
+  // this program does not re-create, said where they would have been.
+  void XmlSchemaCollectionsAndStoplists() {
     if (!b.BatchEmpty()) b.Go();
-    // XML schema collections, before the tables whose xml columns they type.
     for (const auto& [id, xc] : x.c.xml_schema_collections) {
       if (Is(xc.schema_id, FixedPrincipal::kSys)) continue;  // the built-in collection
       const std::string xname = x.FullName(xc.schema_id, xc.name);
@@ -355,10 +411,9 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     for (const auto& [id, sl] : x.c.fulltext_stoplists)
       b.Comment("Full-text stoplist " + Q(sl.name) + " is NOT scripted: create it before the full-text indexes.");
     if (!b.BatchEmpty()) b.Go();
-    SequencesAndSynonyms(x, o, b);
   }
 
-  if (o.database_permissions) {
+  void Permissions() {
     // guest is enabled exactly when it holds CONNECT; the system databases need it as it is.
     if (!x.is_system_database && x.Principal(IdOf(FixedPrincipal::kGuest)))
       b.Line(x.connect_granted.count(IdOf(FixedPrincipal::kGuest)) ? "GRANT CONNECT TO [guest];"
@@ -382,9 +437,10 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     }
     if (!b.BatchEmpty()) b.Go();
   }
-  if (o.primary && !x.is_system_database) {
-    // Logins whose default database this is: the logins file runs before it exists and
-    // leaves them on master.
+
+  // Logins whose default database this is: the logins file runs before it exists and
+  // leaves them on master.
+  void DefaultDatabaseOfLogins() {
     std::vector<const catalog::ServerPrincipal*> logins;
     for (const auto& [id, p] : x.server.principals)
       if (p.type != "R" && !IsBuiltInLogin(p) && p.default_database_name && *p.default_database_name == db.name)
@@ -398,9 +454,19 @@ std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option
     }
     if (!b.BatchEmpty()) b.Go();
   }
-  b.Line("SET NOEXEC OFF;");
-  b.Go();
-  return b.Finish();
+
+  const DatabaseScripter::Context& x;
+  const Options o;
+  const catalog::Database& db;
+  const std::string qdb;
+  const bool contained;  // a partially contained database
+  ScriptBuilder b;
+};
+
+}  // namespace
+
+std::string DatabaseScripter::ScriptDatabase(int32_t script_type, int32_t option2) const {
+  return DatabaseScript(*ctx_, script_type, option2).Write();
 }
 
 }  // namespace vantorel::tsql

@@ -86,6 +86,11 @@ bool HasText(const catalog::Module& m) {
   return false;
 }
 
+std::string RaiseError(std::string message) {
+  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
+  return fmt::format("RAISERROR({}, 16, 1);", L(message));
+}
+
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name) {
   b.Comment(
       fmt::format("{} {} is not dropped: this script cannot create it again, so one that exists is kept.", kind, name));
@@ -96,11 +101,9 @@ void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
   b.Line(fmt::format("USE {};", Q(db.name)));
   b.Go();
   // A failed USE leaves the session where it was (master, mostly): nothing after it may run.
-  std::string message = fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name));
-  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
   b.Line(fmt::format("IF DB_NAME() <> {}", L(db.name)));
   b.Line("BEGIN");
-  b.Line(fmt::format("    RAISERROR({}, 16, 1);", L(message)));
+  b.Line("    " + RaiseError(fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name))));
   b.Line("    SET NOEXEC ON;");
   b.Line("END");
   b.Go();

@@ -52,6 +52,9 @@ std::string RenameModuleHeader(std::string_view definition, std::string_view nam
 
 // Whether a module's text can be read (not encrypted, not hidden, not blank).
 bool HasText(const catalog::Module& m);
+// `RAISERROR(N'message', 16, 1);`: the message is a format to RAISERROR, so each % in it
+// is doubled.
+std::string RaiseError(std::string message);
 // The note written instead of a drop when the script cannot create the object again: the
 // object on the server is then left in place.
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name);
