@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/sha256.h"
 #include "db_writer.h"
-#include "serveradmin/snapshot/sha256.h"
 #include "snapshot_builder.h"
 
 namespace vantorel::samples {

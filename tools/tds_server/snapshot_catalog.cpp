@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "serveradmin/snapshot/sha256.h"
+#include "base/sha256.h"
 
 namespace vantorel::tds {
 

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
 #include "base/error.h"
 #include "base/platform.h"
 #include "serveradmin/objects/layer_errors.h"
-#include "serveradmin/snapshot/base64.h"
 #include "serveradmin/snapshot/json_reader.h"
 
 namespace vantorel::serveradmin {

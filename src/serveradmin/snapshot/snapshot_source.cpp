@@ -6,9 +6,9 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/sha256.h"
 #include "serveradmin/model/catalog_builder.h"
 #include "serveradmin/objects/layer_errors.h"
-#include "serveradmin/snapshot/sha256.h"
 
 namespace vantorel::serveradmin {
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/sha256.h"
 #include "catalog_fixture.h"
 #include "serveradmin/odbc/odbc_backend.h"
-#include "serveradmin/snapshot/sha256.h"
 #include "snapshot_catalog.h"
 
 namespace vantorel::serveradmin {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/sha256.h"
 #include "serveradmin/objects/layer_errors.h"
-#include "serveradmin/snapshot/sha256.h"
 #include "serveradmin/sql_server.h"
 #include "snapshot_builder.h"
 

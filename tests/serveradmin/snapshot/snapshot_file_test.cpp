@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/base64.h"
 #include "base/error.h"
+#include "base/sha256.h"
 #include "serveradmin/objects/layer_errors.h"
-#include "serveradmin/snapshot/base64.h"
-#include "serveradmin/snapshot/sha256.h"
 #include "serveradmin/snapshot/snapshot_file.h"
 
 namespace vantorel::serveradmin {
