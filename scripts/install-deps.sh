@@ -10,7 +10,7 @@ set -euo pipefail
 task=${1:-check}
 packages=(
   cmake ninja-build g++ make pkg-config
-  libfmt-dev nlohmann-json3-dev
+  libfmt-dev nlohmann-json3-dev libssl-dev
   qt6-base-dev
   unixodbc-dev unixodbc tdsodbc
 )

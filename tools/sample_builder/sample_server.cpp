@@ -10,7 +10,7 @@
 namespace vantorel::samples {
 namespace {
 
-using serveradmin::Sha256Hex;
+using vantorel::Sha256Hex;
 
 // Login SIDs: sa is 0x01; the others are fixed 16-byte values; Windows SIDs are
 // S-1-5-21-… in binary form.

@@ -31,7 +31,7 @@ std::function<bool(const std::string&, const std::string&)> SnapshotLoginCheck(c
   if (!snapshot.connection.logins) return [](const std::string& user, const std::string&) { return !user.empty(); };
   auto logins = *snapshot.connection.logins;
   return [logins](const std::string& user, const std::string& password) {
-    const std::string digest = serveradmin::Sha256Hex(password);
+    const std::string digest = Sha256Hex(password);
     auto lower = [](std::string s) {
       std::transform(s.begin(), s.end(), s.begin(),
                      [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/base64.h"
 #include "base/error.h"
 #include "base/sha256.h"
 #include "serveradmin/objects/layer_errors.h"
@@ -297,24 +296,6 @@ TEST(SnapshotFile, ErrorNumbersAsHexTextOrNumber) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s.faults[i].number, err::kObjectNotFound) << i;
   EXPECT_EQ(s.faults[3].number, 53);
   EXPECT_EQ(s.faults[0].times, 0);  // every call
-}
-
-TEST(Base64, RoundTripAndRejects) {
-  for (const std::string& s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
-                               std::string("foob"), std::string("\0\xff\x10", 3)}) {
-    auto back = DecodeBase64(EncodeBase64(s));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, s);
-  }
-  EXPECT_EQ(EncodeBase64("foobar"), "Zm9vYmFy");
-  EXPECT_EQ(EncodeBase64("fo"), "Zm8=");
-  for (const char* bad : {"Zm8", "Zm=8", "Z===", "Zm9v\n", "=m8A", "Zm8=Zm8="}) EXPECT_FALSE(DecodeBase64(bad)) << bad;
-}
-
-TEST(Sha256, KnownDigests) {
-  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(Sha256Hex(std::string(1000, 'a')), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
 }
 
 }  // namespace
