@@ -6,6 +6,13 @@
 //   BM_EnumerateEveryCollection  the whole offline path: connect through the snapshot
 //                             backend, read the file, build the model and the scripters,
 //                             walk every collection of every database
+//   BM_ParseText_PullReader   the text (in memory) into result sets, with the snapshot
+//                             reader (its own pull parser, json_reader.h)
+//   BM_ParseText_NlohmannTree    nlohmann::json::parse of the same text into a tree, no
+//                             result sets made: the least a reader over nlohmann's tree
+//                             would cost
+//   BM_ParseText_NlohmannSax  nlohmann::json::sax_parse with a handler that keeps nothing:
+//                             the least a reader over nlohmann's events would cost
 //
 // The counter peak_rss_mb is the process's peak resident memory so far (Linux). The file
 // is generated once into the temporary directory and reused by later runs, so that a run
@@ -15,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "base/error.h"
 #include "big_snapshot.h"
@@ -110,6 +119,61 @@ void BM_EnumerateEveryCollection(benchmark::State& state) {
   state.counters["peak_rss_mb"] = PeakRssMb();
 }
 BENCHMARK(BM_EnumerateEveryCollection)->Unit(benchmark::kMillisecond);
+
+const std::string& BigText() {
+  static const std::string text = [] {
+    std::ifstream in(BigFile(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  return text;
+}
+
+void BM_ParseText_PullReader(benchmark::State& state) {
+  const std::string& text = BigText();
+  for (auto _ : state) {
+    serveradmin::Snapshot s = serveradmin::ParseSnapshot(text);
+    benchmark::DoNotOptimize(s.databases.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseText_PullReader)->Unit(benchmark::kMillisecond);
+
+void BM_ParseText_NlohmannTree(benchmark::State& state) {
+  const std::string& text = BigText();
+  for (auto _ : state) {
+    nlohmann::json tree = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(tree.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseText_NlohmannTree)->Unit(benchmark::kMillisecond);
+
+// Every event accepted and dropped (strings still decoded by the parser).
+struct DiscardingSax : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_ParseText_NlohmannSax(benchmark::State& state) {
+  const std::string& text = BigText();
+  for (auto _ : state) {
+    DiscardingSax sax;
+    benchmark::DoNotOptimize(nlohmann::json::sax_parse(text, &sax));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseText_NlohmannSax)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorel
