@@ -60,6 +60,7 @@
 
 namespace vantorel::serveradmin {
 
+inline constexpr const char* kSnapshotFormatName = "vantorel-snapshot";  // its "format"
 inline constexpr int kSnapshotFormatVersion = 1;
 
 struct SnapshotLogin {

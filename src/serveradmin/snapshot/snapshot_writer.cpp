@@ -1,0 +1,195 @@
+// Writing a snapshot file: one result row per line, through a temporary file.
+#include <fstream>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/base64.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "serveradmin/snapshot/snapshot_file.h"
+
+namespace vantorel::serveradmin {
+namespace {
+
+using catalog::ColumnType;
+using catalog::ResultSet;
+using catalog::TaggedResults;
+using nlohmann::json;
+
+std::string Quote(std::string_view text) {
+  try {
+    return json(std::string(text)).dump();
+  } catch (const json::exception&) {
+    throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
+  }
+}
+
+void WriteResultSet(std::string& out, const ResultSet& set, const std::string& indent) {
+  out += "{\n" + indent + "  \"columns\": [";
+  const auto& cols = set.columns();
+  for (size_t c = 0; c < cols.size(); ++c) {
+    if (c > 0) out += ", ";
+    out += '[';
+    out += Quote(cols[c].name);
+    out += ", ";
+    out += Quote(catalog::ColumnTypeName(cols[c].type));
+    out += ']';
+  }
+  out += "],\n" + indent + "  \"rows\": [";
+  const size_t rows = set.RowCount();
+  for (size_t r = 0; r < rows; ++r) {
+    out += r == 0 ? "\n" : ",\n";
+    out += indent + "    [";
+    for (size_t c = 0; c < cols.size(); ++c) {
+      if (c > 0) out += ", ";
+      if (set.IsNull(r, c)) {
+        out += "null";
+        continue;
+      }
+      switch (cols[c].type) {
+        case ColumnType::kInt:
+        case ColumnType::kBigint:
+        case ColumnType::kBit:
+          out += std::to_string(set.Int(r, c));
+          break;
+        case ColumnType::kVarbinaryMax:
+          out += '"';
+          out += EncodeBase64(set.Text(r, c));
+          out += '"';
+          break;
+        default:
+          out += Quote(set.Text(r, c));
+          break;
+      }
+    }
+    out += "]";
+  }
+  out += rows == 0 ? "]\n" : "\n" + indent + "  ]\n";
+  out += indent + "}";
+}
+
+void WriteScope(std::string& out, const TaggedResults& scope, const std::string& indent) {
+  if (scope.empty()) {
+    out += "{}";
+    return;
+  }
+  out += "{";
+  bool first = true;
+  for (const auto& [tag, set] : scope) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += indent + "  " + Quote(tag) + ": ";
+    WriteResultSet(out, set, indent + "  ");
+  }
+  out += "\n" + indent + "}";
+}
+
+}  // namespace
+
+std::string SnapshotText(const Snapshot& s) {
+  std::string out;
+  out += "{\n";
+  out += "  \"format\": \"" + std::string(kSnapshotFormatName) + "\",\n";
+  out += "  \"version\": " + std::to_string(kSnapshotFormatVersion) + ",\n";
+  out += "  \"server_name\": " + Quote(s.server_name) + ",\n";
+
+  json conn = json::object();
+  conn["sysadmin"] = s.connection.sysadmin;
+  conn["trusted_login"] = s.connection.trusted_login;
+  if (s.connection.refuse_trusted) conn["refuse_trusted"] = true;
+  if (s.connection.logins) {
+    json logins = json::array();
+    for (const auto& l : *s.connection.logins) {
+      json e = {{"login", l.login}, {"password_sha256", l.password_sha256}};
+      if (l.sysadmin) e["sysadmin"] = *l.sysadmin;
+      logins.push_back(e);
+    }
+    conn["logins"] = logins;
+  }
+  try {
+    out += "  \"connection\": " + conn.dump() + ",\n";
+  } catch (const json::exception&) {
+    throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
+  }
+
+  out += "  \"server\": ";
+  WriteScope(out, s.server, "  ");
+  out += ",\n  \"msdb\": ";
+  WriteScope(out, s.msdb, "  ");
+  out += ",\n  \"databases\": {";
+  bool first = true;
+  for (const auto& [name, scope] : s.databases) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += "    " + Quote(name) + ": ";
+    WriteScope(out, scope, "    ");
+  }
+  out += first ? "}" : "\n  }";
+
+  out += ",\n  \"queries\": [";
+  for (size_t i = 0; i < s.queries.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"sql\": " + Quote(s.queries[i].sql) + ",\n     \"result\": ";
+    WriteResultSet(out, s.queries[i].result, "     ");
+    out += "}";
+  }
+  out += s.queries.empty() ? "]" : "\n  ]";
+
+  out += ",\n  \"server_groups\": [";
+  for (size_t i = 0; i < s.server_groups.size(); ++i) {
+    const auto& g = s.server_groups[i];
+    json servers = json::array();
+    for (const auto& rs : g.RegisteredServers)
+      servers.push_back({{"name", rs.Name}, {"login", rs.Login}, {"trusted", rs.UseTrustedConnection}});
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"name\": " + Quote(g.Name) + ", \"servers\": ";
+    try {
+      out += servers.dump();
+    } catch (const json::exception&) {
+      throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
+    }
+    out += "}";
+  }
+  out += s.server_groups.empty() ? "]" : "\n  ]";
+
+  out += ",\n  \"faults\": [";
+  for (size_t i = 0; i < s.faults.size(); ++i) {
+    const auto& f = s.faults[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += fmt::format("    {{\"operation\": {}, \"error\": \"0x{:X}\", \"after\": {}, \"times\": {}}}",
+                       Quote(f.operation), static_cast<uint32_t>(f.number), f.after, f.times);
+  }
+  out += s.faults.empty() ? "]" : "\n  ]";
+  out += "\n}\n";
+  return out;
+}
+
+void WriteSnapshotFile(const std::filesystem::path& path, const Snapshot& snapshot) {
+  const std::string text = SnapshotText(snapshot);
+  std::filesystem::path temp = path;
+  temp += ".partial";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw VError(FileErrorNumberFromErrno(errno), temp.string());
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      const int number = FileErrorNumberFromErrno(errno);
+      out.close();
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      throw VError(number, temp.string());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw VError(FileErrorNumber(ec), path.string());
+  }
+}
+
+}  // namespace vantorel::serveradmin
