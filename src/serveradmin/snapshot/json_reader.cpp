@@ -278,16 +278,29 @@ bool JsonReader::ReadBool() {
 
 void JsonReader::ReadNull() { ReadLiteral("null"); }
 
-nlohmann::json JsonReader::ReadNumberValue() {
+// A number of JSON's grammar: an optional minus, an integer part without leading zeros, an
+// optional fraction and exponent.
+void JsonReader::SkipNumber() {
   SkipSpace();
   const size_t start = pos_;
-  if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+  auto is_digit = [&] { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; };
   auto digits = [&] {
-    const size_t from = pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    if (pos_ == from) Fail("a bad number");
+    if (!is_digit()) {
+      pos_ = start;
+      Fail("a bad number");
+    }
+    while (is_digit()) ++pos_;
   };
-  digits();
+  if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == '0') {
+    ++pos_;
+    if (is_digit()) {
+      pos_ = start;
+      Fail("a number with a leading zero");
+    }
+  } else {
+    digits();
+  }
   if (pos_ < text_.size() && text_[pos_] == '.') {
     ++pos_;
     digits();
@@ -297,46 +310,45 @@ nlohmann::json JsonReader::ReadNumberValue() {
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
     digits();
   }
-  try {
-    return nlohmann::json::parse(text_.substr(start, pos_ - start));
-  } catch (const nlohmann::json::exception&) {
-    pos_ = start;
-    Fail("a bad number");
-  }
 }
 
-nlohmann::json JsonReader::ReadValue() {
+void JsonReader::SkipValue() {
   switch (Peek()) {
     case Kind::kObject: {
-      nlohmann::json o = nlohmann::json::object();
       BeginObject();
       std::string key;
-      while (NextKey(key)) o[key] = ReadValue();
-      return o;
+      while (NextKey(key)) SkipValue();
+      return;
     }
-    case Kind::kArray: {
-      nlohmann::json a = nlohmann::json::array();
+    case Kind::kArray:
       BeginArray();
-      while (NextElement()) a.push_back(ReadValue());
-      return a;
-    }
+      while (NextElement()) SkipValue();
+      return;
     case Kind::kString: {
       std::string s;
       ReadString(s);
-      return s;
+      return;
     }
     case Kind::kNumber:
-      return ReadNumberValue();
+      SkipNumber();
+      return;
     case Kind::kTrue:
     case Kind::kFalse:
-      return ReadBool();
+      ReadBool();
+      return;
     case Kind::kNull:
       ReadNull();
-      return nullptr;
+      return;
     case Kind::kEnd:
       break;
   }
   Fail("the text ends where a value was expected");
+}
+
+JsonReader JsonReader::At(size_t offset) const {
+  JsonReader r(text_);
+  r.pos_ = offset < text_.size() ? offset : text_.size();
+  return r;
 }
 
 void JsonReader::ExpectEnd() {

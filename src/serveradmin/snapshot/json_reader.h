@@ -1,18 +1,17 @@
 // A pull reader of JSON text, for reading large snapshot files quickly.
 //
-// The snapshot reader walks the file with it, so the many rows of a large database go
-// straight into result sets without a document tree in between; small sections are read
-// as nlohmann::json values (`ReadValue`). Strings are checked to be valid UTF-8 and their
-// escapes decoded; numbers are integers only where asked for. Every failure throws
-// JsonError with the byte offset, never reads past the text.
+// The snapshot reader walks the whole file with it, so the many rows of a large database
+// go straight into result sets without a document tree in between (a tree of the same text
+// with nlohmann-json takes three times as long: bench/serveradmin/snapshot_load_bench).
+// Strings are checked to be valid UTF-8 and their escapes decoded; numbers are read as
+// integers, and a value of any kind can be passed over whole (`SkipValue`), checked as it
+// goes. Every failure throws JsonError with the byte offset, never reads past the text.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace vantorel::serveradmin {
 
@@ -44,17 +43,20 @@ class JsonReader {
   int64_t ReadInteger();  // an integer without fraction or exponent
   bool ReadBool();
   void ReadNull();
-  nlohmann::json ReadValue();  // any value, as a tree
-  void ExpectEnd();            // nothing but white space remains
+  void SkipValue();  // any value, checked and passed over
+  void ExpectEnd();  // nothing but white space remains
 
   size_t offset() const { return pos_; }
+  // A reader of the same text from `offset` (a value's first character), outside any
+  // container: to read a value again that was passed over.
+  JsonReader At(size_t offset) const;
   [[noreturn]] void Fail(const std::string& what) const;
 
  private:
   void SkipSpace();
   void Expect(char c);
   void ReadLiteral(std::string_view word);
-  nlohmann::json ReadNumberValue();
+  void SkipNumber();
   uint32_t ReadHex4();
   void AppendUtf8Run(std::string& out);
 

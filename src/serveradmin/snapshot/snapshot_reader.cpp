@@ -1,14 +1,16 @@
 // Reading a snapshot file: the text into result sets, a base file applied.
+//
+// The whole file is walked once with the pull reader (json_reader.h): rows go straight
+// into result sets, the small sections into their structs, and members this version does
+// not know are passed over. Every damage names where it is ("databases.pubs.tables.rows[3]").
 #include "serveradmin/snapshot/snapshot_file.h"
 
-#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/base64.h"
 #include "base/error.h"
@@ -23,322 +25,350 @@ using catalog::ColumnType;
 using catalog::ResultColumn;
 using catalog::ResultSet;
 using catalog::TaggedResults;
-using nlohmann::json;
+using Kind = JsonReader::Kind;
 
 [[noreturn]] void Damaged(const std::string& where, const std::string& what) {
   throw VError(kSnapshotDamaged, where + ": " + what);
 }
 
-const json* Member(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+// --- values ------------------------------------------------------------------------------
+
+void RequireKind(JsonReader& r, Kind kind, const std::string& where, const char* what) {
+  if (r.Peek() != kind) Damaged(where, what);
 }
 
-const json& RequireObject(const json& j, const std::string& where) {
-  if (!j.is_object()) Damaged(where, "expected an object");
-  return j;
+std::string ReadText(JsonReader& r, const std::string& where) {
+  RequireKind(r, Kind::kString, where, "expected a string");
+  std::string s;
+  r.ReadString(s);
+  return s;
 }
 
-const json& RequireArray(const json& j, const std::string& where) {
-  if (!j.is_array()) Damaged(where, "expected an array");
-  return j;
+bool ReadFlag(JsonReader& r, const std::string& where) {
+  const Kind k = r.Peek();
+  if (k != Kind::kTrue && k != Kind::kFalse) Damaged(where, "expected true or false");
+  return r.ReadBool();
 }
 
-std::string RequireString(const json& j, const std::string& where) {
-  if (!j.is_string()) Damaged(where, "expected a string");
-  return j.get<std::string>();
+// An integer without fraction or exponent; anything else is `what`.
+int64_t ReadWhole(JsonReader& r, const std::string& where, const char* what) {
+  RequireKind(r, Kind::kNumber, where, what);
+  try {
+    return r.ReadInteger();
+  } catch (const JsonError&) {
+    Damaged(where, what);
+  }
 }
 
-bool RequireBool(const json& j, const std::string& where) {
-  if (!j.is_boolean()) Damaged(where, "expected true or false");
-  return j.get<bool>();
+int ReadCount(JsonReader& r, const std::string& where) {
+  const int64_t v = ReadWhole(r, where, "expected a count");
+  if (v < 0 || v > 1000000000) Damaged(where, "expected a count");
+  return static_cast<int>(v);
 }
 
-int RequireCount(const json& j, const std::string& where) {
-  if (!j.is_number_integer() || j.get<int64_t>() < 0 || j.get<int64_t>() > 1000000000)
-    Damaged(where, "expected a count");
-  return static_cast<int>(j.get<int64_t>());
-}
-
-int32_t ErrorNumber(const json& j, const std::string& where) {
-  if (j.is_number_integer()) {
-    const int64_t v = j.get<int64_t>();
+// A number, or "0x" and up to eight hex digits.
+int32_t ReadErrorNumber(JsonReader& r, const std::string& where) {
+  constexpr const char* kExpected = "expected an error number (a number or \"0x...\")";
+  if (r.Peek() == Kind::kNumber) {
+    const int64_t v = ReadWhole(r, where, kExpected);
     if (v < INT32_MIN || v > UINT32_MAX) Damaged(where, "error number out of range");
     return static_cast<int32_t>(static_cast<uint32_t>(v));
   }
-  if (j.is_string()) {
-    const std::string s = j.get<std::string>();
-    if (s.size() > 2 && s.size() <= 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-      uint32_t v = 0;
-      bool ok = true;
-      for (size_t i = 2; i < s.size(); ++i) {
-        const char c = s[i];
-        int d = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
-        if (d < 0) ok = false;
-        v = v * 16 + static_cast<uint32_t>(d < 0 ? 0 : d);
-      }
-      if (ok) return static_cast<int32_t>(v);
-    }
+  if (r.Peek() != Kind::kString) Damaged(where, kExpected);
+  std::string s;
+  r.ReadString(s);
+  if (s.size() <= 2 || s.size() > 10 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) Damaged(where, kExpected);
+  uint32_t v = 0;
+  for (size_t i = 2; i < s.size(); ++i) {
+    const char c = s[i];
+    const int d = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                           : -1;
+    if (d < 0) Damaged(where, kExpected);
+    v = v * 16 + static_cast<uint32_t>(d);
   }
-  Damaged(where, "expected an error number (a number or \"0x...\")");
+  return static_cast<int32_t>(v);
 }
 
-ResultSet ParseResultSet(const json& j, const std::string& where) {
-  RequireObject(j, where);
-  const json* cols = Member(j, "columns");
-  if (cols == nullptr) Damaged(where, "no \"columns\"");
-  RequireArray(*cols, where + ".columns");
+// Calls `member(key)` for each member of the object at `where`; `member` reads the value.
+template <class F>
+void ForEachMember(JsonReader& r, const std::string& where, F member) {
+  RequireKind(r, Kind::kObject, where, "expected an object");
+  r.BeginObject();
+  std::string key;
+  while (r.NextKey(key)) member(key);
+}
+
+// Calls `element(i)` for each element of the array at `where`; `element` reads it.
+template <class F>
+void ForEachElement(JsonReader& r, const std::string& where, F element) {
+  RequireKind(r, Kind::kArray, where, "expected an array");
+  r.BeginArray();
+  for (size_t i = 0; r.NextElement(); ++i) element(i);
+}
+
+// --- result sets -------------------------------------------------------------------------
+
+std::vector<ResultColumn> ReadColumns(JsonReader& r, const std::string& where) {
   std::vector<ResultColumn> columns;
-  columns.reserve(cols->size());
-  for (size_t i = 0; i < cols->size(); ++i) {
-    const json& c = (*cols)[i];
+  ForEachElement(r, where + ".columns", [&](size_t i) {
     const std::string cw = fmt::format("{}.columns[{}]", where, i);
-    if (!c.is_array() || c.size() != 2 || !c[0].is_string() || !c[1].is_string())
-      Damaged(cw, "expected [\"name\", \"type\"]");
-    auto type = catalog::ColumnTypeFromName(c[1].get_ref<const std::string&>());
-    if (!type) Damaged(cw, "unknown column type \"" + c[1].get<std::string>() + "\"");
-    columns.push_back(ResultColumn{c[0].get<std::string>(), *type});
+    constexpr const char* kPair = "expected [\"name\", \"type\"]";
+    std::string name, type;
+    int n = 0;
+    if (r.Peek() != Kind::kArray) Damaged(cw, kPair);
+    ForEachElement(r, cw, [&](size_t k) {
+      if (k > 1 || r.Peek() != Kind::kString) Damaged(cw, kPair);
+      r.ReadString(k == 0 ? name : type);
+      ++n;
+    });
+    if (n != 2) Damaged(cw, kPair);
+    auto t = catalog::ColumnTypeFromName(type);
+    if (!t) Damaged(cw, "unknown column type \"" + type + "\"");
+    columns.push_back(ResultColumn{std::move(name), *t});
+  });
+  return columns;
+}
+
+// One cell of a non-null value, of the column's type. `where` makes the cell's place, only
+// when it is damaged.
+template <class Where>
+void ReadCell(JsonReader& r, ColumnType type, Kind kind, ResultSet& set, std::string& text, const Where& where) {
+  switch (type) {
+    case ColumnType::kInt:
+    case ColumnType::kBigint: {
+      if (kind != Kind::kNumber) Damaged(where(), "expected an integer");
+      int64_t v = 0;
+      try {
+        v = r.ReadInteger();
+      } catch (const JsonError& e) {
+        Damaged(where(), e.what());
+      }
+      if (type == ColumnType::kInt && (v < INT32_MIN || v > INT32_MAX))
+        Damaged(where(), "integer out of the range of int");
+      set.AppendInt(v);
+      break;
+    }
+    case ColumnType::kBit:
+      if (kind == Kind::kTrue || kind == Kind::kFalse) {
+        set.AppendInt(r.ReadBool() ? 1 : 0);
+      } else if (kind == Kind::kNumber) {
+        const int64_t v = r.ReadInteger();
+        if (v != 0 && v != 1) Damaged(where(), "expected 0, 1, true or false");
+        set.AppendInt(v);
+      } else {
+        Damaged(where(), "expected 0, 1, true or false");
+      }
+      break;
+    case ColumnType::kNvarchar:
+    case ColumnType::kNvarcharMax:
+    case ColumnType::kDatetime:
+      if (kind != Kind::kString) Damaged(where(), "expected a string");
+      r.ReadString(text);
+      set.AppendText(text);
+      break;
+    case ColumnType::kVarbinaryMax: {
+      if (kind != Kind::kString) Damaged(where(), "expected a base64 string");
+      r.ReadString(text);
+      auto bytes = DecodeBase64(text);
+      if (!bytes) Damaged(where(), "expected a base64 string");
+      set.AppendBytes(*bytes);
+      break;
+    }
   }
-  ResultSet set(columns);
-  const json* rows = Member(j, "rows");
-  if (rows == nullptr) return set;
-  RequireArray(*rows, where + ".rows");
-  for (size_t r = 0; r < rows->size(); ++r) {
-    const json& row = (*rows)[r];
-    if (!row.is_array() || row.size() != columns.size())
-      Damaged(fmt::format("{}.rows[{}]", where, r), fmt::format("expected {} cells", columns.size()));
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const json& cell = row[c];
-      if (cell.is_null()) {
+}
+
+// The rows array, each row exactly one cell per column.
+void ReadRows(JsonReader& r, const std::string& where, ResultSet& set) {
+  const std::vector<ResultColumn>& cols = set.columns();
+  std::string text;
+  ForEachElement(r, where + ".rows", [&](size_t row) {
+    const auto row_damaged = [&] {
+      Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
+    };
+    if (r.Peek() != Kind::kArray) row_damaged();
+    r.BeginArray();
+    for (size_t c = 0; c < cols.size(); ++c) {
+      if (!r.NextElement()) row_damaged();
+      const Kind kind = r.Peek();
+      if (kind == Kind::kNull) {
+        r.ReadNull();
         set.AppendNull();
         continue;
       }
-      auto bad = [&](const char* expected) {
-        Damaged(fmt::format("{}.rows[{}][{}] ({})", where, r, c, columns[c].name), expected);
-      };
-      switch (columns[c].type) {
-        case ColumnType::kInt:
-        case ColumnType::kBigint:
-          if (!cell.is_number_integer()) bad("expected an integer");
-          if (columns[c].type == ColumnType::kInt &&
-              (cell.get<int64_t>() < INT32_MIN || cell.get<int64_t>() > INT32_MAX))
-            bad("integer out of the range of int");
-          set.AppendInt(cell.get<int64_t>());
-          break;
-        case ColumnType::kBit:
-          if (cell.is_boolean()) {
-            set.AppendInt(cell.get<bool>() ? 1 : 0);
-          } else if (cell.is_number_integer() && (cell.get<int64_t>() == 0 || cell.get<int64_t>() == 1)) {
-            set.AppendInt(cell.get<int64_t>());
-          } else {
-            bad("expected 0, 1, true or false");
-          }
-          break;
-        case ColumnType::kNvarchar:
-        case ColumnType::kNvarcharMax:
-        case ColumnType::kDatetime:
-          if (!cell.is_string()) bad("expected a string");
-          set.AppendText(cell.get_ref<const std::string&>());
-          break;
-        case ColumnType::kVarbinaryMax: {
-          if (!cell.is_string()) bad("expected a base64 string");
-          auto bytes = DecodeBase64(cell.get_ref<const std::string&>());
-          if (!bytes) bad("expected a base64 string");
-          set.AppendBytes(*bytes);
-          break;
-        }
-      }
+      ReadCell(r, cols[c].type, kind, set, text,
+               [&] { return fmt::format("{}.rows[{}][{}] ({})", where, row, c, cols[c].name); });
     }
-  }
-  return set;
+    if (r.NextElement()) row_damaged();
+  });
 }
 
-SnapshotConnection ParseConnection(const json& j) {
-  RequireObject(j, "connection");
-  SnapshotConnection c;
-  if (const json* v = Member(j, "sysadmin")) c.sysadmin = RequireBool(*v, "connection.sysadmin");
-  if (const json* v = Member(j, "trusted_login")) c.trusted_login = RequireString(*v, "connection.trusted_login");
-  if (const json* v = Member(j, "refuse_trusted")) c.refuse_trusted = RequireBool(*v, "connection.refuse_trusted");
-  if (const json* v = Member(j, "logins")) {
-    RequireArray(*v, "connection.logins");
-    c.logins.emplace();
-    for (size_t i = 0; i < v->size(); ++i) {
-      const std::string w = fmt::format("connection.logins[{}]", i);
-      const json& e = RequireObject((*v)[i], w);
-      SnapshotLogin l;
-      const json* name = Member(e, "login");
-      const json* digest = Member(e, "password_sha256");
-      if (name == nullptr || digest == nullptr) Damaged(w, "needs \"login\" and \"password_sha256\"");
-      l.login = RequireString(*name, w + ".login");
-      l.password_sha256 = RequireString(*digest, w + ".password_sha256");
-      if (l.password_sha256.size() != 64 ||
-          l.password_sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
-        Damaged(w + ".password_sha256", "expected 64 lower-case hex digits");
-      if (const json* s = Member(e, "sysadmin")) l.sysadmin = RequireBool(*s, w + ".sysadmin");
-      c.logins->push_back(std::move(l));
-    }
-  }
-  return c;
-}
-
-std::vector<ServerGroup> ParseGroups(const json& j) {
-  RequireArray(j, "server_groups");
-  std::vector<ServerGroup> groups;
-  for (size_t i = 0; i < j.size(); ++i) {
-    const std::string w = fmt::format("server_groups[{}]", i);
-    const json& g = RequireObject(j[i], w);
-    ServerGroup group;
-    if (const json* n = Member(g, "name")) group.Name = RequireString(*n, w + ".name");
-    if (const json* s = Member(g, "servers")) {
-      RequireArray(*s, w + ".servers");
-      for (size_t k = 0; k < s->size(); ++k) {
-        const std::string sw = fmt::format("{}.servers[{}]", w, k);
-        const json& e = RequireObject((*s)[k], sw);
-        RegisteredServer rs;
-        const json* n = Member(e, "name");
-        if (n == nullptr) Damaged(sw, "no \"name\"");
-        rs.Name = RequireString(*n, sw + ".name");
-        if (const json* l = Member(e, "login")) rs.Login = RequireString(*l, sw + ".login");
-        if (const json* t = Member(e, "trusted")) rs.UseTrustedConnection = RequireBool(*t, sw + ".trusted");
-        group.RegisteredServers.push_back(std::move(rs));
-      }
-    }
-    groups.push_back(std::move(group));
-  }
-  return groups;
-}
-
-std::vector<Fault> ParseFaults(const json& j) {
-  RequireArray(j, "faults");
-  std::vector<Fault> faults;
-  for (size_t i = 0; i < j.size(); ++i) {
-    const std::string w = fmt::format("faults[{}]", i);
-    const json& e = RequireObject(j[i], w);
-    Fault f;
-    const json* op = Member(e, "operation");
-    const json* number = Member(e, "error");
-    if (op == nullptr || number == nullptr) Damaged(w, "needs \"operation\" and \"error\"");
-    f.operation = RequireString(*op, w + ".operation");
-    f.number = ErrorNumber(*number, w + ".error");
-    if (const json* a = Member(e, "after")) f.after = RequireCount(*a, w + ".after");
-    if (const json* t = Member(e, "times")) f.times = RequireCount(*t, w + ".times");
-    faults.push_back(std::move(f));
-  }
-  return faults;
-}
-
-// --- streaming the large sections ------------------------------------------------------
-
-// A result set read straight from the text. The columns come first in files this program
-// writes; rows found before the columns are read as a tree and converted afterwards.
-ResultSet StreamResultSet(JsonReader& r, const std::string& where) {
-  if (r.Peek() != JsonReader::Kind::kObject) Damaged(where, "expected an object");
-  r.BeginObject();
-  std::optional<std::vector<ResultColumn>> columns;
+// A result set. The columns come first in files this program writes; rows found before
+// the columns are passed over and read again from where they start once the columns are known.
+ResultSet ReadResultSet(JsonReader& r, const std::string& where) {
   std::optional<ResultSet> set;
-  std::optional<json> early_rows;
-  std::string key, text;
-  while (r.NextKey(key)) {
+  std::optional<size_t> early_rows;  // offset of a "rows" value read before "columns"
+  ForEachMember(r, where, [&](const std::string& key) {
     if (key == "columns") {
-      json cols = r.ReadValue();
-      json holder = {{"columns", std::move(cols)}};
-      ResultSet shape = ParseResultSet(holder, where);
-      columns = shape.columns();
-      set.emplace(*columns);
+      set.emplace(ReadColumns(r, where));
+    } else if (key == "rows" && set) {
+      ReadRows(r, where, *set);
     } else if (key == "rows") {
-      if (!set) {
-        early_rows = r.ReadValue();
-        continue;
-      }
-      if (r.Peek() != JsonReader::Kind::kArray) Damaged(where + ".rows", "expected an array");
-      r.BeginArray();
-      const std::vector<ResultColumn>& cols = *columns;
-      for (size_t row = 0; r.NextElement(); ++row) {
-        const auto cell_where = [&](size_t c) {
-          return fmt::format("{}.rows[{}][{}] ({})", where, row, c, cols[c].name);
-        };
-        if (r.Peek() != JsonReader::Kind::kArray)
-          Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
-        r.BeginArray();
-        for (size_t c = 0; c < cols.size(); ++c) {
-          if (!r.NextElement())
-            Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
-          const JsonReader::Kind kind = r.Peek();
-          if (kind == JsonReader::Kind::kNull) {
-            r.ReadNull();
-            set->AppendNull();
-            continue;
-          }
-          switch (cols[c].type) {
-            case ColumnType::kInt:
-            case ColumnType::kBigint: {
-              if (kind != JsonReader::Kind::kNumber) Damaged(cell_where(c), "expected an integer");
-              int64_t v = 0;
-              try {
-                v = r.ReadInteger();
-              } catch (const JsonError& e) {
-                Damaged(cell_where(c), e.what());
-              }
-              if (cols[c].type == ColumnType::kInt && (v < INT32_MIN || v > INT32_MAX))
-                Damaged(cell_where(c), "integer out of the range of int");
-              set->AppendInt(v);
-              break;
-            }
-            case ColumnType::kBit:
-              if (kind == JsonReader::Kind::kTrue || kind == JsonReader::Kind::kFalse) {
-                set->AppendInt(r.ReadBool() ? 1 : 0);
-              } else if (kind == JsonReader::Kind::kNumber) {
-                const int64_t v = r.ReadInteger();
-                if (v != 0 && v != 1) Damaged(cell_where(c), "expected 0, 1, true or false");
-                set->AppendInt(v);
-              } else {
-                Damaged(cell_where(c), "expected 0, 1, true or false");
-              }
-              break;
-            case ColumnType::kNvarchar:
-            case ColumnType::kNvarcharMax:
-            case ColumnType::kDatetime:
-              if (kind != JsonReader::Kind::kString) Damaged(cell_where(c), "expected a string");
-              r.ReadString(text);
-              set->AppendText(text);
-              break;
-            case ColumnType::kVarbinaryMax: {
-              if (kind != JsonReader::Kind::kString) Damaged(cell_where(c), "expected a base64 string");
-              r.ReadString(text);
-              auto bytes = DecodeBase64(text);
-              if (!bytes) Damaged(cell_where(c), "expected a base64 string");
-              set->AppendBytes(*bytes);
-              break;
-            }
-          }
-        }
-        if (r.NextElement())
-          Damaged(fmt::format("{}.rows[{}]", where, row), fmt::format("expected {} cells", cols.size()));
-      }
+      r.Peek();  // to the value's first character
+      early_rows = r.offset();
+      r.SkipValue();
     } else {
-      r.ReadValue();  // a member this version does not know
+      r.SkipValue();  // a member this version does not know
     }
-  }
+  });
   if (!set) Damaged(where, "no \"columns\"");
   if (early_rows) {
-    json holder = {{"columns", json::array()}, {"rows", std::move(*early_rows)}};
-    for (const auto& col : *columns) holder["columns"].push_back({col.name, catalog::ColumnTypeName(col.type)});
-    return ParseResultSet(holder, where);
+    JsonReader again = r.At(*early_rows);
+    ReadRows(again, where, *set);
   }
   return std::move(*set);
 }
 
-TaggedResults StreamScope(JsonReader& r, const std::string& where) {
-  if (r.Peek() != JsonReader::Kind::kObject) Damaged(where, "expected an object");
-  r.BeginObject();
+TaggedResults ReadScope(JsonReader& r, const std::string& where) {
   TaggedResults out;
-  std::string tag;
-  while (r.NextKey(tag)) out[tag] = StreamResultSet(r, where + "." + tag);
+  ForEachMember(r, where, [&](const std::string& tag) { out[tag] = ReadResultSet(r, where + "." + tag); });
   return out;
 }
+
+// --- the small sections ------------------------------------------------------------------
+
+SnapshotLogin ReadLogin(JsonReader& r, const std::string& w) {
+  SnapshotLogin l;
+  bool has_name = false, has_digest = false;
+  ForEachMember(r, w, [&](const std::string& key) {
+    if (key == "login") {
+      l.login = ReadText(r, w + ".login");
+      has_name = true;
+    } else if (key == "password_sha256") {
+      l.password_sha256 = ReadText(r, w + ".password_sha256");
+      has_digest = true;
+    } else if (key == "sysadmin") {
+      l.sysadmin = ReadFlag(r, w + ".sysadmin");
+    } else {
+      r.SkipValue();
+    }
+  });
+  if (!has_name || !has_digest) Damaged(w, "needs \"login\" and \"password_sha256\"");
+  if (l.password_sha256.size() != 64 || l.password_sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+    Damaged(w + ".password_sha256", "expected 64 lower-case hex digits");
+  return l;
+}
+
+SnapshotConnection ReadConnection(JsonReader& r) {
+  SnapshotConnection c;
+  ForEachMember(r, "connection", [&](const std::string& key) {
+    if (key == "sysadmin") {
+      c.sysadmin = ReadFlag(r, "connection.sysadmin");
+    } else if (key == "trusted_login") {
+      c.trusted_login = ReadText(r, "connection.trusted_login");
+    } else if (key == "refuse_trusted") {
+      c.refuse_trusted = ReadFlag(r, "connection.refuse_trusted");
+    } else if (key == "logins") {
+      c.logins.emplace();
+      ForEachElement(r, "connection.logins",
+                     [&](size_t i) { c.logins->push_back(ReadLogin(r, fmt::format("connection.logins[{}]", i))); });
+    } else {
+      r.SkipValue();
+    }
+  });
+  return c;
+}
+
+RegisteredServer ReadRegisteredServer(JsonReader& r, const std::string& sw) {
+  RegisteredServer rs;
+  bool has_name = false;
+  ForEachMember(r, sw, [&](const std::string& key) {
+    if (key == "name") {
+      rs.Name = ReadText(r, sw + ".name");
+      has_name = true;
+    } else if (key == "login") {
+      rs.Login = ReadText(r, sw + ".login");
+    } else if (key == "trusted") {
+      rs.UseTrustedConnection = ReadFlag(r, sw + ".trusted");
+    } else {
+      r.SkipValue();
+    }
+  });
+  if (!has_name) Damaged(sw, "no \"name\"");
+  return rs;
+}
+
+std::vector<ServerGroup> ReadGroups(JsonReader& r) {
+  std::vector<ServerGroup> groups;
+  ForEachElement(r, "server_groups", [&](size_t i) {
+    const std::string w = fmt::format("server_groups[{}]", i);
+    ServerGroup group;
+    ForEachMember(r, w, [&](const std::string& key) {
+      if (key == "name") {
+        group.Name = ReadText(r, w + ".name");
+      } else if (key == "servers") {
+        ForEachElement(r, w + ".servers", [&](size_t k) {
+          group.RegisteredServers.push_back(ReadRegisteredServer(r, fmt::format("{}.servers[{}]", w, k)));
+        });
+      } else {
+        r.SkipValue();
+      }
+    });
+    groups.push_back(std::move(group));
+  });
+  return groups;
+}
+
+std::vector<Fault> ReadFaults(JsonReader& r) {
+  std::vector<Fault> faults;
+  ForEachElement(r, "faults", [&](size_t i) {
+    const std::string w = fmt::format("faults[{}]", i);
+    Fault f;
+    bool has_operation = false, has_error = false;
+    ForEachMember(r, w, [&](const std::string& key) {
+      if (key == "operation") {
+        f.operation = ReadText(r, w + ".operation");
+        has_operation = true;
+      } else if (key == "error") {
+        f.number = ReadErrorNumber(r, w + ".error");
+        has_error = true;
+      } else if (key == "after") {
+        f.after = ReadCount(r, w + ".after");
+      } else if (key == "times") {
+        f.times = ReadCount(r, w + ".times");
+      } else {
+        r.SkipValue();
+      }
+    });
+    if (!has_operation || !has_error) Damaged(w, "needs \"operation\" and \"error\"");
+    faults.push_back(std::move(f));
+  });
+  return faults;
+}
+
+std::vector<SnapshotQuery> ReadQueries(JsonReader& r) {
+  std::vector<SnapshotQuery> queries;
+  ForEachElement(r, "queries", [&](size_t i) {
+    const std::string w = fmt::format("queries[{}]", i);
+    std::optional<std::string> sql;
+    std::optional<ResultSet> result;
+    ForEachMember(r, w, [&](const std::string& key) {
+      if (key == "sql") {
+        sql = ReadText(r, w + ".sql");
+      } else if (key == "result") {
+        result = ReadResultSet(r, w + ".result");
+      } else {
+        r.SkipValue();
+      }
+    });
+    if (!sql || !result) Damaged(w, "needs \"sql\" and \"result\"");
+    queries.push_back(SnapshotQuery{std::move(*sql), std::move(*result)});
+  });
+  return queries;
+}
+
+// --- the file ----------------------------------------------------------------------------
 
 // A file as read, before its base file (if any) is applied.
 struct SnapshotParts {
@@ -347,71 +377,58 @@ struct SnapshotParts {
   std::optional<std::string> base;
 };
 
+void ReadVersion(JsonReader& r) {
+  const int64_t v = ReadWhole(r, "version", "expected a number");
+  if (v > kSnapshotFormatVersion || v < 1) throw VError(kSnapshotVersion, fmt::format("version {}", v));
+}
+
 SnapshotParts ParseParts(std::string_view text) {
   JsonReader r(text);
   try {
-    if (r.Peek() != JsonReader::Kind::kObject) Damaged("snapshot", "expected an object");
-    r.BeginObject();
     SnapshotParts parts;
     Snapshot& s = parts.snapshot;
     bool format_seen = false, version_seen = false;
-    std::string key;
-    while (r.NextKey(key)) {
+    const std::string expected_format = std::string("expected \"") + kSnapshotFormatName + "\"";
+    ForEachMember(r, "snapshot", [&](const std::string& key) {
       parts.present.insert(key);
       if (key == "base") {
-        parts.base = RequireString(r.ReadValue(), "base");
+        parts.base = ReadText(r, "base");
         if (parts.base->empty()) Damaged("base", "expected a file name");
       } else if (key == "format") {
-        const json v = r.ReadValue();
-        if (!v.is_string() || v.get<std::string>() != kSnapshotFormatName)
-          Damaged("format", std::string("expected \"") + kSnapshotFormatName + "\"");
+        if (r.Peek() != Kind::kString) Damaged("format", expected_format);
+        std::string format;
+        r.ReadString(format);
+        if (format != kSnapshotFormatName) Damaged("format", expected_format);
         format_seen = true;
       } else if (key == "version") {
-        const json v = r.ReadValue();
-        if (!v.is_number_integer()) Damaged("version", "expected a number");
-        if (v.get<int64_t>() > kSnapshotFormatVersion || v.get<int64_t>() < 1)
-          throw VError(kSnapshotVersion, fmt::format("version {}", v.get<int64_t>()));
+        ReadVersion(r);
         version_seen = true;
       } else if (key == "server_name") {
-        s.server_name = RequireString(r.ReadValue(), "server_name");
+        s.server_name = ReadText(r, "server_name");
       } else if (key == "connection") {
-        s.connection = ParseConnection(r.ReadValue());
+        s.connection = ReadConnection(r);
       } else if (key == "server") {
-        s.server = StreamScope(r, "server");
+        s.server = ReadScope(r, "server");
       } else if (key == "msdb") {
-        s.msdb = StreamScope(r, "msdb");
+        s.msdb = ReadScope(r, "msdb");
       } else if (key == "databases") {
-        if (r.Peek() != JsonReader::Kind::kObject) Damaged("databases", "expected an object");
-        r.BeginObject();
-        std::string name;
-        while (r.NextKey(name)) s.databases[name] = StreamScope(r, "databases." + name);
+        ForEachMember(r, "databases",
+                      [&](const std::string& name) { s.databases[name] = ReadScope(r, "databases." + name); });
       } else if (key == "queries") {
-        const json v = r.ReadValue();
-        RequireArray(v, "queries");
-        s.queries.clear();
-        for (size_t i = 0; i < v.size(); ++i) {
-          const std::string w = fmt::format("queries[{}]", i);
-          const json& q = RequireObject(v[i], w);
-          const json* sql = Member(q, "sql");
-          const json* result = Member(q, "result");
-          if (sql == nullptr || result == nullptr) Damaged(w, "needs \"sql\" and \"result\"");
-          s.queries.push_back(SnapshotQuery{RequireString(*sql, w + ".sql"), ParseResultSet(*result, w + ".result")});
-        }
+        s.queries = ReadQueries(r);
       } else if (key == "server_groups") {
-        s.server_groups = ParseGroups(r.ReadValue());
+        s.server_groups = ReadGroups(r);
       } else if (key == "faults") {
-        s.faults = ParseFaults(r.ReadValue());
+        s.faults = ReadFaults(r);
       } else {
-        r.ReadValue();  // a member this version does not know
+        r.SkipValue();  // a member this version does not know
       }
-    }
+    });
     r.ExpectEnd();
-    if (!format_seen) Damaged("format", std::string("expected \"") + kSnapshotFormatName + "\"");
+    if (!format_seen) Damaged("format", expected_format);
     if (!version_seen) Damaged("version", "expected a number");
     return parts;
   } catch (const JsonError& e) {
-    throw VError(kSnapshotDamaged, e.what());
-  } catch (const json::exception& e) {
     throw VError(kSnapshotDamaged, e.what());
   }
 }

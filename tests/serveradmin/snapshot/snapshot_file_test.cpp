@@ -203,6 +203,28 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
       {"missing comma", head + R"("server": {} "msdb": {}})", kSnapshotDamaged},
       {"trailing comma", head + R"("server": {},})", kSnapshotDamaged},
       {"deep nesting", head + "\"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}", kSnapshotDamaged},
+      // Members this version does not know are passed over, but still checked.
+      {"unknown member, leading zero", head + R"("x": [01]})", kSnapshotDamaged},
+      {"unknown member, bare minus", head + R"("x": -})", kSnapshotDamaged},
+      {"unknown member, no fraction digits", head + R"("x": 1.})", kSnapshotDamaged},
+      {"unknown member, no exponent digits", head + R"("x": 1e+})", kSnapshotDamaged},
+      {"unknown member, bad literal", head + R"("x": nul})", kSnapshotDamaged},
+      {"unknown member, not utf-8", head + "\"x\": {\"k\": \"\xC3\x28\"}}", kSnapshotDamaged},
+      {"unknown member in a result set", head + R"("server": {"t": {"columns": [], "x": [1,]}}})", kSnapshotDamaged},
+      // Rows before columns are read once the columns are known.
+      {"short row before columns",
+       head + R"("server": {"t": {"rows": [[1]], "columns": [["a", "int"], ["b", "int"]]}}})", kSnapshotDamaged},
+      {"text in int before columns", head + R"("server": {"t": {"rows": [["1"]], "columns": [["a", "int"]]}}})",
+       kSnapshotDamaged},
+      {"column of three", head + R"("server": {"t": {"columns": [["a", "int", "x"]]}}})", kSnapshotDamaged},
+      {"column of one", head + R"("server": {"t": {"columns": [["a"]]}}})", kSnapshotDamaged},
+      {"column not a pair", head + R"("server": {"t": {"columns": ["a"]}}})", kSnapshotDamaged},
+      {"login not an object", head + R"("connection": {"logins": ["sa"]}})", kSnapshotDamaged},
+      {"error number too big", head + R"("faults": [{"operation": "Connect", "error": 4294967296}]})",
+       kSnapshotDamaged},
+      {"error number with fraction", head + R"("faults": [{"operation": "Connect", "error": 5.5}]})", kSnapshotDamaged},
+      {"version with fraction", R"({"format": "vantorel-snapshot", "version": 1.5})", kSnapshotDamaged},
+      {"version 0", R"({"format": "vantorel-snapshot", "version": 0})", kSnapshotVersion},
   };
   for (const auto& c : cases) {
     try {
@@ -229,7 +251,8 @@ TEST(SnapshotFile, EveryTruncationFailsWithDamaged) {
 
 TEST(SnapshotFile, ReadsWhatAHandEditedFileMayHold) {
   // Escapes of every kind, rows before columns, members this version does not know.
-  const std::string text = R"({"version": 1, "comment": {"any": [1, 2.5e3, true, null]},
+  const std::string text =
+      R"({"version": 1, "comment": {"any": [1, -0, 2.5e3, 1E-2, 0.5, true, false, null, "s", {}, []]},
       "server_name": "a\"b\\c\/d\u00e9\ud83d\ude00\n",
       "server": {"t": {"rows": [[1, "x"], [null, null]], "columns": [["a", "int"], ["b", "nvarchar"]],
                        "note": "ignored"}},
@@ -241,6 +264,30 @@ TEST(SnapshotFile, ReadsWhatAHandEditedFileMayHold) {
   EXPECT_EQ(t.Int(0, 0), 1);
   EXPECT_EQ(t.Text(0, 1), "x");
   EXPECT_TRUE(t.IsNull(1, 0));
+
+  // The small sections with their members in any order and members not known between them.
+  const Snapshot small = ParseSnapshot(R"({"format": "vantorel-snapshot", "version": 1,
+      "connection": {"x": 1, "logins": [{"password_sha256": ")" +
+                                       std::string(64, 'a') +
+                                       R"(", "note": [], "login": "sa"}], "sysadmin": false},
+      "faults": [{"times": 2, "error": "0x80045510", "operation": "Connect", "after": 1, "x": null}],
+      "server_groups": [{"servers": [{"trusted": true, "name": "S1"}], "name": "G"}],
+      "queries": [{"result": {"columns": [["n", "int"]], "rows": [[7]]}, "sql": "SELECT 7"}]})");
+  EXPECT_FALSE(small.connection.sysadmin);
+  ASSERT_TRUE(small.connection.logins);
+  ASSERT_EQ(small.connection.logins->size(), 1u);
+  EXPECT_EQ((*small.connection.logins)[0].login, "sa");
+  ASSERT_EQ(small.faults.size(), 1u);
+  EXPECT_EQ(small.faults[0].number, static_cast<int32_t>(0x80045510u));
+  EXPECT_EQ(small.faults[0].after, 1);
+  EXPECT_EQ(small.faults[0].times, 2);
+  ASSERT_EQ(small.server_groups.size(), 1u);
+  EXPECT_EQ(small.server_groups[0].Name, "G");
+  ASSERT_EQ(small.server_groups[0].RegisteredServers.size(), 1u);
+  EXPECT_TRUE(small.server_groups[0].RegisteredServers[0].UseTrustedConnection);
+  ASSERT_EQ(small.queries.size(), 1u);
+  EXPECT_EQ(small.queries[0].sql, "SELECT 7");
+  EXPECT_EQ(small.queries[0].result.Int(0, 0), 7);
 }
 
 TEST(SnapshotFile, CompanionFileOverlaysItsBase) {
