@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ void RunOnce(const Scratch& out, int tables) {
   o.DatabaseList = std::vector<std::string>{"ALL"};
   o.Unattended = true;
   ClearLogText();
-  if (RunUnattended(o, env) != 0) std::abort();
+  if (RunUnattended(o, env, std::cerr) != 0) std::abort();
 }
 
 void WriteFile(const std::string& path, const std::vector<std::string>& pieces) {

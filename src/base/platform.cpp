@@ -43,19 +43,6 @@ void RestrictToOwner(const std::filesystem::path& path) {
                                std::filesystem::perm_options::replace, ec);
 }
 
-bool DisplayAvailable() {
-#if defined(_WIN32)
-  return true;
-#else
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
-  };
-  if (set("QT_QPA_PLATFORM")) return true;  // offscreen, vnc, ... chosen on purpose
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-#endif
-}
-
 }  // namespace vantorel
 
 namespace vantorel {

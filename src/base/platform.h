@@ -31,9 +31,6 @@ bool IsHiddenOrSystemFile(const std::filesystem::path& path);
 // Restricts a file to its owner (read and write by the owner only).
 void RestrictToOwner(const std::filesystem::path& path);
 
-// Whether a window can be shown (a display is available).
-bool DisplayAvailable();
-
 }  // namespace vantorel
 
 namespace vantorel {

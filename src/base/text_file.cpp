@@ -1,6 +1,7 @@
 #include "base/text_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "base/encoding.h"
@@ -42,7 +43,10 @@ void TextFile::Open(const std::string& path) {
   CloseQuietly();
   int errnum = 0;
   std::FILE* f = path.empty() ? nullptr : OpenForWriting(path, errnum);
-  if (f == nullptr) throw VError(OpenErrorNumber(path, errnum), "cannot open " + path);
+  if (f == nullptr) {
+    if (path.empty()) throw VError(OpenErrorNumber(path, errnum), "no file name");
+    throw VError(OpenErrorNumber(path, errnum), "cannot open " + path + ": " + std::strerror(errnum));
+  }
   file_ = f;
   path_ = path;
 }

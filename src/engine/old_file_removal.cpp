@@ -7,7 +7,8 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/yield.h"
-#include "engine/counter16.h"
+#include "engine/counter32.h"
+#include "engine/output_naming.h"
 
 namespace vantorel {
 namespace fs = std::filesystem;
@@ -25,7 +26,8 @@ bool FileDay(const fs::path& path, long& day) {
   return true;
 }
 
-// The ordinary files directly in `dir`, in the order the file system gives them.
+// The program's own ordinary files directly in `dir`, in the order the file system
+// gives them.
 std::vector<fs::path> Candidates(const std::string& dir) {
   std::vector<fs::path> found;
   std::error_code ec;
@@ -37,6 +39,7 @@ std::vector<fs::path> Candidates(const std::string& dir) {
     const fs::file_status status = it->symlink_status(sec);
     if (sec || !fs::is_regular_file(status)) continue;  // links, directories, devices
     if (IsHiddenOrSystemFile(it->path())) continue;
+    if (!HasDateStampPrefix(FromPath(it->path().filename()))) continue;  // a file the user keeps there
     found.push_back(it->path());
   }
   return found;
@@ -49,15 +52,18 @@ RemovalResult RemoveOldFiles(const std::string& output_dir, int16_t keep_weeks, 
   ActivityLog& log = env.Log();
   log.Message("Deleting old files in [" + output_dir + "]:");
   const long cutoff = LocalDayNumber(ToLocal(env.Now())) - 7L * keep_weeks;
-  Counter16 count;
+  Counter32 count;
   for (const fs::path& file : Candidates(output_dir)) {
     long day = 0;
     if (!FileDay(file, day) || day > cutoff) continue;
     if (const std::error_code ec = env.RemoveFile(file)) {
-      // The file is still there: it is neither counted nor reported as deleted.
+      // The file is still there: it is named, neither counted nor reported as deleted.
+      log.Message("- File not deleted: " + FromPath(file.filename()));
       log.Message(ErrorLine(FileErrorNumber(ec)));
       log.Message("Error deleting file. Resuming with next one.");
       ++result.errors_logged;
+      result.failures.push_back(
+          RunFailure{FileErrorNumber(ec), "cannot delete " + FromPath(file) + ": " + ec.message()});
       continue;
     }
     try {

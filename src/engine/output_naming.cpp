@@ -76,6 +76,11 @@ std::string RunStamp::FilePath(std::string_view output_dir, std::string_view nam
   return OutputFilePath(output_dir, date_, name, suffix);
 }
 
+bool HasDateStampPrefix(std::string_view file_name) {
+  if (file_name.size() < 9 || file_name[8] != '.') return false;
+  return std::all_of(file_name.begin(), file_name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string OutputFilePath(std::string_view output_dir, std::string_view date_stamp, std::string_view name,
                            std::string_view suffix) {
   std::string path(output_dir);

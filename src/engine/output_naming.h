@@ -43,6 +43,10 @@ class RunStamp {
   std::string date_;
 };
 
+// Whether a bare file name is named as every output file of a run is: a date stamp of
+// eight digits and a point first ("yyyymmdd."). The removal of old files takes no other.
+bool HasDateStampPrefix(std::string_view file_name);
+
 // The same rule for a caller's own date stamp (the log file's name).
 std::string OutputFilePath(std::string_view output_dir, std::string_view date_stamp, std::string_view name,
                            std::string_view suffix);

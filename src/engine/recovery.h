@@ -14,7 +14,7 @@
 
 #include "base/text_file.h"
 #include "engine/checkpoint.h"
-#include "engine/counter16.h"
+#include "engine/counter32.h"
 #include "engine/run_env.h"
 #include "serveradmin/sql_server.h"
 
@@ -41,7 +41,7 @@ struct RecoveryContext {
   Database* database = nullptr;
   std::optional<std::string> selecting_entry;  // the list entry that selected it; none for a keyword
   bool database_counted = false;               // the database count was raised for it
-  Counter16* database_count = nullptr;
+  Counter32* database_count = nullptr;
   TextFile* open_file = nullptr;  // the run's one script file
   int errors_logged = 0;          // error lines written so far
 };

@@ -1,5 +1,7 @@
 #include "engine/script_run.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/yield.h"
@@ -32,6 +34,11 @@ int32_t ErrorNumberOf(const std::exception& e) {
   return err::kInvalidCall;
 }
 
+std::string ErrorDetailOf(const std::exception& e) {
+  if (const auto* v = dynamic_cast<const VError*>(&e)) return v->Detail();
+  return e.what();
+}
+
 ScriptRun::ScriptRun(const ScriptRequest& request, RunEnv& env)
     : request_(request), env_(env), stamp_(RunStamp::At(env.Now())) {
   context_.open_file = &file_;
@@ -51,11 +58,18 @@ std::string ScriptRun::ServerFile(const char* suffix) const {
   return stamp_.FilePath(request_.OutputDir, request_.ServerName, suffix);
 }
 
+void ScriptRun::NoteFailure(RunFailure failure) {
+  if (!report_.first_failure) report_.first_failure = failure;
+  report_.last_failure = std::move(failure);
+}
+
 // The gate of a server-level section: the membership is asked afresh every time, also
-// when the section's flag is off.
-bool ScriptRun::SectionAllowed(bool flag) {
+// when the section's flag is off. A section asked for that the login may not run is
+// noted for the report (the log passes it over without a line).
+bool ScriptRun::SectionAllowed(bool flag, const char* objects) {
   return Test([&] {
     const bool sysadmin = Server().IsSysadmin();
+    if (flag && !sysadmin) report_.refused_sections.emplace_back(objects);
     return sysadmin && flag;
   });
 }
@@ -65,20 +79,22 @@ RunResult ScriptRun::Run() {
   // 2. The removal of old files; its failures stay inside it.
   if (request_.DeleteOld) {
     context_.checkpoint.Enter(Checkpoint::kDeleting);
-    context_.errors_logged += RemoveOldFiles(request_.OutputDir, request_.KeepWeeks, env_).errors_logged;
+    RemovalResult removal = RemoveOldFiles(request_.OutputDir, request_.KeepWeeks, env_);
+    context_.errors_logged += removal.errors_logged;
+    for (RunFailure& f : removal.failures) NoteFailure(std::move(f));
   }
   // 3. From here on every failure goes to the recovery.
   try {
     // 4. The server-level sections.
-    if (SectionAllowed(request_.DTS)) SaveDtsPackages();
-    if (SectionAllowed(request_.Alerts)) ScriptOperatorsAndAlerts();
-    if (SectionAllowed(request_.Jobs)) ScriptJobs();
-    if (SectionAllowed(request_.Logins)) {
+    if (SectionAllowed(request_.DTS, "DTS packages")) SaveDtsPackages();
+    if (SectionAllowed(request_.Alerts, "operators and alerts")) ScriptOperatorsAndAlerts();
+    if (SectionAllowed(request_.Jobs, "jobs")) ScriptJobs();
+    if (SectionAllowed(request_.Logins, "logins")) {
       context_.checkpoint.Enter(Checkpoint::kLogins);
       ScriptElements("Generating script for Server Logins:", "_Logins.sql", "- Generating T-SQL code for Server Login ",
                      " Server Logins scripted.", &SQLServer::Logins, Script2Type::LoginSID);
     }
-    if (SectionAllowed(request_.BackupDevices)) {
+    if (SectionAllowed(request_.BackupDevices, "backup devices")) {
       context_.checkpoint.Enter(Checkpoint::kBackupDevices);
       ScriptElements("Generating script for Backup Devices:", "_BackupDevices.sql",
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
@@ -87,12 +103,18 @@ RunResult ScriptRun::Run() {
     // 5. The databases.
     if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();
   } catch (const EndRunSignal&) {
+    report_.errors_logged = context_.errors_logged;
+    report_.checkpoint = context_.checkpoint.Name();
     return RunResult::kEnded;
   } catch (const EndProgramSignal&) {
+    report_.errors_logged = context_.errors_logged;
+    report_.checkpoint = context_.checkpoint.Name();
     return RunResult::kProgramEnded;
   }
   // 6. The end.
   LogMessage("Ready.");
+  report_.errors_logged = context_.errors_logged;
+  report_.checkpoint = context_.checkpoint.Name();
   return context_.errors_logged > 0 ? RunResult::kReadyWithErrors : RunResult::kReady;
 }
 
@@ -104,13 +126,17 @@ void ScriptRun::ScriptDatabases() {
   LogMessage("Generating scripts for Databases:");
   // 2. The server's databases in their order; the start and each advance fail like a
   // step outside a database, since there is no next database to resume at.
-  ForEach<Database>([&]() -> Collection<Database>& { return Server().Databases(); },
-                    [&](Database& database) { VisitDatabase(database); });
+  visited_names_.clear();
+  visits_ = 0;
+  const bool visited_all = ForEach<Database>([&]() -> Collection<Database>& { return Server().Databases(); },
+                                             [&](Database& database) { VisitDatabase(database); });
+  if (visited_all) NoteUnmatchedEntries();
   // 3.
   LogMessage(database_count_.Text() + " Databases scripted.");
 }
 
 void ScriptRun::VisitDatabase(Database& database) {
+  ++visits_;
   context_.in_database = true;
   context_.database = &database;
   context_.selecting_entry.reset();
@@ -143,6 +169,7 @@ bool ScriptRun::Selects(Database& database) {
   if (first == "SYSTEM") return database.SystemObject();
   if (first == "USER") return !database.SystemObject();
   const std::string name = Upper(database.Name());
+  visited_names_.push_back(name);
   for (const std::string& entry : entries) {
     if (Upper(entry) == name) {
       context_.selecting_entry = entry;
@@ -152,7 +179,30 @@ bool ScriptRun::Selects(Database& database) {
   return false;
 }
 
-RunResult GenerateScripts(const ScriptRequest& request, RunEnv& env) {
+// Entries of a name list that no visited database bears; known only when the name of
+// every database of the server was read. Empty entries ("a,,b") name nothing and are
+// passed over.
+void ScriptRun::NoteUnmatchedEntries() {
+  const std::vector<std::string>& entries = *request_.Databases;
+  const std::string first = Upper(entries.front());
+  if (first == "ALL" || first == "SYSTEM" || first == "USER") return;
+  if (visits_ != static_cast<int32_t>(visited_names_.size())) return;
+  auto bears = [&](const std::string& upper) {
+    return std::find(visited_names_.begin(), visited_names_.end(), upper) != visited_names_.end();
+  };
+  for (const std::string& entry : entries) {
+    if (entry.empty() || bears(Upper(entry))) continue;
+    UnmatchedEntry unmatched{entry, std::nullopt};
+    const size_t b = entry.find_first_not_of(" \t");
+    if (b != std::string::npos) {
+      const std::string trimmed = entry.substr(b, entry.find_last_not_of(" \t") - b + 1);
+      if (bears(Upper(trimmed))) unmatched.when_trimmed = trimmed;
+    }
+    report_.unmatched_entries.push_back(std::move(unmatched));
+  }
+}
+
+RunResult GenerateScripts(const ScriptRequest& request, RunEnv& env, RunReport* report) {
   ScriptRun run(request, env);
   ScriptRun* const outer = RunInProgress();
   RunInProgress() = &run;
@@ -160,7 +210,9 @@ RunResult GenerateScripts(const ScriptRequest& request, RunEnv& env) {
     ScriptRun* outer;
     ~Restore() { RunInProgress() = outer; }
   } restore{outer};
-  return run.Run();
+  const RunResult result = run.Run();
+  if (report != nullptr) *report = run.Report();
+  return result;
 }
 
 void ScriptDatabase(Database& database) {

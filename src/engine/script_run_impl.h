@@ -12,11 +12,12 @@
 
 #include "base/error.h"
 #include "base/text_file.h"
-#include "engine/counter16.h"
+#include "engine/counter32.h"
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/recovery.h"
 #include "engine/run_env.h"
+#include "engine/run_report.h"
 #include "engine/script_request.h"
 #include "engine/script_run.h"
 #include "serveradmin/sql_server.h"
@@ -35,6 +36,7 @@ class ScriptRun {
   ScriptRun(const ScriptRequest& request, RunEnv& env);
   RunResult Run();
   void ScriptDatabase(Database& database);
+  const RunReport& Report() const { return report_; }
 
  private:
   // One unit of work. Returns true when it ran through; false when it failed and the
@@ -49,6 +51,7 @@ class ScriptRun {
         return true;
       } catch (const std::exception& e) {
         number = ErrorNumberOf(e);
+        NoteFailure(RunFailure{number, ErrorDetailOf(e)});
       }
       switch (Recover(number, context_, env_)) {
         case Outcome::kRetry:
@@ -76,28 +79,32 @@ class ScriptRun {
   }
 
   // A loop over a collection: starting the enumeration and each advance are steps of
-  // their own; when one fails and the run goes on, the loop is left.
+  // their own; when one fails and the run goes on, the loop is left. True when the loop
+  // went through to the collection's end.
   template <class T, class Start, class Body>
-  void ForEach(Start&& start, Body&& body) {
+  bool ForEach(Start&& start, Body&& body) {
     std::unique_ptr<Enumerator<T>> items;
-    if (!Step([&] { items = start().Enumerate(); })) return;
+    if (!Step([&] { items = start().Enumerate(); })) return false;
     for (;;) {
       std::shared_ptr<T> item;
-      if (!Step([&] { item = items->Next(); }) || item == nullptr) return;
+      if (!Step([&] { item = items->Next(); })) return false;
+      if (item == nullptr) return true;
       body(*item);
     }
   }
 
   // Every line of the run goes to the environment's log.
   void LogMessage(std::string_view text) { env_.Log().Message(text); }
+  void NoteFailure(RunFailure failure);
+
   void Yield();
   SQLServer& Server();
   std::string ServerFile(const char* suffix) const;
-  bool SectionAllowed(bool flag);
+  bool SectionAllowed(bool flag, const char* objects);
 
   // The server-level sections.
   void SaveDtsPackages();
-  void SaveOnePackage(const QueryResults& list, int16_t row);
+  void SaveOnePackage(const QueryResults& list, int32_t row);
   void ScriptOperatorsAndAlerts();
   void ScriptJobs();
   void ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
@@ -106,6 +113,7 @@ class ScriptRun {
   void ScriptDatabases();
   void VisitDatabase(Database& database);
   bool Selects(Database& database);
+  void NoteUnmatchedEntries();
   // Inside one database.
   void ScriptCatalogs(Database& database);
   void ScriptKind(Database& database, const ObjectKind& kind);
@@ -114,10 +122,14 @@ class ScriptRun {
   RunEnv& env_;
   RunStamp stamp_;
   TextFile file_;
-  Counter16 database_count_;
-  Counter16 counter_;
+  Counter32 database_count_;
+  Counter32 counter_;
   std::shared_ptr<SQLServer> server_;
   RecoveryContext context_;
+  RunReport report_;
+  // The names of the databases visited by a name list, for the entries that matched none.
+  std::vector<std::string> visited_names_;
+  int32_t visits_ = 0;
 };
 
 }  // namespace vantorel

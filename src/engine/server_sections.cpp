@@ -32,10 +32,10 @@ void ScriptRun::SaveDtsPackages() {
   // 3.
   QueryResults list;
   Step([&] { list = Server().ExecuteWithResults(PackageQueries::kList); });
-  // 4. For each row, the row count taken as a 16-bit number.
-  int16_t rows = 0;
-  if (Step([&] { rows = ToInt16(list.Rows()); })) {
-    for (int32_t row = 1; row <= rows; ++row) SaveOnePackage(list, static_cast<int16_t>(row));
+  // 4. For each row.
+  int32_t rows = 0;
+  if (Step([&] { rows = list.Rows(); })) {
+    for (int32_t row = 1; row <= rows; ++row) SaveOnePackage(list, row);
   }
   // 5. The result is released with the section.
   // 6.
@@ -44,7 +44,7 @@ void ScriptRun::SaveDtsPackages() {
   Yield();
 }
 
-void ScriptRun::SaveOnePackage(const QueryResults& list, int16_t row) {
+void ScriptRun::SaveOnePackage(const QueryResults& list, int32_t row) {
   std::unique_ptr<Package2> package;
   context_.in_package = true;
   context_.package_name.clear();
@@ -116,12 +116,12 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   Yield();
   // 12.
   Step([&] { file_.Close(); });
-  int16_t alert_count = 0;
-  int16_t operator_count = 0;
+  int32_t alert_count = 0;
+  int32_t operator_count = 0;
   // 13.
-  Step([&] { alert_count = ToInt16(Server().JobServer().Alerts().Count()); });
+  Step([&] { alert_count = Server().JobServer().Alerts().Count(); });
   // 14.
-  Step([&] { operator_count = ToInt16(Server().JobServer().Operators().Count()); });
+  Step([&] { operator_count = Server().JobServer().Operators().Count(); });
   // 15.
   LogMessage(fmt::format("* {} Operators and {} Alerts scripted.", operator_count, alert_count));
   // 16.
@@ -147,9 +147,9 @@ void ScriptRun::ScriptJobs() {
   Yield();
   // 8.
   Step([&] { file_.Close(); });
-  int16_t job_count = 0;
+  int32_t job_count = 0;
   // 9.
-  Step([&] { job_count = ToInt16(Server().JobServer().Jobs().Count()); });
+  Step([&] { job_count = Server().JobServer().Jobs().Count(); });
   // 10.
   LogMessage(fmt::format("* {} SQL Agent Jobs scripted.", job_count));
   // 11.

@@ -1,6 +1,7 @@
 #include "log/activity_log.h"
 
 #include "base/encoding.h"
+#include "base/error.h"
 #include "base/text_file.h"
 #include "base/yield.h"
 
@@ -23,20 +24,26 @@ std::string ActivityLog::Message(std::string_view text) {
   return std::string(text);
 }
 
-bool ActivityLog::Save(const std::string& path) const {
-  bool written = false;
+bool ActivityLog::Save(const std::string& path) const { return SaveTellingWhy(path).empty(); }
+
+std::string ActivityLog::SaveTellingWhy(const std::string& path) const {
+  std::string why;
   try {
     TextFile f;
     f.Open(path);
     f.WriteRaw(ToSystemCodePage(text_));
     f.WriteRaw("\r\n");
     f.Close();
-    written = true;
+  } catch (const VError& e) {
+    // Nothing is written; a later save can still succeed.
+    why = e.Detail().empty() ? StandardMessage(e.Number()) : e.Detail();
+  } catch (const std::exception& e) {
+    why = e.what();
   } catch (...) {
-    // Nothing is written and nothing is reported; a later save can still succeed.
+    why = "the log could not be written";
   }
   YieldEvents();
-  return written;
+  return why;
 }
 
 void ActivityLog::Clear() {

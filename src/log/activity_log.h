@@ -44,6 +44,10 @@ class ActivityLog {
   // Writes the log file at `path`. Never fails towards its caller and reports nothing;
   // yields once. Returns whether the file was written, for a caller that must not lose it.
   bool Save(const std::string& path) const;
+  // The same save, telling its caller what became of it: empty when the file was
+  // written, else why not (for the one line an unattended run prints on stderr). Still
+  // never fails.
+  std::string SaveTellingWhy(const std::string& path) const;
 
   const std::string& Text() const { return text_; }
   void Clear();

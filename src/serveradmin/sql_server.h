@@ -157,7 +157,8 @@ void ReleaseServerConnection();
 
 // Which backend new connection objects use (set by the command line before first use).
 struct BackendSettings {
-  std::string snapshot_path;  // non-empty: the offline snapshot backend reads this file
+  std::string snapshot_path;              // non-empty: the offline snapshot backend reads this file
+  bool trust_server_certificate = false;  // the live backend accepts the server's certificate unchecked
 };
 void ConfigureBackend(const BackendSettings& settings);
 const BackendSettings& CurrentBackendSettings();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/display_probe.h"
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/yield.h"
@@ -59,6 +60,11 @@ int Main(const std::vector<std::string>& args) {
 int Main(const std::vector<std::string>& args, RunEnv& env) {
   StartupOptions& options = MutableStartupOptions();
   options = ParseArguments(args);
+  // A usage error ends the process before anything starts: no window, no connection.
+  if (!options.UsageError.empty()) {
+    std::cerr << "vantorel: " << options.UsageError << "\n" << UsageHint() << "\n";
+    return 2;
+  }
   if (options.ShowHelp) {
     std::cout << UsageText();
     return 0;
@@ -67,17 +73,25 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
     std::cout << VersionLine() << "\n";
     return 0;
   }
-  // The password from the environment keeps it off the process list.
+  for (const std::string& warning : options.Warnings) std::cerr << "vantorel: warning: " << warning << "\n";
+  // The password from the environment keeps it off the process list; sqlcmd's variable
+  // serves when ours is not set.
   if (!options.Login.empty() && !options.PasswordGiven) {
-    if (const char* pw = std::getenv("VANTOREL_PASSWORD")) options.Password = pw;
+    if (const char* pw = std::getenv("VANTOREL_PASSWORD")) {
+      options.Password = pw;
+    } else if (const char* sqlcmd_pw = std::getenv("SQLCMDPASSWORD")) {
+      options.Password = sqlcmd_pw;
+    }
   }
-  // A snapshot file stands in for the server for the whole process.
-  if (!options.SnapshotPath.empty()) ConfigureBackend(BackendSettings{options.SnapshotPath});
+  // A snapshot file stands in for the server for the whole process; -C holds for every
+  // connection the process makes.
+  if (!options.SnapshotPath.empty() || options.TrustServerCertificate)
+    ConfigureBackend(BackendSettings{options.SnapshotPath, options.TrustServerCertificate});
   if (!options.CapturePath.empty()) return CaptureSnapshot(options);
   YieldEvents();
   if (IsUnattendedRun(options)) {
     options.Unattended = true;
-    return RunUnattended(options, env);
+    return RunUnattended(options, env, std::cerr);
   }
   options.Unattended = false;
   if (!Host() || !DisplayAvailable()) {

@@ -113,41 +113,64 @@ void SetOutputDir(std::string_view value, StartupOptions& o) {
 
 void SetDeleteOld(std::string_view value, StartupOptions& o) {
   // A value that is not a number fitting 16 bits is ignored whole: no removal starts
-  // with a number of weeks that the command line did not give.
+  // with a number of weeks that the command line did not give. It is named on stderr.
   if (auto weeks = ParseWeeks(value)) {
     o.KeepWeeks = *weeks;
     o.DeleteOld = true;
+    return;
+  }
+  if (value.empty()) {
+    o.Warnings.push_back("the removal switch DEL has no number of weeks; it was ignored");
+  } else {
+    o.Warnings.push_back("the removal switch DEL=" + std::string(value) +
+                         " is not a number of weeks from -32768 to 32767; it was ignored");
   }
 }
 
 using Apply = std::function<void(std::string_view value, StartupOptions&)>;
 
 struct Switch {
-  std::vector<std::string_view> classic_keys;  // upper case; empty: long option only
+  std::vector<std::string_view> classic_keys;  // upper case; empty: not a classic switch
   std::vector<std::string_view> long_keys;     // lower case
+  std::vector<char> short_keys;                // sqlcmd's letters, case-sensitive
+  bool takes_value;                            // for the long and short forms
   Apply apply;
 };
+
+void SetFlag(bool StartupOptions::*field, StartupOptions& o) { o.*field = true; }
 
 // One row per switch.
 const std::vector<Switch>& SwitchTable() {
   static const std::vector<Switch> table = {
-      {{"S", "SERVER"}, {"server"}, [](auto v, auto& o) { o.ServerName = std::string(v); }},
-      {{"U", "USER"}, {"user"}, [](auto v, auto& o) { o.Login = std::string(v); }},
+      {{"S", "SERVER"}, {"server"}, {'S'}, true, [](auto v, auto& o) { o.ServerName = std::string(v); }},
+      {{"U", "USER"}, {"user"}, {'U'}, true, [](auto v, auto& o) { o.Login = std::string(v); }},
       {{"P", "PW", "PASSWORD"},
        {"password"},
+       {'P'},
+       true,
        [](auto v, auto& o) {
          o.Password = std::string(v);
          o.PasswordGiven = true;
        }},
-      {{"DB", "DATABASE"}, {"database", "db"}, SetDatabaseList},
-      {{"DBA", "DBAOPTIONS"}, {"dbaoptions", "dba"}, SetDbaOptions},
-      {{"DEL"}, {"del"}, SetDeleteOld},
-      {{"DIR", "DEST", "DESTDIR"}, {"dir", "dest", "destdir"}, SetOutputDir},
-      {{"BG", "BACK", "BACKGROUND"}, {"background", "bg"}, [](auto, auto& o) { o.Background = true; }},
-      {{}, {"snapshot"}, [](auto v, auto& o) { o.SnapshotPath = std::string(v); }},
-      {{}, {"capture"}, [](auto v, auto& o) { o.CapturePath = std::string(v); }},
-      {{}, {"help"}, [](auto, auto& o) { o.ShowHelp = true; }},
-      {{}, {"version"}, [](auto, auto& o) { o.ShowVersion = true; }},
+      {{}, {"trusted"}, {'E'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::TrustedGiven, o); }},
+      {{"DB", "DATABASE"}, {"database", "db"}, {'d'}, true, SetDatabaseList},
+      {{"DBA", "DBAOPTIONS"}, {"dbaoptions", "dba"}, {}, true, SetDbaOptions},
+      {{"DEL"}, {"del"}, {}, true, SetDeleteOld},
+      {{"DIR", "DEST", "DESTDIR"}, {"dir", "dest", "destdir"}, {'o'}, true, SetOutputDir},
+      {{"BG", "BACK", "BACKGROUND"},
+       {"background", "bg"},
+       {},
+       false,
+       [](auto, auto& o) { SetFlag(&StartupOptions::Background, o); }},
+      {{},
+       {"trust-server-certificate"},
+       {'C'},
+       false,
+       [](auto, auto& o) { SetFlag(&StartupOptions::TrustServerCertificate, o); }},
+      {{}, {"snapshot"}, {}, true, [](auto v, auto& o) { o.SnapshotPath = std::string(v); }},
+      {{}, {"capture"}, {}, true, [](auto v, auto& o) { o.CapturePath = std::string(v); }},
+      {{}, {"help"}, {'?', 'h'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowHelp, o); }},
+      {{}, {"version"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowVersion, o); }},
   };
   return table;
 }
@@ -158,6 +181,124 @@ std::string LowerAscii(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
+
+const Switch* FindLong(std::string_view key) {
+  const std::string lower = LowerAscii(key);
+  for (const Switch& s : SwitchTable())
+    for (auto k : s.long_keys)
+      if (k == lower) return &s;
+  return nullptr;
+}
+
+const Switch* FindShort(char letter) {
+  for (const Switch& s : SwitchTable())
+    for (char k : s.short_keys)
+      if (k == letter) return &s;
+  return nullptr;
+}
+
+bool IsPassword(const Switch& s) { return !s.short_keys.empty() && s.short_keys.front() == 'P'; }
+
+// Reads the options and classic runs of `args` into `options`, stopping at the first
+// usage error.
+class ArgumentReader {
+ public:
+  ArgumentReader(const std::vector<std::string>& args, StartupOptions& options) : args_(args), o_(options) {}
+
+  void Read() {
+    for (i_ = 0; i_ < args_.size() && o_.UsageError.empty(); ++i_) {
+      const std::string& arg = args_[i_];
+      if (options_ended_ || arg.size() < 2 || arg[0] != '-') {
+        AddClassic(arg);
+        continue;
+      }
+      Flush();
+      if (arg == "--") {
+        options_ended_ = true;
+      } else if (arg[1] == '-') {
+        ReadLong(std::string_view(arg).substr(2));
+      } else {
+        ReadShort(arg);
+      }
+    }
+    Flush();
+    if (o_.UsageError.empty() && o_.TrustedGiven && !o_.Login.empty())
+      o_.UsageError = "-E (trusted connection) and a login (-U, --user, /U) cannot both be given";
+  }
+
+ private:
+  void AddClassic(const std::string& arg) {
+    if (in_run_) classic_ += ' ';
+    classic_ += arg;
+    in_run_ = true;
+  }
+
+  void Flush() {
+    if (in_run_) ApplyClassicArguments(classic_, o_);
+    classic_.clear();
+    in_run_ = false;
+  }
+
+  // The value of an option that takes one and was given without it: the next element.
+  bool NextValue(const Switch& s, const std::string& spelled, std::string& value) {
+    if (i_ + 1 < args_.size()) {
+      const std::string& next = args_[i_ + 1];
+      if (IsPassword(s) || next.empty() || next[0] != '-') {
+        value = next;
+        ++i_;
+        return true;
+      }
+    }
+    o_.UsageError = "option " + spelled + " needs a value";
+    return false;
+  }
+
+  void ReadLong(std::string_view option) {
+    const size_t eq = option.find('=');
+    const std::string_view key = option.substr(0, eq);
+    const Switch* s = FindLong(key);
+    const std::string spelled = "--" + std::string(key);
+    if (s == nullptr) {
+      o_.UsageError = "unknown option " + spelled;
+      return;
+    }
+    std::string value;
+    if (eq != std::string_view::npos) {
+      value = std::string(option.substr(eq + 1));
+    } else if (s->takes_value && !NextValue(*s, spelled, value)) {
+      return;
+    }
+    s->apply(value, o_);
+  }
+
+  void ReadShort(const std::string& arg) {
+    const Switch* s = FindShort(arg[1]);
+    const std::string spelled = arg.substr(0, 2);
+    if (s == nullptr) {
+      o_.UsageError = "unknown option " + spelled;
+      return;
+    }
+    std::string value;
+    if (!s->takes_value) {
+      if (arg.size() > 2) {
+        o_.UsageError = "unknown option " + arg + " (give " + spelled + " on its own)";
+        return;
+      }
+    } else if (arg.size() > 2) {
+      value = arg.substr(2);
+    } else if (!NextValue(*s, spelled, value)) {
+      return;
+    }
+    s->apply(value, o_);
+  }
+
+  const std::vector<std::string>& args_;
+  StartupOptions& o_;
+  size_t i_ = 0;
+  std::string classic_;
+  bool in_run_ = false;
+  bool options_ended_ = false;
+};
 
 }  // namespace
 
@@ -187,40 +328,21 @@ void ApplyClassicArguments(std::string_view text, StartupOptions& options) {
 
 bool ApplyLongOption(std::string_view option, StartupOptions& options) {
   const size_t eq = option.find('=');
-  const std::string key = LowerAscii(option.substr(0, eq));
-  const std::string_view value = eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1);
-  for (const Switch& s : SwitchTable()) {
-    for (auto k : s.long_keys) {
-      if (k == key) {
-        s.apply(value, options);
-        return true;
-      }
-    }
-  }
-  return false;
+  const Switch* s = FindLong(option.substr(0, eq));
+  if (s == nullptr) return false;
+  s->apply(eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1), options);
+  return true;
 }
 
 StartupOptions ParseArguments(const std::vector<std::string>& args) {
   StartupOptions options;
-  std::string classic;
-  bool in_run = false;
-  auto flush = [&] {
-    if (in_run) ApplyClassicArguments(classic, options);
-    classic.clear();
-    in_run = false;
-  };
-  for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) == 0) {
-      flush();
-      ApplyLongOption(std::string_view(arg).substr(2), options);
-    } else {
-      if (in_run) classic += ' ';
-      classic += arg;
-      in_run = true;
-    }
-  }
-  flush();
+  ArgumentReader(args, options).Read();
   return options;
+}
+
+std::string UsageHint() {
+  return "usage: vantorel -S server -o directory (-d database[,database...] | --background) [options]; "
+         "vantorel --help for all options";
 }
 
 bool IsUnattendedRun(const StartupOptions& o) {

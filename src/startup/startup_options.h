@@ -32,11 +32,20 @@ struct StartupOptions {
   bool Unattended = false;
 
   // Switches of this implementation beyond the classic ones.
-  bool PasswordGiven = false;  // a P switch was given (even an empty one)
-  std::string SnapshotPath;    // --snapshot: script a snapshot file instead of a live server
-  std::string CapturePath;     // --capture: write the server's catalog to a snapshot file
+  bool PasswordGiven = false;           // a P switch was given (even an empty one)
+  bool TrustedGiven = false;            // -E / --trusted: Windows (integrated) authentication asked for
+  bool TrustServerCertificate = false;  // -C / --trust-server-certificate
+  std::string SnapshotPath;             // --snapshot: script a snapshot file instead of a live server
+  std::string CapturePath;              // --capture: write the server's catalog to a snapshot file
   bool ShowHelp = false;
   bool ShowVersion = false;
+
+  // What reading the command line found wrong. A usage error (an unknown option, a
+  // missing value) ends the process before anything starts; a warning (a value that
+  // cannot be used and was passed over) lets it go on, and an unattended run then ends
+  // with status 2. Both are for stderr; the log never shows them.
+  std::string UsageError;
+  std::vector<std::string> Warnings;
 };
 
 // The process-wide record (modMain). Only `Main` writes it.
@@ -50,10 +59,21 @@ void ApplyClassicArguments(std::string_view text, StartupOptions& options);
 // Returns false for an unknown key.
 bool ApplyLongOption(std::string_view option, StartupOptions& options);
 
-// Reads POSIX-style argv (without the program name): runs of elements not starting
-// with "--" are joined with single spaces and read by the classic rule; each
-// "--" element is one long option, applied where it stands.
+// Reads POSIX-style argv (without the program name), applying each option where it
+// stands:
+// - "--key=value", or "--key value" (two elements) for a key that takes a value;
+// - sqlcmd's short options "-S server", "-U login", "-P password", "-E", "-d list",
+//   "-o dir", "-C", "-?", "-h", the value also attached ("-Sserver");
+// - every run of other elements is joined with single spaces and read by the classic
+//   /KEY=value rule (unknown classic keys are passed over silently, as always);
+// - after a lone "--" everything is classic text.
+// A value in its own element that begins with "-" is taken as a missing value (except
+// for a password); such a value is written --key=value or -Kvalue. The first unknown
+// option or missing value sets `UsageError` and ends the reading.
 StartupOptions ParseArguments(const std::vector<std::string>& args);
+
+// The one-line hint that follows a usage error.
+std::string UsageHint();
 
 // The decision of the mode: unattended when there is a database list or the
 // background switch, and both a server name and an output directory.

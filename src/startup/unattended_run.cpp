@@ -4,10 +4,12 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/writable_directory.h"
 #include "base/yield.h"
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/script_run.h"
+#include "startup/run_outcome.h"
 
 namespace vantorel {
 namespace {
@@ -53,9 +55,17 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
 
 }  // namespace
 
-int RunUnattended(const StartupOptions& o, RunEnv& base) {
+int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnostics) {
   ModeEnv env(&base, /*unattended=*/true, /*prompt=*/nullptr);
   ActivityLog& log = env.Log();
+  UnattendedOutcome outcome;
+  // Before anything is connected or removed: a directory that cannot take the files
+  // would leave the run without scripts and without a log.
+  outcome.directory_problem = DirectoryProblem(o.OutputDir);
+  if (!outcome.directory_problem.empty()) {
+    outcome.end = UnattendedOutcome::End::kDirectoryUnusable;
+    return TellOutcome(outcome, o, diagnostics);
+  }
   std::shared_ptr<SQLServer> server;
 
   // Preparation: each step passes over its own failure.
@@ -87,23 +97,25 @@ int RunUnattended(const StartupOptions& o, RunEnv& base) {
   }
 
   // Connection and run: the first failure leaves for the failure path.
-  RunResult result = RunResult::kReady;
+  bool connected = false;
   try {
     // 7. When step 1 failed, the object is tried again here.
     if (server == nullptr) server = env.Server();
     log.Message("Connecting to: " + server->Name());
     // 8.
     server->Connect();
+    connected = true;
     // 9.
     YieldEvents();
     // 10.
     const bool trusted = server->LoginSecure();
     // 11. When the engine gives up it has logged why and saved the log.
-    result = GenerateScripts(RequestFrom(o, trusted), env);
+    outcome.result = GenerateScripts(RequestFrom(o, trusted), env, &outcome.report);
     // 12.
     YieldEvents();
     // 13.
-    log.Save(log.FilePath());
+    outcome.log_path = log.FilePath();
+    outcome.log_problem = log.SaveTellingWhy(log.FilePath());
     // 14.
     server->Close();
     // 15.
@@ -112,23 +124,17 @@ int RunUnattended(const StartupOptions& o, RunEnv& base) {
     server.reset();
     env.ReleaseServer();
   } catch (const std::exception& e) {
-    log.Message(ErrorLine(ErrorNumberOf(e)));
+    outcome.end = connected ? UnattendedOutcome::End::kFailedAfterConnect : UnattendedOutcome::End::kNotConnected;
+    outcome.failure = RunFailure{ErrorNumberOf(e), ErrorDetailOf(e)};
+    log.Message(ErrorLine(outcome.failure->number));
     log.Message("Failed to connect to the server. Program aborted.");
-    log.Save(log.FilePath());
+    outcome.log_path = log.FilePath();
+    outcome.log_problem = log.SaveTellingWhy(log.FilePath());
     // The connection is left to the end of the process.
-    return 1;
+    return TellOutcome(outcome, o, diagnostics);
   }
-  // 17. The exit status tells a scheduler how the run went.
-  switch (result) {
-    case RunResult::kReady:
-      return 0;
-    case RunResult::kReadyWithErrors:
-      return 2;
-    case RunResult::kEnded:
-    case RunResult::kProgramEnded:  // not in unattended mode; ends the process all the same
-      return 1;
-  }
-  return 1;
+  // 17. The exit status and stderr tell a scheduler how the run went.
+  return TellOutcome(outcome, o, diagnostics);
 }
 
 }  // namespace vantorel

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "base/platform.h"
-#include "engine/counter16.h"
+#include "engine/counter32.h"
 #include "engine/object_kinds.h"
 #include "engine/script_run.h"
 #include "log/activity_log.h"

@@ -1,5 +1,5 @@
-// The removal of old files: by local calendar date, ordinary files only, exactly the
-// listed file, a failed deletion reported and not counted.
+// The removal of old files: by local calendar date, the program's own ordinary files
+// only, exactly the listed file, a failed deletion named, reported and not counted.
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
-#include "engine/counter16.h"
+#include "engine/counter32.h"
 #include "engine/old_file_removal.h"
 #include "engine/script_run.h"
 #include "engine_fixture.h"
@@ -63,41 +63,65 @@ TEST_F(RemovalTest, TheCutoffDayIsDeletedAndTheDayAfterKept) {
   EXPECT_THAT(Files(), ElementsAre("20020702.SALES_Jobs.sql"));
 }
 
-TEST_F(RemovalTest, EveryOrdinaryFileIsACandidateWhateverItsName) {
+TEST_F(RemovalTest, EveryFileNamedWithADateStampIsACandidateWhateverItsSuffix) {
   const SystemTime old = LocalTime(2002, 6, 1);
   Make("20020601.SALES_Log.txt", old);
   Make("20020601.Pkg1.dts", old);
-  Make("notes", old);
-  Make("readonly.sql", old);
-  fs::permissions(ToPath(Dir() + "readonly.sql"), fs::perms::owner_read, fs::perm_options::replace);
+  Make("19990101.notes", old);
+  Make("20020601.readonly.sql", old);
+  fs::permissions(ToPath(Dir() + "20020601.readonly.sql"), fs::perms::owner_read, fs::perm_options::replace);
   RemoveOldFiles(Dir(), 4, env);
-  EXPECT_THAT(DeletedNames(),
-              UnorderedElementsAreArray({"20020601.SALES_Log.txt", "20020601.Pkg1.dts", "notes", "readonly.sql"}));
+  EXPECT_THAT(DeletedNames(), UnorderedElementsAreArray({"20020601.SALES_Log.txt", "20020601.Pkg1.dts",
+                                                         "19990101.notes", "20020601.readonly.sql"}));
   EXPECT_TRUE(LogHas("* 4 old files deleted."));
   EXPECT_TRUE(Files().empty());
+}
+
+// Only the program's own files go: whatever else the DBA keeps in the directory stays,
+// however old it is.
+TEST_F(RemovalTest, FilesNotNamedByTheProgramStay) {
+  const SystemTime old = LocalTime(2002, 6, 1);
+  const std::vector<std::string> kept = {
+      "Sales_full.bak",          // a backup beside the scripts
+      "notes",                   // no date at all
+      "2002060.SALES_Jobs.sql",  // seven digits
+      "200206011.SALES.sql",     // nine digits before the point
+      "20020601",                // the stamp without its point
+      "20020601_SALES.sql",      // another separator
+      "2002O601.SALES.sql",      // a letter O among the digits
+      "x20020601.SALES.sql",     // something in front
+      "README.20020601.txt",     // the date further on
+  };
+  for (const std::string& name : kept) Make(name, old);
+  Make("20020601.SALES_Jobs.sql", old);
+  RemoveOldFiles(Dir(), 4, env);
+  EXPECT_THAT(DeletedNames(), ElementsAre("20020601.SALES_Jobs.sql"));
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(), expected);
 }
 
 TEST_F(RemovalTest, HiddenFilesSubdirectoriesAndLinksAreNotCandidates) {
   const SystemTime old = LocalTime(2002, 6, 1);
   Make(".hidden.sql", old);
-  fs::create_directory(ToPath(Dir() + "archive"));
-  Make("archive/20020101.SALES_Jobs.sql", old);
-  SetChanged(ToPath(Dir() + "archive"), old);
+  fs::create_directory(ToPath(Dir() + "20020101.archive"));
+  Make("20020101.archive/20020101.SALES_Jobs.sql", old);
+  SetChanged(ToPath(Dir() + "20020101.archive"), old);
   // An old file outside the directory, and a link to it inside.
   const fs::path dir = ToPath(Dir()).parent_path();
   const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
   { std::ofstream(outside) << "keep"; }
   SetChanged(outside, old);
   std::error_code ec;
-  fs::create_symlink(outside, ToPath(Dir() + "link.sql"), ec);
-  fs::create_directory_symlink(ToPath(Dir() + "archive"), ToPath(Dir() + "dirlink"), ec);
+  fs::create_symlink(outside, ToPath(Dir() + "20020101.link.sql"), ec);
+  fs::create_directory_symlink(ToPath(Dir() + "20020101.archive"), ToPath(Dir() + "20020101.dirlink"), ec);
 
   RemoveOldFiles(Dir(), 4, env);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
   EXPECT_TRUE(Exists(".hidden.sql"));
-  EXPECT_TRUE(Exists("archive/20020101.SALES_Jobs.sql"));
+  EXPECT_TRUE(Exists("20020101.archive/20020101.SALES_Jobs.sql"));
   EXPECT_TRUE(fs::exists(outside));
-  EXPECT_TRUE(fs::is_symlink(ToPath(Dir() + "link.sql")));
+  EXPECT_TRUE(fs::is_symlink(ToPath(Dir() + "20020101.link.sql")));
   fs::remove(outside, ec);
 }
 
@@ -106,13 +130,14 @@ TEST_F(RemovalTest, KeepWeeksZeroAndNegativeMoveTheCutoff) {
     int16_t weeks;
     std::vector<std::string> deleted;
   };
-  for (const Case& c : {Case{0, {"today", "yesterday"}}, Case{-1, {"next_week", "today", "yesterday"}}, Case{1, {}}}) {
+  for (const Case& c : {Case{0, {"20020728.yesterday", "20020729.today"}},
+                        Case{-1, {"20020728.yesterday", "20020729.today", "20020805.next_week"}}, Case{1, {}}}) {
     ClearLogText();
     for (const std::string& f : Files()) fs::remove(ToPath(Dir() + f));
-    Make("yesterday", LocalTime(2002, 7, 28, 23, 0, 0));
-    Make("today", LocalTime(2002, 7, 29, 23, 59, 59));
-    Make("next_week", LocalTime(2002, 8, 5, 0, 0, 1));
-    Make("later", LocalTime(2002, 8, 6));
+    Make("20020728.yesterday", LocalTime(2002, 7, 28, 23, 0, 0));
+    Make("20020729.today", LocalTime(2002, 7, 29, 23, 59, 59));
+    Make("20020805.next_week", LocalTime(2002, 8, 5, 0, 0, 1));
+    Make("20020806.later", LocalTime(2002, 8, 6));
     RemoveOldFiles(Dir(), c.weeks, env);
     std::vector<std::string> names = DeletedNames();
     std::sort(names.begin(), names.end());
@@ -131,11 +156,11 @@ TEST_F(RemovalTest, AnEmptyOrMissingDirectoryGivesTheHeadingAndZero) {
 
 TEST_F(RemovalTest, AFailedDeletionIsReportedNotCountedAndTheRemovalGoesOn) {
   const SystemTime old = LocalTime(2002, 6, 1);
-  Make("a.sql", old);
-  Make("b.sql", old);
-  Make("c.sql", old);
+  Make("20020601.a.sql", old);
+  Make("20020601.b.sql", old);
+  Make("20020601.c.sql", old);
   env.remove_file = [](const fs::path& p) -> std::error_code {
-    if (p.filename() == "b.sql") return std::make_error_code(std::errc::permission_denied);
+    if (p.filename() == "20020601.b.sql") return std::make_error_code(std::errc::permission_denied);
     std::error_code ec;
     fs::remove(p, ec);
     return ec;
@@ -145,29 +170,32 @@ TEST_F(RemovalTest, AFailedDeletionIsReportedNotCountedAndTheRemovalGoesOn) {
   EXPECT_EQ(r.errors_logged, 1);
   std::vector<std::string> deleted = DeletedNames();
   std::sort(deleted.begin(), deleted.end());
-  EXPECT_THAT(deleted, ElementsAre("a.sql", "c.sql"));
+  EXPECT_THAT(deleted, ElementsAre("20020601.a.sql", "20020601.c.sql"));
   const std::vector<std::string> lines = LogLines();
   const auto err = std::find(lines.begin(), lines.end(), "Error: 0x46\tPermission denied");
   ASSERT_NE(err, lines.end());
   ASSERT_NE(err + 1, lines.end());
   EXPECT_EQ(*(err + 1), "Error deleting file. Resuming with next one.");
+  // The line before the error names the file that is left.
+  ASSERT_NE(err, lines.begin());
+  EXPECT_EQ(*(err - 1), "- File not deleted: 20020601.b.sql");
   EXPECT_EQ(lines.back(), "* 2 old files deleted.");
-  EXPECT_THAT(Files(), ElementsAre("b.sql"));
+  EXPECT_THAT(Files(), ElementsAre("20020601.b.sql"));
 }
 
 TEST_F(RemovalTest, TheDirectoryIsListedWhereItIsAndTheCurrentDirectoryStays) {
-  Make("old.sql", LocalTime(2002, 6, 1));
+  Make("20020601.old.sql", LocalTime(2002, 6, 1));
   const fs::path before = fs::current_path();
   const fs::path scratch = ToPath(Dir() + "cwd");
   fs::create_directory(scratch);
   fs::current_path(scratch);
-  { std::ofstream("old.sql") << "in the current directory"; }
-  SetChanged("old.sql", LocalTime(2002, 6, 1));
+  { std::ofstream("20020601.old.sql") << "in the current directory"; }
+  SetChanged("20020601.old.sql", LocalTime(2002, 6, 1));
   RemoveOldFiles(Dir(), 4, env);
   EXPECT_EQ(fs::current_path(), scratch);
-  EXPECT_TRUE(fs::exists("old.sql")) << "a file of the same name elsewhere is left alone";
+  EXPECT_TRUE(fs::exists("20020601.old.sql")) << "a file of the same name elsewhere is left alone";
   fs::current_path(before);
-  EXPECT_FALSE(Exists("old.sql"));
+  EXPECT_FALSE(Exists("20020601.old.sql"));
 }
 
 TEST_F(RemovalTest, ARunRemovesBeforeWritingAndNeverReachesTheRecovery) {
@@ -182,8 +210,9 @@ TEST_F(RemovalTest, ARunRemovesBeforeWritingAndNeverReachesTheRecovery) {
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
   EXPECT_EQ(Generate(r), RunResult::kReadyWithErrors);
   EXPECT_THAT(LogLines(),
-              ElementsAre("Deleting old files in [" + Dir() + "]:", "Error: 0x46\tPermission denied",
-                          "Error deleting file. Resuming with next one.", "* 0 old files deleted.", "Ready."));
+              ElementsAre("Deleting old files in [" + Dir() + "]:", "- File not deleted: 20020601.SALES_Jobs.sql",
+                          "Error: 0x46\tPermission denied", "Error deleting file. Resuming with next one.",
+                          "* 0 old files deleted.", "Ready."));
 }
 
 TEST_F(RemovalTest, AFailureAfterTheRemovalReportsTheDeletingCheckpoint) {
@@ -196,13 +225,13 @@ TEST_F(RemovalTest, AFailureAfterTheRemovalReportsTheDeletingCheckpoint) {
               ElementsAre("Unanticipated error.", "Checkpoint: deleting", "Aborting program."));
 }
 
-TEST_F(RemovalTest, TheCountIsSixteenBits) {
-  SetCounterStartForTesting(32766);
-  Make("a", LocalTime(2002, 6, 1));
-  Make("b", LocalTime(2002, 6, 1));
+TEST_F(RemovalTest, TheCountIsThirtyTwoBits) {
+  SetCounterStartForTesting(2147483646);
+  Make("20020601.a.sql", LocalTime(2002, 6, 1));
+  Make("20020601.b.sql", LocalTime(2002, 6, 1));
   const RemovalResult r = RemoveOldFiles(Dir(), 4, env);
-  EXPECT_EQ(r.deleted, 32767);
-  EXPECT_TRUE(LogHas("* 32767 old files deleted."));
+  EXPECT_EQ(r.deleted, 2147483647);
+  EXPECT_TRUE(LogHas("* 2147483647 old files deleted."));
   EXPECT_TRUE(Files().empty()) << "the overflow is passed over like every failure of the removal";
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "engine/counter16.h"
+#include "engine/counter32.h"
 #include "engine/script_run.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
@@ -347,42 +347,58 @@ TEST_F(ScriptRunTest, EmptyAgentCollectionsStillWriteTheAlertsFile) {
   EXPECT_TRUE(Exists(DatedName("SALES_Alerts.sql")));
 }
 
-// Counters are 16-bit: raising one past 32767 fails with 6 like any other step.
-TEST_F(ScriptRunTest, ALoginCounterPast32767EndsTheUnattendedRun) {
+// Counters are 32-bit: raising one past 2147483647 fails with 6 like any other step.
+TEST_F(ScriptRunTest, ALoginCounterPastTheLimitEndsTheUnattendedRun) {
   server->AddLogin("a").AddLogin("b");
-  SetCounterStartForTesting(32766);
+  SetCounterStartForTesting(2147483646);
   ScriptRequest r = FullRequest();
   r.Databases.reset();
   r.DTS = r.Alerts = r.Jobs = r.BackupDevices = false;
   EXPECT_EQ(Generate(r), RunResult::kEnded);
-  EXPECT_THAT(LogLines(),
-              ElementsAre("Generating script for Server Logins:", "- Generating T-SQL code for Server Login 32767: a",
-                          "Error: 0x6\tOverflow", "Unanticipated error.", "Checkpoint: logins", "Aborting program."));
+  EXPECT_THAT(LogLines(), ElementsAre("Generating script for Server Logins:",
+                                      "- Generating T-SQL code for Server Login 2147483647: a", "Error: 0x6\tOverflow",
+                                      "Unanticipated error.", "Checkpoint: logins", "Aborting program."));
 }
 
-TEST_F(ScriptRunTest, ATableCounterPast32767GivesUpTheDatabase) {
+TEST_F(ScriptRunTest, ATableCounterPastTheLimitGivesUpTheDatabase) {
   server->AddDatabase("big").Add("Tables", "t1").Add("Tables", "t2");
-  SetCounterStartForTesting(32766);
+  SetCounterStartForTesting(2147483646);
   ScriptRequest r = FullRequest();
   r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
   r.FullText = false;
   EXPECT_EQ(Generate(r), RunResult::kReadyWithErrors);
-  EXPECT_THAT(LogFrom("  - Generating scripts for Tables, Indexes and Triggers:"),
-              ElementsAre("  - Generating scripts for Tables, Indexes and Triggers:",
-                          "    - Generating T-SQL code for Table 32767: t1", "Error: 0x6\tOverflow",
-                          "Error scripting database. Resuming with next one.", "32767 Databases scripted.", "Ready."));
+  EXPECT_THAT(
+      LogFrom("  - Generating scripts for Tables, Indexes and Triggers:"),
+      ElementsAre("  - Generating scripts for Tables, Indexes and Triggers:",
+                  "    - Generating T-SQL code for Table 2147483647: t1", "Error: 0x6\tOverflow",
+                  "Error scripting database. Resuming with next one.", "2147483647 Databases scripted.", "Ready."));
   EXPECT_EQ(Read(DatedName("big_Tables.sql")), "Tables t1 t=533143743 o=0\r\n");
 }
 
-TEST_F(ScriptRunTest, ACountTheServerGivesBeyond16BitsOverflows) {
-  server->job_server.jobs.count = 40000;
+// A database of more than 32,767 tables is scripted whole: the count runs on past the
+// old 16-bit limit.
+TEST_F(ScriptRunTest, ATableCountPast32767GoesOn) {
+  server->AddDatabase("tenants").Add("Tables", "t1").Add("Tables", "t2").Add("Tables", "t3");
+  SetCounterStartForTesting(32766);
+  ScriptRequest r = FullRequest();
+  r.Databases = std::vector<std::string>{"tenants"};
+  r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
+  r.Views = r.StoredProcedures = r.Rules = r.Defaults = r.Roles = r.FullText = r.Users = r.UserDefinedDatatypes = false;
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  EXPECT_TRUE(LogHas("    - Generating T-SQL code for Table 32767: t1"));
+  EXPECT_TRUE(LogHas("    - Generating T-SQL code for Table 32768: t2"));
+  EXPECT_TRUE(LogHas("    - Generating T-SQL code for Table 32769: t3"));
+  EXPECT_TRUE(LogHas("  * 32769 Tables scripted."));
+}
+
+TEST_F(ScriptRunTest, ACountTheServerGivesBeyond16BitsIsWrittenWhole) {
+  server->job_server.jobs.count = 50000;
   ScriptRequest r = FullRequest();
   r.Databases.reset();
   r.DTS = r.Alerts = r.Logins = r.BackupDevices = false;
-  EXPECT_EQ(Generate(r), RunResult::kEnded);
-  EXPECT_THAT(LogLines(), ElementsAre("Generating script for SQL Agent Jobs:", "Error: 0x6\tOverflow",
-                                      "Unanticipated error.", "Checkpoint: jobs", "Aborting program."));
-  // The file was complete before the count was asked for.
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  EXPECT_THAT(LogLines(),
+              ElementsAre("Generating script for SQL Agent Jobs:", "* 50000 SQL Agent Jobs scripted.", "Ready."));
   EXPECT_EQ(Read(DatedName("SALES_Jobs.sql")), "JOBS all t=393255 o=0\r\n");
 }
 

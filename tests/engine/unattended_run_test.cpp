@@ -175,6 +175,7 @@ TEST_F(UnattendedTest, PreparationFailuresArePassedOver) {
 struct CommandCase {
   std::vector<std::string> args;
   std::vector<std::string> files;  // after the date
+  int status = 0;
 };
 
 class CommandLineTest : public UnattendedTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -182,7 +183,9 @@ class CommandLineTest : public UnattendedTest, public ::testing::WithParamInterf
 TEST_P(CommandLineTest, WritesTheseFiles) {
   BuildSampleServer();
   server->packages = {"Pkg1"};
-  EXPECT_EQ(Run(GetParam().args), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(GetParam().args), GetParam().status);
+  ::testing::internal::GetCapturedStderr();
   std::vector<std::string> expected = {"SALES_Log.txt"};
   expected.insert(expected.end(), GetParam().files.begin(), GetParam().files.end());
   for (std::string& e : expected) e = DatedName(e);
@@ -208,9 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandCase{{"/S=SALES /DB=USER"}, DatabaseFiles("pubs")},
                       CommandCase{{"/S=SALES /DB=SYSTEM"}, DatabaseFiles("master")},
                       CommandCase{{"/S=SALES /DB=all"}, Plus(DatabaseFiles("master"), DatabaseFiles("pubs"))},
-                      CommandCase{{"/S=SALES /DB=PUBS,nosuch"}, DatabaseFiles("pubs")},
+                      // A name no database bears is passed over; the run says so with status 2.
+                      CommandCase{{"/S=SALES /DB=PUBS,nosuch"}, DatabaseFiles("pubs"), 2},
                       CommandCase{{"/S=SALES /DB= pubs"}, DatabaseFiles("pubs")},  // the classic reader trims the value
-                      CommandCase{{"--server=SALES", "--db= pubs"}, {}},           // the long form keeps the blank
+                      CommandCase{{"--server=SALES", "--db= pubs"}, {}, 2},        // the long form keeps the blank
                       CommandCase{{"/S=SALES /BG /DBA=AJ"}, {"SALES_Alerts.sql", "SALES_Jobs.sql"}},
                       CommandCase{{"/S=SALES /BG /DBA=ALL"},
                                   {"Pkg1.dts", "SALES_Alerts.sql", "SALES_Jobs.sql", "SALES_Logins.sql",

@@ -211,7 +211,7 @@ TEST(LongOptions, AliasesAndLaterWins) {
   EXPECT_TRUE(o.Background);
   EXPECT_EQ(o.SnapshotPath, "s.json");
   EXPECT_EQ(o.Login, "u");
-  EXPECT_FALSE(ParseArguments({"--database"}).DatabaseList->size());
+  EXPECT_FALSE(ParseArguments({"--database="}).DatabaseList->size());
 }
 
 TEST(LongOptions, ClassicRunsAreJoinedWithSpaces) {
@@ -221,6 +221,89 @@ TEST(LongOptions, ClassicRunsAreJoinedWithSpaces) {
   EXPECT_EQ(o.OutputDir, "My Scripts" + kSep);
   EXPECT_EQ(o.ServerName, "A");
   EXPECT_EQ(o.Login, "sa");
+}
+
+// sqlcmd's short options and the two-argument long form set what the classic switches set.
+TEST(ShortOptions, SqlcmdsLettersAndTwoArgumentLongOptions) {
+  const auto o =
+      ParseArguments({"-S", "SQL01\\INST", "-U", "reader", "-P", "pw", "-d", "Sales,HR", "-o", "/var/out", "-C"});
+  EXPECT_EQ(o.ServerName, "SQL01\\INST");
+  EXPECT_EQ(o.Login, "reader");
+  EXPECT_EQ(o.Password, "pw");
+  EXPECT_TRUE(o.PasswordGiven);
+  EXPECT_THAT(*o.DatabaseList, ElementsAre("Sales", "HR"));
+  EXPECT_EQ(o.OutputDir, "/var/out" + std::string(EndsWithDirSeparator("/var/out") ? "" : kSep));
+  EXPECT_TRUE(o.TrustServerCertificate);
+  EXPECT_TRUE(o.UsageError.empty());
+  EXPECT_TRUE(IsUnattendedRun(o));
+
+  const auto attached = ParseArguments({"-SDBSRV01", "-dpubs", "-oout", "-E"});
+  EXPECT_EQ(attached.ServerName, "DBSRV01");
+  EXPECT_THAT(*attached.DatabaseList, ElementsAre("pubs"));
+  EXPECT_EQ(attached.OutputDir, "out" + kSep);
+  EXPECT_TRUE(attached.TrustedGiven);
+
+  const auto two = ParseArguments({"--server", "A", "--db", "x,y", "--del", "3", "--dir", "d", "--background"});
+  EXPECT_EQ(two.ServerName, "A");
+  EXPECT_THAT(*two.DatabaseList, ElementsAre("x", "y"));
+  EXPECT_EQ(two.KeepWeeks, 3);
+  EXPECT_EQ(two.OutputDir, "d" + kSep);
+  EXPECT_TRUE(two.Background);
+  // Flags take no value from the next argument: that one is read by the classic rule.
+  const auto flag = ParseArguments({"--bg", "/S=A", "--trust-server-certificate", "-?"});
+  EXPECT_TRUE(flag.Background && flag.TrustServerCertificate && flag.ShowHelp);
+  EXPECT_EQ(flag.ServerName, "A");
+  EXPECT_TRUE(ParseArguments({"-h"}).ShowHelp);
+}
+
+TEST(ShortOptions, ClassicTextAroundOptionsAndAfterADoubleDash) {
+  const auto o = ParseArguments({"/DIR=My", "Scripts", "-S", "A", "/DB=x", "--", "-notanoption", "/U=sa"});
+  EXPECT_EQ(o.OutputDir, "My Scripts" + kSep);
+  EXPECT_EQ(o.ServerName, "A");
+  EXPECT_THAT(*o.DatabaseList, ElementsAre("x"));
+  EXPECT_EQ(o.Login, "sa");
+  EXPECT_TRUE(o.UsageError.empty());
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string error;
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, NameTheOption) {
+  EXPECT_EQ(ParseArguments(GetParam().args).UsageError, GetParam().error) << ::testing::PrintToString(GetParam().args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UsageErrors,
+    ::testing::Values(
+        UsageCase{{"--no-such-key=1"}, "unknown option --no-such-key"},
+        UsageCase{{"--Server", "A", "--verbose"}, "unknown option --verbose"}, UsageCase{{"-x"}, "unknown option -x"},
+        UsageCase{{"-e"}, "unknown option -e"}, UsageCase{{"-EC"}, "unknown option -EC (give -E on its own)"},
+        UsageCase{{"--server"}, "option --server needs a value"},
+        UsageCase{{"--database"}, "option --database needs a value"}, UsageCase{{"-d"}, "option -d needs a value"},
+        UsageCase{{"-o", "--db=x"}, "option -o needs a value"},
+        UsageCase{{"--del", "-1"}, "option --del needs a value"},
+        UsageCase{{"/U=sa", "-E"}, "-E (trusted connection) and a login (-U, --user, /U) cannot both be given"},
+        // Only the first error is told.
+        UsageCase{{"--a", "--b"}, "unknown option --a"}));
+
+TEST(UsageErrors, NoneForWhatIsRight) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/XYZ=1 /S=A"}, {"--del=-1"}, {"-P", "-starts-with-dash"}, {"--db="}, {"-"}}) {
+    EXPECT_EQ(ParseArguments(args).UsageError, "") << ::testing::PrintToString(args);
+  }
+}
+
+TEST(CommandLineWarnings, AnUnreadableRemovalValueIsNamed) {
+  EXPECT_THAT(ParseArguments({"/DEL=four"}).Warnings,
+              ElementsAre("the removal switch DEL=four is not a number of weeks from -32768 to 32767; it was ignored"));
+  EXPECT_THAT(ParseArguments({"--del="}).Warnings,
+              ElementsAre("the removal switch DEL has no number of weeks; it was ignored"));
+  EXPECT_EQ(ParseArguments({"/DEL=2 /DEL=99999"}).Warnings.size(), 1u);
+  EXPECT_TRUE(ParseArguments({"/DEL=4", "--del=-2"}).Warnings.empty());
 }
 
 TEST(LongOptions, HelpVersionAndUnknownKeys) {

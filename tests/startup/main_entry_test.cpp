@@ -58,6 +58,42 @@ TEST_F(MainTest, NoWindowGivesOneLineAndStatusTwo) {
 }
 
 #if !defined(_WIN32)
+// A stale display (DISPLAY=:4999 after an ssh session, or the xcb plugin asked for by
+// name) ends like no display at all, before the toolkit could abort the process.
+TEST_F(MainTest, AStaleDisplayGivesTheSameLineAsNoDisplay) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(Main({"/S=A"}), 2);
+  const std::string no_display = ::testing::internal::GetCapturedStderr();
+  int shown = 0;
+  SetWindowHost([&] {
+    ++shown;
+    return 0;
+  });
+  const char* saved_platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = saved_platform ? saved_platform : "";
+  const char* saved_display = std::getenv("DISPLAY");
+  const std::string display = saved_display ? saved_display : "";
+  for (const char* qpa : {"", "xcb"}) {
+    setenv("DISPLAY", ":4999", 1);
+    if (*qpa != '\0')
+      setenv("QT_QPA_PLATFORM", qpa, 1);
+    else
+      unsetenv("QT_QPA_PLATFORM");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Main({"/S=A"}), 2) << qpa;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), no_display) << qpa;
+  }
+  EXPECT_EQ(shown, 0);
+  if (saved_platform)
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
+  if (saved_display)
+    setenv("DISPLAY", display.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
 TEST_F(MainTest, PasswordComesFromTheEnvironmentOnlyWithoutASwitch) {
   setenv("VANTOREL_PASSWORD", "from-env", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -142,6 +142,11 @@ Encryption EncryptionSetting(std::string_view value) {
   return Encryption::Request;
 }
 
+bool TrustCertificateSetting(std::string_view value) {
+  const std::string v = Lower(Trim(value));
+  return v == "1" || v == "yes" || v == "true" || v == "on";
+}
+
 bool IsSqlServerDriver(std::string_view driver) {
   return Contains(driver, "sql server") || Contains(driver, "freetds") || Contains(driver, "libtdsodbc") ||
          Contains(driver, "msodbcsql") || Contains(driver, "sqlncli") || Contains(driver, "sqlsrv32");
@@ -186,6 +191,7 @@ std::string BuildConnectionString(const ConnectionRequest& request, const Driver
   } else {
     // Microsoft's drivers: "no" still encrypts when the server insists.
     AddConstant(out, "Encrypt", encryption == Encryption::Require ? "yes" : "no");
+    if (request.trust_server_certificate) AddConstant(out, "TrustServerCertificate", "yes");
   }
   return out;
 }

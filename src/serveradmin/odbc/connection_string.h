@@ -4,7 +4,8 @@
 // the instance's port), `host,port`, `tcp:host,port`, or the name of an ODBC data source
 // of the machine. The driver is the one named by VANTOREL_ODBC_DRIVER, else Microsoft's
 // "ODBC Driver 18 for SQL Server" or 17 when registered, else FreeTDS. Encryption is
-// requested by default; VANTOREL_ODBC_ENCRYPT=require makes it required, =off turns it off.
+// requested by default; VANTOREL_ODBC_ENCRYPT=require makes it required, =off turns it off;
+// VANTOREL_ODBC_TRUST_CERT=1 (or -C) accepts a certificate that cannot be checked.
 //
 // Every value from the user or the settings is brace-quoted with "}" doubled, so a server
 // name or a password holding ";" or "}" cannot add attributes; the program's own fixed
@@ -32,6 +33,10 @@ struct ConnectionRequest {
   std::string login;
   std::string password;
   std::string application;
+  // Accept the server's certificate without checking it (a self-signed certificate).
+  // Microsoft's drivers: TrustServerCertificate=yes. FreeTDS checks a certificate only
+  // when its freetds.conf names a "ca file", so there is nothing to add for it.
+  bool trust_server_certificate = false;
 };
 
 // host, instance and port as read from a server name (no data source lookup).
@@ -52,6 +57,10 @@ DriverChoice ChooseDriver(std::string_view requested, const std::vector<std::str
 
 // The value of VANTOREL_ODBC_ENCRYPT (empty: not set).
 Encryption EncryptionSetting(std::string_view value);
+
+// The value of VANTOREL_ODBC_TRUST_CERT: "1", "yes", "true" or "on" trust the server's
+// certificate; anything else (unset included) does not.
+bool TrustCertificateSetting(std::string_view value);
 
 // Whether a data source's driver is a SQL Server driver.
 bool IsSqlServerDriver(std::string_view driver);

@@ -240,6 +240,8 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     r.login = settings_.login;
     r.password = settings_.password;
     r.application = settings_.application_name;
+    r.trust_server_certificate = CurrentBackendSettings().trust_server_certificate ||
+                                 TrustCertificateSetting(EnvValue("VANTOREL_ODBC_TRUST_CERT"));
     std::optional<std::string> dsn_driver;
     for (bool user : {true, false})
       for (const DataSource& ds : env_->DataSources(user))

@@ -175,6 +175,35 @@ TEST(BuildConnectionString, MicrosoftDriverForms) {
   r.server = "db1\\INST";
   m = AttributeMap(BuildConnectionString(r, ms, Encryption::Off, std::nullopt), Reading::kMicrosoft);
   EXPECT_EQ(m.at("Server"), "db1\\INST");
+  EXPECT_EQ(m.count("TrustServerCertificate"), 0u) << "the certificate is checked unless asked";
+}
+
+// -C / VANTOREL_ODBC_TRUST_CERT=1: Microsoft's drivers are told to trust the certificate,
+// with or without required encryption and through a data source; FreeTDS, which checks
+// a certificate only when freetds.conf names a CA file, gets nothing it would not read.
+TEST(BuildConnectionString, TrustingTheServerCertificate) {
+  ConnectionRequest r;
+  r.server = "db1";
+  r.login = "u";
+  r.trust_server_certificate = true;
+  const DriverChoice ms{"ODBC Driver 18 for SQL Server", false};
+  for (Encryption e : {Encryption::Request, Encryption::Require}) {
+    const auto m = AttributeMap(BuildConnectionString(r, ms, e, std::nullopt), Reading::kMicrosoft);
+    EXPECT_EQ(m.at("TrustServerCertificate"), "yes");
+  }
+  r.server = "Sales DSN";
+  auto m = AttributeMap(BuildConnectionString(r, ms, Encryption::Require, std::string("ODBC Driver 17 for SQL Server")),
+                        Reading::kMicrosoft);
+  EXPECT_EQ(m.at("TrustServerCertificate"), "yes");
+  r.server = "db1";
+  m = AttributeMap(BuildConnectionString(r, {"FreeTDS", true}, Encryption::Require, std::nullopt));
+  EXPECT_EQ(m.count("TrustServerCertificate"), 0u);
+  EXPECT_EQ(m.at("Encryption"), "require");
+}
+
+TEST(TrustCertificateSetting, OnlyAnExplicitYes) {
+  for (const char* on : {"1", "yes", "YES", " true ", "on"}) EXPECT_TRUE(TrustCertificateSetting(on)) << on;
+  for (const char* off : {"", "0", "no", "false", "off", "maybe"}) EXPECT_FALSE(TrustCertificateSetting(off)) << off;
 }
 
 TEST(BuildConnectionString, DataSourceByName) {
