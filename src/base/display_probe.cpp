@@ -56,7 +56,8 @@ bool UnixSocketAnswers(const std::string& path, bool abstract) {
   const size_t offset = abstract ? 1 : 0;
   if (path.size() + offset >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path + offset, path.data(), path.size());
-  const socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+  const socklen_t len =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
   Socket s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.fd() < 0) return false;
   return ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&addr), len) == 0;
@@ -103,9 +104,7 @@ bool WaylandAnswers(const DisplayEnvironment& e) {
 }
 
 // Platform plugins that need no display server (chosen on purpose).
-bool NeedsNoDisplay(std::string_view plugin) {
-  return !(plugin == "xcb" || plugin.rfind("wayland", 0) == 0);
-}
+bool NeedsNoDisplay(std::string_view plugin) { return !(plugin == "xcb" || plugin.rfind("wayland", 0) == 0); }
 
 }  // namespace
 
@@ -159,8 +158,7 @@ bool DisplayAvailable(const DisplayEnvironment& e) {
   for (const std::string& plugin : plugins) {
     if (NeedsNoDisplay(plugin)) return true;
     if (plugin == "xcb" && XDisplayAnswers(e.x_display)) return true;
-    if (plugin.rfind("wayland", 0) == 0 && (!e.wayland_display.empty() || !e.qpa_platform.empty()) &&
-        WaylandAnswers(e))
+    if (plugin.rfind("wayland", 0) == 0 && (!e.wayland_display.empty() || !e.qpa_platform.empty()) && WaylandAnswers(e))
       return true;
   }
   return false;

@@ -22,7 +22,7 @@ struct RunFailure {
 
 // A database list entry that selected no database of the server.
 struct UnmatchedEntry {
-  std::string entry;                      // as given, blanks included
+  std::string entry;                        // as given, blanks included
   std::optional<std::string> when_trimmed;  // the database it names once its blanks are removed
 };
 

@@ -60,8 +60,8 @@ int TellOutcome(const UnattendedOutcome& o, const StartupOptions& options, std::
   const std::string& server = options.ServerName;
   switch (o.end) {
     case UnattendedOutcome::End::kDirectoryUnusable: {
-      std::string line = "vantorel: the output directory " + Quoted(options.OutputDir) +
-                         " cannot be used: " + o.directory_problem;
+      std::string line =
+          "vantorel: the output directory " + Quoted(options.OutputDir) + " cannot be used: " + o.directory_problem;
       if (!options.OutputDir.empty() && options.OutputDir.front() == '~')
         line += " (the shell does not expand \"~\" after \"=\"; give the full path)";
       out << line << "; nothing was connected or removed, and no log file was written\n";
@@ -72,8 +72,9 @@ int TellOutcome(const UnattendedOutcome& o, const StartupOptions& options, std::
           << (o.failure ? Describe(*o.failure) : std::string("unknown failure")) << "; " << WhereTheLogIs(o) << "\n";
       return 1;
     case UnattendedOutcome::End::kFailedAfterConnect:
-      out << "vantorel: the run on " << server << " failed: "
-          << (o.failure ? Describe(*o.failure) : std::string("unknown failure")) << "; " << WhereTheLogIs(o) << "\n";
+      out << "vantorel: the run on " << server
+          << " failed: " << (o.failure ? Describe(*o.failure) : std::string("unknown failure")) << "; "
+          << WhereTheLogIs(o) << "\n";
       return 1;
     case UnattendedOutcome::End::kRun:
       break;

@@ -124,89 +124,102 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, StderrTable,
     ::testing::Values(
         Case{"UnreachableServer",
-             [](StderrTest& t) { t.server->refuse_connect = true; },
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--user=reader", "--db=pubs"}); },
+             [](StderrTest& fx) { fx.server->refuse_connect = true; },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--user=reader", "--db=pubs"});
+             },
              1,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
-               return {{"vantorel: could not connect to SALES as login reader: ",
-                        ErrorLine(err::FromServerNative(17)), "(server not found)", kLogLabel + t.LogPath()}};
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
+               return {{"vantorel: could not connect to SALES as login reader: ", ErrorLine(err::FromServerNative(17)),
+                        "(server not found)", kLogLabel + fx.LogPath()}};
              },
              {"Using Login: reader", "Connecting to: SALES", ErrorLine(err::FromServerNative(17)),
               "Failed to connect to the server. Program aborted."}},
         Case{"EngineGivesUp",
-             [](StderrTest& t) { t.faults->Fail("Jobs.Script", err::FromServerNative(229)); },
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--dba=J", "--bg"}); },
+             [](StderrTest& fx) { fx.faults->Fail("Jobs.Script", err::FromServerNative(229)); },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--dba=J", "--bg"});
+             },
              1,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
                return {{"the run on SALES was aborted in section jobs: ", ErrorLine(err::FromServerNative(229)),
-                        kLogLabel + t.LogPath()}};
+                        kLogLabel + fx.LogPath()}};
              },
              {"Using Trusted Connection", "Connecting to: SALES", "Generating script for SQL Agent Jobs:",
-              ErrorLine(err::FromServerNative(229)), "Unanticipated error.", "Checkpoint: jobs",
-              "Aborting program."}},
+              ErrorLine(err::FromServerNative(229)), "Unanticipated error.", "Checkpoint: jobs", "Aborting program."}},
         Case{"ErrorsOnTheWay",
-             [](StderrTest& t) { t.faults->Fail("pubs.Views.titleview.Script", err::FromServerNative(1205)); },
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--db=pubs"}); },
+             [](StderrTest& fx) { fx.faults->Fail("pubs.Views.titleview.Script", err::FromServerNative(1205)); },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--db=pubs"});
+             },
              2,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
-               return {{"the run on SALES finished with 1 error", "the first: ",
-                        ErrorLine(err::FromServerNative(1205)), kLogLabel + t.LogPath()}};
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
+               return {{"the run on SALES finished with 1 error", "the first: ", ErrorLine(err::FromServerNative(1205)),
+                        kLogLabel + fx.LogPath()}};
              },
              {}},
         Case{"ADatabaseNameNoDatabaseBears",
              nullptr,
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--db=Slaes"}); },
-             2,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
-               return {{"vantorel: warning: no database of SALES is named \"Slaes\""},
-                       {"finished, but 1 request matched nothing", kLogLabel + t.LogPath()}};
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--db=Slaes"});
              },
-             {"Using Trusted Connection", "Connecting to: SALES", "Generating scripts for Databases:",
-              "0 Databases scripted.", "Ready."}},
+             2,
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
+               return {{"vantorel: warning: no database of SALES is named \"Slaes\""},
+                       {"finished, but 1 request matched nothing", kLogLabel + fx.LogPath()}};
+             },
+             {"Using Trusted Connection", "Connecting to: SALES",
+              "Generating scripts for Databases:", "0 Databases scripted.", "Ready."}},
         Case{"AnEntryWithBlanksAroundIt",
              nullptr,
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--db=master, pubs ,nosuch"}); },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--db=master, pubs ,nosuch"});
+             },
              2,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
                return {{"warning: the database list entry \" pubs \" has blanks around it", "\"pubs\" would have"},
                        {"warning: no database of SALES is named \"nosuch\""},
-                       {"finished, but 2 requests matched nothing", kLogLabel + t.LogPath()}};
+                       {"finished, but 2 requests matched nothing", kLogLabel + fx.LogPath()}};
              },
              {}},
         Case{"ServerLevelLettersForALoginThatIsNoSysadmin",
-             [](StderrTest& t) { t.server->sysadmin = false; },
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--user=reader", "--dba=JL", "--bg"}); },
+             [](StderrTest& fx) { fx.server->sysadmin = false; },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--user=reader", "--dba=JL", "--bg"});
+             },
              2,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
                return {{"warning: the login reader is not a sysadmin on SALES, so the jobs and logins asked for "
                         "were not scripted"},
-                       {"finished, but 1 request matched nothing", kLogLabel + t.LogPath()}};
+                       {"finished, but 1 request matched nothing", kLogLabel + fx.LogPath()}};
              },
              {"Using Login: reader", "Connecting to: SALES", "Ready."}},
         Case{"ARemovalValueThatCannotBeRead",
-             [](StderrTest& t) { t.Write("20000101.SALES_Jobs.sql", "old"); },
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--del=four", "--bg"}); },
+             [](StderrTest& fx) { fx.Write("20000101.SALES_Jobs.sql", "old"); },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--del=four", "--bg"});
+             },
              2,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
                return {{"vantorel: warning: the removal switch DEL=four is not a number of weeks"},
-                       {"finished, but 1 request matched nothing", kLogLabel + t.LogPath()}};
+                       {"finished, but 1 request matched nothing", kLogLabel + fx.LogPath()}};
              },
              {"Using Trusted Connection", "Connecting to: SALES", "Ready."}},
         Case{"AFileThatCannotBeDeleted",
-             [](StderrTest& t) {
-               t.Write("20000101.SALES_Jobs.sql", "old");
-               fs::last_write_time(ToPath(t.Dir() + "20000101.SALES_Jobs.sql"),
+             [](StderrTest& fx) {
+               fx.Write("20000101.SALES_Jobs.sql", "old");
+               fs::last_write_time(ToPath(fx.Dir() + "20000101.SALES_Jobs.sql"),
                                    std::chrono::file_clock::from_sys(LocalTime(2000, 1, 1)));
                fx.env.remove_file = [](const fs::path&) { return std::make_error_code(std::errc::permission_denied); };
              },
-             [](const StderrTest& t) { return With(t, {"--server=SALES", "--del=4", "--bg"}); },
+             [](const StderrTest& fx) { return With(fx, {"--server=SALES", "--del=4", "--bg"}); },
              2,
-             [](const StderrTest& t) -> std::vector<std::vector<std::string>> {
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
                return {{"finished with 1 error", "Error: 0x46\tPermission denied",
-                        "cannot delete " + t.Dir() + "20000101.SALES_Jobs.sql", kLogLabel + t.LogPath()}};
+                        "cannot delete " + fx.Dir() + "20000101.SALES_Jobs.sql", kLogLabel + fx.LogPath()}};
              },
              {}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
 
 // The output directory is checked before anything is connected or removed.
 TEST_F(StderrTest, AnOutputDirectoryThatCannotTakeTheFilesStopsBeforeConnecting) {
