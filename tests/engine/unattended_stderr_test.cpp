@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::chrono::file_clock::from_sys(LocalTime(2000, 1, 1)));
                fx.env.remove_file = [](const fs::path&) { return std::make_error_code(std::errc::permission_denied); };
              },
-             [](const StderrTest& fx) { return With(fx, {"--server=SALES", "--del=4", "--bg"}); },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--del=4", "--bg"});
+             },
              2,
              [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
                return {{"finished with 1 error", "Error: 0x46\tPermission denied",
