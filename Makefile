@@ -1,6 +1,7 @@
 # The commands of the README:
 #   make demo     sets up and builds only the program, and scripts the bundled sample server into ./demo-out
-#   make check    sets everything up and runs the whole test suite
+#   make check    sets everything up and runs the whole test suite (the Windows build under
+#                 wine included, when the cross compiler and wine are installed)
 #   make install  installs into $(PREFIX) (default /usr/local; DESTDIR is honoured)
 #   make package  builds the Debian package $(BUILD)/vantorel_<version>_amd64.deb
 BUILD ?= build
@@ -10,8 +11,13 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # A build directory that make demo, install or package make has no tests or benchmarks.
 LIGHT = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF)
+# The Windows cross-build (window-less), its flags, and whether `make check` runs it:
+# auto (when the tools are there), yes, or no.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_CMAKE_FLAGS ?= -DVANTOREL_WERROR=ON
+WINDOWS_CHECK ?= auto
 
-.PHONY: demo check install package screenshots deps configure build clean format format-check
+.PHONY: demo check install package screenshots deps configure build clean format format-check windows-check windows-package
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +38,21 @@ demo:
 
 check: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@case "$(WINDOWS_CHECK)" in \
+	  no) ;; \
+	  yes) $(MAKE) --no-print-directory windows-check ;; \
+	  *) if scripts/windows-check.sh --available; then $(MAKE) --no-print-directory windows-check; \
+	     else echo "make check: the Windows build is skipped (no mingw-w64 compiler or wine)"; fi ;; \
+	esac
+
+# Cross-builds the window-less Windows program, runs its tests under wine (a private
+# prefix inside $(WINDOWS_BUILD)) and compares its runs with the Linux build's.
+windows-check: build
+	@WINDOWS_CMAKE_FLAGS="$(WINDOWS_CMAKE_FLAGS)" scripts/windows-check.sh $(WINDOWS_BUILD) $(BUILD) $(JOBS)
+
+# The Windows program as a zip: $(WINDOWS_BUILD)/vantorel-<version>-windows-x64.zip.
+windows-package: windows-check
+	@scripts/windows-package.sh $(WINDOWS_BUILD)
 
 # The program, its manual page and the rest of what is installed; no tests are built.
 install package:
@@ -54,4 +75,4 @@ format-check: deps
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
-	rm -rf $(BUILD) demo-out
+	rm -rf $(BUILD) $(WINDOWS_BUILD) demo-out

@@ -29,6 +29,10 @@ case $task in
       xvfb xauth xdotool
       clang-format
       bash-completion desktop-file-utils systemd
+      # The Windows build (make windows-check): the mingw-w64 cross compiler (posix
+      # threads), GoogleTest's sources to build it with, and wine to run the tests and
+      # the program.
+      g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 odbcinst
     )
     # Node.js (for the cross-check of the TDS test server with a second client) only when the
     # machine has none: an existing installation outside Debian's packages is kept.

@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-// clang-format off
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
-// clang-format on
+#include "serveradmin/odbc/odbc_headers.h"
 
 #include "base/encoding.h"
 #include "base/error.h"

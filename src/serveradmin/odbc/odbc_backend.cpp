@@ -4,14 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-// clang-format off
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
-#include <odbcinst.h>
-// clang-format on
+#include "serveradmin/odbc/odbc_headers.h"
 
 #include "base/error.h"
 #include "serveradmin/model/catalog_queries.h"

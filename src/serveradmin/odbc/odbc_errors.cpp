@@ -3,10 +3,7 @@
 #include <mutex>
 #include <utility>
 
-// clang-format off
-#include <sql.h>
-#include <sqlext.h>
-// clang-format on
+#include "serveradmin/odbc/odbc_headers.h"
 
 #include "base/encoding.h"
 #include "base/error.h"
