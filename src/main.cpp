@@ -5,6 +5,7 @@
 
 #include "base/platform.h"
 #include "startup/main_entry.h"
+#include "startup/raw_command_line.h"
 
 #if defined(VANTOREL_HAVE_ODBC)
 #include "serveradmin/odbc/odbc_backend.h"
@@ -16,9 +17,10 @@
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
 #if defined(_WIN32)
-  // The classic command line is the raw text after the program's name, quotation
-  // marks and all.
-  std::vector<std::string> args = {vantorel::RawCommandLineArguments()};
+  // The classic switches are read from the raw text after the program's name, quotation
+  // marks and all; each "--" word in it is an argument of its own.
+  std::vector<std::string> args =
+      vantorel::SplitArgumentText(vantorel::ArgumentTextAfterProgramName(vantorel::RawCommandLine()));
 #else
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif

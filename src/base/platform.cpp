@@ -37,6 +37,58 @@ bool IsHiddenOrSystemFile(const std::filesystem::path& path) {
 #endif
 }
 
+bool IsLinkOrReparsePoint(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  std::error_code ec;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+#endif
+}
+
+#if defined(_WIN32)
+namespace {
+// The portable condition of a Windows error of a file operation.
+std::error_code FileError(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_PATH_NOT_FOUND:
+      return std::make_error_code(std::errc::not_a_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return std::make_error_code(std::errc::permission_denied);
+    case ERROR_WRITE_PROTECT:
+      return std::make_error_code(std::errc::read_only_file_system);
+    default:
+      return std::make_error_code(std::errc::io_error);
+  }
+}
+}  // namespace
+#endif
+
+std::error_code RemoveFileEntry(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  if (DeleteFileW(path.c_str())) return {};
+  DWORD error = GetLastError();
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (SetFileAttributesW(path.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+      if (DeleteFileW(path.c_str())) return {};
+      error = GetLastError();
+      SetFileAttributesW(path.c_str(), attrs);
+    }
+  }
+  return FileError(error);
+#else
+  std::error_code ec;
+  if (!std::filesystem::remove(path, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  return ec;
+#endif
+}
+
 void RestrictToOwner(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
@@ -46,19 +98,9 @@ void RestrictToOwner(const std::filesystem::path& path) {
 }  // namespace vantorel
 
 namespace vantorel {
-std::string RawCommandLineArguments() {
+std::string RawCommandLine() {
 #if defined(_WIN32)
-  const wchar_t* p = GetCommandLineW();
-  // Skip the program's name: quoted, or up to the first blank.
-  if (*p == L'"') {
-    ++p;
-    while (*p && *p != L'"') ++p;
-    if (*p == L'"') ++p;
-  } else {
-    while (*p && *p != L' ' && *p != L'\t') ++p;
-  }
-  if (*p == L' ' || *p == L'\t') ++p;
-  return FromPath(std::filesystem::path(p));
+  return FromPath(std::filesystem::path(GetCommandLineW()));
 #else
   return {};
 #endif

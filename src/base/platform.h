@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vantorel {
 
@@ -28,13 +29,23 @@ std::string FromPath(const std::filesystem::path& path);
 // hidden or system attribute on Windows.
 bool IsHiddenOrSystemFile(const std::filesystem::path& path);
 
+// A symbolic link, or on Windows any reparse point (junction, mount point, link), which
+// is never followed. Windows' C++ library reports the target's status for a link, so the
+// attribute is checked there.
+bool IsLinkOrReparsePoint(const std::filesystem::path& path);
+
+// Deletes exactly this directory entry: a link itself, never its target. A read-only
+// file is deleted as on POSIX (on Windows its read-only flag is cleared first, and set
+// again when the deletion fails).
+std::error_code RemoveFileEntry(const std::filesystem::path& path);
+
 // Restricts a file to its owner (read and write by the owner only).
 void RestrictToOwner(const std::filesystem::path& path);
 
 }  // namespace vantorel
 
 namespace vantorel {
-// Windows: the process's raw command line after the program's own name, as UTF-8.
-// Elsewhere: empty (the arguments arrive one by one).
-std::string RawCommandLineArguments();
+// Windows: the process's whole raw command line, the program's own name included, as
+// UTF-8. Elsewhere: empty (the arguments arrive one by one).
+std::string RawCommandLine();
 }  // namespace vantorel

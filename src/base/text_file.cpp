@@ -20,7 +20,12 @@ int32_t OpenErrorNumber(const std::string& path, int errnum) {
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return err::kPathNotFound;
     if (errnum == ENOENT) return err::kFileNotFound;
   }
-  if (errnum == EISDIR) return err::kPathFileAccess;
+  // A directory at the name: POSIX says EISDIR, Windows' C runtime EACCES, which must
+  // not read as a permission failure.
+  if (errnum == EISDIR || errnum == EACCES) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(ToPath(path), ec)) return err::kPathFileAccess;
+  }
   return FileErrorNumberFromErrno(errnum);
 }
 

@@ -35,9 +35,11 @@ std::vector<fs::path> Candidates(const std::string& dir) {
   if (ec) return found;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
+    // Links and reparse points first: on Windows the status below is the target's.
+    if (IsLinkOrReparsePoint(it->path())) continue;
     std::error_code sec;
     const fs::file_status status = it->symlink_status(sec);
-    if (sec || !fs::is_regular_file(status)) continue;  // links, directories, devices
+    if (sec || !fs::is_regular_file(status)) continue;  // directories, devices
     if (IsHiddenOrSystemFile(it->path())) continue;
     if (!HasDateStampPrefix(FromPath(it->path().filename()))) continue;  // a file the user keeps there
     found.push_back(it->path());

@@ -1,5 +1,7 @@
 #include "engine/process_env.h"
 
+#include "base/platform.h"
+
 namespace vantorel {
 namespace fs = std::filesystem;
 
@@ -9,11 +11,7 @@ std::unique_ptr<Package2> ProcessEnv::NewPackage() { return CreatePackage2(); }
 ActivityLog& ProcessEnv::Log() { return ProcessLog(); }
 SystemTime ProcessEnv::Now() { return SystemNow(); }
 
-std::error_code ProcessEnv::RemoveFile(const fs::path& path) {
-  std::error_code ec;
-  // Removes exactly this directory entry: no pattern, and a link is never followed.
-  if (!fs::remove(path, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  return ec;
-}
+// Removes exactly this directory entry: no pattern, and a link is never followed.
+std::error_code ProcessEnv::RemoveFile(const fs::path& path) { return RemoveFileEntry(path); }
 
 }  // namespace vantorel

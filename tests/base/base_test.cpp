@@ -102,7 +102,7 @@ TEST_F(TextFileTest, FailuresCarryTheFileNumbers) {
   };
   EXPECT_EQ(number_of(FromPath(dir_ / "no" / "such" / "dir.sql")), err::kPathNotFound);
   EXPECT_EQ(number_of(""), err::kBadFileName);
-  EXPECT_EQ(number_of(FromPath(dir_)), err::kPathFileAccess);
+  EXPECT_EQ(number_of(FromPath(dir_)), err::kPathFileAccess);  // a directory at the name
   TextFile closed;
   EXPECT_THROW(closed.WriteLine("x"), VError);
 }

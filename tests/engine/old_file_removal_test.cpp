@@ -4,6 +4,10 @@
 #include <fstream>
 #include <set>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +42,9 @@ class RemovalTest : public EngineTest {
   }
   static void SetChanged(const fs::path& p, SystemTime changed) {
     fs::last_write_time(p, std::chrono::file_clock::from_sys(changed));
+  }
+  static void SetChanged(const fs::path& p, SystemTime changed, std::error_code& ec) {
+    fs::last_write_time(p, std::chrono::file_clock::from_sys(changed), ec);
   }
   // The names in "- Deleted file n: name" lines; checks that n runs 1, 2, 3, ...
   std::vector<std::string> DeletedNames() const {
@@ -103,25 +110,40 @@ TEST_F(RemovalTest, FilesNotNamedByTheProgramStay) {
 
 TEST_F(RemovalTest, HiddenFilesSubdirectoriesAndLinksAreNotCandidates) {
   const SystemTime old = LocalTime(2002, 6, 1);
+#if defined(_WIN32)
+  // Hidden and system files by their attributes, named as the program names its files.
+  for (const auto& [name, attribute] : {std::pair{"20020601.hidden.sql", FILE_ATTRIBUTE_HIDDEN},
+                                        std::pair{"20020601.system.sql", FILE_ATTRIBUTE_SYSTEM}}) {
+    Make(name, old);
+    ASSERT_TRUE(SetFileAttributesW(ToPath(Dir() + name).c_str(), attribute)) << name;
+  }
+  const std::vector<std::string> kept = {"20020601.hidden.sql", "20020601.system.sql"};
+#else
   Make(".hidden.sql", old);
+  const std::vector<std::string> kept = {".hidden.sql"};
+#endif
   fs::create_directory(ToPath(Dir() + "20020101.archive"));
   Make("20020101.archive/20020101.SALES_Jobs.sql", old);
-  SetChanged(ToPath(Dir() + "20020101.archive"), old);
-  // An old file outside the directory, and a link to it inside.
+  std::error_code ec;
+  SetChanged(ToPath(Dir() + "20020101.archive"), old, ec);  // Windows' C library cannot date a directory
+  // An old file outside the directory, and links to it and to the subdirectory inside.
   const fs::path dir = ToPath(Dir()).parent_path();
   const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
   { std::ofstream(outside) << "keep"; }
   SetChanged(outside, old);
-  std::error_code ec;
-  fs::create_symlink(outside, ToPath(Dir() + "20020101.link.sql"), ec);
+  const fs::path link = ToPath(Dir() + "20020101.link.sql");
+  fs::create_symlink(outside, link, ec);
+  const bool have_link = !ec;
   fs::create_directory_symlink(ToPath(Dir() + "20020101.archive"), ToPath(Dir() + "20020101.dirlink"), ec);
 
   RemoveOldFiles(Dir(), 4, env);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
-  EXPECT_TRUE(Exists(".hidden.sql"));
+  for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
   EXPECT_TRUE(Exists("20020101.archive/20020101.SALES_Jobs.sql"));
   EXPECT_TRUE(fs::exists(outside));
-  EXPECT_TRUE(fs::is_symlink(ToPath(Dir() + "20020101.link.sql")));
+  if (have_link) {
+    EXPECT_TRUE(IsLinkOrReparsePoint(link));
+  }
   fs::remove(outside, ec);
 }
 
