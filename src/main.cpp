@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   // marks and all; each "--" word in it is an argument of its own.
   std::vector<std::string> args =
       vantorel::SplitArgumentText(vantorel::ArgumentTextAfterProgramName(vantorel::RawCommandLine()));
+  (void)argc;
+  (void)argv;
 #else
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif

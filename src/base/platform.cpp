@@ -95,6 +95,47 @@ void RestrictToOwner(const std::filesystem::path& path) {
                                std::filesystem::perm_options::replace, ec);
 }
 
+std::optional<std::string> EnvironmentText(const char* name) {
+#if defined(_WIN32)
+  const std::filesystem::path wide_name = ToPath(name);
+  std::wstring value(64, L'\0');
+  while (true) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return FromPath(std::filesystem::path(value));
+    }
+    value.assign(n, L'\0');  // n is the size needed, the terminator included
+  }
+#else
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+#endif
+}
+
+void SetEnvironmentText(const char* name, const std::optional<std::string>& value) {
+#if defined(_WIN32)
+  // Both the process's block (read above) and the C runtime's copy.
+  const std::filesystem::path wide_name = ToPath(name);
+  const std::filesystem::path wide_value = ToPath(value.value_or(""));
+  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
+  _wputenv_s(wide_name.c_str(), value ? wide_value.c_str() : L"");
+  if (value && value->empty()) SetEnvironmentVariableW(wide_name.c_str(), L"");
+#else
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
 }  // namespace vantorel
 
 namespace vantorel {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,14 @@ std::error_code RemoveFileEntry(const std::filesystem::path& path);
 
 // Restricts a file to its owner (read and write by the owner only).
 void RestrictToOwner(const std::filesystem::path& path);
+
+// The value of an environment variable as UTF-8, or nullopt when it is not set. On
+// Windows it is read wide: the narrow C runtime would give it in the ANSI code page,
+// losing what that cannot hold.
+std::optional<std::string> EnvironmentText(const char* name);
+
+// Sets (or, with nullopt, removes) an environment variable of this process, given as UTF-8.
+void SetEnvironmentText(const char* name, const std::optional<std::string>& value);
 
 }  // namespace vantorel
 

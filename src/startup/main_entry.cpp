@@ -77,10 +77,10 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   // The password from the environment keeps it off the process list; sqlcmd's variable
   // serves when ours is not set.
   if (!options.Login.empty() && !options.PasswordGiven) {
-    if (const char* pw = std::getenv("VANTOREL_PASSWORD")) {
-      options.Password = pw;
-    } else if (const char* sqlcmd_pw = std::getenv("SQLCMDPASSWORD")) {
-      options.Password = sqlcmd_pw;
+    if (auto pw = EnvironmentText("VANTOREL_PASSWORD")) {
+      options.Password = *pw;
+    } else if (auto sqlcmd_pw = EnvironmentText("SQLCMDPASSWORD")) {
+      options.Password = *sqlcmd_pw;
     }
   }
   // A snapshot file stands in for the server for the whole process; -C holds for every

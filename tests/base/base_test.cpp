@@ -128,6 +128,17 @@ TEST(Clock, FormatsAndDayNumbers) {
   EXPECT_EQ(DaysFromCivil(1900, 3, 1) - DaysFromCivil(1900, 2, 28), 1);  // no leap year
 }
 
+TEST(Platform, EnvironmentTextIsUtf8) {
+  // Latin, Cyrillic and CJK: no ANSI code page holds all three.
+  const std::string text = "\xC3\xA4-\xD0\xB6-\xE5\xAF\x86";
+  for (const std::string& value : {std::string("plain"), text, std::string()}) {
+    SetEnvironmentText("VANTOREL_TEST_VARIABLE", value);
+    EXPECT_EQ(EnvironmentText("VANTOREL_TEST_VARIABLE"), value);
+  }
+  SetEnvironmentText("VANTOREL_TEST_VARIABLE", std::nullopt);
+  EXPECT_EQ(EnvironmentText("VANTOREL_TEST_VARIABLE"), std::nullopt);
+}
+
 TEST(Platform, DirectorySeparators) {
   EXPECT_TRUE(EndsWithDirSeparator("a/"));
   EXPECT_FALSE(EndsWithDirSeparator(""));

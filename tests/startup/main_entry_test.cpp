@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/platform.h"
 #include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
 #include "startup/build_version.h"
@@ -18,9 +19,7 @@ namespace {
 class MainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !defined(_WIN32)
-    unsetenv("VANTOREL_PASSWORD");
-#endif
+    SetEnvironmentText("VANTOREL_PASSWORD", std::nullopt);
     SetWindowHost({});
   }
 };
@@ -93,28 +92,33 @@ TEST_F(MainTest, AStaleDisplayGivesTheSameLineAsNoDisplay) {
   else
     unsetenv("DISPLAY");
 }
+#endif
 
 TEST_F(MainTest, PasswordComesFromTheEnvironmentOnlyWithoutASwitch) {
-  setenv("VANTOREL_PASSWORD", "from-env", 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  SetEnvironmentText("QT_QPA_PLATFORM", "offscreen");
   int shown = 0;
   SetWindowHost([&] {
     ++shown;
     return 0;
   });
   struct Case {
+    std::string environment;
     std::vector<std::string> args;
     std::string password;
   };
-  for (const Case& c : {Case{{"/U=sa"}, "from-env"}, Case{{"/U=sa", "/P=given"}, "given"}, Case{{"/U=sa", "/P="}, ""},
-                        Case{{"/S=x"}, ""}}) {
+  // Text that no ANSI code page holds whole (Latin, Cyrillic, CJK) reaches the login as
+  // it was set, as the same text given with /P= does.
+  const std::string kWide = "p\xC3\xA4ss-\xD0\xBF\xD0\xB0\xD1\x80-\xE5\xAF\x86";
+  for (const Case& c : {Case{"from-env", {"/U=sa"}, "from-env"}, Case{kWide, {"/U=sa"}, kWide},
+                        Case{"from-env", {"/U=sa", "/P=given"}, "given"}, Case{"from-env", {"/U=sa", "/P="}, ""},
+                        Case{"from-env", {"/S=x"}, ""}}) {
+    SetEnvironmentText("VANTOREL_PASSWORD", c.environment);
     EXPECT_EQ(Main(c.args), 0);
     EXPECT_EQ(Options().Password, c.password) << c.args.back();
   }
-  EXPECT_EQ(shown, 4);
-  unsetenv("VANTOREL_PASSWORD");
+  EXPECT_EQ(shown, 5);
+  SetEnvironmentText("VANTOREL_PASSWORD", std::nullopt);
 }
-#endif
 
 TEST_F(MainTest, CaptureWithoutAServerIsRefusedAndWritesNothing) {
   const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "no-server.json";

@@ -25,24 +25,24 @@ TEST_P(RawArgumentText, SplitsIntoLongOptionsAndClassicRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RawArgumentText,
-    ::testing::Values(
-        SplitCase{"", {}}, SplitCase{"   ", {}},
-        // Classic text stays exactly as typed: blanks, quotation marks, backslashes.
-        SplitCase{"/DIR=C:\\My Scripts /BG", {"/DIR=C:\\My Scripts /BG"}},
-        SplitCase{"/P=a\"b c\" /S=X", {"/P=a\"b c\" /S=X"}},
-        // A long option after classic switches is not swallowed by them.
-        SplitCase{"/DEL=4 --snapshot=Z:\\s.json", {"/DEL=4 ", "--snapshot=Z:\\s.json"}},
-        SplitCase{"--snapshot=Z:\\s.json /S=X /DB=ALL", {"--snapshot=Z:\\s.json", " /S=X /DB=ALL"}},
-        SplitCase{"/S=X --dir=C:\\out /DB=a --bg", {"/S=X ", "--dir=C:\\out", " /DB=a ", "--bg"}},
-        SplitCase{"/S=X\t--bg", {"/S=X\t", "--bg"}},
-        // A long option is unquoted by the Windows rules.
-        SplitCase{"--snapshot=\"C:\\My Files\\s.json\" /S=X", {"--snapshot=C:\\My Files\\s.json", " /S=X"}},
-        SplitCase{"\"--dir=C:\\a b\"", {"--dir=C:\\a b"}},
-        SplitCase{"--dir=C:\\out\\ /BG", {"--dir=C:\\out\\", " /BG"}},
-        SplitCase{"--dir=\"C:\\out\\\\\" /BG", {"--dir=C:\\out\\", " /BG"}},
-        SplitCase{"--password=\"a \\\"b\\\" \"\"c\"\"\"", {"--password=a \"b\" \"c\""}},
-        // "--" inside a word is classic text.
-        SplitCase{"/P=x--y /S=X", {"/P=x--y /S=X"}}));
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"   ", {}},
+                      // Classic text stays exactly as typed: blanks, quotation marks, backslashes.
+                      SplitCase{"/DIR=C:\\My Scripts /BG", {"/DIR=C:\\My Scripts /BG"}},
+                      SplitCase{"/P=a\"b c\" /S=X", {"/P=a\"b c\" /S=X"}},
+                      // A long option after classic switches is not swallowed by them.
+                      SplitCase{"/DEL=4 --snapshot=Z:\\s.json", {"/DEL=4 ", "--snapshot=Z:\\s.json"}},
+                      SplitCase{"--snapshot=Z:\\s.json /S=X /DB=ALL", {"--snapshot=Z:\\s.json", " /S=X /DB=ALL"}},
+                      SplitCase{"/S=X --dir=C:\\out /DB=a --bg", {"/S=X ", "--dir=C:\\out", " /DB=a ", "--bg"}},
+                      SplitCase{"/S=X\t--bg", {"/S=X\t", "--bg"}},
+                      // A long option is unquoted by the Windows rules.
+                      SplitCase{"--snapshot=\"C:\\My Files\\s.json\" /S=X",
+                                {"--snapshot=C:\\My Files\\s.json", " /S=X"}},
+                      SplitCase{"\"--dir=C:\\a b\"", {"--dir=C:\\a b"}},
+                      SplitCase{"--dir=C:\\out\\ /BG", {"--dir=C:\\out\\", " /BG"}},
+                      SplitCase{"--dir=\"C:\\out\\\\\" /BG", {"--dir=C:\\out\\", " /BG"}},
+                      SplitCase{"--password=\"a \\\"b\\\" \"\"c\"\"\"", {"--password=a \"b\" \"c\""}},
+                      // "--" inside a word is classic text.
+                      SplitCase{"/P=x--y /S=X", {"/P=x--y /S=X"}}));
 
 struct NameCase {
   const char* command_line;
@@ -55,12 +55,11 @@ TEST_P(ProgramName, IsSkippedAsWindowsDoes) {
   EXPECT_EQ(ArgumentTextAfterProgramName(GetParam().command_line), GetParam().arguments);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, ProgramName,
-    ::testing::Values(NameCase{"vantorel.exe /S=X /DIR=C:\\out", "/S=X /DIR=C:\\out"},
-                      NameCase{"\"C:\\Program Files\\Vantorel\\vantorel.exe\" /S=X", "/S=X"},
-                      NameCase{"C:\\\"Program Files\"\\Vantorel\\vantorel.exe  /S=X", "/S=X"},
-                      NameCase{"vantorel.exe", ""}));
+INSTANTIATE_TEST_SUITE_P(Rules, ProgramName,
+                         ::testing::Values(NameCase{"vantorel.exe /S=X /DIR=C:\\out", "/S=X /DIR=C:\\out"},
+                                           NameCase{"\"C:\\Program Files\\Vantorel\\vantorel.exe\" /S=X", "/S=X"},
+                                           NameCase{"C:\\\"Program Files\"\\Vantorel\\vantorel.exe  /S=X", "/S=X"},
+                                           NameCase{"vantorel.exe", ""}));
 
 TEST(RawCommandLine, TheTwoStylesMixOnWindowsAsOnLinux) {
   const std::string line =

@@ -7,6 +7,7 @@
 #include "serveradmin/odbc/odbc_headers.h"
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/odbc/connection_string.h"
 #include "serveradmin/odbc/odbc_api.h"
@@ -59,10 +60,7 @@ bool IsNoAccess(int32_t number) {
          number == err::FromServerNative(4060) || number == err::FromServerNative(262);
 }
 
-std::string EnvValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
+std::string EnvValue(const char* name) { return EnvironmentText(name).value_or(""); }
 
 std::shared_ptr<OdbcEnvironment> SharedEnvironment() {
   static std::shared_ptr<OdbcEnvironment> env = std::make_shared<OdbcEnvironment>();
