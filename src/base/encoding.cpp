@@ -1,6 +1,8 @@
 #include "base/encoding.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -44,15 +46,63 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
   return n;
 }
 
-#if !defined(_WIN32)
-bool CodePageIsUtf8() {
-  static const bool utf8 = [] {
+std::string& CodePageOverride() {
+  static std::string code_page;
+  return code_page;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+#if defined(_WIN32)
+UINT WindowsCodePage() {
+  if (!CodePageOverride().empty()) return static_cast<UINT>(std::stoul(CodePageOverride()));
+  return GetACP();
+}
+
+std::wstring Wide(UINT code_page, std::string_view text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return w;
+}
+#else
+// The locale's encoding (or the test's), or empty when it is UTF-8 or plain ASCII: a
+// process left in the "C" locale by a scheduler writes UTF-8.
+std::string PosixCodeSet() {
+  if (!CodePageOverride().empty()) {
+    const std::string& c = CodePageOverride();
+    return c == "UTF-8" ? std::string() : c;
+  }
+  static const std::string code_set = [] {
     const char* cs = nl_langinfo(CODESET);
-    if (cs == nullptr) return true;
+    if (cs == nullptr) return std::string();
     const std::string c(cs);
-    return c == "UTF-8" || c == "utf8" || c == "ANSI_X3.4-1968" || c == "ASCII" || c.empty();
+    if (c == "UTF-8" || c == "utf8" || c == "ANSI_X3.4-1968" || c == "ASCII") return std::string();
+    return c;
   }();
-  return utf8;
+  return code_set;
+}
+
+// Converts the whole text with iconv, or gives nullopt when one character cannot be.
+std::optional<std::string> Iconv(const std::string& to, const std::string& from, std::string_view text) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(text.size() * 4 + 16, '\0');
+  char* inp = const_cast<char*>(text.data());
+  size_t inleft = text.size();
+  char* outp = out.data();
+  size_t outleft = out.size();
+  const bool ok = iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &outp, &outleft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(out.size() - outleft);
+  return out;
 }
 #endif
 
@@ -74,54 +124,47 @@ std::string SanitizeUtf8(std::string_view text) {
   return out;
 }
 
-std::string ToSystemCodePage(std::string_view utf8) {
-  // Plain ASCII is the same in every code page we write.
-  bool ascii = true;
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) return std::string(utf8);
+void SetCodePageForTesting(std::string code_page) { CodePageOverride() = std::move(code_page); }
+
+bool SystemCodePageIsUtf8() {
 #if defined(_WIN32)
+  return WindowsCodePage() == CP_UTF8;
+#else
+  return PosixCodeSet().empty();
+#endif
+}
+
+std::optional<std::string> ToSystemCodePageExactly(std::string_view utf8) {
+  // Plain ASCII is the same in every code page we write.
+  if (IsAscii(utf8)) return std::string(utf8);
   const std::string clean = SanitizeUtf8(utf8);
-  const int wlen = MultiByteToWideChar(CP_UTF8, 0, clean.data(), static_cast<int>(clean.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(wlen), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, clean.data(), static_cast<int>(clean.size()), w.data(), wlen);
-  const int len = WideCharToMultiByte(CP_ACP, 0, w.data(), wlen, nullptr, 0, "?", nullptr);
+  if (SystemCodePageIsUtf8()) return clean;
+#if defined(_WIN32)
+  const std::wstring w = Wide(CP_UTF8, clean);
+  // No best fit ("a" for "\xC3\xA4"): a character without a byte of its own counts as
+  // lost, and only then is a default character used. (A UTF-8 code page takes neither
+  // the flag nor the default character; it never gets here.)
+  BOOL lost = FALSE;
+  const int len = WideCharToMultiByte(WindowsCodePage(), WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()),
+                                      nullptr, 0, nullptr, &lost);
+  if (len <= 0 || lost) return std::nullopt;
   std::string out(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_ACP, 0, w.data(), wlen, out.data(), len, "?", nullptr);
+  WideCharToMultiByte(WindowsCodePage(), WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), len,
+                      nullptr, &lost);
+  if (lost) return std::nullopt;
   return out;
 #else
-  if (CodePageIsUtf8()) return SanitizeUtf8(utf8);
-  iconv_t cd = iconv_open(nl_langinfo(CODESET), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return SanitizeUtf8(utf8);
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    size_t n = Utf8SequenceLength(utf8, i);
-    if (n == 0) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    char in[4];
-    std::memcpy(in, utf8.data() + i, n);
-    char buf[16];
-    char* inp = in;
-    size_t inleft = n;
-    char* outp = buf;
-    size_t outleft = sizeof buf;
-    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1)) {
-      out.push_back('?');
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    } else {
-      out.append(buf, sizeof buf - outleft);
-    }
-    i += n;
-  }
-  iconv_close(cd);
-  return out;
+  return Iconv(PosixCodeSet(), "UTF-8", clean);
+#endif
+}
+
+std::string FromSystemCodePage(std::string_view text) {
+  if (IsAscii(text) || SystemCodePageIsUtf8()) return SanitizeUtf8(text);
+#if defined(_WIN32)
+  const std::wstring w = Wide(WindowsCodePage(), text);
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
+#else
+  return SanitizeUtf8(Iconv("UTF-8", PosixCodeSet(), text).value_or(std::string(text)));
 #endif
 }
 

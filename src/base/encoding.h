@@ -1,20 +1,34 @@
-// Text in files: the system's ANSI code page.
+// Text in files: the system's ANSI code page, or UTF-8 where that cannot hold the text.
 //
 // Inside the program all text is UTF-8. Script and log files are written in the
 // system's code page: the locale's encoding on POSIX, the active code page on Windows.
-// A character the code page cannot represent becomes "?". A POSIX process left in the
-// plain "C" locale writes UTF-8, so that a scheduler's bare environment does not turn
-// object names into question marks.
+// A text that the code page cannot hold whole is never written with "?" for what is
+// lost (a script would name an object that does not exist): `TextFile` then writes the
+// file as UTF-8 with a byte-order mark, which sqlcmd and Management Studio read. A
+// POSIX process left in the plain "C" locale writes UTF-8, so that a scheduler's bare
+// environment changes nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantorel {
 
-// Converts UTF-8 text to the system's code page ("?" for what it cannot hold, and for
-// byte sequences that are not UTF-8).
-std::string ToSystemCodePage(std::string_view utf8);
+// The text in the system's code page, or nullopt when that cannot hold one of its
+// characters. Byte sequences that are not UTF-8 become "?".
+std::optional<std::string> ToSystemCodePageExactly(std::string_view utf8);
+
+// Text in the system's code page (as this program wrote it) back to UTF-8.
+std::string FromSystemCodePage(std::string_view text);
+
+// Whether the system's code page is UTF-8 itself (Windows' code page 65001, a UTF-8 or
+// C locale on POSIX).
+bool SystemCodePageIsUtf8();
+
+// Tests: the code page used instead of the system's, as a Windows code page number
+// ("1252", "65001") or a POSIX encoding name ("CP1252", "UTF-8"); empty for the system's.
+void SetCodePageForTesting(std::string code_page);
 
 // Makes sure text is valid UTF-8, replacing every invalid byte sequence with "?".
 std::string SanitizeUtf8(std::string_view text);

@@ -32,9 +32,9 @@ int32_t OpenErrorNumber(const std::string& path, int errnum) {
 std::FILE* OpenForWriting(const std::string& path, int& errnum) {
   errno = 0;
 #if defined(_WIN32)
-  std::FILE* f = _wfopen(ToPath(path).c_str(), L"wb");
+  std::FILE* f = _wfopen(ToPath(path).c_str(), L"w+b");
 #else
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = std::fopen(path.c_str(), "w+b");
 #endif
   errnum = errno;
   return f;
@@ -54,22 +54,57 @@ void TextFile::Open(const std::string& path) {
   }
   file_ = f;
   path_ = path;
+  utf8_ = false;
 }
 
-void TextFile::WriteRaw(std::string_view text) {
-  if (file_ == nullptr) throw VError(err::kBadFileName, "no file is open");
-  if (text.empty()) return;
+void TextFile::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     const int e = errno;
     throw VError(e == ENOSPC ? err::kDiskFull : err::kDeviceIO, "write failed: " + path_);
   }
 }
 
+void TextFile::WriteRaw(std::string_view text) {
+  if (file_ == nullptr) throw VError(err::kBadFileName, "no file is open");
+  Write(text);
+}
+
+void TextFile::WriteText(std::string_view text) {
+  if (file_ == nullptr) throw VError(err::kBadFileName, "no file is open");
+  if (!utf8_) {
+    if (std::optional<std::string> converted = ToSystemCodePageExactly(text)) {
+      Write(*converted);
+      return;
+    }
+    SwitchToUtf8();
+  }
+  Write(SanitizeUtf8(text));
+}
+
 void TextFile::WriteLine(std::string_view text) {
-  std::string converted = ToSystemCodePage(text);
-  converted += "\r\n";
-  WriteRaw(converted);
+  std::string line(text);
+  line += "\r\n";
+  WriteText(line);
+}
+
+// Everything written so far was held whole by the code page; read back, it becomes the
+// start of the UTF-8 file. UTF-8 never takes fewer bytes than the code page did, so the
+// new text covers the old one entirely.
+void TextFile::SwitchToUtf8() {
+  errno = 0;
+  std::string written;
+  bool ok = std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+  char buffer[65536];
+  size_t n = 0;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) written.append(buffer, n);
+  ok = ok && std::ferror(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+  if (!ok) throw VError(err::kDeviceIO, "cannot read back " + path_);
+  utf8_ = true;
+  Write("\xEF\xBB\xBF");
+  Write(FromSystemCodePage(written));
+  if (notice_) notice_(path_);
 }
 
 void TextFile::Close() {

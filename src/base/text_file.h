@@ -5,9 +5,15 @@
 // one open file: opening another first closes the one that is open, so "one script
 // file open at a time" holds by construction, and `Close` on a closed file does nothing.
 // Failures throw `VError` with the run-time file numbers (53, 76, 70, 61, 75, 57).
+//
+// A file is in one encoding from its first byte to its last. When a piece holds a
+// character that the code page cannot hold, what is already written is rewritten as
+// UTF-8 behind a byte-order mark and the rest follows in UTF-8; the owner hears of it
+// once per file through the notice it set.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +30,8 @@ class TextFile {
   void Open(const std::string& path);
   // Writes `text` and CR LF.
   void WriteLine(std::string_view text);
+  // Writes `text` (UTF-8) in the file's encoding, adding nothing.
+  void WriteText(std::string_view text);
   // Writes `text` as it is (already in its final form; no CR LF is added).
   void WriteRaw(std::string_view text);
   // Closes the open file, if any; a failure to flush is reported.
@@ -33,10 +41,21 @@ class TextFile {
 
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& Path() const { return path_; }
+  // Whether the open (or last) file went over to UTF-8.
+  bool WrittenAsUtf8() const { return utf8_; }
+
+  // Called with the file's path when a file goes over to UTF-8.
+  using Utf8Notice = std::function<void(const std::string& path)>;
+  void SetUtf8Notice(Utf8Notice notice) { notice_ = std::move(notice); }
 
  private:
+  void Write(std::string_view bytes);
+  void SwitchToUtf8();
+
   std::FILE* file_ = nullptr;
   std::string path_;
+  bool utf8_ = false;
+  Utf8Notice notice_;
 };
 
 // Writes the whole `content` (already in its final form) to `path`, replacing the file.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/platform.h"
 #include "base/yield.h"
 #include "engine/old_file_removal.h"
 #include "engine/script_run_impl.h"
@@ -41,6 +42,13 @@ std::string ErrorDetailOf(const std::exception& e) {
 
 ScriptRun::ScriptRun(const ScriptRequest& request, RunEnv& env)
     : request_(request), env_(env), stamp_(RunStamp::At(env.Now())) {
+  // A script the code page cannot hold whole is written as UTF-8; the DBA who opens it
+  // in an editor of that code page is told so once, with the file's name.
+  file_.SetUtf8Notice([this](const std::string& path) {
+    env_.Log().Message("Note: " + FromPath(ToPath(path).filename()) +
+                       " is written as UTF-8 with a byte-order mark: the system's code page cannot hold all of its "
+                       "characters.");
+  });
   context_.open_file = &file_;
   context_.database_count = &database_count_;
 }

@@ -31,8 +31,8 @@ std::string ActivityLog::SaveTellingWhy(const std::string& path) const {
   try {
     TextFile f;
     f.Open(path);
-    f.WriteRaw(ToSystemCodePage(text_));
-    f.WriteRaw("\r\n");
+    f.WriteText(text_);
+    f.WriteText("\r\n");
     f.Close();
   } catch (const VError& e) {
     // Nothing is written; a later save can still succeed.

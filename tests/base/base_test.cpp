@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,8 +116,105 @@ TEST(Encoding, InvalidSequencesBecomeQuestionMarks) {
             "a?b");
   EXPECT_EQ(SanitizeUtf8("\xC3"), "?");
   EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "???");  // a lone surrogate is not UTF-8
-  EXPECT_EQ(ToSystemCodePage("ASCII only"), "ASCII only");
+  EXPECT_EQ(ToSystemCodePageExactly("ASCII only"), "ASCII only");
 }
+
+// The code pages of the cases, by their names on this platform.
+#if defined(_WIN32)
+const char* const kWestern = "1252";
+const char* const kJapanese = "932";
+const char* const kUtf8 = "65001";
+#else
+const char* const kWestern = "CP1252";
+const char* const kJapanese = "CP932";
+const char* const kUtf8 = "UTF-8";
+#endif
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kAuftraege = "offene_Auftr\xC3\xA4ge";                        // in Western code pages
+const std::string kGreek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";  // in none of the above but UTF-8
+const std::string kNihon = "\xE6\x97\xA5\xE6\x9C\xAC";                          // in the Japanese one
+
+struct CodePageCase {
+  const char* name;
+  const char* code_page;
+  std::vector<std::string> lines;
+  std::string bytes;  // the file's content
+  bool notice;        // whether the owner hears that it went over to UTF-8
+};
+
+class TextFileCodePages : public ::testing::TestWithParam<CodePageCase> {
+ protected:
+  void TearDown() override { SetCodePageForTesting(""); }
+};
+
+TEST_P(TextFileCodePages, HoldEveryNameOrGoOverToUtf8) {
+  const CodePageCase& c = GetParam();
+  SetCodePageForTesting(c.code_page);
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_base_code_page_" + std::string(c.name));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = FromPath(dir / "20261224.Sales_Views.sql");
+  std::vector<std::string> notices;
+  TextFile f;
+  f.SetUtf8Notice([&](const std::string& p) { notices.push_back(p); });
+  f.Open(path);
+  for (const std::string& line : c.lines) f.WriteLine(line);
+  f.Close();
+  std::ifstream in(ToPath(path), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_TRUE(bytes == c.bytes) << "got " << bytes.size() << " bytes: " << bytes.substr(0, 80);
+  EXPECT_EQ(bytes.find('?'), std::string::npos);
+  EXPECT_EQ(f.WrittenAsUtf8(), c.notice);
+  EXPECT_EQ(notices, c.notice ? std::vector<std::string>{path} : std::vector<std::string>{});
+
+  // The next file starts again in the code page.
+  f.Open(FromPath(dir / "next.sql"));
+  f.WriteLine("GO");
+  f.Close();
+  EXPECT_FALSE(f.WrittenAsUtf8());
+  fs::remove_all(dir);
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+const std::string kLong(70000, 'x');  // more than one read-back buffer
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFileCodePages,
+    ::testing::Values(
+        CodePageCase{"WesternHoldsUmlauts",
+                     kWestern,
+                     {"DROP VIEW [" + kAuftraege + "]"},
+                     "DROP VIEW [offene_Auftr\xE4ge]\r\n",
+                     false},
+        CodePageCase{
+            "WesternCannotHoldGreek",
+            kWestern,
+            {"-- views", "DROP VIEW [" + kAuftraege + "]", "DROP VIEW [" + kGreek + "]", "DROP VIEW [" + kNihon + "]"},
+            kBom + Lines({"-- views", "DROP VIEW [" + kAuftraege + "]", "DROP VIEW [" + kGreek + "]",
+                          "DROP VIEW [" + kNihon + "]"}),
+            true},
+        CodePageCase{"ALongFileIsReadBackWhole",
+                     kWestern,
+                     {kLong + kAuftraege, kAuftraege, kGreek, kGreek},
+                     kBom + Lines({kLong + kAuftraege, kAuftraege, kGreek, kGreek}),
+                     true},
+        CodePageCase{
+            "JapaneseHoldsKanji", kJapanese, {"DROP VIEW [" + kNihon + "]"}, "DROP VIEW [\x93\xFA\x96\x7B]\r\n", false},
+        CodePageCase{
+            "JapaneseCannotHoldUmlauts", kJapanese, {kNihon, kAuftraege}, kBom + Lines({kNihon, kAuftraege}), true},
+        CodePageCase{"Utf8HoldsEverythingWithoutAMark",
+                     kUtf8,
+                     {kAuftraege, kGreek, kNihon},
+                     Lines({kAuftraege, kGreek, kNihon}),
+                     false}),
+    [](const ::testing::TestParamInfo<CodePageCase>& c) { return std::string(c.param.name); });
 
 TEST(Clock, FormatsAndDayNumbers) {
   const LocalDateTime t{2002, 7, 1, 9, 5, 3};

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "base/error.h"
 #include "engine/counter32.h"
 #include "engine/script_run.h"
@@ -277,6 +278,32 @@ TEST_F(ScriptRunTest, ASecondRunTheSameDayReplacesWhatItWritesAgain) {
             "LOGIN sa t=393255 o=1048576\r\nLOGIN BUILTIN\\Administrators t=393255 o=1048576\r\n"
             "LOGIN reader t=393255 o=1048576\r\nLOGIN late_login t=393255 o=1048576\r\n");
   EXPECT_EQ(Read(DatedName("pubs_Notes.txt")), "kept");
+}
+
+TEST_F(ScriptRunTest, AScriptTheCodePageCannotHoldIsWrittenAsUtf8AndTheLogSaysSo) {
+#if defined(_WIN32)
+  SetCodePageForTesting("1252");
+#else
+  SetCodePageForTesting("CP1252");
+#endif
+  const std::string auftraege = "offene_Auftr\xC3\xA4ge";
+  const std::string greek = "\xCE\xA0\xCF\x89\xCE\xBB\xCE\xAE\xCF\x83\xCE\xB5\xCE\xB9\xCF\x82";
+  server->AddDatabase("pubs").Add("Views", auftraege).Add("Views", greek).Add("Views", "v3").Add("Tables", auftraege);
+  ScriptRequest r = FullRequest();
+  r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
+  r.Databases = std::vector<std::string>{"pubs"};
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  SetCodePageForTesting("");
+  // The views hold a name no Western code page holds: the whole file is UTF-8, no "?".
+  EXPECT_EQ(Read(DatedName("pubs_Views.sql")), "\xEF\xBB\xBFViews " + auftraege + " t=393255 o=0\r\nViews " + greek +
+                                                   " t=393255 o=0\r\nViews v3 t=393255 o=0\r\n");
+  // The tables' file fits the code page and is written in it.
+  EXPECT_EQ(Read(DatedName("pubs_Tables.sql")).substr(0, 20), "Tables offene_Auftr\xE4");
+  const std::string note = "Note: " + DatedName("pubs_Views.sql") +
+                           " is written as UTF-8 with a byte-order mark: the system's code page cannot hold all of "
+                           "its characters.";
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ScriptRunTest, ARunPastMidnightNamesEveryFileWithItsStartDate) {

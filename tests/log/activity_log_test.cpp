@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "base/encoding.h"
 #include "log/activity_log.h"
 
 namespace vantorel {
@@ -80,6 +81,25 @@ TEST_F(ActivityLogTest, SaveWritesTheLogAndOneMoreLineBreakReplacingTheFile) {
   log_.Message("after clearing");
   log_.Save(path);
   EXPECT_EQ(ReadFile(path), "20240315 09:05:33\tafter clearing\r\n\r\n");
+}
+
+TEST_F(ActivityLogTest, ALogTheCodePageCannotHoldIsSavedAsUtf8) {
+#if defined(_WIN32)
+  SetCodePageForTesting("1252");
+#else
+  SetCodePageForTesting("CP1252");
+#endif
+  const std::string path = (dir_ / "run_Log.txt").string();
+  log_.Message("- Generating T-SQL code for View 1: Auftr\xC3\xA4ge");
+  log_.Save(path);
+  EXPECT_EQ(ReadFile(path), "20240315 09:05:33\t- Generating T-SQL code for View 1: Auftr\xE4ge\r\n\r\n");
+  log_.Message("- Generating T-SQL code for View 2: \xCE\xA0\xCF\x89");
+  log_.Save(path);
+  SetCodePageForTesting("");
+  EXPECT_EQ(ReadFile(path),
+            "\xEF\xBB\xBF"
+            "20240315 09:05:33\t- Generating T-SQL code for View 1: Auftr\xC3\xA4ge\r\n"
+            "20240315 09:05:33\t- Generating T-SQL code for View 2: \xCE\xA0\xCF\x89\r\n\r\n");
 }
 
 TEST_F(ActivityLogTest, SaveFailuresAreSilentAndLeaveTheLogAlone) {
