@@ -23,7 +23,7 @@ sed 's/\r\?$/\r/' "$root/LICENSE" >"$stage/$name/LICENSE.txt"
 imports="$(x86_64-w64-mingw32-objdump -p "$stage/$name/vantorel.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)"
 for dll in $imports; do
   case "$dll" in
-    kernel32.dll | msvcrt.dll | odbc32.dll | odbccp32.dll | advapi32.dll) ;;
+    kernel32.dll | msvcrt.dll | advapi32.dll | bcrypt.dll | crypt32.dll | odbc32.dll | odbccp32.dll) ;;
     *)
       echo "windows-package: vantorel.exe imports $dll, which Windows does not ship" >&2
       exit 1
@@ -33,6 +33,6 @@ done
 zip="$winbuild/$name.zip"
 rm -f "$zip"
 # The same sources give the same zip: fixed times, sorted names.
-(cd "$stage" && cmake -E tar cf "$zip" --format=zip --mtime="$(git -C "$root" log -1 --format=%cI 2>/dev/null || echo 2000-01-01)" \
+(cd "$stage" && cmake -E tar cf "$zip" --format=zip --mtime="$(git -C "$root" log -1 --date=format-local:%Y-%m-%d\ %H:%M:%S --format=%cd 2>/dev/null || echo 2000-01-01)" \
   "$name/LICENSE.txt" "$name/README.md" "$name/vantorel.exe")
 echo "windows-package: $zip"

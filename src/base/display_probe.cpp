@@ -1,5 +1,7 @@
 #include "base/display_probe.h"
 
+#include "base/platform.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -19,11 +21,10 @@
 namespace vantorel {
 namespace {
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::string(v) : std::string();
-}
+std::string Env(const char* name) { return EnvironmentText(name).value_or(""); }
 
+// What only the POSIX probe needs.
+#if !defined(_WIN32)
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -31,7 +32,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-#if !defined(_WIN32)
 // How long a display on another host may take to accept the connection.
 constexpr int kTcpProbeMillis = 3000;
 
@@ -87,24 +87,19 @@ bool TcpAnswers(const std::string& host, int port) {
   ::freeaddrinfo(found);
   return answered;
 }
-#endif
 
 bool WaylandAnswers(const DisplayEnvironment& e) {
-#if defined(_WIN32)
-  (void)e;
-  return false;
-#else
   // The client library's default name is wayland-0; a relative name lives in the
   // runtime directory.
   const std::string name = e.wayland_display.empty() ? "wayland-0" : e.wayland_display;
   if (name.front() == '/') return UnixSocketAnswers(name, false);
   if (e.runtime_dir.empty()) return false;
   return UnixSocketAnswers(e.runtime_dir + "/" + name, false);
-#endif
 }
 
 // Platform plugins that need no display server (chosen on purpose).
 bool NeedsNoDisplay(std::string_view plugin) { return !(plugin == "xcb" || plugin.rfind("wayland", 0) == 0); }
+#endif
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "base/platform.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
+#include "serveradmin/objects/layer_errors.h"
 #include "startup/main_entry.h"
 
 namespace vantorel::testing {
@@ -21,6 +22,10 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+
+// The server layer's texts are in the table before the cases below form their expected
+// lines, as they are in a run, whichever test of the program ran first.
+const bool kLayerTextsRegistered = (serveradmin::RegisterLayerMessages(), true);
 
 class StderrTest : public EngineTest {
  protected:
