@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/error.h"
 #include "base/sha256.h"
@@ -152,6 +153,137 @@ TEST(SnapshotFile, MissingFileIsFileNotFound) {
     FAIL();
   } catch (const VError& e) {
     EXPECT_EQ(e.Number(), err::kFileNotFound);
+  }
+}
+
+// The bytes a snapshot file holds, pinned: compact objects with their keys in name order
+// for the connection and the registered servers, one result row per line.
+TEST(SnapshotFile, WrittenTextIsExactlyThis) {
+  Snapshot s;
+  s.server_name = "SALES\\TEST";
+  s.connection.refuse_trusted = true;
+  s.connection.logins =
+      std::vector<SnapshotLogin>{{"sa \"x\"", std::string(64, 'a'), true}, {"b", std::string(64, 'b'), {}}};
+  s.server_groups = {{"G", {{"S1", "l", true}, {"S2", "", false}}}, {"E", {}}};
+  ResultSet t({{"id", ColumnType::kInt}, {"name", ColumnType::kNvarchar}, {"bytes", ColumnType::kVarbinaryMax}});
+  t.AppendInt(1);
+  t.AppendText("a\tb");
+  t.AppendBytes("fo");
+  for (int c = 0; c < 3; ++c) t.AppendNull();
+  s.server["t"] = t;
+  s.databases["pubs"] = {};
+  s.faults = {{"Connect", 5, 1, 2}};
+  s.queries = {{"SELECT 1", ResultSet({{"n", ColumnType::kInt}})}};
+  EXPECT_EQ(SnapshotText(s), R"snap({
+  "format": "vantorel-snapshot",
+  "version": 1,
+  "server_name": "SALES\\TEST",
+  "connection": {"logins":[{"login":"sa \"x\"","password_sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","sysadmin":true},{"login":"b","password_sha256":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"}],"refuse_trusted":true,"sysadmin":true,"trusted_login":"Administrator"},
+  "server": {
+    "t": {
+      "columns": [["id", "int"], ["name", "nvarchar"], ["bytes", "varbinary(max)"]],
+      "rows": [
+        [1, "a\tb", "Zm8="],
+        [null, null, null]
+      ]
+    }
+  },
+  "msdb": {},
+  "databases": {
+    "pubs": {}
+  },
+  "queries": [
+    {"sql": "SELECT 1",
+     "result": {
+       "columns": [["n", "int"]],
+       "rows": []
+     }}
+  ],
+  "server_groups": [
+    {"name": "G", "servers": [{"login":"l","name":"S1","trusted":true},{"login":"","name":"S2","trusted":false}]},
+    {"name": "E", "servers": []}
+  ],
+  "faults": [
+    {"operation": "Connect", "error": "0x5", "after": 1, "times": 2}
+  ]
+}
+)snap");
+}
+
+// How text is escaped: the short escapes where JSON has them, \u00xx for the other control
+// characters, everything else (DEL, "/", non-ASCII) as it is.
+TEST(SnapshotFile, WrittenStringEscapes) {
+  const struct {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x01", "\\u0001"},
+      {"\b", "\\b"},
+      {"\t", "\\t"},
+      {"\n", "\\n"},
+      {"\x0b", "\\u000b"},
+      {"\f", "\\f"},
+      {"\r", "\\r"},
+      {"\x1f", "\\u001f"},
+      {"\x7f", "\x7f"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"/", "/"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    Snapshot s;
+    s.server_name = "<" + c.text + ">";
+    s.server_groups = {{"<" + c.text + ">", {{"<" + c.text + ">", "", false}}}};
+    const std::string text = SnapshotText(s);
+    EXPECT_NE(text.find("\"server_name\": \"<" + c.written + ">\",\n"), std::string::npos) << c.written;
+    EXPECT_NE(text.find("{\"name\": \"<" + c.written + ">\", \"servers\": [{\"login\":\"\",\"name\":\"<" + c.written +
+                        ">\",\"trusted\":false}]}"),
+              std::string::npos)
+        << c.written;
+    EXPECT_EQ(ParseSnapshot(text).server_name, s.server_name) << c.written;
+  }
+}
+
+// Text that is not UTF-8 is never written, wherever it is.
+TEST(SnapshotFile, TextThatIsNotUtf8IsNotWritten) {
+  const std::string bad = "a\xC3\x28";
+  const std::vector<std::function<void(Snapshot&)>> places = {
+      [&](Snapshot& s) { s.server_name = bad; },
+      [&](Snapshot& s) { s.connection.trusted_login = bad; },
+      [&](Snapshot& s) {
+        s.connection.logins = std::vector<SnapshotLogin>{{bad, std::string(64, 'a'), {}}};
+      },
+      [&](Snapshot& s) {
+        s.server_groups = {{bad, {}}};
+      },
+      [&](Snapshot& s) {
+        s.server_groups = {{"G", {{"S", bad, false}}}};
+      },
+      [&](Snapshot& s) { s.databases[bad] = {}; },
+      [&](Snapshot& s) {
+        s.faults = {{bad, 5, 0, 0}};
+      },
+      [&](Snapshot& s) {
+        ResultSet t({{"name", ColumnType::kNvarchar}});
+        t.AppendText(bad);
+        s.msdb["t"] = t;
+      },
+      [&](Snapshot& s) {
+        s.queries = {{bad, ResultSet({{"n", ColumnType::kInt}})}};
+      },
+  };
+  for (size_t i = 0; i < places.size(); ++i) {
+    Snapshot s;
+    places[i](s);
+    try {
+      SnapshotText(s);
+      ADD_FAILURE() << "place " << i << ": written";
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), err::kInvalidCall) << i;
+    }
   }
 }
 
