@@ -14,9 +14,7 @@
 #endif
 
 namespace vantorel {
-namespace {
 
-// Length of the valid UTF-8 sequence at s[i], or 0.
 size_t Utf8SequenceLength(std::string_view s, size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) return 1;
@@ -45,6 +43,8 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return 0;
   return n;
 }
+
+namespace {
 
 std::string& CodePageOverride() {
   static std::string code_page;

@@ -30,6 +30,11 @@ bool SystemCodePageIsUtf8();
 // ("1252", "65001") or a POSIX encoding name ("CP1252", "UTF-8"); empty for the system's.
 void SetCodePageForTesting(std::string code_page);
 
+// The length of the UTF-8 sequence that starts at text[at] (1 for ASCII), or 0 where no
+// valid one starts: a stray continuation byte, a cut sequence, an overlong form, a
+// surrogate, a code point above U+10FFFF. `at` must be inside the text.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+
 // Makes sure text is valid UTF-8, replacing every invalid byte sequence with "?".
 std::string SanitizeUtf8(std::string_view text);
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/encoding.h"
+
 namespace vantorel::serveradmin {
 namespace {
 constexpr int kMaxDepth = 200;
@@ -131,31 +133,10 @@ void PutUtf8(std::string& out, uint32_t cp) {
 // One multi-byte UTF-8 sequence starting at pos_ (its lead byte >= 0x80), checked
 // (no overlong forms, no surrogates, nothing above U+10FFFF) and copied.
 void JsonReader::AppendUtf8Run(std::string& out) {
-  const auto b0 = static_cast<uint8_t>(text_[pos_]);
-  int length = 0;
-  uint32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    Fail("text that is not UTF-8");
-  }
-  if (text_.size() - pos_ < static_cast<size_t>(length)) Fail("text that is not UTF-8");
-  uint32_t cp = b0 & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (int i = 1; i < length; ++i) {
-    const auto b = static_cast<uint8_t>(text_[pos_ + i]);
-    if ((b & 0xC0) != 0x80) Fail("text that is not UTF-8");
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("text that is not UTF-8");
-  out.append(text_.data() + pos_, static_cast<size_t>(length));
-  pos_ += static_cast<size_t>(length);
+  const size_t length = Utf8SequenceLength(text_, pos_);
+  if (length == 0) Fail("text that is not UTF-8");
+  out.append(text_.data() + pos_, length);
+  pos_ += length;
 }
 
 void JsonReader::ReadString(std::string& out) {

@@ -3,11 +3,11 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/base64.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "serveradmin/snapshot/json_writer.h"
 #include "serveradmin/snapshot/snapshot_file.h"
 
 namespace vantorel::serveradmin {
@@ -16,14 +16,43 @@ namespace {
 using catalog::ColumnType;
 using catalog::ResultSet;
 using catalog::TaggedResults;
-using nlohmann::json;
-
 std::string Quote(std::string_view text) {
-  try {
-    return json(std::string(text)).dump();
-  } catch (const json::exception&) {
-    throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
+  std::string out;
+  if (!AppendJsonString(out, text)) throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
+  return out;
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// The connection on one line, its members (and each login's) in name order.
+std::string ConnectionText(const SnapshotConnection& c) {
+  std::string out = "{";
+  if (c.logins) {
+    out += "\"logins\":[";
+    for (size_t i = 0; i < c.logins->size(); ++i) {
+      const SnapshotLogin& l = (*c.logins)[i];
+      if (i > 0) out += ',';
+      out += "{\"login\":" + Quote(l.login) + ",\"password_sha256\":" + Quote(l.password_sha256);
+      if (l.sysadmin) out += std::string(",\"sysadmin\":") + Bool(*l.sysadmin);
+      out += '}';
+    }
+    out += "],";
   }
+  if (c.refuse_trusted) out += "\"refuse_trusted\":true,";
+  out += std::string("\"sysadmin\":") + Bool(c.sysadmin) + ",\"trusted_login\":" + Quote(c.trusted_login) + "}";
+  return out;
+}
+
+// A group's registered servers on one line, each one's members in name order.
+std::string ServersText(const std::vector<RegisteredServer>& servers) {
+  std::string out = "[";
+  for (size_t i = 0; i < servers.size(); ++i) {
+    const RegisteredServer& rs = servers[i];
+    if (i > 0) out += ',';
+    out += "{\"login\":" + Quote(rs.Login) + ",\"name\":" + Quote(rs.Name) +
+           ",\"trusted\":" + Bool(rs.UseTrustedConnection) + "}";
+  }
+  return out + "]";
 }
 
 void WriteResultSet(std::string& out, const ResultSet& set, const std::string& indent) {
@@ -95,24 +124,7 @@ std::string SnapshotText(const Snapshot& s) {
   out += "  \"version\": " + std::to_string(kSnapshotFormatVersion) + ",\n";
   out += "  \"server_name\": " + Quote(s.server_name) + ",\n";
 
-  json conn = json::object();
-  conn["sysadmin"] = s.connection.sysadmin;
-  conn["trusted_login"] = s.connection.trusted_login;
-  if (s.connection.refuse_trusted) conn["refuse_trusted"] = true;
-  if (s.connection.logins) {
-    json logins = json::array();
-    for (const auto& l : *s.connection.logins) {
-      json e = {{"login", l.login}, {"password_sha256", l.password_sha256}};
-      if (l.sysadmin) e["sysadmin"] = *l.sysadmin;
-      logins.push_back(e);
-    }
-    conn["logins"] = logins;
-  }
-  try {
-    out += "  \"connection\": " + conn.dump() + ",\n";
-  } catch (const json::exception&) {
-    throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
-  }
+  out += "  \"connection\": " + ConnectionText(s.connection) + ",\n";
 
   out += "  \"server\": ";
   WriteScope(out, s.server, "  ");
@@ -140,16 +152,8 @@ std::string SnapshotText(const Snapshot& s) {
   out += ",\n  \"server_groups\": [";
   for (size_t i = 0; i < s.server_groups.size(); ++i) {
     const auto& g = s.server_groups[i];
-    json servers = json::array();
-    for (const auto& rs : g.RegisteredServers)
-      servers.push_back({{"name", rs.Name}, {"login", rs.Login}, {"trusted", rs.UseTrustedConnection}});
     out += i == 0 ? "\n" : ",\n";
-    out += "    {\"name\": " + Quote(g.Name) + ", \"servers\": ";
-    try {
-      out += servers.dump();
-    } catch (const json::exception&) {
-      throw VError(err::kInvalidCall, "snapshot text is not UTF-8");
-    }
+    out += "    {\"name\": " + Quote(g.Name) + ", \"servers\": " + ServersText(g.RegisteredServers);
     out += "}";
   }
   out += s.server_groups.empty() ? "]" : "\n  ]";
