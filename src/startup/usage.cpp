@@ -3,11 +3,46 @@
 #include "startup/startup_options.h"
 
 namespace vantorel {
+namespace {
+
+// The examples of the help text, with this platform's paths.
+#if defined(_WIN32)
+constexpr const char* kExamples = R"help(Examples:
+  SQL Server Agent, a job step of type "Operating system (CmdExec)" (one line; the step
+  fails on status 1 or 2 when its successful exit code is left at 0):
+    "C:\Program Files\Vantorel\vantorel.exe" -S DBSRV01 -o D:\Scripts -d USER
+        --dba=ALL --del=4
+
+  Task Scheduler, nightly at 02:30 as the account that may read the server:
+    schtasks /Create /TN "Vantorel DBSRV01" /SC DAILY /ST 02:30 /TR
+        "\"C:\Program Files\Vantorel\vantorel.exe\" /S=DBSRV01 /DIR=D:\Scripts /DB=USER /DBA=ALL /DEL=4"
+
+  The classic switches, as before:
+    vantorel.exe /S=DBSRV01 /DIR=D:\Scripts /DB=Sales,HR /DBA=ALL /DEL=4
+)help";
+#else
+constexpr const char* kExamples = R"help(Examples:
+  cron, nightly at 02:30 as the user vantorel, the password in a file only it can read
+  (one line of /etc/cron.d/vantorel):
+    30 2 * * * vantorel umask 077; SQLCMDPASSWORD="$(cat /etc/vantorel/dbsrv01.password)"
+        vantorel -S dbsrv01,1433 -U backup_reader -o /var/backups/sql/dbsrv01 -d USER
+        --dba=ALL --del=4
+
+  systemd, one timer per server (the units come with the package):
+    systemctl enable --now vantorel-nightly@dbsrv01.timer
+
+  SQL Server Agent on Windows, a job step of type "Operating system (CmdExec)":
+    "C:\Program Files\Vantorel\vantorel.exe" /S=DBSRV01 /DIR=D:\Scripts /DB=USER /DBA=ALL /DEL=4
+)help";
+#endif
+
+}  // namespace
 
 // The layout is the one of GNU tools (a "Usage:" line, headed lists of "  option  text"),
 // which the manual page is generated from: what is listed here is what the manual lists.
 std::string UsageText() {
-  return R"(Usage: vantorel [SWITCH]...
+  std::string text = R"help(Usage: vantorel -S SERVER -o DIR (-d DB[,DB...] | --background) [OPTION]...
+  or:  vantorel [/KEY=value]...
 
 Writes T-SQL scripts that re-create the objects of one SQL Server into an output
 directory, every file name beginning with the run's date (yyyymmdd).
@@ -16,62 +51,75 @@ With a server, an output directory and either a database list or the background 
 the run is unattended: it connects, scripts, writes its log file and exits. Any other
 command line opens the window (it needs a display), prefilled with what it gave.
 
-Every switch has two forms, which can be mixed. The classic /KEY=value takes its key in
-any letter case; its value runs to the next "/" and cannot contain "/" or "=". The long
---key=value is one argument of its own; its value is taken whole and may contain both.
-
-Exit status of an unattended run:
-  0   it ended with "Ready." and logged no error
-  1   it could not connect, or the run was aborted
-  2   it finished but logged errors on the way (a database or package was skipped)
-The log file is <dir>/<yyyymmdd>.<server>_Log.txt.
+Three forms can be mixed. The classic /KEY=value takes its key in any letter case; its
+value runs to the next "/" and cannot contain "/" or "=". The long --key=value (or
+--key value) is one argument of its own; its value is taken whole and may contain both.
+sqlcmd's short options -S -U -P -E -d -o -C take their value as the next argument or
+attached (-SDBSRV01). An unknown option, or one without its value, ends with status 2;
+a value that begins with "-" is written --key=value.
 
 Options:
-  /S=server, /SERVER=server, --server=SERVER
-                       the server: host, host\INSTANCE, host,port, or the name of an
-                       ODBC data source
-  /U=login, /USER=login, --user=LOGIN
+ Connection:
+  -S SERVER, --server=SERVER, /S=server, /SERVER=server
+                       the server: host, host\INSTANCE, host,port, or an ODBC data source
+  -U LOGIN, --user=LOGIN, /U=login, /USER=login
                        SQL Server login; without it the connection is trusted
-  /P=password, /PW=password, /PASSWORD=password, --password=PASSWORD
-                       the login's password (VANTOREL_PASSWORD keeps it off the
-                       process list)
-  /DB=list, /DATABASE=list, --database=LIST, --db=LIST
-                       comma-separated databases to script, or ALL, SYSTEM or USER
-                       as the first entry
-  /DBA=letters, /DBAOPTIONS=letters, --dbaoptions=LETTERS, --dba=LETTERS
-                       server-level objects: D DTS packages, A operators and alerts,
-                       L logins, J jobs, B backup devices; ALL for all
-  /DEL=weeks, --del=WEEKS
-                       first delete the files in the output directory older than
-                       this many weeks
-  /DIR=dir, /DEST=dir, /DESTDIR=dir, --dir=DIR, --dest=DIR, --destdir=DIR
-                       the output directory
-  /BG, /BACK, /BACKGROUND, --background, --bg
+  -P PASSWORD, --password=PASSWORD, /P=password, /PW=password, /PASSWORD=password
+                       the login's password (better in VANTOREL_PASSWORD, see below)
+  -E, --trusted        trusted (Windows) connection; not together with a login
+  -C, --trust-server-certificate
+                       accept the server's certificate unchecked (a self-signed one)
+ What to script:
+  -d LIST, --database=LIST, --db=LIST, /DB=list, /DATABASE=list
+                       databases, comma-separated (not trimmed), or ALL, SYSTEM or USER
+  --dbaoptions=LETTERS, --dba=LETTERS, /DBA=letters, /DBAOPTIONS=letters
+                       server-level objects: D DTS, A alerts, L logins, J jobs, B devices, ALL
+ Output:
+  -o DIR, --dir=DIR, --dest=DIR, --destdir=DIR, /DIR=dir, /DEST=dir, /DESTDIR=dir
+                       the output directory; it must exist and be writable
+  --background, --bg, /BG, /BACK, /BACKGROUND
                        run unattended even without a database list
+ Removal of old files:
+  --del=WEEKS, /DEL=weeks
+                       first delete the program's own files (named yyyymmdd.*) older
+                       than WEEKS weeks; any other file in the directory stays
+ Snapshots:
   --snapshot=FILE      script a snapshot file instead of a live server
-  --capture=FILE       connect and write the server's catalog to a snapshot file (it
-                       holds the password hashes of the server's logins)
-  --help               show this text and exit
+  --capture=FILE       write the server's catalog to a snapshot file (holds password hashes)
+ Help:
+  -?, -h, --help       show this text and exit
   --version            show the version and the commit it was built from, and exit
 
 Environment:
   VANTOREL_PASSWORD    the password, used when a login is given and no password switch
                        is; a password on the command line can be read by the other
                        users of the machine
+  SQLCMDPASSWORD       the same, read when VANTOREL_PASSWORD is not set
   VANTOREL_ODBC_DRIVER
                        the registered name of the ODBC driver to use
   VANTOREL_ODBC_ENCRYPT
                        "require" refuses a server that cannot encrypt, "off" turns
                        encryption off; by default it is used when the server offers it
+  VANTOREL_ODBC_TRUST_CERT
+                       1 accepts the server's certificate unchecked, as -C does
   VANTOREL_ODBC_LOGIN_TIMEOUT
                        seconds to wait for an unreachable server (1 to 600, 15
                        when not set)
 
-Examples:
-  vantorel --server=DBSRV01 --dir=/var/backups/sql --db=ALL --dba=ALL --del=4
+Exit status of an unattended run:
+  0   it ended with "Ready." and logged no error; nothing is printed
+  1   nothing was started (the output directory is missing or not writable), it could
+      not connect, or the run was aborted
+  2   it finished but logged errors (a database or package was skipped), something asked
+      for matched nothing (a database name, server-level objects for a login that is not
+      a sysadmin, a DEL value), or the log file could not be written; also a usage error
+Whenever the status is not 0, stderr says in one line what went wrong and where the log
+file is; a warning line before it names each request that matched nothing. The log file
+is <dir>/<yyyymmdd>.<server>_Log.txt.
 
-  vantorel.exe /S=DBSRV01 /DIR=D:\Scripts /DB=USER /DBA=ALL /DEL=4
-)";
+)help";
+  text += kExamples;
+  return text;
 }
 
 }  // namespace vantorel

@@ -64,7 +64,7 @@ expect_eq "/S=W" "Warehouse" "$(complete_words /S = W)"
 help=$("$build/src/vantorel" --help)
 offered=$(complete_words -- ; complete_words /)
 expect_eq "options offered against --help" \
-  "$(grep -E '^  [-/]' <<<"$help" | grep -oE -- '(^|[ ,])(--[a-z]+=?|/[A-Z]+=?)' | sed 's/^[ ,]//' | sort -u)" \
+  "$(grep -E '^  [-/]' <<<"$help" | grep -oE -- '(^|[ ,])(--[a-z-]+=?|/[A-Z]+=?)' | sed 's/^[ ,]//' | sort -u)" \
   "$(sort -u <<<"$offered")"
 
 finish

@@ -45,7 +45,7 @@ for example in "30 2 * * *" "systemctl enable --now vantorel-nightly@" "/S=DBSRV
   expect_contains "the page's examples" "$text" "$example"
 done
 help=$("$dest/usr/bin/vantorel" --help)
-for word in $(grep -oE -- '(--[a-z]+=?|/[A-Z]+=?|VANTOREL_[A-Z_]+)' <<<"$help" | sort -u); do
+for word in $(grep -oE -- '(--[a-z-]+=?|/[A-Z]+=?|VANTOREL_[A-Z_]+|SQLCMD[A-Z]+)' <<<"$help" | sort -u); do
   grep -qF -- "$word" <<<"$text" || fail "the manual page lacks $word, which --help names"
 done
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,35 @@ TEST_F(MainTest, HelpDescribesBothStylesAndExitsZero) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   for (const char* needle : {"/S=", "/DBA=", "--server=", "--dir=", "--snapshot=", "Exit status"})
     EXPECT_NE(out.find(needle), std::string::npos) << needle;
+}
+
+// The help is the manual a DBA reads first: sqlcmd's letters, the options in their groups,
+// the environment, the statuses, and examples for the schedulers with this platform's paths.
+TEST_F(MainTest, HelpIsTheManual) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-?"}, {"-h"}}) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Main(args), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    for (const char* needle : {"-S SERVER", "-U LOGIN", "-P PASSWORD", "-E, --trusted", "-d LIST", "-o DIR",
+                               "-C, --trust-server-certificate", " Connection:", " What to script:", " Output:",
+                               " Removal of old files:", " Snapshots:", "Environment:", "SQLCMDPASSWORD",
+                               "VANTOREL_ODBC_TRUST_CERT", "Exit status", "(named yyyymmdd.*)", "CmdExec"})
+      EXPECT_NE(out.find(needle), std::string::npos) << needle;
+#if defined(_WIN32)
+    EXPECT_NE(out.find("schtasks"), std::string::npos);
+    EXPECT_EQ(out.find("/var/"), std::string::npos) << "Windows paths only";
+#else
+    EXPECT_NE(out.find("30 2 * * *"), std::string::npos);
+    EXPECT_NE(out.find("systemctl enable"), std::string::npos);
+#endif
+    // Every option line of the help is one the command line reads.
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  --", 0) != 0) continue;
+      const std::string option = line.substr(2, line.find_first_of(" ,=", 2) - 2);
+      EXPECT_EQ(ParseArguments({option + "=x"}).UsageError, "") << option;
+    }
+  }
 }
 
 TEST_F(MainTest, VersionPrintsTheReleaseAndTheCommitItWasBuiltFrom) {
