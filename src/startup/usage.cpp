@@ -1,5 +1,6 @@
 #include <string>
 
+#include "startup/build_version.h"
 #include "startup/startup_options.h"
 
 namespace vantorel {
@@ -44,8 +45,9 @@ std::string UsageText() {
   std::string text = R"help(Usage: vantorel -S SERVER -o DIR (-d DB[,DB...] | --background) [OPTION]...
   or:  vantorel [/KEY=value]...
 
-Writes T-SQL scripts that re-create the objects of one SQL Server into an output
-directory, every file name beginning with the run's date (yyyymmdd).
+Vantorel )help" + ReleaseVersion() +
+                     R"help( writes T-SQL scripts that re-create the objects of one SQL Server into an
+output directory, every file name beginning with the run's date (yyyymmdd).
 
 With a server, an output directory and either a database list or the background switch,
 the run is unattended: it connects, scripts, writes its log file and exits. Any other

@@ -56,7 +56,8 @@ expect_eq "--server=" "$(printf '%s\n' 'HR Reports' SalesDsn Warehouse | sort)" 
 expect_eq "--server=Sa" "SalesDsn" "$(complete_words --server = Sa)"
 expect_eq "--db=" "$(printf '%s\n' ALL SYSTEM USER | sort)" "$(complete_words --db = '')"
 # Classic switches, keys in any letter case.
-expect_eq "/s" "$(printf '%s\n' /S= /SERVER= | sort)" "$(complete_words /s)"
+expect_eq "/S" "$(printf '%s\n' /S= /SERVER= | sort)" "$(complete_words /S)"
+expect_eq "/bac" "$(printf '%s\n' /back /background | sort)" "$(complete_words /bac)"
 expect_eq "/BACK" "$(printf '%s\n' /BACK /BACKGROUND | sort)" "$(complete_words /BACK)"
 expect_eq "/S=W" "Warehouse" "$(complete_words /S = W)"
 

@@ -31,6 +31,7 @@ TEST_F(MainTest, HelpDescribesBothStylesAndExitsZero) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   for (const char* needle : {"/S=", "/DBA=", "--server=", "--dir=", "--snapshot=", "Exit status"})
     EXPECT_NE(out.find(needle), std::string::npos) << needle;
+  EXPECT_NE(out.find("\nVantorel " VANTOREL_EXPECTED_VERSION " writes"), std::string::npos) << "the release";
 }
 
 // The help is the manual a DBA reads first: sqlcmd's letters, the options in their groups,
