@@ -1,5 +1,7 @@
 #include "startup/raw_command_line.h"
 
+#include "startup/startup_options.h"
+
 namespace vantorel {
 namespace {
 
@@ -79,10 +81,17 @@ std::vector<std::string> SplitArgumentText(std::string_view text) {
   while (pos < text.size()) {
     const bool word_start = pos == 0 || IsBlank(text[pos - 1]);
     // A word quoted whole ("--dir=C:\My Scripts", as PowerShell passes an argument
-    // with blanks) is a long option too.
-    if (word_start && (text.substr(pos, 2) == "--" || text.substr(pos, 3) == "\"--")) {
+    // with blanks) is an option too.
+    const std::string_view rest = text.substr(pos);
+    if (word_start &&
+        (IsOptionArgument(rest) || (rest.size() > 1 && rest[0] == '"' && IsOptionArgument(rest.substr(1))))) {
       flush_classic(pos);
       args.push_back(ReadWindowsArgument(text, pos));
+      // "-S DBSRV01", "--dir D:\Scripts": the value is the next word, read by the same rules.
+      if (OptionTakesNextArgument(args.back())) {
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (pos < text.size()) args.push_back(ReadWindowsArgument(text, pos));
+      }
       classic_start = pos;
       continue;
     }

@@ -1,11 +1,13 @@
 // Windows hands a program its command line as one text, not as an argument list.
 //
 // The classic switches are read from that text exactly as typed (spaces and quotation
-// marks included), while a long option (`--snapshot="C:\My Files\s.json"`) is one
-// argument of its own, unquoted by the Windows rules, wherever it stands. These
-// functions turn the raw text into the argument list that `ParseArguments` reads:
-// every word that begins with "--" (or with a quotation mark and "--") becomes one
-// element, and the classic text between two of them one element, unchanged.
+// marks included), while an option (`--snapshot="C:\My Files\s.json"`, sqlcmd's
+// `-S DBSRV01`) is one argument of its own, unquoted by the Windows rules, wherever it
+// stands. These functions turn the raw text into the argument list that `ParseArguments`
+// reads: every word that is an option (see `IsOptionArgument`; also behind a quotation
+// mark) becomes one element, followed by the next word when the option wants it as its
+// value ("--dir D:\Scripts", "-S DBSRV01"), and the classic text between them one
+// element, unchanged.
 #pragma once
 
 #include <string>

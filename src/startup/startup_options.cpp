@@ -208,7 +208,7 @@ class ArgumentReader {
   void Read() {
     for (i_ = 0; i_ < args_.size() && o_.UsageError.empty(); ++i_) {
       const std::string& arg = args_[i_];
-      if (options_ended_ || arg.size() < 2 || arg[0] != '-') {
+      if (options_ended_ || !IsOptionArgument(arg)) {
         AddClassic(arg);
         continue;
       }
@@ -332,6 +332,23 @@ bool ApplyLongOption(std::string_view option, StartupOptions& options) {
   if (s == nullptr) return false;
   s->apply(eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1), options);
   return true;
+}
+
+bool IsOptionArgument(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  const char c = arg[1];
+  return c == '-' || c == '?' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool OptionTakesNextArgument(std::string_view arg) {
+  if (!IsOptionArgument(arg)) return false;
+  if (arg[1] == '-') {
+    if (arg.find('=') != std::string_view::npos) return false;
+    const Switch* s = FindLong(arg.substr(2));
+    return s != nullptr && s->takes_value;
+  }
+  const Switch* s = FindShort(arg[1]);
+  return arg.size() == 2 && s != nullptr && s->takes_value;
 }
 
 StartupOptions ParseArguments(const std::vector<std::string>& args) {

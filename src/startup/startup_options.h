@@ -72,6 +72,14 @@ bool ApplyLongOption(std::string_view option, StartupOptions& options);
 // option or missing value sets `UsageError` and ends the reading.
 StartupOptions ParseArguments(const std::vector<std::string>& args);
 
+// Whether an argument is an option rather than classic text: "--" and a key, or "-" and
+// a letter or "?" (so that "-3", a value typed after a blank, stays classic text).
+bool IsOptionArgument(std::string_view arg);
+
+// Whether an option argument, as it stands, wants the next argument as its value
+// ("--server", "-S"; not "--server=X", "-SX" or a flag).
+bool OptionTakesNextArgument(std::string_view arg);
+
 // The one-line hint that follows a usage error.
 std::string UsageHint();
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "base/platform.h"
 #include "startup/build_version.h"
 #include "startup/startup_options.h"
 
@@ -117,9 +118,9 @@ Exit status of an unattended run:
       a sysadmin, a DEL value), or the log file could not be written; also a usage error
 Whenever the status is not 0, stderr says in one line what went wrong and where the log
 file is; a warning line before it names each request that matched nothing. The log file
-is <dir>/<yyyymmdd>.<server>_Log.txt.
-
-)help";
+is <dir>)help";
+  text += kDirSeparator;
+  text += "<yyyymmdd>.<server>_Log.txt.\n\n";
   text += kExamples;
   return text;
 }

@@ -263,6 +263,10 @@ TEST(ShortOptions, ClassicTextAroundOptionsAndAfterADoubleDash) {
   EXPECT_THAT(*o.DatabaseList, ElementsAre("x"));
   EXPECT_EQ(o.Login, "sa");
   EXPECT_TRUE(o.UsageError.empty());
+  // "-" before a digit is no option: a value typed after a blank stays classic text.
+  const auto weeks = ParseArguments({"/DEL=", "-3"});
+  EXPECT_EQ(weeks.UsageError, "");
+  EXPECT_EQ(weeks.KeepWeeks, -3);
 }
 
 struct UsageCase {

@@ -42,7 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"--dir=\"C:\\out\\\\\" /BG", {"--dir=C:\\out\\", " /BG"}},
                       SplitCase{"--password=\"a \\\"b\\\" \"\"c\"\"\"", {"--password=a \"b\" \"c\""}},
                       // "--" inside a word is classic text.
-                      SplitCase{"/P=x--y /S=X", {"/P=x--y /S=X"}}));
+                      SplitCase{"/P=x--y /S=X", {"/P=x--y /S=X"}},
+                      // sqlcmd's letters, and an option's value as the next word.
+                      SplitCase{"-S DBSRV01 -o D:\\Scripts -d USER --dba=ALL",
+                                {"-S", "DBSRV01", "-o", "D:\\Scripts", "-d", "USER", "--dba=ALL"}},
+                      SplitCase{"-SDBSRV01 -E -C /DB=a", {"-SDBSRV01", "-E", "-C", " /DB=a"}},
+                      SplitCase{"--dir \"D:\\My Scripts\" /BG", {"--dir", "D:\\My Scripts", " /BG"}},
+                      SplitCase{"-P \"a b\" -U sa", {"-P", "a b", "-U", "sa"}}, SplitCase{"/S=X -S", {"/S=X ", "-S"}},
+                      // "-" before a digit, or inside a word, stays classic text.
+                      SplitCase{"/DEL= -3 /S=X", {"/DEL= -3 /S=X"}}, SplitCase{"/S=a-b", {"/S=a-b"}}));
 
 struct NameCase {
   const char* command_line;
@@ -60,6 +68,19 @@ INSTANTIATE_TEST_SUITE_P(Rules, ProgramName,
                                            NameCase{"\"C:\\Program Files\\Vantorel\\vantorel.exe\" /S=X", "/S=X"},
                                            NameCase{"C:\\\"Program Files\"\\Vantorel\\vantorel.exe  /S=X", "/S=X"},
                                            NameCase{"vantorel.exe", ""}));
+
+TEST(RawCommandLine, SqlcmdsOptionsWorkOnWindowsAsOnLinux) {
+  const std::string line =
+      "\"C:\\Program Files\\Vantorel\\vantorel.exe\" -S DBSRV01 -o D:\\Scripts -d USER --dba=ALL --del 4 -C";
+  const StartupOptions o = ParseArguments(SplitArgumentText(ArgumentTextAfterProgramName(line)));
+  EXPECT_EQ(o.UsageError, "");
+  EXPECT_EQ(o.ServerName, "DBSRV01");
+  EXPECT_EQ(o.OutputDir.rfind("D:\\Scripts", 0), 0u);
+  EXPECT_THAT(*o.DatabaseList, ElementsAre("USER"));
+  EXPECT_EQ(o.KeepWeeks, 4);
+  EXPECT_TRUE(o.TrustServerCertificate && o.ScriptJobs);
+  EXPECT_TRUE(IsUnattendedRun(o));
+}
 
 TEST(RawCommandLine, TheTwoStylesMixOnWindowsAsOnLinux) {
   const std::string line =
