@@ -39,8 +39,6 @@ std::string FileSpec(const catalog::DatabaseFile& f) {
   return s + ")";
 }
 
-const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
-
 bool IsLog(const catalog::DatabaseFile& f) { return Is(f.type, catalog::FileType::kLog); }
 bool IsOldFulltext(const catalog::DatabaseFile& f) { return Is(f.type, catalog::FileType::kFulltext); }
 // Rows and FILESTREAM files, which belong to a filegroup.

@@ -201,8 +201,13 @@ std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t);
 std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t);
 // "CLUSTERED" or "NONCLUSTERED".
 const char* Clustering(const catalog::Index& ix);
+// A primary key or unique constraint (not a plain unique index).
+bool IsKey(const catalog::Index& ix);
 // "PAD_INDEX = OFF, …" for an index or a key constraint.
 std::string IndexOptions(const catalog::Index& ix, bool for_constraint);
 const catalog::Column* FindColumn(const catalog::Table& t, int32_t column_id);
+// The quoted name of a column, or [column N] where the catalog read does not have it.
+std::string ColumnName(const catalog::Table& t, int32_t column_id);
+inline const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace vantorel::tsql

@@ -9,20 +9,7 @@
 
 namespace vantorel::tsql {
 
-const catalog::Column* FindColumn(const catalog::Table& t, int32_t column_id) {
-  for (const auto& col : t.columns)
-    if (col.column_id == column_id) return &col;
-  return nullptr;
-}
-
 namespace {
-
-std::string ColumnName(const catalog::Table& t, int32_t column_id) {
-  const catalog::Column* col = FindColumn(t, column_id);
-  return col ? Q(col->name) : Q(fmt::format("column {}", column_id));
-}
-
-const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 const char* ReferentialAction(int32_t a) {
   switch (CodeOf<catalog::ReferentialAction>(a)) {
@@ -36,57 +23,6 @@ const char* ReferentialAction(int32_t a) {
       return "NO ACTION";
   }
 }
-
-bool IsKey(const catalog::Index& ix) { return ix.is_primary_key || ix.is_unique_constraint; }
-
-}  // namespace
-
-const char* Clustering(const catalog::Index& ix) {
-  return Is(ix.type, IndexType::kClustered) ? "CLUSTERED" : "NONCLUSTERED";
-}
-
-std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t) {
-  std::vector<const catalog::IndexColumn*> keys;
-  for (const auto& ic : ix.columns)
-    if (ic.key_ordinal > 0) keys.push_back(&ic);
-  std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->key_ordinal < b->key_ordinal; });
-  std::string out = "(";
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i) out += ", ";
-    out += ColumnName(t, keys[i]->column_id);
-    out += keys[i]->is_descending_key ? " DESC" : " ASC";
-  }
-  out += ')';
-  return out;
-}
-
-std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t) {
-  std::vector<const catalog::IndexColumn*> inc;
-  for (const auto& ic : ix.columns)
-    if (ic.is_included_column && ic.key_ordinal == 0) inc.push_back(&ic);
-  std::sort(inc.begin(), inc.end(), [](auto* a, auto* b) { return a->index_column_id < b->index_column_id; });
-  std::string out;
-  for (size_t i = 0; i < inc.size(); ++i) {
-    if (i) out += ", ";
-    out += ColumnName(t, inc[i]->column_id);
-  }
-  return out;
-}
-
-std::string IndexOptions(const catalog::Index& ix, bool for_constraint) {
-  (void)for_constraint;
-  std::string out =
-      fmt::format("PAD_INDEX = {}, STATISTICS_NORECOMPUTE = {}", OnOff(ix.is_padded), OnOff(ix.no_recompute));
-  if (ix.is_unique || IsKey(ix)) out += fmt::format(", IGNORE_DUP_KEY = {}", OnOff(ix.ignore_dup_key));
-  out += fmt::format(", ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.allow_row_locks),
-                     OnOff(ix.allow_page_locks));
-  if (ix.fill_factor > 0 && ix.fill_factor < 100) out += fmt::format(", FILLFACTOR = {}", ix.fill_factor);
-  if (!ix.data_compression_desc.empty() && ix.data_compression_desc != "NONE")
-    out += ", DATA_COMPRESSION = " + ix.data_compression_desc;
-  return out;
-}
-
-namespace {
 
 constexpr ObjectKind kTable{"Table", "Table", "Tables"};
 
@@ -291,6 +227,18 @@ class TableScript : public SchemaObjectScript {
                     ", used by this table");
         x.FunctionIfMissing(b, x.c.functions.at(id));
       }
+    const bool padding_on = SetOptions();
+    CreateTable();
+    // Indexes with a filter or on computed columns need both on, whatever the table had.
+    if (!t.uses_ansi_nulls || !padding_on) {
+      if (!t.uses_ansi_nulls) b.Line("SET ANSI_NULLS ON");
+      if (!padding_on) b.Line("SET ANSI_PADDING ON");
+      b.Go();
+    }
+  }
+
+  // The SET options the table is made under; whether ANSI_PADDING is on.
+  bool SetOptions() {
     b.Line(t.uses_ansi_nulls ? "SET ANSI_NULLS ON" : "SET ANSI_NULLS OFF");
     b.Go();
     b.Line("SET QUOTED_IDENTIFIER ON");
@@ -319,20 +267,15 @@ class TableScript : public SchemaObjectScript {
     }
     b.Line(padding_on ? "SET ANSI_PADDING ON" : "SET ANSI_PADDING OFF");
     b.Go();
+    return padding_on;
+  }
 
+  // CREATE TABLE with its columns, the constraints it can hold, and where its data goes.
+  void CreateTable() {
     std::vector<std::string> items;
     bool has_lob = false, has_filestream = false;
     for (const auto& col : t.columns) {
-      std::string line = ColumnDefinition(col, x.c, x.db.collation_name.value_or(""));
-      if (o.dri_defaults && !col.is_computed)
-        if (const catalog::DefaultConstraint* d = DefaultOf(col))
-          line += fmt::format(" CONSTRAINT {} DEFAULT {}", Q(d->name), Parenthesized(d->definition));
-      if (o.dri_checks)
-        for (const auto& ck : t.checks)
-          if (ck.parent_column_id == col.column_id &&
-              !AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication))
-            line += " " + CheckClause(ck);
-      items.push_back(std::move(line));
+      items.push_back(ColumnItem(col));
       if (IsLobColumn(col)) has_lob = true;
       if (col.is_filestream) has_filestream = true;
     }
@@ -356,12 +299,20 @@ class TableScript : public SchemaObjectScript {
     }
     b.Line(tail + ";");
     b.Go();
-    // Indexes with a filter or on computed columns need both on, whatever the table had.
-    if (!t.uses_ansi_nulls || !padding_on) {
-      if (!t.uses_ansi_nulls) b.Line("SET ANSI_NULLS ON");
-      if (!padding_on) b.Line("SET ANSI_PADDING ON");
-      b.Go();
-    }
+  }
+
+  // A column of CREATE TABLE with its default and the checks on it alone.
+  std::string ColumnItem(const catalog::Column& col) const {
+    std::string line = ColumnDefinition(col, x.c, x.db.collation_name.value_or(""));
+    if (o.dri_defaults && !col.is_computed)
+      if (const catalog::DefaultConstraint* d = DefaultOf(col))
+        line += fmt::format(" CONSTRAINT {} DEFAULT {}", Q(d->name), Parenthesized(d->definition));
+    if (o.dri_checks)
+      for (const auto& ck : t.checks)
+        if (ck.parent_column_id == col.column_id &&
+            !AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication))
+          line += " " + CheckClause(ck);
+    return line;
   }
 
   // Constraints that CREATE TABLE did not hold: all of them when the table itself is not
