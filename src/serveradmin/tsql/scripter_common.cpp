@@ -210,8 +210,6 @@ namespace {
 const std::string kEmpty;
 }  // namespace
 
-void BuildOrders(DatabaseScripter::Context& ctx);  // ordering.cpp
-
 DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Database& d)
     : server(s), db(d), c(*d.contents), major(s.info.major_version) {
   is_system_database = d.is_system || d.name == "master" || d.name == "msdb" || d.name == "tempdb" || d.name == "model";
@@ -249,56 +247,61 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     use_database = use.Finish();
   }
 
-  // Functions the tables call: the tables file comes before the file that makes functions.
-  {
-    // A check or default constraint is its own referencing object: it counts for its table.
-    std::unordered_map<int32_t, int32_t> constraint_table;
-    for (const auto& [id, t] : c.tables) {
-      for (const auto& ck : t.checks) constraint_table.emplace(ck.object_id, id);
-      for (const auto& df : t.defaults) constraint_table.emplace(df.object_id, id);
-    }
-    std::unordered_map<int32_t, std::vector<int32_t>> calls;  // object -> functions it uses
-    for (const auto& dep : c.dependencies)
-      if (dep.referenced_id && Is(dep.referencing_class, SecurableClass::kObjectOrColumn) &&
-          !dep.referenced_database_name && c.functions.count(*dep.referenced_id) &&
-          *dep.referenced_id != dep.referencing_id) {
-        auto owner = constraint_table.find(dep.referencing_id);
-        calls[owner == constraint_table.end() ? dep.referencing_id : owner->second].push_back(*dep.referenced_id);
-      }
-    std::unordered_map<int32_t, size_t> fpos;
-    for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
-    // The views file too comes before the functions: a view's script makes the functions it
-    // calls (and those they call) when they are missing.
-    std::vector<int32_t> callers;
-    for (const auto& [id, t] : c.tables) callers.push_back(id);
-    for (const auto& [id, v] : c.views) callers.push_back(id);
-    for (int32_t id : callers) {
-      auto it = calls.find(id);
-      if (it == calls.end()) continue;
-      std::unordered_set<int32_t> seen;
-      std::vector<int32_t> todo = it->second;
-      while (!todo.empty()) {
-        const int32_t f = todo.back();
-        todo.pop_back();
-        if (!seen.insert(f).second) continue;
-        auto more = calls.find(f);
-        if (more != calls.end()) todo.insert(todo.end(), more->second.begin(), more->second.end());
-      }
-      std::vector<int32_t> list(seen.begin(), seen.end());
-      std::sort(list.begin(), list.end(), [&](int32_t a, int32_t b) {
-        auto pa = fpos.find(a), pb = fpos.find(b);
-        const size_t ra = pa == fpos.end() ? SIZE_MAX : pa->second, rb = pb == fpos.end() ? SIZE_MAX : pb->second;
-        return std::make_pair(ra, a) < std::make_pair(rb, b);
-      });
-      const bool table = c.tables.count(id) != 0;
-      for (int32_t f : list) (table ? functions_used_by_tables : functions_used_by_views).insert(f);
-      (table ? functions_for_table : functions_for_view)[id] = std::move(list);
-    }
-  }
+  FindFunctionsUsed();
+  PlacePermissions();
+}
 
-  // Each permission goes where both sides exist when it runs: on objects and types with
-  // them; the rest with the grantee (its script comes after the database file), or with
-  // the database when the grantee always exists.
+// Functions the tables call: the tables file comes before the file that makes functions.
+void DatabaseScripter::Context::FindFunctionsUsed() {
+  // A check or default constraint is its own referencing object: it counts for its table.
+  std::unordered_map<int32_t, int32_t> constraint_table;
+  for (const auto& [id, t] : c.tables) {
+    for (const auto& ck : t.checks) constraint_table.emplace(ck.object_id, id);
+    for (const auto& df : t.defaults) constraint_table.emplace(df.object_id, id);
+  }
+  std::unordered_map<int32_t, std::vector<int32_t>> calls;  // object -> functions it uses
+  for (const auto& dep : c.dependencies)
+    if (dep.referenced_id && Is(dep.referencing_class, SecurableClass::kObjectOrColumn) &&
+        !dep.referenced_database_name && c.functions.count(*dep.referenced_id) &&
+        *dep.referenced_id != dep.referencing_id) {
+      auto owner = constraint_table.find(dep.referencing_id);
+      calls[owner == constraint_table.end() ? dep.referencing_id : owner->second].push_back(*dep.referenced_id);
+    }
+  std::unordered_map<int32_t, size_t> fpos;
+  for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
+  // The views file too comes before the functions: a view's script makes the functions it
+  // calls (and those they call) when they are missing.
+  std::vector<int32_t> callers;
+  for (const auto& [id, t] : c.tables) callers.push_back(id);
+  for (const auto& [id, v] : c.views) callers.push_back(id);
+  for (int32_t id : callers) {
+    auto it = calls.find(id);
+    if (it == calls.end()) continue;
+    std::unordered_set<int32_t> seen;
+    std::vector<int32_t> todo = it->second;
+    while (!todo.empty()) {
+      const int32_t f = todo.back();
+      todo.pop_back();
+      if (!seen.insert(f).second) continue;
+      auto more = calls.find(f);
+      if (more != calls.end()) todo.insert(todo.end(), more->second.begin(), more->second.end());
+    }
+    std::vector<int32_t> list(seen.begin(), seen.end());
+    std::sort(list.begin(), list.end(), [&](int32_t a, int32_t b) {
+      auto pa = fpos.find(a), pb = fpos.find(b);
+      const size_t ra = pa == fpos.end() ? SIZE_MAX : pa->second, rb = pb == fpos.end() ? SIZE_MAX : pb->second;
+      return std::make_pair(ra, a) < std::make_pair(rb, b);
+    });
+    const bool table = c.tables.count(id) != 0;
+    for (int32_t f : list) (table ? functions_used_by_tables : functions_used_by_views).insert(f);
+    (table ? functions_for_table : functions_for_view)[id] = std::move(list);
+  }
+}
+
+// Each permission goes where both sides exist when it runs: on objects and types with
+// them; the rest with the grantee (its script comes after the database file), or with
+// the database when the grantee always exists.
+void DatabaseScripter::Context::PlacePermissions() {
   for (const auto& p : c.permissions) {
     if (Is(p.class_, SecurableClass::kDatabase) && p.permission_name == "CONNECT" && (p.state == "G" || p.state == "W"))
       connect_granted.insert(p.grantee_principal_id);

@@ -121,6 +121,10 @@ struct DatabaseScripter::Context {
   std::string use_database;  // UseDatabase()'s text, made once
 
   Context(const catalog::Server& s, const catalog::Database& d);
+  // Steps of the constructor: the functions each table's and view's script makes when
+  // missing, and which script writes each permission.
+  void FindFunctionsUsed();
+  void PlacePermissions();
 
   const std::string& SchemaOf(int32_t schema_id) const;
   const std::string& PrincipalName(int32_t id) const;
@@ -174,6 +178,8 @@ struct DatabaseScripter::Context {
                   std::string_view on_target) const;
 };
 
+// Fills the collection orders of the context (ordering.cpp).
+void BuildOrders(DatabaseScripter::Context& ctx);
 // The sequences and synonyms of the database (its file, before the tables).
 void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, ScriptBuilder& b);
 // The full-text index of a table that has one, `table_name` as the options qualify it.

@@ -47,7 +47,8 @@ TEST(ObjectScriptFrame, PartsRunInOrderUnderTheirOptions) {
   DbFixture f;
   const DatabaseScripter::Context x(f.server, *f.db);
   using namespace ScriptType;
-  const std::string kept = "-- Probe [p] is not dropped: this script cannot create it again, so one that exists is kept.\r\n";
+  const std::string kept =
+      "-- Probe [p] is not dropped: this script cannot create it again, so one that exists is kept.\r\n";
   struct Case {
     const char* name;
     int32_t options;
