@@ -34,6 +34,7 @@
 #include "engine/script_run.h"
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
+#include "ui/ignored_failure.h"
 #include "ui/log_display.h"
 #include "ui/output_directory.h"
 #include "ui/server_combo_box.h"
@@ -511,14 +512,9 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 void FrmMain::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  try {
-    env_->Server()->Close();
-  } catch (...) {
-  }
-  try {
-    env_->ReleaseServer();
-  } catch (...) {
-  }
+  // Every step runs, whatever the one before it did.
+  IgnoreFailure("closing the connection", [&] { env_->Server()->Close(); });
+  IgnoreFailure("releasing the connection", [&] { env_->ReleaseServer(); });
   dmo_application_.reset();
   server_logins_ = ServerLogins();
 }
@@ -688,26 +684,14 @@ void FrmMain::ConnectOnce() {
 void FrmMain::CmdDisconnectClick() {
   if (connecting_) return;
   std::shared_ptr<SQLServer> server;
-  try {
-    server = env_->Server();
-  } catch (...) {
-  }
+  IgnoreFailure("disconnecting", [&] { server = env_->Server(); });
   if (server) {
+    // A check that fails counts as connected: the disconnect is tried all the same.
     bool connected = true;
-    try {
-      connected = server->VerifyConnection(2);
-    } catch (...) {
-      connected = true;
-    }
+    IgnoreFailure("checking the connection", [&] { connected = server->VerifyConnection(2); });
     if (connected) {
-      try {
-        LogMessage("Disconnecting from server " + server->Name());
-      } catch (...) {
-      }
-      try {
-        server->DisConnect();
-      } catch (...) {
-      }
+      IgnoreFailure("logging the disconnection", [&] { LogMessage("Disconnecting from server " + server->Name()); });
+      IgnoreFailure("disconnecting", [&] { server->DisConnect(); });
     }
   }
   lstDatabases->hide();
@@ -773,10 +757,7 @@ void FrmMain::CmdGenerateClick() {
   }
   // The run needs a live connection; without one it would fail at its first step.
   bool connected = false;
-  try {
-    connected = env_->Server()->VerifyConnection(2);
-  } catch (...) {
-  }
+  IgnoreFailure("checking the connection", [&] { connected = env_->Server()->VerifyConnection(2); });
   if (!connected) {
     Box(kErrorTitle, "Connect to the server first.", BoxIcon::Exclamation);
     if (cmdFetchDBs->isVisible()) cmdFetchDBs->setFocus();
@@ -804,10 +785,7 @@ void FrmMain::CmdGenerateClick() {
 
   txtDirectory->setText(Q(dir));
   std::string server_name;
-  try {
-    server_name = env_->Server()->Name();
-  } catch (...) {
-  }
+  IgnoreFailure("reading the server's name", [&] { server_name = env_->Server()->Name(); });
   SetLogFilePath(OutputFilePath(dir, FormatDateStamp(ToLocal(env_->Now())), server_name, "_Log.txt"));
   const ScriptRequest request = RequestFromControls(server_name, dir, *weeks);
 
@@ -934,10 +912,7 @@ void FrmMain::CboServersClick() {
   const int index = cboServers->currentIndex();
   if (index < 0) return;
   const std::string name = S(cboServers->itemText(index));
-  try {
-    env_->Server()->SetName(name);
-  } catch (...) {
-  }
+  IgnoreFailure("setting the server's name", [&] { env_->Server()->SetName(name); });
   const std::string login = server_logins_.Find(name).value_or("");
   if (login != ServerLogins::kTrustedMarker) {
     SelectAuthMode(1);

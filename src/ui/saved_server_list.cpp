@@ -1,5 +1,6 @@
 #include "ui/saved_server_list.h"
 
+#include "ui/ignored_failure.h"
 #include "ui/scramble_login.h"
 
 namespace vantorel {
@@ -11,34 +12,29 @@ void SaveServerInfo(ServerListStore& store, const std::string& server_name, cons
 ServerListLoad LoadServerList(ServerListStore& store, std::unique_ptr<Application>& application,
                               const ApplicationFactory& create_application) {
   ServerListLoad result;
-  try {
+  // An unreadable store counts as a missing section.
+  IgnoreFailure("reading the saved servers", [&] {
     for (const auto& entry : store.ReadAll()) {
       // Two keys naming one server (possible only in a store edited by hand): the
       // first one counts.
       if (!result.logins.Add(entry.server_name, ScrambleLogin(entry.server_name, entry.value))) continue;
       result.combo_entries.push_back(entry.server_name);
     }
-  } catch (...) {
-    // An unreadable store counts as a missing section.
-  }
-  try {
+  });
+  // No Application object, or its groups cannot be read: the list holds what was read.
+  IgnoreFailure("importing the registered servers", [&] {
     if (!application && create_application) application = create_application();
-    if (!application) return result;
+    if (!application) return;
     for (const ServerGroup& group : application->ServerGroups()) {
       for (const RegisteredServer& server : group.RegisteredServers) {
         const std::string login = server.UseTrustedConnection ? ServerLogins::kTrustedMarker : server.Login;
         // The stored entry wins over a registration of the same name in any case.
         if (!result.logins.Add(server.Name, login)) continue;
-        try {
-          SaveServerInfo(store, server.Name, login);
-        } catch (...) {
-        }
+        IgnoreFailure("storing a registered server", [&] { SaveServerInfo(store, server.Name, login); });
         result.combo_entries.push_back(server.Name);
       }
     }
-  } catch (...) {
-    // No Application object, or its groups cannot be read: the list holds what was read.
-  }
+  });
   return result;
 }
 

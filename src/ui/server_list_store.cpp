@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "base/platform.h"
+#include "ui/ignored_failure.h"
 #include "ui/saved_server_logins.h"
 
 namespace vantorel {
@@ -61,11 +62,10 @@ void KeepPrivate(const QSettings& settings) {
 #if defined(_WIN32)
   if (settings.format() != QSettings::IniFormat) return;
 #endif
-  try {
+  IgnoreFailure("restricting the saved servers to their owner", [&] {
     const std::filesystem::path path = ToPath(settings.fileName().toStdString());
     if (std::filesystem::exists(path)) RestrictToOwner(path);
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace
