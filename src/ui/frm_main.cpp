@@ -39,6 +39,7 @@
 #include "ui/output_directory.h"
 #include "ui/server_combo_box.h"
 #include "ui/tri_state_check_box.h"
+#include "ui/window_geometry.h"
 
 namespace vantorel {
 namespace {
@@ -46,10 +47,11 @@ namespace {
 constexpr const char* kTitle = "Vantorel";
 constexpr const char* kErrorTitle = "Error!";
 
-// Positions and sizes are given in twips; at 96 DPI fifteen make one pixel.
-constexpr int Px(int twips) { return twips / 15; }
-
-void Place(QWidget* w, int x, int y, int width, int height) { w->setGeometry(Px(x), Px(y), Px(width), Px(height)); }
+// Puts the control where the geometry table has it (by its object name).
+void Place(QWidget* w) {
+  const TwipsRect& r = ControlPlaceOf(w->objectName().toStdString());
+  w->setGeometry(TwipsToPixels(r.x), TwipsToPixels(r.y), TwipsToPixels(r.width), TwipsToPixels(r.height));
+}
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
@@ -167,7 +169,7 @@ FrmMain::FrmMain(FrmMainServices services, QWidget* parent)
       env_(std::make_unique<WindowEnv>(services_.env != nullptr ? services_.env : &process_env_, this)) {
   setObjectName("frmMain");
   setWindowTitle(kTitle);
-  setFixedSize(Px(7950), Px(7470));
+  setFixedSize(TwipsToPixels(kWindowWidthTwips), TwipsToPixels(kWindowHeightTwips));
   // The fixed layout was made for the narrow dialog fonts of 8 points; where none of
   // them is installed a condensed face keeps the captions inside their controls.
   QFont f = font();
@@ -193,7 +195,7 @@ void FrmMain::BuildControls() {
   // The tab strip; the pages are the frames and the log box laid over its page area.
   tsPage = new QTabWidget(this);
   tsPage->setObjectName("tsPage");
-  Place(tsPage, 120, 120, 7695, 6495);
+  Place(tsPage);
   const char* keys[] = {"Scripting", "Options", "Log"};
   const char* tips[] = {"On this tab you select what you want to script.",
                         "On this tab you can select the scripting options.",
@@ -236,10 +238,10 @@ void FrmMain::BuildControls() {
   // The Scripting page.
   fraScripting = new QGroupBox(this);
   fraScripting->setObjectName("fraScripting");
-  Place(fraScripting, 240, 480, 7455, 6015);
+  Place(fraScripting);
 
   lblServer = label(fraScripting, "lblServer", "Server:");
-  Place(lblServer, 240, 240, 2295, 255);
+  Place(lblServer);
   cboServers = new ServerComboBox(fraScripting);
   cboServers->setObjectName("cboServers");
   cboServers->setEditable(true);
@@ -248,24 +250,24 @@ void FrmMain::BuildControls() {
   cboServers->setInsertPolicy(QComboBox::NoInsert);
   cboServers->setDuplicatesEnabled(true);
   cboServers->setToolTip("Choose a server from the list or type the server-name in the box.");
-  Place(cboServers, 1200, 240, 4695, 315);
+  Place(cboServers);
   connect(cboServers, &ServerComboBox::picked, this, [this](int) { CboServersClick(); });
   cmdClearRegInfo = button(fraScripting, "cmdClearRegInfo", "Clean up", nullptr);
-  Place(cmdClearRegInfo, 6120, 240, 1095, 375);
+  Place(cmdClearRegInfo);
   connect(cmdClearRegInfo, &QPushButton::clicked, this, [this] { CmdClearRegInfoClick(); });
 
   fraAuthentication = new QGroupBox("Authentication mode:", fraScripting);
   fraAuthentication->setObjectName("fraAuthentication");
   fraAuthentication->setToolTip("Choose your authentication mode.");
-  Place(fraAuthentication, 240, 720, 3255, 855);
+  Place(fraAuthentication);
   optAuthMode[0] = new QRadioButton("NT (Trusted)", fraAuthentication);
   optAuthMode[0]->setObjectName("optAuthMode0");
   optAuthMode[0]->setToolTip("NT Authentication.");
-  Place(optAuthMode[0], 120, 360, 1215, 255);
+  Place(optAuthMode[0]);
   optAuthMode[1] = new QRadioButton("SQL Server", fraAuthentication);
   optAuthMode[1]->setObjectName("optAuthMode1");
   optAuthMode[1]->setToolTip("MS SQL Server Authentication.");
-  Place(optAuthMode[1], 1800, 360, 1215, 255);
+  Place(optAuthMode[1]);
   optAuthMode[0]->setChecked(true);
   for (int i = 0; i < 2; ++i) {
     connect(optAuthMode[i], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -274,62 +276,62 @@ void FrmMain::BuildControls() {
   }
 
   lblLogin = label(fraScripting, "lblLogin", "Login:");
-  Place(lblLogin, 3840, 960, 1215, 255);
+  Place(lblLogin);
   txtLogin = text_box(fraScripting, "txtLogin", "Type the Login to use for SQL Server Authentication mode.");
-  Place(txtLogin, 5160, 960, 2175, 285);
+  Place(txtLogin);
   lblPassword = label(fraScripting, "lblPassword", "Password:");
-  Place(lblPassword, 3840, 1320, 1215, 255);
+  Place(lblPassword);
   txtPassword = text_box(fraScripting, "txtPassword", "Type the password to use for SQL Server Authentication mode.");
   password_style_ = new AsteriskPasswordStyle();
   password_style_->setParent(this);
   txtPassword->setStyle(password_style_);
   txtPassword->setEchoMode(QLineEdit::Password);
-  Place(txtPassword, 5160, 1320, 2175, 285);
+  Place(txtPassword);
   SetBoxEnabled(txtLogin, false);
   SetBoxEnabled(txtPassword, false);
 
   lblDatabases = label(fraScripting, "lblDatabases", "Databases:");
-  Place(lblDatabases, 240, 1920, 2295, 255);
+  Place(lblDatabases);
   cmdFetchDBs = button(fraScripting, "cmdFetchDBs", "Connect && &Fetch Databases",
                        "Connect to the server and fetch the list of available databases.");
-  Place(cmdFetchDBs, 2640, 1920, 4695, 375);
+  Place(cmdFetchDBs);
   connect(cmdFetchDBs, &QPushButton::clicked, this, [this] { CmdFetchDBsClick(); });
   lstDatabases = new QListWidget(fraScripting);
   lstDatabases->setObjectName("lstDatabases");
   lstDatabases->setToolTip("Select (check) the databases that you want to create scripts for.");
   lstDatabases->setSortingEnabled(false);
-  Place(lstDatabases, 2640, 1920, 4695, 3435);
+  Place(lstDatabases);
   lstDatabases->hide();
 
   chkDelWeeks = check(fraScripting, "chkDelWeeks", "Delete files older then:", "Check to delete old script-files.");
-  Place(chkDelWeeks, 360, 2400, 1935, 375);
+  Place(chkDelWeeks);
   chkDelWeeks->SetValue(TriStateCheckBox::kTicked);
   connect(chkDelWeeks, &QCheckBox::stateChanged, this, [this](int) { ChkDelWeeksClick(); });
   txtDelWeeks = text_box(fraScripting, "txtDelWeeks", "Number of weeks to keep old script-files.");
   txtDelWeeks->setAlignment(Qt::AlignRight);
   txtDelWeeks->setText("4");
-  Place(txtDelWeeks, 630, 2760, 375, 285);
+  Place(txtDelWeeks);
   SetBoxEnabled(txtDelWeeks, true);
   lblDelWeeks = label(fraScripting, "lblDelWeeks", "weeks.");
-  Place(lblDelWeeks, 1080, 2805, 975, 255);
+  Place(lblDelWeeks);
 
   lblDirectory = label(fraScripting, "lblDirectory", "Destination directory:");
-  Place(lblDirectory, 240, 5520, 2295, 255);
+  Place(lblDirectory);
   txtDirectory = text_box(fraScripting, "txtDirectory", "Destination directory for the script-files.");
-  Place(txtDirectory, 2640, 5520, 4335, 285);
+  Place(txtDirectory);
   cmdBrowseDir =
       button(fraScripting, "cmdBrowseDir", "...", "Browse for a destination directory for the script files.");
   QFont browse_font("Arial Black");
   browse_font.setPointSizeF(8.25);
   browse_font.setWeight(QFont::Black);
   cmdBrowseDir->setFont(browse_font);
-  Place(cmdBrowseDir, 6960, 5520, 375, 285);
+  Place(cmdBrowseDir);
   connect(cmdBrowseDir, &QPushButton::clicked, this, [this] { CmdBrowseDirClick(); });
 
   // The Options page.
   fraDBOptions = new QGroupBox("Database Scripting options:", this);
   fraDBOptions->setObjectName("fraDBOptions");
-  Place(fraDBOptions, 240, 480, 7455, 3855);
+  Place(fraDBOptions);
   // The boxes are the page's rows, top to bottom; each takes its name, its caption
   // and its row from the kind it switches. They are made top to bottom, which is also
   // the order the Tab key moves through them.
@@ -343,7 +345,7 @@ void FrmMain::BuildControls() {
     const ObjectKind& kind = *kind_in_row[row];
     TriStateCheckBox*& box = *db_rows[row];
     box = check(fraDBOptions, kind.control, kind.caption, nullptr);
-    Place(box, 240, 360 + 360 * static_cast<int>(row), 6015, 375);
+    Place(box);
     box->SetValue(TriStateCheckBox::kTicked);
     db_option_boxes_.push_back({&kind, box});
   }
@@ -351,24 +353,23 @@ void FrmMain::BuildControls() {
 
   fraServerOptions = new QGroupBox("Server Scripting options (sysadmins only):", this);
   fraServerOptions->setObjectName("fraServerOptions");
-  Place(fraServerOptions, 240, 4560, 7455, 1935);
+  Place(fraServerOptions);
   struct ServerOption {
     TriStateCheckBox** box;
     const char* name;
     const char* caption;
     const char* tip;
-    int x, y;
   };
   const ServerOption server_options[] = {
-      {&chkOptionDTS, "chkOptionDTS", "Save DTS Packages", "Save DTS Packages as Structured Storage File.", 240, 360},
-      {&chkOptionAlerts, "chkOptionAlerts", "Script Operators/Alerts", "Script the Operators and Alerts.", 3960, 360},
-      {&chkOptionJobs, "chkOptionJobs", "Script SQL Agent Jobs", "Script the MS SQL Server Agent Jobs.", 240, 720},
-      {&chkOptionBackup, "chkOptionBackup", "Script Backup Devices", "Script the Backup Devices.", 3960, 720},
-      {&chkOptionLogins, "chkOptionLogins", "Script Server Logins", "Script the Server Logins.", 240, 1080},
+      {&chkOptionDTS, "chkOptionDTS", "Save DTS Packages", "Save DTS Packages as Structured Storage File."},
+      {&chkOptionAlerts, "chkOptionAlerts", "Script Operators/Alerts", "Script the Operators and Alerts."},
+      {&chkOptionJobs, "chkOptionJobs", "Script SQL Agent Jobs", "Script the MS SQL Server Agent Jobs."},
+      {&chkOptionBackup, "chkOptionBackup", "Script Backup Devices", "Script the Backup Devices."},
+      {&chkOptionLogins, "chkOptionLogins", "Script Server Logins", "Script the Server Logins."},
   };
   for (const ServerOption& o : server_options) {
     *o.box = check(fraServerOptions, o.name, o.caption, o.tip);
-    Place(*o.box, o.x, o.y, 3135, 375);
+    Place(*o.box);
   }
   fraServerOptions->hide();
 
@@ -381,31 +382,31 @@ void FrmMain::BuildControls() {
   txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtLog->setUndoRedoEnabled(false);
   txtLog->setTabStopDistance(8 * txtLog->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-  Place(txtLog, 240, 600, 7455, 5895);
+  Place(txtLog);
   txtLog->hide();
 
   // The command row and the status label.
   cmdDisconnect = button(this, "cmdDisconnect", "&Disconnect", "Disconnect from the currently selected server.");
-  Place(cmdDisconnect, 120, 6720, 1215, 375);
+  Place(cmdDisconnect);
   connect(cmdDisconnect, &QPushButton::clicked, this, [this] { CmdDisconnectClick(); });
   cmdGenerate = button(this, "cmdGenerate", "&Generate", "Start generating the scripts.");
   cmdGenerate->setDefault(true);
-  Place(cmdGenerate, 1800, 6720, 1215, 375);
+  Place(cmdGenerate);
   connect(cmdGenerate, &QPushButton::clicked, this, [this] { CmdGenerateClick(); });
   cmdClearLog = button(this, "cmdClearLog", "&Clear Log", "Clear the Log.");
-  Place(cmdClearLog, 3360, 6720, 1215, 375);
+  Place(cmdClearLog);
   connect(cmdClearLog, &QPushButton::clicked, this, [this] { CmdClearLogClick(); });
   cmdSaveLog = button(this, "cmdSaveLog", "&Save Log", "Save the Log.");
-  Place(cmdSaveLog, 4920, 6720, 1215, 375);
+  Place(cmdSaveLog);
   connect(cmdSaveLog, &QPushButton::clicked, this, [this] { CmdSaveLogClick(); });
   cmdExit = button(this, "cmdExit", "E&xit", "Exit the program (by special request :)");
-  Place(cmdExit, 6600, 6720, 1215, 375);
+  Place(cmdExit);
   connect(cmdExit, &QPushButton::clicked, this, [this] { CmdExitClick(); });
 
   lblStatus = label(this, "lblStatus", "");
   lblStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   lblStatus->setToolTip("Current activity of Vantorel.");
-  Place(lblStatus, 0, 7200, 7935, 255);
+  Place(lblStatus);
 
   // The pages lie over the tab strip.
   fraScripting->raise();
