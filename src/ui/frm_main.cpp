@@ -34,6 +34,7 @@
 #include "engine/script_run.h"
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
+#include "ui/database_listing.h"
 #include "ui/ignored_failure.h"
 #include "ui/log_display.h"
 #include "ui/output_directory.h"
@@ -61,13 +62,6 @@ std::string TrimSpaces(const std::string& s) {
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// The number of a failure, for the error line.
-int32_t FailureNumber(const std::exception& e) {
-  if (const auto* v = dynamic_cast<const VError*>(&e)) return v->Number();
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return err::kOutOfMemory;
-  return err::kInvalidCall;
 }
 
 // The weeks box as a 16-bit signed whole number: an optional sign, digits and an
@@ -594,7 +588,7 @@ void FrmMain::CmdFetchDBsClick() {
       ConnectOnce();
       break;
     } catch (const std::exception& e) {
-      const std::string line = ErrorLine(FailureNumber(e));
+      const std::string line = ErrorLine(ErrorNumberOf(e));
       LogMessage(line);
       if (Box(kErrorTitle, line, BoxIcon::None, BoxButtons::RetryCancel, BoxAnswer::Retry) == BoxAnswer::Retry)
         continue;
@@ -644,42 +638,11 @@ void FrmMain::ConnectOnce() {
     for (TriStateCheckBox* box : {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup})
       box->SetValue(TriStateCheckBox::kGreyed);
   }
-  LogMessage("Fetching databases:");
-
-  int16_t n = 0;
-  std::unique_ptr<Enumerator<Database>> databases = server->Databases().Enumerate();
-  while (std::shared_ptr<Database> db = databases->Next()) {
-    bool is_user = false;
-    bool user_test_failed = false;
-    try {
-      is_user = db->IsUser(server->Login());
-    } catch (const std::exception&) {
-      user_test_failed = true;
-    }
-    try {
-      const bool sysadmin = server->IsSysadmin();
-      // A sysadmin sees every database, also one whose user test failed; anybody else
-      // the non-system databases of which the login is a user.
-      const bool listed = sysadmin || (!user_test_failed && is_user && !db->SystemObject());
-      if (listed) {
-        const std::string name = db->Name();
-        if (n == INT16_MAX) throw VError(err::kOverflow);
-        ++n;
-        LogMessage("- Found Database " + std::to_string(n) + ": " + name);
-        auto* item = new QListWidgetItem(Q(name), lstDatabases);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-      }
-    } catch (const std::exception& e) {
-      const int32_t number = FailureNumber(e);
-      if (number == err::kOverflow) throw;
-      // A database whose name or kind cannot be read is passed over (and reported), so
-      // that it is never asked again and again.
-      LogMessage(ErrorLine(number));
-    }
-    YieldEvents();
-  }
-  LogMessage(std::to_string(n) + " Databases found.");
+  ListDatabases(*server, env_->Log(), [this](const std::string& name) {
+    auto* item = new QListWidgetItem(Q(name), lstDatabases);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  });
 }
 
 void FrmMain::CmdDisconnectClick() {
@@ -808,7 +771,7 @@ void FrmMain::CmdGenerateClick() {
   } catch (const std::exception& e) {
     // Not expected (the run hands its failures to its recovery); logged, and the run
     // is not reported as done.
-    LogMessage(ErrorLine(FailureNumber(e)));
+    LogMessage(ErrorLine(ErrorNumberOf(e)));
   } catch (...) {
     // Not a failure (a test's end of the process): passed on with the window locked.
     run_in_progress_ = false;
