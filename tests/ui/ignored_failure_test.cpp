@@ -40,13 +40,11 @@ TEST(IgnoreFailureTest, AFailureIsReportedWithTheStepAndNotPassedOn) {
     std::function<void()> step;
     std::string line;
   };
+  std::string not_found = ErrorLine(err::kObjectNotFound);  // on one line: the tab as a space
+  not_found[not_found.find('\t')] = ' ';
   const Case cases[] = {
       {"program error", [] { throw VError(err::kObjectNotFound); },
-       "vantorel: ignored a failure while closing the connection: " + [] {
-         std::string l = ErrorLine(err::kObjectNotFound);
-         l[l.find('\t')] = ' ';
-         return l;
-       }() + "\n"},
+       "vantorel: ignored a failure while closing the connection: " + not_found + "\n"},
       {"standard exception", [] { throw std::runtime_error("disk gone"); },
        "vantorel: ignored a failure while closing the connection: disk gone\n"},
       {"anything else", [] { throw NotAnException{}; },
