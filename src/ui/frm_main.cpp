@@ -1,11 +1,9 @@
 #include "ui/frm_main.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +33,7 @@
 #include "log/activity_log.h"
 #include "startup/startup_options.h"
 #include "ui/database_listing.h"
+#include "ui/generate_request.h"
 #include "ui/ignored_failure.h"
 #include "ui/log_display.h"
 #include "ui/output_directory.h"
@@ -56,37 +55,6 @@ void Place(QWidget* w) {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
-
-// Spaces (and only spaces) removed at both ends.
-std::string TrimSpaces(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// The weeks box as a 16-bit signed whole number: an optional sign, digits and an
-// optional fraction (rounded half to even), spaces around allowed.
-std::optional<int16_t> WeeksFromText(const std::string& raw) {
-  const std::string text = TrimSpaces(raw);
-  if (text.empty()) return std::nullopt;
-  size_t i = 0;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      ++digits;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  const double value = std::nearbyint(std::strtod(text.c_str(), nullptr));  // FE_TONEAREST: half to even
-  if (!(value >= -32768.0 && value <= 32767.0)) return std::nullopt;
-  return static_cast<int16_t>(value);
-}
 
 // The password box shows every character as "*".
 class AsteriskPasswordStyle : public QProxyStyle {
@@ -667,69 +635,44 @@ void FrmMain::CmdDisconnectClick() {
 // ---------------------------------------------------------------------------------------
 // Generate.
 
-ScriptRequest FrmMain::RequestFromControls(const std::string& server_name, const std::string& output_dir,
-                                           int16_t keep_weeks) const {
-  ScriptRequest r;
-  r.ServerName = server_name;
-  r.OutputDir = output_dir;
-  std::vector<std::string> databases;
+GenerateControls FrmMain::ControlValues() const {
+  GenerateControls c;
+  c.directory = S(txtDirectory->text());
   for (int i = 0; i < lstDatabases->count(); ++i) {
-    if (lstDatabases->item(i)->checkState() == Qt::Checked) databases.push_back(S(lstDatabases->item(i)->text()));
+    if (lstDatabases->item(i)->checkState() == Qt::Checked)
+      c.ticked_databases.push_back(S(lstDatabases->item(i)->text()));
   }
-  r.Databases = std::move(databases);
-  r.Trusted = optAuthMode[0]->isChecked();
-  r.Login = TrimSpaces(S(txtLogin->text()));
-  r.Password = S(txtPassword->text());
-  r.DeleteOld = chkDelWeeks->Chosen();
-  r.KeepWeeks = keep_weeks;
-  for (const auto& [kind, box] : db_option_boxes_) r.*kind->flag = box->Chosen();
-  r.DTS = chkOptionDTS->Chosen();
-  r.Alerts = chkOptionAlerts->Chosen();
-  r.Jobs = chkOptionJobs->Chosen();
-  r.Logins = chkOptionLogins->Chosen();
-  r.BackupDevices = chkOptionBackup->Chosen();
-  return r;
+  c.trusted = optAuthMode[0]->isChecked();
+  c.login = S(txtLogin->text());
+  c.password = S(txtPassword->text());
+  c.delete_old = chkDelWeeks->Chosen();
+  c.weeks = S(txtDelWeeks->text());
+  for (const auto& [kind, box] : db_option_boxes_) c.database_options.emplace_back(kind->flag, box->Chosen());
+  c.dts = chkOptionDTS->Chosen();
+  c.alerts = chkOptionAlerts->Chosen();
+  c.jobs = chkOptionJobs->Chosen();
+  c.logins = chkOptionLogins->Chosen();
+  c.backup_devices = chkOptionBackup->Chosen();
+  return c;
 }
 
 void FrmMain::CmdGenerateClick() {
   if (run_in_progress_ || connecting_) return;
-  if (txtDirectory->text().isEmpty()) {
-    Box(kErrorTitle, "Choose an output directory for the scripts first.", BoxIcon::Exclamation);
-    txtDirectory->setFocus();
+  const GenerateControls controls = ControlValues();
+  const GenerateCheck check = CheckBeforeGenerate(controls, [this] {
+    bool connected = false;
+    IgnoreFailure("checking the connection", [&] { connected = env_->Server()->VerifyConnection(2); });
+    return connected;
+  });
+  if (check.refusal != GenerateRefusal::kNone) {
+    Box(kErrorTitle, RefusalText(check.refusal), BoxIcon::Exclamation);
+    if (check.refusal == GenerateRefusal::kNoDirectory) txtDirectory->setFocus();
+    if (check.refusal == GenerateRefusal::kBadWeeks) txtDelWeeks->setFocus();
+    if (check.refusal == GenerateRefusal::kNotConnected && cmdFetchDBs->isVisible()) cmdFetchDBs->setFocus();
     return;
   }
-  bool anything = false;
-  for (TriStateCheckBox* box : {chkOptionDTS, chkOptionJobs, chkOptionLogins, chkOptionAlerts, chkOptionBackup})
-    anything = anything || box->Chosen();
-  for (int i = 0; i < lstDatabases->count() && !anything; ++i)
-    anything = lstDatabases->item(i)->checkState() == Qt::Checked;
-  if (!anything) {
-    Box(kErrorTitle, "You haven't selected anything to script!", BoxIcon::Exclamation);
-    return;
-  }
-  // A weeks text that is no 16-bit whole number is refused before anything starts
-  // (with deletion off it is not used and counts as 0).
-  std::optional<int16_t> weeks = WeeksFromText(S(txtDelWeeks->text()));
-  if (!weeks) {
-    if (chkDelWeeks->Chosen()) {
-      Box(kErrorTitle, "Enter the number of weeks to keep as a whole number from -32768 to 32767.",
-          BoxIcon::Exclamation);
-      txtDelWeeks->setFocus();
-      return;
-    }
-    weeks = 0;
-  }
-  // The run needs a live connection; without one it would fail at its first step.
-  bool connected = false;
-  IgnoreFailure("checking the connection", [&] { connected = env_->Server()->VerifyConnection(2); });
-  if (!connected) {
-    Box(kErrorTitle, "Connect to the server first.", BoxIcon::Exclamation);
-    if (cmdFetchDBs->isVisible()) cmdFetchDBs->setFocus();
-    return;
-  }
-  const std::string typed_dir = TrimSpaces(S(txtDirectory->text()));
-  std::string dir = typed_dir;
-  if (!EndsWithDirSeparator(dir)) dir += kDirSeparator;
+  const std::string typed_dir = TrimSpaces(controls.directory);
+  const std::string dir = NormalizedOutputDir(controls.directory);
   if (!OutputDirectoryUsable(dir, typed_dir.empty() ? dir : typed_dir)) {
     txtDirectory->setFocus();
     return;
@@ -751,7 +694,7 @@ void FrmMain::CmdGenerateClick() {
   std::string server_name;
   IgnoreFailure("reading the server's name", [&] { server_name = env_->Server()->Name(); });
   SetLogFilePath(OutputFilePath(dir, FormatDateStamp(ToLocal(env_->Now())), server_name, "_Log.txt"));
-  const ScriptRequest request = RequestFromControls(server_name, dir, *weeks);
+  const ScriptRequest request = BuildScriptRequest(controls, server_name, dir, check.keep_weeks);
 
   auto unlock = [&] {
     fraScripting->setEnabled(true);

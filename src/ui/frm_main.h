@@ -26,6 +26,7 @@
 #include "engine/recovery_prompt.h"
 #include "engine/run_env.h"
 #include "engine/script_request.h"
+#include "ui/generate_request.h"
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
 #include "ui/saved_server_logins.h"
@@ -180,8 +181,7 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   void Prefill();
   bool OutputDirectoryUsable(const std::string& dir, const std::string& shown);
   void KeepLogBeforeTheEnd();
-  ScriptRequest RequestFromControls(const std::string& server_name, const std::string& output_dir,
-                                    int16_t keep_weeks) const;
+  GenerateControls ControlValues() const;
   ServerListStore& Store();
 
   FrmMainServices services_;
