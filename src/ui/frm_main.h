@@ -171,7 +171,9 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildControls();
+  void BuildControls();  // frm_main_layout.cpp
+  // An enabled text box has the window-background colour, a disabled one the button-face colour.
+  static void SetBoxEnabled(QLineEdit* box, bool enabled);
   void ConnectOnce();
   void Unload();
   void EndProcess();
