@@ -192,10 +192,9 @@ TEST(WeeksFromTextTest, WholeNumbersOfSixteenBitsRoundedHalfToEven) {
     std::optional<int16_t> weeks;
   };
   const Case cases[] = {
-      {"4", 4},           {" 12 ", 12},  {"+7", 7},         {"-3", -3},      {"2.5", 2},       {"3.5", 4},
-      {"-0.5", 0},        {"7.", 7},     {"32767", 32767},  {"-32768", -32768}, {"", {}},      {"  ", {}},
-      {"abc", {}},        {"1e3", {}},   {"40000", {}},     {"-32769", {}},  {"1.2.3", {}},    {"-", {}},
-      {".", {}},          {"\t4", {}},   {"4 4", {}},
+      {"4", 4},      {" 12 ", 12},     {"+7", 7},          {"-3", -3}, {"2.5", 2}, {"3.5", 4},  {"-0.5", 0},
+      {"7.", 7},     {"32767", 32767}, {"-32768", -32768}, {"", {}},   {"  ", {}}, {"abc", {}}, {"1e3", {}},
+      {"40000", {}}, {"-32769", {}},   {"1.2.3", {}},      {"-", {}},  {".", {}},  {"\t4", {}}, {"4 4", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(WeeksFromText(c.text), c.weeks) << '"' << c.text << '"';
 }
@@ -204,7 +203,7 @@ TEST(NormalizedOutputDirTest, TrimmedWithOneSeparatorAtTheEnd) {
   const std::string sep(1, kDirSeparator);
   EXPECT_EQ(NormalizedOutputDir("  /srv/scripts "), "/srv/scripts" + sep);
   EXPECT_EQ(NormalizedOutputDir("/srv/scripts" + sep), "/srv/scripts" + sep);
-  EXPECT_EQ(NormalizedOutputDir("   "), sep);  // the root
+  EXPECT_EQ(NormalizedOutputDir("   "), sep);   // the root
   EXPECT_EQ(TrimSpaces("\t x \t"), "\t x \t");  // only spaces are trimmed
 }
 
