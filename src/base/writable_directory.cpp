@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/platform.h"
 
@@ -16,18 +17,21 @@
 
 namespace vantorel {
 
-std::string DirectoryProblem(std::string_view dir) {
+std::string DirectoryProblem(std::string_view dir) { return CheckDirectory(dir).problem; }
+
+DirectoryCheck CheckDirectory(std::string_view dir) {
   namespace fs = std::filesystem;
-  if (dir.empty()) return "no directory was given";
+  auto problem = [](DirectoryState state, std::string text) { return DirectoryCheck{state, std::move(text)}; };
+  if (dir.empty()) return problem(DirectoryState::kMissing, "no directory was given");
   // Without its trailing separators, so that a file named like the directory is told
   // apart from a directory that is not there.
   while (dir.size() > 1 && EndsWithDirSeparator(dir) && !(dir.size() == 3 && dir[1] == ':')) dir.remove_suffix(1);
   const fs::path path = ToPath(dir);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return "it does not exist";
-  if (ec) return "it cannot be read (" + ec.message() + ")";
-  if (!fs::is_directory(status)) return "it is not a directory";
+  if (status.type() == fs::file_type::not_found) return problem(DirectoryState::kMissing, "it does not exist");
+  if (ec) return problem(DirectoryState::kUnreadable, "it cannot be read (" + ec.message() + ")");
+  if (!fs::is_directory(status)) return problem(DirectoryState::kNotDirectory, "it is not a directory");
 #if defined(_WIN32)
   // Windows answers for its access lists only by trying: a file that is gone when its
   // handle closes.
@@ -37,12 +41,15 @@ std::string DirectoryProblem(std::string_view dir) {
                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS) return "it is not writable (" + std::system_category().message(error) + ")";
+    if (error != ERROR_FILE_EXISTS)
+      return problem(DirectoryState::kNotWritable,
+                     "it is not writable (" + std::system_category().message(error) + ")");
     return {};
   }
   CloseHandle(h);
 #else
-  if (::access(path.c_str(), W_OK | X_OK) != 0) return std::string("it is not writable (") + std::strerror(errno) + ")";
+  if (::access(path.c_str(), W_OK | X_OK) != 0)
+    return problem(DirectoryState::kNotWritable, std::string("it is not writable (") + std::strerror(errno) + ")");
 #endif
   return {};
 }

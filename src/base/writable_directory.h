@@ -12,6 +12,22 @@
 
 namespace vantorel {
 
+enum class DirectoryState {
+  kWritable,      // an existing directory the process may create files in
+  kMissing,       // nothing of that name (also no directory given)
+  kNotDirectory,  // a file, or something else, of that name
+  kUnreadable,    // it cannot be looked at
+  kNotWritable,   // a directory the process may not create files in
+};
+
+struct DirectoryCheck {
+  DirectoryState state = DirectoryState::kWritable;
+  std::string problem;  // empty when writable; else as DirectoryProblem says it
+};
+
+// Looks at `dir` (a trailing separator is allowed).
+DirectoryCheck CheckDirectory(std::string_view dir);
+
 // Empty when `dir` is an existing directory the process may create files in; else what
 // is wrong, as a phrase ("it does not exist", "it is not a directory", "it is not
 // writable (Permission denied)").

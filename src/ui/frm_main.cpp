@@ -23,6 +23,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/writable_directory.h"
 #include "base/yield.h"
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
@@ -456,7 +457,7 @@ void FrmMain::CmdGenerateClick() {
 // is refused. Either way nothing is locked yet. The boxes name the directory as it was
 // typed (`shown`).
 bool FrmMain::OutputDirectoryUsable(const std::string& dir, const std::string& shown) {
-  switch (ProbeDirectory(dir)) {
+  switch (CheckDirectory(dir).state) {
     case DirectoryState::kWritable:
       return true;
     case DirectoryState::kMissing: {
@@ -472,6 +473,7 @@ bool FrmMain::OutputDirectoryUsable(const std::string& dir, const std::string& s
       Box(kErrorTitle, shown + " is not a directory. Choose another destination directory for the scripts.",
           BoxIcon::Exclamation);
       return false;
+    case DirectoryState::kUnreadable:
     case DirectoryState::kNotWritable:
       Box(kErrorTitle,
           "The directory " + shown + " cannot be written to. Choose another destination directory for the scripts.",

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include <QDir>
 
 #include "base/clock.h"
@@ -308,14 +310,6 @@ TEST_F(GenerateTest, DirectoryThatCannotTakeTheScriptsIsRefusedBeforeTheLock) {
        "The directory " + file + kDirSeparator +
            "sub could not be created: " + std::make_error_code(std::errc::not_a_directory).message()},
   };
-#if defined(__linux__)
-  // Not writable even for root.
-  cases.push_back({"read-only",
-                   "/proc",
-                   {},
-                   "Error!",
-                   "The directory /proc cannot be written to. Choose another destination directory for the scripts."});
-#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes.shown.clear();
@@ -335,6 +329,35 @@ TEST_F(GenerateTest, DirectoryThatCannotTakeTheScriptsIsRefusedBeforeTheLock) {
     EXPECT_EQ(w.txtDirectory->text().toStdString(), c.typed);
   }
   EXPECT_FALSE(std::filesystem::exists(Dir() + "later"));
+}
+
+// A directory without write permission; root may write anywhere, so for root a
+// read-only system directory stands in, where the machine has one.
+TEST_F(GenerateTest, DirectoryThatCannotBeWrittenIsRefused) {
+  std::string read_only = Path("read-only");
+  std::filesystem::create_directory(read_only);
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::access(read_only.c_str(), W_OK) == 0) read_only = "/proc/sys";
+  if (::access(read_only.c_str(), F_OK) != 0 || ::access(read_only.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "no directory here that this user cannot write to";
+  StandardServer();
+  int runs = 0;
+  generate = [&](const ScriptRequest&) {
+    ++runs;
+    return RunResult::kReady;
+  };
+  FrmMain& w = Open();
+  ConnectTrusted();
+  w.txtDirectory->setText(QString::fromStdString(read_only));
+  w.CmdGenerateClick();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, "Error!");
+  EXPECT_EQ(boxes.shown[0].text, "The directory " + read_only +
+                                     " cannot be written to. Choose another destination directory for the scripts.");
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(w.cmdGenerate->isEnabled());
+  EXPECT_TRUE(LogFilePath().empty());
+  std::filesystem::permissions(Path("read-only"), std::filesystem::perms::owner_all);
 }
 
 // A real run through the engine against the in-memory server.
