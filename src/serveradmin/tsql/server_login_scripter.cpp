@@ -255,120 +255,129 @@ void PublicPermissions(ScriptBuilder& b, const ServerScripter::Context& ctx, con
   b.Go();
 }
 
+// The CREATE LOGIN of a login, or why there is none.
+struct LoginCreation {
+  std::string create;               // empty: this script cannot create the login
+  std::string note;                 // a comment before the CREATE
+  std::vector<std::string> cannot;  // why there is no CREATE, a comment line each
+};
+
+std::string JoinOptions(const std::vector<std::string>& opts) {
+  std::string s;
+  for (const auto& opt : opts) {
+    if (!s.empty()) s += ", ";
+    s += opt;
+  }
+  return s;
+}
+
+// DEFAULT_DATABASE (a system database only: the others do not exist yet) and DEFAULT_LANGUAGE.
+void AddDefaults(const catalog::ServerPrincipal& login, std::vector<std::string>& opts) {
+  if (login.default_database_name && IsSystemDatabase(*login.default_database_name))
+    opts.push_back("DEFAULT_DATABASE = " + Q(*login.default_database_name));
+  if (login.default_language_name) opts.push_back("DEFAULT_LANGUAGE = " + Q(*login.default_language_name));
+}
+
+LoginCreation SqlLoginCreation(const catalog::ServerPrincipal& login, const ServerOptions& o) {
+  LoginCreation out;
+  if (!login.password_hash || login.password_hash->empty()) {
+    out.cannot.push_back(
+        fmt::format("The password hash of SQL login {} could not be read (reading it "
+                    "needs CONTROL SERVER),",
+                    Q(login.name)));
+    out.cannot.push_back(
+        "so this script neither drops nor creates the login. Create it by hand with "
+        "its password;");
+    out.cannot.push_back("the statements below apply once it exists.");
+    return out;
+  }
+  const catalog::Bytes& hash = *login.password_hash;
+  // Hash versions: 0x0100 SHA-1 (to 2008 R2), 0x0200 SHA-512 (2012 on; 2008 cannot
+  // import it). Both are written as they are.
+  const bool known = hash.size() >= 2 && (hash[0] == 0x01 || hash[0] == 0x02) && hash[1] == 0x00;
+  if (!known)
+    out.note = fmt::format(
+        "The password hash of {} has a version this script does not know: CREATE LOGIN may "
+        "refuse it.",
+        Q(login.name));
+  std::vector<std::string> opts;
+  opts.push_back("PASSWORD = " + Hex(hash) + " HASHED");
+  if (o.login_sid && !login.sid.empty()) opts.push_back("SID = " + Hex(login.sid));
+  AddDefaults(login, opts);
+  opts.push_back(std::string("CHECK_POLICY = ") + (login.is_policy_checked ? "ON" : "OFF"));
+  opts.push_back(std::string("CHECK_EXPIRATION = ") + (login.is_expiration_checked ? "ON" : "OFF"));
+  out.create = fmt::format("CREATE LOGIN {} WITH {};", Q(login.name), JoinOptions(opts));
+  return out;
+}
+
+LoginCreation CreationOf(const catalog::ServerPrincipal& login, const ServerOptions& o) {
+  if (login.type == "S") return SqlLoginCreation(login, o);
+  LoginCreation out;
+  if (login.type == "U" || login.type == "G") {
+    std::vector<std::string> opts;
+    AddDefaults(login, opts);
+    out.create = fmt::format("CREATE LOGIN {} FROM WINDOWS{}{};", Q(login.name), opts.empty() ? "" : " WITH ",
+                             JoinOptions(opts));
+  } else if (login.type == "E" || login.type == "X") {
+    out.create = fmt::format("CREATE LOGIN {} FROM EXTERNAL PROVIDER;", Q(login.name));
+  } else if (login.type == "C" && login.certificate_name) {
+    out.note = fmt::format("The certificate {} must exist in master before this runs.", Q(*login.certificate_name));
+    out.create = fmt::format("CREATE LOGIN {} FROM CERTIFICATE {};", Q(login.name), Q(*login.certificate_name));
+  } else if (login.type == "K" && login.asymmetric_key_name) {
+    out.note =
+        fmt::format("The asymmetric key {} must exist in master before this runs.", Q(*login.asymmetric_key_name));
+    out.create = fmt::format("CREATE LOGIN {} FROM ASYMMETRIC KEY {};", Q(login.name), Q(*login.asymmetric_key_name));
+  } else {
+    const char* what = login.type == "C" ? "a certificate" : login.type == "K" ? "an asymmetric key" : nullptr;
+    if (what)
+      out.cannot.push_back(
+          fmt::format("Login {} is mapped to {} in master whose name could not be read:", Q(login.name), what));
+    else
+      out.cannot.push_back(fmt::format("Login {} is of a kind ({}) this script cannot re-create:", Q(login.name),
+                                       CommentText(login.type)));
+    out.cannot.push_back(
+        "this script neither drops nor creates it. Create it by hand; the statements below "
+        "apply once it exists.");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type,
                                         int32_t option2) const {
   const ServerOptions o(script_type, option2);
-  const bool carries_public = login.principal_id == ctx_->public_carrier;
+  // public's server permissions go with one entry's script, after it.
+  auto with_public = [&](std::string out) {
+    if (login.principal_id != ctx_->public_carrier) return out;
+    ScriptBuilder pub;
+    PublicPermissions(pub, *ctx_, o);
+    return out + pub.Finish();
+  };
   if (IsBuiltInLogin(login)) {
     ScriptBuilder b;
     b.Comment(Q(login.name) + ": built-in login, passed over.");
     BuiltInNotes(b, *ctx_, o, login);
-    std::string out = b.FinishWithoutGo();
-    if (carries_public) {
-      ScriptBuilder pub;
-      PublicPermissions(pub, *ctx_, o);
-      out += pub.Finish();
-    }
-    return out;
+    return with_public(b.FinishWithoutGo());
   }
-  if (login.type == "R") {
-    std::string out = ScriptServerRole(*ctx_, o, login);
-    if (carries_public) {
-      ScriptBuilder pub;
-      PublicPermissions(pub, *ctx_, o);
-      out += pub.Finish();
-    }
-    return out;
-  }
+  if (login.type == "R") return with_public(ScriptServerRole(*ctx_, o, login));
 
   ScriptBuilder b;
   Header(b, o, "Login", login.name);
-
-  // The CREATE LOGIN, or why there is none.
-  std::string create;
-  std::string note;  // a comment before the CREATE
-  std::vector<std::string> cannot;
-  auto with_defaults = [&login](std::vector<std::string>& opts) {
-    if (login.default_database_name && IsSystemDatabase(*login.default_database_name))
-      opts.push_back("DEFAULT_DATABASE = " + Q(*login.default_database_name));
-    if (login.default_language_name) opts.push_back("DEFAULT_LANGUAGE = " + Q(*login.default_language_name));
-  };
-  auto join = [](const std::vector<std::string>& opts) {
-    std::string s;
-    for (const auto& x : opts) {
-      if (!s.empty()) s += ", ";
-      s += x;
-    }
-    return s;
-  };
-  if (login.type == "S") {
-    if (!login.password_hash || login.password_hash->empty()) {
-      cannot.push_back(
-          fmt::format("The password hash of SQL login {} could not be read (reading it "
-                      "needs CONTROL SERVER),",
-                      Q(login.name)));
-      cannot.push_back(
-          "so this script neither drops nor creates the login. Create it by hand with "
-          "its password;");
-      cannot.push_back("the statements below apply once it exists.");
-    } else {
-      const catalog::Bytes& hash = *login.password_hash;
-      // Hash versions: 0x0100 SHA-1 (to 2008 R2), 0x0200 SHA-512 (2012 on; 2008 cannot
-      // import it). Both are written as they are.
-      const bool known = hash.size() >= 2 && (hash[0] == 0x01 || hash[0] == 0x02) && hash[1] == 0x00;
-      if (!known)
-        note = fmt::format(
-            "The password hash of {} has a version this script does not know: CREATE LOGIN may "
-            "refuse it.",
-            Q(login.name));
-      std::vector<std::string> opts;
-      opts.push_back("PASSWORD = " + Hex(hash) + " HASHED");
-      if (o.login_sid && !login.sid.empty()) opts.push_back("SID = " + Hex(login.sid));
-      with_defaults(opts);
-      opts.push_back(std::string("CHECK_POLICY = ") + (login.is_policy_checked ? "ON" : "OFF"));
-      opts.push_back(std::string("CHECK_EXPIRATION = ") + (login.is_expiration_checked ? "ON" : "OFF"));
-      create = fmt::format("CREATE LOGIN {} WITH {};", Q(login.name), join(opts));
-    }
-  } else if (login.type == "U" || login.type == "G") {
-    std::vector<std::string> opts;
-    with_defaults(opts);
-    create = fmt::format("CREATE LOGIN {} FROM WINDOWS{}{};", Q(login.name), opts.empty() ? "" : " WITH ", join(opts));
-  } else if (login.type == "E" || login.type == "X") {
-    create = fmt::format("CREATE LOGIN {} FROM EXTERNAL PROVIDER;", Q(login.name));
-  } else if (login.type == "C" && login.certificate_name) {
-    note = fmt::format("The certificate {} must exist in master before this runs.", Q(*login.certificate_name));
-    create = fmt::format("CREATE LOGIN {} FROM CERTIFICATE {};", Q(login.name), Q(*login.certificate_name));
-  } else if (login.type == "K" && login.asymmetric_key_name) {
-    note = fmt::format("The asymmetric key {} must exist in master before this runs.", Q(*login.asymmetric_key_name));
-    create = fmt::format("CREATE LOGIN {} FROM ASYMMETRIC KEY {};", Q(login.name), Q(*login.asymmetric_key_name));
-  } else {
-    const char* what = login.type == "C" ? "a certificate" : login.type == "K" ? "an asymmetric key" : nullptr;
-    if (what)
-      cannot.push_back(
-          fmt::format("Login {} is mapped to {} in master whose name could not be read:", Q(login.name), what));
-    else
-      cannot.push_back(fmt::format("Login {} is of a kind ({}) this script cannot re-create:", Q(login.name),
-                                   CommentText(login.type)));
-    cannot.push_back(
-        "this script neither drops nor creates it. Create it by hand; the statements below "
-        "apply once it exists.");
-  }
-
-  if (create.empty()) {
-    for (const auto& c : cannot) b.Comment(c);
+  const LoginCreation made = CreationOf(login, o);
+  if (made.create.empty()) {
+    for (const auto& c : made.cannot) b.Comment(c);
   } else if (o.drops) {
     WriteDrop(b, *ctx_, login);
   }
-  if (o.primary && !create.empty()) {
-    if (!note.empty()) b.Comment(note);
+  if (o.primary && !made.create.empty()) {
+    if (!made.note.empty()) b.Comment(made.note);
     b.Line(fmt::format("IF NOT EXISTS ({})", ExistsPrincipal(login.name)));
-    b.Line("    " + create);
+    b.Line("    " + made.create);
     b.Go();
   }
-  WriteTail(b, TailLines(*ctx_, o, login), create.empty(), login.name);
-  if (carries_public) PublicPermissions(b, *ctx_, o);
+  WriteTail(b, TailLines(*ctx_, o, login), made.create.empty(), login.name);
+  if (login.principal_id == ctx_->public_carrier) PublicPermissions(b, *ctx_, o);
   // A login that cannot be created and has nothing else leaves its comment alone.
   return b.Finish();
 }
