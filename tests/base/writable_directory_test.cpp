@@ -13,7 +13,8 @@ namespace {
 
 TEST(CheckDirectoryTest, StateAndProblemForEachKindOfPath) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("vantorel-dircheck-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path dir = fs::temp_directory_path() /
+                       ("vantorel-dircheck-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(dir);
   fs::create_directories(dir / "sub");
   std::ofstream(dir / "file.txt") << "x";
