@@ -235,7 +235,11 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
             target_recovery = r.IntCol("target_recovery_time_in_seconds"),
             durability = r.TextCol("delayed_durability_desc"), owner = r.BytesCol("owner_sid"),
             encrypted = r.OptionalCol("is_encrypted", Want::kInt),
-            query_store = r.OptionalCol("is_query_store_on", Want::kInt);
+            query_store = r.OptionalCol("is_query_store_on", Want::kInt),
+            standby = r.OptionalCol("is_in_standby", Want::kInt),
+            mirroring = r.OptionalCol("mirroring_role_desc", Want::kText),
+            ag_connections = r.OptionalCol("ag_secondary_allow_connections_desc", Want::kText),
+            ag_primary = r.OptionalCol("ag_is_primary", Want::kInt);
   struct Flag {
     const char* column;
     bool Database::*field;
@@ -292,6 +296,10 @@ void ReadDatabases(const TaggedResults& results, Server& s) {
     d.delayed_durability_desc = r.OS(i, durability);
     d.is_encrypted = r.B(i, encrypted);
     if (!r.Null(i, query_store)) d.is_query_store_on = r.B(i, query_store);
+    d.is_in_standby = r.B(i, standby);
+    d.mirroring_role_desc = r.OS(i, mirroring);
+    d.ag_secondary_allow_connections_desc = r.OS(i, ag_connections);
+    if (!r.Null(i, ag_primary)) d.ag_is_primary = r.B(i, ag_primary);
     if (!s.databases.emplace(d.database_id, std::move(d)).second)
       Fail(fmt::format("databases: database_id {} twice", r.I(i, id)));
   }
@@ -1463,6 +1471,10 @@ bool IsLateColumn(std::string_view tag, std::string_view column) {
       {"objects", "is_startup"},
       {"sql_modules", "has_signature"},
       {"extended_properties", "value_type"},
+      {"databases", "is_in_standby"},
+      {"databases", "mirroring_role_desc"},
+      {"databases", "ag_secondary_allow_connections_desc"},
+      {"databases", "ag_is_primary"},
   };
   for (const Late& l : kLate)
     if (l.tag == tag && l.column == column) return true;

@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantorel::catalog {
@@ -613,7 +614,11 @@ struct Database {
   std::string recovery_model_desc = "FULL";
   std::string page_verify_option_desc = "CHECKSUM";
   bool is_read_only = false;
-  bool has_dbaccess = true;  // HAS_DBACCESS(name) for the reading login
+  bool has_dbaccess = true;                                        // HAS_DBACCESS(name) for the reading login
+  bool is_in_standby = false;                                      // restored WITH STANDBY: read-only
+  std::optional<std::string> mirroring_role_desc;                  // PRINCIPAL, MIRROR; unset: not mirrored
+  std::optional<std::string> ag_secondary_allow_connections_desc;  // NO, READ_ONLY, ALL (2012+, in a group)
+  std::optional<bool> ag_is_primary;  // the local replica is the primary (2014+, with VIEW SERVER STATE)
   int32_t snapshot_isolation_state = 0;
   bool is_read_committed_snapshot_on = false;
   bool is_ansi_null_default_on = false;
@@ -828,6 +833,20 @@ std::string DatabasePrincipalName(const DatabaseContents& db, int32_t principal_
 // The server principal with that SID, or nullptr.
 const ServerPrincipal* FindLoginBySid(const Server& server, const Bytes& sid);
 // The database of that name, or nullptr.
+// Why a database the server lists cannot be opened for reading, from its state: it is
+// restoring (a mirror, a log-shipping copy waiting for its next restore), or an
+// availability group secondary whose replica takes no ordinary connections, or in
+// another state than ONLINE that a USE refuses (recovering, recovery pending,
+// emergency). kReadable for every other database; offline and suspect databases are
+// told apart by the server's own errors when they are read.
+enum class Unreadable { kReadable, kRestoring, kMirror, kNotReadableSecondary, kNotOnline };
+Unreadable WhyUnreadable(std::string_view state_desc, const std::optional<std::string>& mirroring_role_desc,
+                         const std::optional<std::string>& ag_secondary_allow_connections_desc,
+                         std::optional<bool> ag_is_primary);
+Unreadable WhyUnreadable(const Database& database);
+// The reason as a log line ends it: "it is restoring", "it is a database mirror", ...
+std::string UnreadableText(Unreadable why);
+
 const Database* FindDatabase(const Server& server, const std::string& name);
 Database* FindDatabase(Server& server, const std::string& name);
 

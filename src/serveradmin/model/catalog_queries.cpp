@@ -218,6 +218,21 @@ std::vector<QueryDef> Definitions() {
                    {"delayed_durability_desc", T::kNvarchar, "d.delayed_durability_desc", 12},
                    {"is_encrypted", T::kBit, "d.is_encrypted"},
                    {"is_query_store_on", T::kBit, "d.is_query_store_on", 13},
+                   // Whether a USE can open it: mirrors, availability group replicas.
+                   {"is_in_standby", T::kBit, "d.is_in_standby"},
+                   {"mirroring_role_desc", T::kNvarchar,
+                    "(SELECT m.mirroring_role_desc FROM sys.database_mirroring AS m"
+                    " WHERE m.database_id = d.database_id)"},
+                   {"ag_secondary_allow_connections_desc", T::kNvarchar,
+                    "(SELECT ar.secondary_role_allow_connections_desc FROM sys.availability_replicas AS ar"
+                    " WHERE ar.replica_id = d.replica_id)",
+                    11},
+                   // sys.fn_hadr_is_primary_replica needs VIEW SERVER STATE: asked only with it.
+                   {"ag_is_primary", T::kBit,
+                    "CASE WHEN d.replica_id IS NULL THEN NULL"
+                    " WHEN ISNULL(HAS_PERMS_BY_NAME(NULL, NULL, N'VIEW SERVER STATE'), 0) = 1"
+                    " THEN sys.fn_hadr_is_primary_replica(d.name) END",
+                    12},
                    {"owner_sid", T::kVarbinaryMax, "d.owner_sid"},
                },
                "FROM sys.databases AS d",

@@ -14,6 +14,13 @@ void RegisterLayerMessages() {
                             "The snapshot file was written in a format version this program cannot read.");
     RegisterStandardMessage(kPackageNotLoaded, "The package has not been loaded.");
     RegisterStandardMessage(kQueryNotAnswered, "The snapshot holds no answer to this query.");
+    RegisterStandardMessage(kDatabaseRestoring, "The database is restoring and cannot be read; it is passed over.");
+    RegisterStandardMessage(kDatabaseMirror,
+                            "The database is a database mirror and cannot be read; it is passed over.");
+    RegisterStandardMessage(kDatabaseNotReadableSecondary,
+                            "The database is an availability group secondary that takes no ordinary connections "
+                            "and cannot be read; it is passed over.");
+    RegisterStandardMessage(kDatabaseNotOnline, "The database is not online and cannot be read; it is passed over.");
     using err::FromServerNative;
     RegisterStandardMessage(FromServerNative(kNativeCannotReach), "The server does not exist or access was denied.");
     RegisterStandardMessage(FromServerNative(kNativeLoginFailed), "Login failed.");

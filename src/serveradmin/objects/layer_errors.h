@@ -18,6 +18,11 @@ inline constexpr int32_t kSnapshotDamaged = static_cast<int32_t>(0x80045003u);
 inline constexpr int32_t kSnapshotVersion = static_cast<int32_t>(0x80045004u);
 inline constexpr int32_t kPackageNotLoaded = static_cast<int32_t>(0x80045006u);
 inline constexpr int32_t kQueryNotAnswered = static_cast<int32_t>(0x80045007u);
+// A database the server lists but that cannot be opened for reading, by why.
+inline constexpr int32_t kDatabaseRestoring = static_cast<int32_t>(0x80045008u);
+inline constexpr int32_t kDatabaseMirror = static_cast<int32_t>(0x80045009u);
+inline constexpr int32_t kDatabaseNotReadableSecondary = static_cast<int32_t>(0x8004500Au);
+inline constexpr int32_t kDatabaseNotOnline = static_cast<int32_t>(0x8004500Bu);
 
 // Common server errors (native numbers).
 inline constexpr int32_t kNativeCannotReach = 17;         // server does not exist or access denied

@@ -54,6 +54,19 @@ DatabaseView& Session::LoadDatabase(ServerView& v, int32_t database_id) {
   auto it = v.databases.find(database_id);
   if (it != v.databases.end() && it->second.scripter) return it->second;
   Fault(db->second.name + ".Read");
+  // A database that cannot be opened fails with why, before a USE fails with the raw error.
+  switch (catalog::WhyUnreadable(db->second)) {
+    case catalog::Unreadable::kReadable:
+      break;
+    case catalog::Unreadable::kRestoring:
+      throw VError(kDatabaseRestoring, db->second.name);
+    case catalog::Unreadable::kMirror:
+      throw VError(kDatabaseMirror, db->second.name);
+    case catalog::Unreadable::kNotReadableSecondary:
+      throw VError(kDatabaseNotReadableSecondary, db->second.name);
+    case catalog::Unreadable::kNotOnline:
+      throw VError(kDatabaseNotOnline, db->second.name);
+  }
   catalog::TaggedResults rows = source->ReadDatabaseScope(db->second.name);
   db->second.contents = builder.build_contents(v.model, db->second, rows);
   DatabaseView& dv = v.databases[database_id];

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/odbc/connection_string.h"
 #include "serveradmin/odbc/odbc_api.h"
 #include "serveradmin/odbc/odbc_errors.h"
@@ -53,6 +54,15 @@ constexpr const char* kIsUserQuery =
 // Native errors that mean "that database is not there" for a batch starting with USE.
 bool IsMissingDatabase(int32_t number) {
   return number == err::FromServerNative(911) || number == err::FromServerNative(4060);
+}
+// The layer's number for a USE refused because of the database's state, or 0: restoring
+// (927), a mirror (954), an availability group secondary without read access (976, 978).
+int32_t UnopenableDatabaseNumber(int32_t number) {
+  if (number == err::FromServerNative(927)) return serveradmin::kDatabaseRestoring;
+  if (number == err::FromServerNative(954)) return serveradmin::kDatabaseMirror;
+  if (number == err::FromServerNative(976) || number == err::FromServerNative(978))
+    return serveradmin::kDatabaseNotReadableSecondary;
+  return 0;
 }
 // Native errors of a login that may not read msdb: the Agent and packages are left out.
 bool IsNoAccess(int32_t number) {
@@ -196,6 +206,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
       sets = conn_.ExecuteTyped(batch, Shapes(queries));
     } catch (const VError& e) {
       if (IsMissingDatabase(e.Number())) throw VError(err::kObjectNotFound, "database " + database_name);
+      if (const int32_t n = UnopenableDatabaseNumber(e.Number())) throw VError(n, database_name + ": " + e.what());
       throw;
     }
     return ByTag(queries, std::move(sets), database_name);

@@ -1,9 +1,11 @@
 #include "serveradmin/snapshot/snapshot_capture.h"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "base/error.h"
+#include "serveradmin/model/catalog_model.h"
 #include "serveradmin/model/catalog_queries.h"
 
 namespace vantorel::serveradmin {
@@ -74,9 +76,25 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
 
   const auto dbs = snap.server.find("databases");
   if (dbs != snap.server.end()) {
-    const int name_col = dbs->second.ColumnIndex("name");
-    for (size_t r = 0; name_col >= 0 && r < dbs->second.RowCount(); ++r) {
-      const std::string name(dbs->second.Text(r, size_t(name_col)));
+    const catalog::ResultSet& rows = dbs->second;
+    const int name_col = rows.ColumnIndex("name");
+    auto text = [&](size_t r, const char* column) -> std::optional<std::string> {
+      const int c = rows.ColumnIndex(column);
+      if (c < 0 || rows.IsNull(r, size_t(c))) return std::nullopt;
+      return std::string(rows.Text(r, size_t(c)));
+    };
+    for (size_t r = 0; name_col >= 0 && r < rows.RowCount(); ++r) {
+      const std::string name(rows.Text(r, size_t(name_col)));
+      std::optional<bool> ag_primary;
+      if (const int c = rows.ColumnIndex("ag_is_primary"); c >= 0 && !rows.IsNull(r, size_t(c)))
+        ag_primary = rows.Int(r, size_t(c)) != 0;
+      const catalog::Unreadable why =
+          catalog::WhyUnreadable(text(r, "state_desc").value_or("ONLINE"), text(r, "mirroring_role_desc"),
+                                 text(r, "ag_secondary_allow_connections_desc"), ag_primary);
+      if (why != catalog::Unreadable::kReadable) {
+        Say(progress, "Database " + name + " passed over: " + catalog::UnreadableText(why));
+        continue;
+      }
       try {
         if (!source.IsUser(name, login)) {
           Say(progress, "Database " + name + " passed over: the login may not use it");

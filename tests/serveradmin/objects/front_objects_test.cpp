@@ -198,6 +198,52 @@ TEST_F(Fixture, DatabasesInIdOrderWithSystemFlag) {
   EXPECT_TRUE(log->database_reads.empty());
 }
 
+// A database the server lists but a USE cannot open fails with why, without a read.
+TEST(UnopenableDatabase, FailsWithWhyAndIsNotRead) {
+  struct Case {
+    const char* state;
+    const char* mirroring;
+    std::optional<bool> primary;
+    int32_t number;
+  };
+  const Case cases[] = {{"RESTORING", nullptr, std::nullopt, kDatabaseRestoring},
+                        {"RESTORING", "MIRROR", std::nullopt, kDatabaseMirror},
+                        {"ONLINE", nullptr, false, kDatabaseNotReadableSecondary},
+                        {"RECOVERING", nullptr, std::nullopt, kDatabaseNotOnline},
+                        {"ONLINE", nullptr, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    auto log = std::make_shared<FakeSource::Log>();
+    ModelBuilder b;
+    b.build_server = [&c](const catalog::TaggedResults&, const catalog::TaggedResults&) {
+      catalog::Server s = ModelServer();
+      s.databases[7].state_desc = c.state;
+      if (c.mirroring) s.databases[7].mirroring_role_desc = c.mirroring;
+      if (c.primary) s.databases[7].ag_secondary_allow_connections_desc = "READ_ONLY";
+      s.databases[7].ag_is_primary = c.primary;
+      return s;
+    };
+    b.build_contents = [](const catalog::Server&, const catalog::Database&, const catalog::TaggedResults&) {
+      return PubsContents();
+    };
+    auto server = MakeServerObject(std::make_unique<FakeSource>(log), b);
+    server->SetName("FAKE");
+    server->SetLogin("ann");
+    server->SetPassword("pw");
+    server->Connect();
+    std::shared_ptr<Database> pubs;
+    auto e = server->Databases().Enumerate();
+    while (auto d = e->Next())
+      if (d->Name() == "pubs") pubs = d;
+    ASSERT_NE(pubs, nullptr);
+    EXPECT_EQ(NumberOf([&] { pubs->Script(0x60027, 0); }), c.number);
+    EXPECT_EQ(log->database_reads.empty(), c.number != 0);
+    if (c.number != 0) {
+      EXPECT_NE(StandardMessage(c.number).find("passed over"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(Fixture, ServerRowsAreReadOncePerConnection) {
   server->Databases().Count();
   server->Logins().Count();

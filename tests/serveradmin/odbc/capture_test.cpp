@@ -205,6 +205,67 @@ TEST_F(Capture, LeastPrivilegeLoginCapturesEveryDatabase) {
   EXPECT_EQ(got.databases.at("alpha").at("tables").RowCount(), 4u);
 }
 
+// Databases that a USE cannot open are passed over by their state, each with why; the
+// readable ones are read.
+TEST_F(Capture, DatabasesThatCannotBeOpenedArePassedOverWithWhy) {
+  Snapshot served = MadeUpSnapshot();
+  catalog::ResultSet dbs(catalog::FindCatalogQuery(15, "databases")->columns);
+  struct Case {
+    const char* name;
+    const char* state;
+    const char* mirroring;
+    const char* connections;
+    int primary;       // -1: NULL
+    const char* line;  // empty: read
+  };
+  const Case cases[] = {
+      {"alpha", "ONLINE", nullptr, nullptr, -1, ""},
+      {"restoring", "RESTORING", nullptr, nullptr, -1, "it is restoring"},
+      {"mirror", "RESTORING", "MIRROR", nullptr, -1, "it is a database mirror"},
+      {"secondary", "ONLINE", nullptr, "READ_ONLY", 0,
+       "it is an availability group secondary that takes no ordinary connections"},
+      {"be]ta", "ONLINE", nullptr, "ALL", 0, ""},
+      {"primary", "ONLINE", nullptr, "NO", 1, ""},
+      {"pending", "RECOVERY_PENDING", nullptr, nullptr, -1, "it is not online"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& col : dbs.columns()) {
+      const std::string& n = col.name;
+      if (n == "database_id")
+        dbs.AppendInt(&c - cases + 5);
+      else if (n == "name")
+        dbs.AppendText(c.name);
+      else if (n == "state_desc")
+        dbs.AppendText(c.state);
+      else if (n == "mirroring_role_desc" && c.mirroring)
+        dbs.AppendText(c.mirroring);
+      else if (n == "ag_secondary_allow_connections_desc" && c.connections)
+        dbs.AppendText(c.connections);
+      else if (n == "ag_is_primary" && c.primary >= 0)
+        dbs.AppendInt(c.primary);
+      else if (catalog::IsIntegerType(col.type) && n != "ag_is_primary")
+        dbs.AppendInt(1);
+      else
+        dbs.AppendNull();
+    }
+    if (!*c.line) served.databases[c.name]["objects"] = MadeUpRows("objects", 1);
+  }
+  served.server["databases"] = dbs;
+  Serve(served);
+  auto source = odbc::MakeOdbcCatalogSource();
+  std::vector<std::string> progress;
+  const Snapshot got =
+      CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = std::string("Database ") + c.name + " passed over: " + c.line;
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), line), *c.line ? 1 : 0);
+    EXPECT_EQ(got.databases.count(c.name), *c.line ? 0u : 1u);
+  }
+  for (const std::string& request : peer_->Server().RequestTexts())
+    EXPECT_EQ(request.find("USE [restoring]"), std::string::npos) << "no USE of a database that cannot be opened";
+}
+
 TEST_F(Capture, DatabaseThatFailsIsPassedOverAndReported) {
   Serve(MadeUpSnapshot());
   tds::Faults f;

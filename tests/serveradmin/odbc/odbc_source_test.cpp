@@ -304,6 +304,27 @@ TEST_F(OdbcSource, AlertsWithTheirWmiColumns) {
   EXPECT_EQ(batch->find("a.wmi_"), std::string::npos);
 }
 
+// A USE refused for the database's state fails with the layer's number for why.
+TEST_F(OdbcSource, UseRefusedByTheDatabasesStateSaysWhy) {
+  const std::pair<int32_t, int32_t> cases[] = {{927, static_cast<int32_t>(0x80045008u)},
+                                               {954, static_cast<int32_t>(0x80045009u)},
+                                               {976, static_cast<int32_t>(0x8004500Au)},
+                                               {978, static_cast<int32_t>(0x8004500Au)},
+                                               {942, err::FromServerNative(942)}};
+  for (const auto& [native, number] : cases) {
+    tds::Faults f;
+    f.fail_text = "USE [small]";
+    f.fail_native = native;
+    peer_->Server().SetFaults(f);
+    try {
+      source_->ReadDatabaseScope("small");
+      ADD_FAILURE() << native;
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), number) << native;
+    }
+  }
+}
+
 TEST_F(OdbcSource, MissingDatabaseIsObjectNotFound) {
   try {
     source_->ReadDatabaseScope("gone");
