@@ -213,6 +213,18 @@ Reply CatalogResponder::Answer(const Request& request) {
   const std::vector<std::string> tags = catalog::TagsInText(request.sql);
   if (tags.empty()) return reply;  // SET options and the like: done, no rows
 
+  // A batch that names a column or view the server does not have does not compile: it
+  // fails whole, before any of it (its USE included) runs.
+  if (cat.documented) {
+    for (const std::string& tag : tags) {
+      for (const catalogdoc::Refusal& r :
+           catalogdoc::UndocumentedReferences(*cat.documented, StatementOf(request.sql, tag), cat.major_version)) {
+        if (r.error == 207) return Reply::Error(207, "Invalid column name '" + r.name + "'.");
+        return Reply::Error(208, "Invalid object name '" + r.name + "'.");
+      }
+    }
+  }
+
   std::string_view body = request.sql;
   const std::optional<int> lock_timeout = LeadingLockTimeout(body);
   const bool still_locked = WaitForLocks(lock, tags, lock_timeout);

@@ -8,7 +8,9 @@
 // declared columns and no rows, as an empty catalog view would. The connection's own
 // questions (login name, sysadmin, database access, read rights) are answered from the
 // settings here; batches given word for word (`queries`) get their stored answer. A batch
-// may begin with SET LOCK_TIMEOUT, which bounds the wait for a locked view.
+// may begin with SET LOCK_TIMEOUT, which bounds the wait for a locked view. With the
+// documented columns set, each tagged statement is first checked against them for the
+// emulated version, so a query a real server would not compile fails here too.
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "documented_columns.h"
 #include "serveradmin/model/result_set.h"
 #include "tds_reply.h"
 
@@ -43,6 +46,10 @@ struct ServedCatalog {
   // reading one waits as long as its SET LOCK_TIMEOUT allows (without one, until the lock
   // clears), then that statement fails with 1222 and the batch goes on.
   std::set<std::string> locked;
+  // The documented columns of the catalog views: a batch naming a column the emulated
+  // version lacks fails whole with 207 (an unknown view with 208), as it does not compile
+  // on a server. Unset: not checked.
+  std::shared_ptr<const catalogdoc::DocumentedColumns> documented;
 };
 
 class CatalogResponder {

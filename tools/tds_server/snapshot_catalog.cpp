@@ -22,6 +22,9 @@ ServedCatalog CatalogFromSnapshot(const serveradmin::Snapshot& snapshot) {
                        [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         c.login_sysadmin[key] = *l.sysadmin;
       }
+  // Served like a server of its version: queries naming columns it lacks fail.
+  c.documented = std::shared_ptr<const catalogdoc::DocumentedColumns>(&catalogdoc::DocumentedColumns::Default(),
+                                                                      [](const catalogdoc::DocumentedColumns*) {});
   if (auto it = c.server.find("server_version"); it != c.server.end() && it->second.RowCount() > 0)
     c.major_version = static_cast<int>(it->second.Int(0, 0));
   return c;

@@ -352,7 +352,7 @@ std::vector<QueryDef> Definitions() {
                    {"boundary_value_on_right", T::kBit, "pf.boundary_value_on_right"},
                    {"parameter_type_name", T::kNvarchar, "ty.name"},
                    {"parameter_max_length", T::kInt, "pp.max_length"},
-                   {"parameter_precision", T::kInt, "pp.precision"},
+                   {"parameter_precision", T::kInt, "pp.[precision]"},
                    {"parameter_scale", T::kInt, "pp.scale"},
                },
                "FROM sys.partition_functions AS pf"
@@ -422,7 +422,7 @@ std::vector<QueryDef> Definitions() {
                     "CASE WHEN t.is_table_type = 1 OR t.is_assembly_type = 1 THEN NULL"
                     " ELSE TYPE_NAME(t.system_type_id) END"},
                    {"max_length", T::kInt, "t.max_length"},
-                   {"precision", T::kInt, "t.precision"},
+                   {"precision", T::kInt, "t.[precision]"},
                    {"scale", T::kInt, "t.scale"},
                    {"collation_name", T::kNvarchar, "t.collation_name"},
                    {"is_nullable", T::kBit, "t.is_nullable"},
@@ -532,7 +532,7 @@ std::vector<QueryDef> Definitions() {
                     "CASE WHEN ty.is_user_defined = 0 THEN ty.name"
                     " ELSE TYPE_NAME(c.system_type_id) END"},
                    {"max_length", T::kInt, "c.max_length"},
-                   {"precision", T::kInt, "c.precision"},
+                   {"precision", T::kInt, "c.[precision]"},
                    {"scale", T::kInt, "c.scale"},
                    {"collation_name", T::kNvarchar, "c.collation_name"},
                    {"is_nullable", T::kBit, "c.is_nullable"},
@@ -759,7 +759,7 @@ std::vector<QueryDef> Definitions() {
                      {"type_name", T::kNvarchar, "ty.name"},
                      {"type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
                      {"is_user_defined_type", T::kBit, "ty.is_user_defined"},
-                     {"precision", T::kInt, "sq.precision"},
+                     {"precision", T::kInt, "sq.[precision]"},
                      {"scale", T::kInt, "sq.scale"},
                      {"start_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.start_value)"},
                      {"increment", T::kNvarchar, "CONVERT(nvarchar(4000), sq.increment)"},

@@ -56,9 +56,16 @@ inline catalog::ResultSet OneInt(const std::string& tag, int64_t v) {
 class CatalogPeer {
  public:
   explicit CatalogPeer(tds::ServedCatalog catalog, tds::ServerOptions options = {})
-      : responder_(std::make_shared<tds::CatalogResponder>(std::move(catalog))), peer_(std::move(options)) {
+      : responder_(std::make_shared<tds::CatalogResponder>(Checked(std::move(catalog)))), peer_(std::move(options)) {
     auto r = responder_;
     peer_.On("", [r](const tds::Request& req) { return r->Answer(req); });
+  }
+  // Every live test reads through the column check of the documented catalog.
+  static tds::ServedCatalog Checked(tds::ServedCatalog catalog) {
+    if (!catalog.documented)
+      catalog.documented = std::shared_ptr<const catalogdoc::DocumentedColumns>(
+          &catalogdoc::DocumentedColumns::Default(), [](const catalogdoc::DocumentedColumns*) {});
+    return catalog;
   }
   TestPeer& Peer() { return peer_; }
   tds::TdsServer& Server() { return peer_.Server(); }

@@ -205,6 +205,30 @@ TEST_F(OdbcSource, LeastPrivilegeLoginReadsTheWholeDatabase) {
   EXPECT_EQ(owner.at("read_rights").Int(0, 0), 1);
 }
 
+// The test server refuses what a server of its version would not compile: the msdb read
+// as it was (sysalerts has no WMI columns) fails whole with 207, and so does a query of a
+// newer version's columns; the reads of the backend itself go through.
+TEST_F(OdbcSource, BatchesNamingUndocumentedColumnsFailAsOnAServer) {
+  auto number_of = [&](const std::string& sql) {
+    try {
+      source_->ExecuteWithResults(sql);
+    } catch (const VError& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(
+      number_of("/*vantorel:agent_alerts*/ SELECT a.id, a.wmi_namespace, a.wmi_query FROM msdb.dbo.sysalerts AS a"),
+      err::FromServerNative(207));
+  EXPECT_EQ(number_of("/*vantorel:agent_alerts*/ SELECT x.id FROM msdb.dbo.sysalertz AS x"),
+            err::FromServerNative(208));
+  EXPECT_EQ(number_of(catalog::FindCatalogQuery(16, "agent_alerts")->sql), 0);
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.major_version = 10; });
+  EXPECT_EQ(number_of(catalog::FindCatalogQuery(16, "databases")->sql), err::FromServerNative(207));
+  EXPECT_EQ(number_of(catalog::FindCatalogQuery(10, "databases")->sql), 0);
+  EXPECT_NO_THROW(source_->ReadMsdbScope());
+}
+
 // The test server as a server would answer a login that is not db_owner: a statement
 // reading the dependencies without checking the right first is refused with 229.
 TEST(CatalogResponderRights, UncheckedReadOfADbOwnerViewIsDenied) {
