@@ -13,6 +13,14 @@
 // OBJECTPROPERTY) answer for that database. A connection's current database is
 // therefore the last database read; the package list query sets its own (USE msdb).
 //
+// A few queries run statements of their own before their SELECT, inside the same batch:
+// the alerts take their WMI namespace and query from msdb.dbo.sp_help_alert into a table
+// variable. A view whose reading raises a permission error for a login without the right
+// (sys.sql_expression_dependencies: SELECT is db_owner's by default) is read only behind
+// a HAS_PERMS_BY_NAME check, else a SELECT of the same columns reads no rows; the
+// database query `read_rights` says what was not read. The columns each query names are
+// the documented ones (tools/catalog_columns, checked by a unit test for every version).
+//
 // The DTS queries run only when `dts_probe` gives 1. `dts_package_data` (the stored bytes)
 // is read on demand, one package version at a time: `DtsPackageDataQuery(true)` takes two
 // parameters, the package id and version id as GUID text. A snapshot capture reads it
@@ -32,7 +40,7 @@ struct CatalogQuery {
   std::string tag;
   QueryScope scope = QueryScope::kServer;
   std::vector<ResultColumn> columns;  // in select-list order (large objects last)
-  std::string sql;                    // one statement, beginning with the tag comment
+  std::string sql;                    // beginning with the tag comment; one statement or a guarded one
   bool needs_dts_table = false;       // run only when dts_probe gave 1
   bool on_demand = false;             // not part of the regular read (dts_package_data)
 };
