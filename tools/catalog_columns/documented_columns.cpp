@@ -155,8 +155,10 @@ bool DocumentedColumns::Has(std::string_view object, std::string_view column, in
 
 std::vector<ColumnReference> CatalogColumnReferences(std::string_view statement) {
   const std::string text = Bare(statement);
-  static const std::regex kBinding(R"(((?:master\.sys|msdb\.dbo|sys)\.[a-z_0-9]+|@[a-z_0-9]+)\s+as\s+([a-z_][a-z_0-9]*))");
-  static const std::regex kReference(R"((^|[^a-z0-9_.@#$])([a-z_][a-z_0-9]*)\.([a-z_][a-z_0-9]*)(?![a-z_0-9.])(?!\s*\())");
+  static const std::regex kBinding(
+      R"(((?:master\.sys|msdb\.dbo|sys)\.[a-z_0-9]+|@[a-z_0-9]+)\s+as\s+([a-z_][a-z_0-9]*))");
+  static const std::regex kReference(
+      R"((^|[^a-z0-9_.@#$])([a-z_][a-z_0-9]*)\.([a-z_][a-z_0-9]*)(?![a-z_0-9.])(?!\s*\())");
   std::multimap<std::string, std::string> aliases;  // alias -> object
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kBinding); it != std::sregex_iterator(); ++it)
     aliases.emplace((*it)[2].str(), (*it)[1].str());
@@ -191,8 +193,9 @@ std::vector<Refusal> UndocumentedReferences(const DocumentedColumns& table, std:
   }
   for (const auto& [key, ok] : good)
     if (!ok) out.push_back({207, key.second, first_object[key]});
-  std::sort(out.begin(), out.end(),
-            [](const Refusal& a, const Refusal& b) { return std::tie(a.error, a.object, a.name) < std::tie(b.error, b.object, b.name); });
+  std::sort(out.begin(), out.end(), [](const Refusal& a, const Refusal& b) {
+    return std::tie(a.error, a.object, a.name) < std::tie(b.error, b.object, b.name);
+  });
   out.erase(std::unique(out.begin(), out.end(),
                         [](const Refusal& a, const Refusal& b) {
                           return a.error == b.error && a.object == b.object && a.name == b.name;

@@ -22,13 +22,13 @@
 namespace vantorel::catalogdoc {
 
 struct DocumentedObject {
-  std::string name;       // "sys.databases", "msdb.dbo.sysalerts"
-  std::string page;       // the documentation page the entry comes from
+  std::string name;          // "sys.databases", "msdb.dbo.sysalerts"
+  std::string page;          // the documentation page the entry comes from
   std::optional<int> since;  // first version with the object (10 = 2008); unset: not told
   // Column -> first version that has it; unset: the documentation does not tell.
   std::map<std::string, std::optional<int>> columns;
   std::vector<std::string> column_order;  // as the page lists them (a result set's order)
-  std::vector<std::string> inherits;  // objects whose columns it has too (sys.tables: sys.objects)
+  std::vector<std::string> inherits;      // objects whose columns it has too (sys.tables: sys.objects)
 };
 
 class DocumentedColumns {
@@ -62,9 +62,9 @@ struct ColumnReference {
 std::vector<ColumnReference> CatalogColumnReferences(std::string_view statement);
 
 struct Refusal {
-  int error = 0;        // 207 invalid column name, 208 invalid object name
-  std::string name;     // the column or the object
-  std::string object;   // the object the column was looked for in
+  int error = 0;       // 207 invalid column name, 208 invalid object name
+  std::string name;    // the column or the object
+  std::string object;  // the object the column was looked for in
 };
 
 // What a server of that major version would refuse in the statement.
