@@ -15,6 +15,60 @@ namespace {
 
 constexpr std::string_view kNoJob = "00000000-0000-0000-0000-000000000000";
 
+// The job an alert runs: attached here when the job is there already, else by the job's own
+// script (the jobs are usually created after the alerts).
+void AttachJob(ScriptBuilder& b, const catalog::Agent& agent, const catalog::AgentAlert& alert,
+               const std::string& exists) {
+  if (alert.job_id && !alert.job_id->empty() && *alert.job_id != kNoJob) {
+    auto it = agent.jobs.find(*alert.job_id);
+    if (it == agent.jobs.end()) {
+      b.Comment(fmt::format("The alert runs job {}, which is not in the catalog: attach the job by hand.",
+                            CommentText(*alert.job_id)));
+    } else {
+      b.Line(fmt::format("IF EXISTS ({}) AND EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {})", exists,
+                         L(it->second.name)));
+      b.Line(fmt::format("    EXEC msdb.dbo.sp_update_alert @name = {}, @job_name = {};", L(alert.name),
+                         L(it->second.name)));
+    }
+    b.Go();
+  }
+}
+
+// The notifications of an alert to its operators (AgentNotify), each where it is missing.
+void Notifications(ScriptBuilder& b, const ServerScripter::Context& ctx, const catalog::AgentAlert& alert,
+                   const std::string& exists) {
+  const auto& agent = ctx.server.agent;
+  std::vector<const catalog::AgentNotification*> notes;
+  for (const auto& n : agent.notifications)
+    if (n.alert_id == alert.id) notes.push_back(&n);
+  std::stable_sort(notes.begin(), notes.end(),
+                   [&ctx](const catalog::AgentNotification* a, const catalog::AgentNotification* c) {
+                     const std::string na = ctx.OperatorName(a->operator_id);
+                     const std::string nc = ctx.OperatorName(c->operator_id);
+                     return na != nc ? na < nc : a->operator_id < c->operator_id;
+                   });
+  for (const auto* n : notes) {
+    const std::string op = ctx.OperatorName(n->operator_id);
+    if (op.empty()) {
+      b.Comment(
+          fmt::format("A notification of alert {} to operator id {}, which is not in the catalog, "
+                      "is passed over.",
+                      Q(alert.name), n->operator_id));
+      continue;
+    }
+    b.Line(
+        fmt::format("IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
+                    "msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON "
+                    "o.id = n.operator_id WHERE a.name = {} AND o.name = {})",
+                    exists, L(alert.name), L(op)));
+    b.Line(
+        fmt::format("    EXEC msdb.dbo.sp_add_notification @alert_name = {}, @operator_name = {}, "
+                    "@notification_method = {};",
+                    L(alert.name), L(op), n->notification_method));
+  }
+  b.Go();
+}
+
 }  // namespace
 
 std::string ServerScripter::ScriptOperator(const catalog::AgentOperator& op, int32_t script_type,
@@ -142,54 +196,9 @@ std::string ServerScripter::ScriptAlert(const catalog::AgentAlert& alert, int32_
     ExecLines(b, "    ", "EXEC msdb.dbo.sp_add_alert", p);
     b.Go();
 
-    // The job it runs: attached here when the job is there already, else by the job's own
-    // script (the jobs are usually created after the alerts).
-    if (alert.job_id && !alert.job_id->empty() && *alert.job_id != kNoJob) {
-      auto it = agent.jobs.find(*alert.job_id);
-      if (it == agent.jobs.end()) {
-        b.Comment(fmt::format("The alert runs job {}, which is not in the catalog: attach the job by hand.",
-                              CommentText(*alert.job_id)));
-      } else {
-        b.Line(fmt::format("IF EXISTS ({}) AND EXISTS (SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {})", exists,
-                           L(it->second.name)));
-        b.Line(fmt::format("    EXEC msdb.dbo.sp_update_alert @name = {}, @job_name = {};", L(alert.name),
-                           L(it->second.name)));
-      }
-      b.Go();
-    }
+    AttachJob(b, agent, alert, exists);
   }
-
-  if (o.agent_notify) {
-    std::vector<const catalog::AgentNotification*> notes;
-    for (const auto& n : agent.notifications)
-      if (n.alert_id == alert.id) notes.push_back(&n);
-    std::stable_sort(notes.begin(), notes.end(),
-                     [this](const catalog::AgentNotification* a, const catalog::AgentNotification* c) {
-                       const std::string na = ctx_->OperatorName(a->operator_id);
-                       const std::string nc = ctx_->OperatorName(c->operator_id);
-                       return na != nc ? na < nc : a->operator_id < c->operator_id;
-                     });
-    for (const auto* n : notes) {
-      const std::string op = ctx_->OperatorName(n->operator_id);
-      if (op.empty()) {
-        b.Comment(
-            fmt::format("A notification of alert {} to operator id {}, which is not in the catalog, "
-                        "is passed over.",
-                        Q(alert.name), n->operator_id));
-        continue;
-      }
-      b.Line(
-          fmt::format("IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN "
-                      "msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON "
-                      "o.id = n.operator_id WHERE a.name = {} AND o.name = {})",
-                      exists, L(alert.name), L(op)));
-      b.Line(
-          fmt::format("    EXEC msdb.dbo.sp_add_notification @alert_name = {}, @operator_name = {}, "
-                      "@notification_method = {};",
-                      L(alert.name), L(op), n->notification_method));
-    }
-    b.Go();
-  }
+  if (o.agent_notify) Notifications(b, *ctx_, alert, exists);
   return b.Finish();
 }
 

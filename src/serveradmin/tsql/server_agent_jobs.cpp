@@ -49,57 +49,91 @@ void ScheduleFields(Params& p, const catalog::AgentSchedule& s) {
   p.emplace_back("@active_end_time", Int(s.active_end_time));
 }
 
-}  // namespace
+// One job's script: a transaction that adds the job whole (its steps, schedules and target
+// servers) or rolls back, after a drop or a check that keeps an existing one.
+class JobScript {
+ public:
+  JobScript(const ServerScripter::Context& context, const catalog::AgentJob& agent_job, int32_t script_type,
+            int32_t option2)
+      : ctx(context),
+        o(script_type, option2),
+        job(agent_job),
+        agent(context.server.agent),
+        name(L(agent_job.name)),
+        exists(fmt::format("SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {}", L(agent_job.name))) {}
 
-std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t script_type, int32_t option2) const {
-  const ServerOptions o(script_type, option2);
-  const auto& agent = ctx_->server.agent;
-  const std::string name = L(job.name);
-  const std::string exists = fmt::format("SELECT * FROM msdb.dbo.sysjobs_view WHERE name = {}", name);
-  ScriptBuilder b;
-  Header(b, o, "Job", job.name);
-  if (!o.drops && !o.primary) return b.FinishWithoutGo();
-
-  // Steps are added as 1..n; the catalog keeps them so, but a gap would make
-  // sp_add_jobstep fail, so ids are mapped and the go-to targets with them.
-  std::vector<const catalog::AgentJobStep*> steps;
-  for (const auto& s : job.steps) steps.push_back(&s);
-  std::stable_sort(steps.begin(), steps.end(), [](const catalog::AgentJobStep* a, const catalog::AgentJobStep* c) {
-    return a->step_id < c->step_id;
-  });
-  std::map<int32_t, int32_t> step_number;
-  for (size_t i = 0; i < steps.size(); ++i) step_number.emplace(steps[i]->step_id, static_cast<int32_t>(i + 1));
-
-  std::vector<const catalog::AgentSchedule*> schedules;
-  std::vector<int32_t> missing_schedules;
-  std::vector<int32_t> schedule_ids = job.schedule_ids;  // a schedule is attached once
-  std::sort(schedule_ids.begin(), schedule_ids.end());
-  schedule_ids.erase(std::unique(schedule_ids.begin(), schedule_ids.end()), schedule_ids.end());
-  for (int32_t id : schedule_ids) {
-    auto it = agent.schedules.find(id);
-    if (it == agent.schedules.end())
-      missing_schedules.push_back(id);
-    else
-      schedules.push_back(&it->second);
+  std::string Write() {
+    Header(b, o, "Job", job.name);
+    if (!o.drops && !o.primary) return b.FinishWithoutGo();
+    ReadSteps();
+    ReadSchedules();
+    b.Line("BEGIN TRANSACTION;");
+    b.Line("DECLARE @ReturnCode int;");
+    b.Line("SET @ReturnCode = 0;");
+    b.Line("DECLARE @jobId uniqueidentifier;");
+    if (std::any_of(schedules.begin(), schedules.end(),
+                    [this](const catalog::AgentSchedule* s) { return Shared(s); })) {
+      b.Line("DECLARE @scheduleId int;");
+      b.Line("DECLARE @scheduleUid uniqueidentifier;");
+    }
+    if (o.primary) WaitForWhatIsMissing();
+    if (o.drops) Drop();
+    if (!o.primary) {
+      b.Line("COMMIT TRANSACTION;");
+      b.Line("GOTO EndSave;");
+    } else {
+      KeepExisting();
+      AddJob();
+      AddSteps();
+      StartStep();
+      AddSchedules();
+      TargetServers();
+      PointAlerts();
+      b.Line("CommitJob:");
+      b.Line("COMMIT TRANSACTION;");
+      b.Line("GOTO EndSave;");
+    }
+    b.Line("QuitWithRollback:");
+    b.Line("IF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION;");
+    b.Line("EndSave:");
+    b.Go();
+    return b.Finish();
   }
-  std::sort(schedules.begin(), schedules.end(), [](const catalog::AgentSchedule* a, const catalog::AgentSchedule* c) {
-    return a->name != c->name ? a->name < c->name : a->schedule_id < c->schedule_id;
-  });
-  auto shared = [this](const catalog::AgentSchedule* s) {
-    auto it = ctx_->schedule_users.find(s->schedule_id);
-    return it != ctx_->schedule_users.end() && it->second > 1 && IsGuid(s->schedule_uid);
-  };
-  const bool any_shared = std::any_of(schedules.begin(), schedules.end(), shared);
 
-  b.Line("BEGIN TRANSACTION;");
-  b.Line("DECLARE @ReturnCode int;");
-  b.Line("SET @ReturnCode = 0;");
-  b.Line("DECLARE @jobId uniqueidentifier;");
-  if (any_shared) {
-    b.Line("DECLARE @scheduleId int;");
-    b.Line("DECLARE @scheduleUid uniqueidentifier;");
+ private:
+  void ReadSteps() {
+    // Steps are added as 1..n; the catalog keeps them so, but a gap would make
+    // sp_add_jobstep fail, so ids are mapped and the go-to targets with them.
+    for (const auto& s : job.steps) steps.push_back(&s);
+    std::stable_sort(steps.begin(), steps.end(), [](const catalog::AgentJobStep* a, const catalog::AgentJobStep* c) {
+      return a->step_id < c->step_id;
+    });
+    for (size_t i = 0; i < steps.size(); ++i) step_number.emplace(steps[i]->step_id, static_cast<int32_t>(i + 1));
   }
-  if (o.primary) {
+
+  void ReadSchedules() {
+    std::vector<int32_t> schedule_ids = job.schedule_ids;  // a schedule is attached once
+    std::sort(schedule_ids.begin(), schedule_ids.end());
+    schedule_ids.erase(std::unique(schedule_ids.begin(), schedule_ids.end()), schedule_ids.end());
+    for (int32_t id : schedule_ids) {
+      auto it = agent.schedules.find(id);
+      if (it == agent.schedules.end())
+        missing_schedules.push_back(id);
+      else
+        schedules.push_back(&it->second);
+    }
+    std::sort(schedules.begin(), schedules.end(), [](const catalog::AgentSchedule* a, const catalog::AgentSchedule* c) {
+      return a->name != c->name ? a->name < c->name : a->schedule_id < c->schedule_id;
+    });
+  }
+
+  // A schedule that several jobs share, which the first job's script creates.
+  bool Shared(const catalog::AgentSchedule* s) const {
+    auto it = ctx.schedule_users.find(s->schedule_id);
+    return it != ctx.schedule_users.end() && it->second > 1 && IsGuid(s->schedule_uid);
+  }
+
+  void WaitForWhatIsMissing() {
     // msdb's procedures refuse a T-SQL step on a database that is not there and a
     // notification to an operator that is not: the job waits for a later run of the file,
     // and the one on the server is left as it is, rather than deleted and then rolled back.
@@ -117,7 +151,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     databases.erase(std::unique(databases.begin(), databases.end()), databases.end());
     std::vector<std::string> operators;
     for (int32_t id : {job.notify_email_operator_id, job.notify_netsend_operator_id, job.notify_page_operator_id})
-      if (id != 0 && !ctx_->OperatorName(id).empty()) operators.push_back(ctx_->OperatorName(id));
+      if (id != 0 && !ctx.OperatorName(id).empty()) operators.push_back(ctx.OperatorName(id));
     std::sort(operators.begin(), operators.end());
     operators.erase(std::unique(operators.begin(), operators.end()), operators.end());
     auto wait_for = [&](const std::string& condition, const std::string& what) {
@@ -133,7 +167,8 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       wait_for(fmt::format("NOT EXISTS (SELECT * FROM msdb.dbo.sysoperators WHERE name = {})", L(op)),
                "operator " + Q(op));
   }
-  if (o.drops) {
+
+  void Drop() {
     // sp_add_job makes a new job_id (its @job_id is documented as an output only), so
     // the source's id cannot be kept.
     b.Comment(fmt::format("An existing job {} is deleted with its history (msdb.dbo.sysjobhistory){}", Q(job.name),
@@ -143,18 +178,18 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     ExecChecked(b, "    ", "msdb.dbo.sp_delete_job", {{"@job_name", name}, {"@delete_unused_schedule", "1"}});
     b.Line("END");
   }
-  if (!o.primary) {
-    b.Line("COMMIT TRANSACTION;");
-    b.Line("GOTO EndSave;");
-  } else {
+
+  void KeepExisting() {
     b.Line(fmt::format("IF EXISTS ({})", exists));
     b.Line("BEGIN");
     b.Line(fmt::format("    PRINT {};", L("Job " + Q(job.name) + " exists already and is kept as it is.")));
     b.Line("    GOTO CommitJob;");
     b.Line("END");
-    const auto* category = ctx_->Category(b, job.category_id, catalog::AgentCategoryClass::kJob, false);
-    AddCategoryIfMissing(b, category, "", true);
+  }
 
+  void AddJob() {
+    const auto* category = ctx.Category(b, job.category_id, catalog::AgentCategoryClass::kJob, false);
+    AddCategoryIfMissing(b, category, "", true);
     Params p;
     p.emplace_back("@job_name", name);
     p.emplace_back("@enabled", job.enabled ? "1" : "0");
@@ -175,7 +210,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     // refuses a level without an operator, and no one would be told anyway.
     auto operator_of = [&](int32_t operator_id, const char* what) -> std::string {
       if (operator_id == 0) return {};
-      std::string op = ctx_->OperatorName(operator_id);
+      std::string op = ctx.OperatorName(operator_id);
       if (op.empty())
         b.Comment(
             fmt::format("The {} operator of this job (id {}) is not in the catalog: that notification is "
@@ -196,7 +231,9 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
     p.emplace_back("@delete_level", Int(job.delete_level));
     p.emplace_back("@job_id", "@jobId OUTPUT");
     ExecChecked(b, "", "msdb.dbo.sp_add_job", p);
+  }
 
+  void AddSteps() {
     for (const auto* s : steps) {
       auto target = [&](int32_t action, int32_t step_id, const char* which) -> std::string {
         if (action != 4) return "0";  // only a go-to action uses the step id
@@ -243,6 +280,9 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       }
       ExecChecked(b, "", "msdb.dbo.sp_add_jobstep", sp);
     }
+  }
+
+  void StartStep() {
     if (!steps.empty()) {
       auto it = step_number.find(job.start_step_id);
       if (it == step_number.end())
@@ -251,12 +291,14 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       ExecChecked(b, "", "msdb.dbo.sp_update_job",
                   {{"@job_id", "@jobId"}, {"@start_step_id", Int(it == step_number.end() ? 1 : it->second)}});
     }
+  }
 
+  void AddSchedules() {
     for (int32_t id : missing_schedules)
       b.Comment(fmt::format("Schedule id {} of this job is not in the catalog and is left out.", id));
     for (const auto* s : schedules) {
       Params sp;
-      if (!shared(s)) {
+      if (!Shared(s)) {
         sp.emplace_back("@job_id", "@jobId");
         sp.emplace_back("@name", L(s->name));
         ScheduleFields(sp, *s);
@@ -274,7 +316,7 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       sp.emplace_back("@schedule_name", L(s->name));
       ScheduleFields(sp, *s);
       if (s->owner_sid) {
-        const auto* owner = catalog::FindLoginBySid(ctx_->server, *s->owner_sid);
+        const auto* owner = catalog::FindLoginBySid(ctx.server, *s->owner_sid);
         if (owner) sp.emplace_back("@owner_login_name", L(owner->name));
       }
       sp.emplace_back("@schedule_uid", "@scheduleUid OUTPUT");
@@ -283,7 +325,9 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       b.Line("END");
       ExecChecked(b, "", "msdb.dbo.sp_attach_schedule", {{"@job_id", "@jobId"}, {"@schedule_id", "@scheduleId"}});
     }
+  }
 
+  void TargetServers() {
     std::vector<int32_t> servers = job.server_ids;
     std::sort(servers.begin(), servers.end());
     servers.erase(std::unique(servers.begin(), servers.end()), servers.end());
@@ -294,9 +338,11 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
       else
         b.Comment(fmt::format("Target server id {} (a multi-server target) is not added.", sid));
     }
+  }
 
-    // Alerts that run this job (created earlier by the alerts' file) are pointed at it.
-    if (auto it = ctx_->alerts_of_job.find(job.job_id); it != ctx_->alerts_of_job.end()) {
+  // Alerts that run this job (created earlier by the alerts' file) are pointed at it.
+  void PointAlerts() {
+    if (auto it = ctx.alerts_of_job.find(job.job_id); it != ctx.alerts_of_job.end()) {
       for (int32_t aid : it->second) {
         const auto& a = agent.alerts.at(aid);
         b.Line(fmt::format("IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = {})", L(a.name)));
@@ -305,15 +351,25 @@ std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t scri
         b.Line("END");
       }
     }
-    b.Line("CommitJob:");
-    b.Line("COMMIT TRANSACTION;");
-    b.Line("GOTO EndSave;");
   }
-  b.Line("QuitWithRollback:");
-  b.Line("IF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION;");
-  b.Line("EndSave:");
-  b.Go();
-  return b.Finish();
+
+  const ServerScripter::Context& ctx;
+  const ServerOptions o;
+  const catalog::AgentJob& job;
+  const catalog::Agent& agent;
+  const std::string name;    // the job's name as a literal
+  const std::string exists;  // the query that finds the job
+  ScriptBuilder b;
+  std::vector<const catalog::AgentJobStep*> steps;
+  std::map<int32_t, int32_t> step_number;  // step id -> its number in the script
+  std::vector<const catalog::AgentSchedule*> schedules;
+  std::vector<int32_t> missing_schedules;
+};
+
+}  // namespace
+
+std::string ServerScripter::ScriptJob(const catalog::AgentJob& job, int32_t script_type, int32_t option2) const {
+  return JobScript(*ctx_, job, script_type, option2).Write();
 }
 
 }  // namespace vantorel::tsql
