@@ -1,8 +1,6 @@
 #include "engine/output_naming.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -32,18 +30,6 @@ bool NeedsEscape(unsigned char c) {
 
 std::string Escaped(unsigned char c) { return fmt::format("%{:02X}", static_cast<unsigned>(c)); }
 
-// CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, in any letter case, alone or before a dot.
-bool IsReservedDeviceName(std::string_view name) {
-  const std::string_view base = name.substr(0, name.find('.'));
-  std::string upper(base);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
-  if (std::find(kPlain.begin(), kPlain.end(), upper) != kPlain.end()) return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-         upper[3] <= '9';
-}
-
 }  // namespace
 
 std::string EscapeFileNamePart(std::string_view name, FileNameRules rules) {
@@ -64,8 +50,6 @@ std::string EscapeFileNamePart(std::string_view name, FileNameRules rules) {
       out.pop_back();
       out += Escaped(last);
     }
-    // A device name: its first letter is escaped, so the name no longer reads as one.
-    if (IsReservedDeviceName(out)) out = Escaped(static_cast<unsigned char>(out[0])) + out.substr(1);
   }
   return out;
 }

@@ -4,7 +4,9 @@
 // character a file name cannot hold is written as "%" and two upper-case hex digits of
 // its byte: a named instance SALES\TEST becomes SALES%5CTEST, and a package called
 // ..\..\x stays inside the output directory. "%" itself is escaped too, so two
-// different names never share a file. The log keeps the real names.
+// different names never share a file. The log keeps the real names. A device name (CON,
+// NUL, COM1) needs nothing: Windows reads a name as a device only before its first dot,
+// and there every file name has its date.
 #pragma once
 
 #include <string>
@@ -17,7 +19,7 @@ namespace vantorel {
 // Which file names the escaping guards against.
 enum class FileNameRules {
   kPortable,  // "\" "/" ":" "*" "?" '"' "<" ">" "|", control characters and "%"
-  kWindows,   // the above, plus a trailing dot or blank and the reserved device names
+  kWindows,   // the above, plus a trailing dot or blank
 #if defined(_WIN32)
   kThisPlatform = kWindows,
 #else

@@ -28,9 +28,10 @@ TEST(OutputNaming, EscapesWhatAFileNameCannotHold) {
       {std::string("tab\there\x01"), "tab%09here%01", "tab%09here%01"},
       {"trailing.", "trailing.", "trailing%2E"},
       {"blank ", "blank ", "blank%20"},
-      {"CON", "CON", "%43ON"},
-      {"nul.txt", "nul.txt", "%6Eul.txt"},
-      {"COM1", "COM1", "%43OM1"},
+      // Device names stay: every file name starts with its date, "20261224.CON_Tables.sql".
+      {"CON", "CON", "CON"},
+      {"nul.txt", "nul.txt", "nul.txt"},
+      {"COM1", "COM1", "COM1"},
       {"COM10", "COM10", "COM10"},
       {"CONSOLE", "CONSOLE", "CONSOLE"},
   };

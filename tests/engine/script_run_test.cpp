@@ -315,6 +315,20 @@ TEST_F(ScriptRunTest, ARunPastMidnightNamesEveryFileWithItsStartDate) {
   for (const std::string& f : Files()) EXPECT_EQ(f.rfind("20261221.", 0), 0u) << f;
 }
 
+// A database named like a device is written under its own name: the date in front makes
+// every name an ordinary file name, on Windows too.
+TEST_F(ScriptRunTest, DatabasesNamedLikeDevicesKeepTheirNames) {
+  for (const char* name : {"CON", "NUL", "com1", "LPT9"}) server->AddDatabase(name).Add("Tables", "t");
+  ScriptRequest r = FullRequest();
+  r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
+  r.Databases = std::vector<std::string>{"ALL"};
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  for (const std::string name : {"CON", "NUL", "com1", "LPT9"}) {
+    EXPECT_EQ(Read(DatedName(name + "_Database.sql")), "DATABASE " + name + " t=393255 o=0\r\n") << name;
+    EXPECT_EQ(Read(DatedName(name + "_Tables.sql")), "Tables t t=533143743 o=524288\r\n") << name;
+  }
+}
+
 TEST_F(ScriptRunTest, ServerAndPackageNamesCannotLeaveTheOutputDirectory) {
   server->packages = {"..\\..\\x", "a/b:c"};
   ScriptRequest r = FullRequest();
