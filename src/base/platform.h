@@ -40,8 +40,11 @@ bool IsLinkOrReparsePoint(const std::filesystem::path& path);
 // again when the deletion fails).
 std::error_code RemoveFileEntry(const std::filesystem::path& path);
 
-// Restricts a file to its owner (read and write by the owner only).
-void RestrictToOwner(const std::filesystem::path& path);
+// Restricts a file to its owner: mode 0600 on POSIX; on Windows a protected access list
+// that grants the current user and the operating system (SYSTEM) full access and no one
+// else anything, nothing inherited from the directory. The error when it cannot be done
+// (a file system without permissions, for one).
+std::error_code RestrictToOwner(const std::filesystem::path& path);
 
 // The value of an environment variable as UTF-8, or nullopt when it is not set. On
 // Windows it is read wide: the narrow C runtime would give it in the ANSI code page,

@@ -44,13 +44,22 @@ std::FILE* OpenForWriting(const std::string& path, int& errnum) {
 
 TextFile::~TextFile() { CloseQuietly(); }
 
-void TextFile::Open(const std::string& path) {
+void TextFile::Open(const std::string& path, FileAccess access) {
   CloseQuietly();
   int errnum = 0;
   std::FILE* f = path.empty() ? nullptr : OpenForWriting(path, errnum);
   if (f == nullptr) {
     if (path.empty()) throw VError(OpenErrorNumber(path, errnum), "no file name");
     throw VError(OpenErrorNumber(path, errnum), "cannot open " + path + ": " + std::strerror(errnum));
+  }
+  if (access != FileAccess::kShared) {
+    if (const std::error_code ec = RestrictToOwner(ToPath(path)); ec && access == FileAccess::kOwnerOnly) {
+      // Nothing secret goes into a file that others may read.
+      std::fclose(f);
+      std::error_code ignored;
+      std::filesystem::remove(ToPath(path), ignored);
+      throw VError(FileErrorNumber(ec), "cannot restrict " + path + " to its owner: " + ec.message());
+    }
   }
   file_ = f;
   path_ = path;

@@ -19,6 +19,13 @@
 
 namespace vantorel {
 
+// Who may read a file besides the program's user.
+enum class FileAccess {
+  kShared,              // as the directory has it (umask, inherited access list)
+  kOwnerOnly,           // its owner only, or the file is not written (it holds secrets)
+  kOwnerWherePossible,  // its owner only where the file system can say so (never lost for it)
+};
+
 class TextFile {
  public:
   TextFile() = default;
@@ -26,8 +33,9 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates or empties the file at `path` (UTF-8) for writing.
-  void Open(const std::string& path);
+  // Creates or empties the file at `path` (UTF-8) for writing, restricted to its owner
+  // as `access` says, before anything is written into it.
+  void Open(const std::string& path, FileAccess access = FileAccess::kShared);
   // Writes `text` and CR LF.
   void WriteLine(std::string_view text);
   // Writes `text` (UTF-8) in the file's encoding, adding nothing.

@@ -30,7 +30,8 @@ std::string ActivityLog::SaveTellingWhy(const std::string& path) const {
   std::string why;
   try {
     TextFile f;
-    f.Open(path);
+    // Owner-only where the file system allows it; the log is written in any case.
+    f.Open(path, FileAccess::kOwnerWherePossible);
     f.WriteText(text_);
     f.WriteText("\r\n");
     f.Close();

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/text_file.h"
+#include "support/owner_only.h"
 
 namespace vantorel {
 namespace {
@@ -89,6 +90,29 @@ TEST_F(TextFileTest, OpeningASecondFileClosesTheFirst) {
   f.Close();  // closing a closed file does nothing
   EXPECT_EQ(Read(dir_ / "1.sql"), "one\r\n");
   EXPECT_EQ(Read(dir_ / "2.sql"), "two\r\n");
+}
+
+TEST_F(TextFileTest, OwnerOnlyFilesAreRestrictedBeforeTheyAreWritten) {
+  const fs::path secret = dir_ / "20261224.SALES_Logins.sql";
+  { std::ofstream(secret) << "an earlier run's file"; }
+  EXPECT_TRUE(static_cast<bool>(RestrictToOwner(dir_ / "missing.sql")));  // an error, and nothing created
+  EXPECT_FALSE(fs::exists(dir_ / "missing.sql"));
+  const bool checkable = testing::AccessListsAreKept();
+  for (const FileAccess access : {FileAccess::kOwnerOnly, FileAccess::kOwnerWherePossible}) {
+    fs::permissions(secret, fs::perms::all, fs::perm_options::add);
+    TextFile f;
+    f.Open(FromPath(secret), access);
+    if (checkable) {
+      EXPECT_EQ(testing::WhyNotOwnerOnly(secret), "") << "restricted while still empty";
+    }
+    f.WriteLine("CREATE LOGIN [x] WITH PASSWORD = 0x0200 HASHED");
+    f.Close();
+    if (checkable) {
+      EXPECT_EQ(testing::WhyNotOwnerOnly(secret), "");
+    }
+    EXPECT_EQ(Read(secret), "CREATE LOGIN [x] WITH PASSWORD = 0x0200 HASHED\r\n");
+  }
+  if (!checkable) GTEST_SKIP() << "wine keeps no access lists: who may read the file is checked on Windows";
 }
 
 TEST_F(TextFileTest, FailuresCarryTheFileNumbers) {

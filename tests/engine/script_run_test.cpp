@@ -5,14 +5,17 @@
 
 #include "base/encoding.h"
 #include "base/error.h"
+#include "base/platform.h"
 #include "engine/counter32.h"
 #include "engine/script_run.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
+#include "support/owner_only.h"
 
 namespace vantorel::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -144,6 +147,20 @@ TEST_F(ScriptRunTest, FullRunWritesEveryFileWithTheServersTexts) {
   // An empty kind gives an empty file.
   EXPECT_EQ(Read(DatedName("master_Tables.sql")), "");
   EXPECT_EQ(Read(DatedName("master_Views.sql")), "");
+}
+
+// The logins' file holds password hashes: its owner's only, also when an earlier run of
+// the day left it readable. The other scripts are left as the directory has them.
+TEST_F(ScriptRunTest, TheLoginsFileIsItsOwnersOnly) {
+  BuildSampleServer();
+  Write(DatedName("SALES_Logins.sql"), "an earlier run's file");
+  fs::permissions(ToPath(Dir() + DatedName("SALES_Logins.sql")), fs::perms::all, fs::perm_options::add);
+  ASSERT_EQ(Generate(FullRequest()), RunResult::kReady);
+  EXPECT_EQ(Read(DatedName("SALES_Logins.sql")),
+            "LOGIN sa t=393255 o=1048576\r\nLOGIN BUILTIN\\Administrators t=393255 o=1048576\r\n"
+            "LOGIN reader t=393255 o=1048576\r\n");
+  if (!AccessListsAreKept()) GTEST_SKIP() << "wine keeps no access lists: checked on Windows";
+  EXPECT_EQ(WhyNotOwnerOnly(ToPath(Dir() + DatedName("SALES_Logins.sql"))), "");
 }
 
 TEST_F(ScriptRunTest, MembershipIsAskedBeforeEachOfTheFiveSections) {

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/encoding.h"
 #include "log/activity_log.h"
+#include "support/owner_only.h"
 
 namespace vantorel {
 namespace {
@@ -100,6 +101,17 @@ TEST_F(ActivityLogTest, ALogTheCodePageCannotHoldIsSavedAsUtf8) {
             "\xEF\xBB\xBF"
             "20240315 09:05:33\t- Generating T-SQL code for View 1: Auftr\xC3\xA4ge\r\n"
             "20240315 09:05:33\t- Generating T-SQL code for View 2: \xCE\xA0\xCF\x89\r\n\r\n");
+}
+
+TEST_F(ActivityLogTest, TheLogFileIsItsOwnersOnly) {
+  const fs::path path = dir_ / "run_Log.txt";
+  { std::ofstream(path) << "an earlier run's log"; }
+  fs::permissions(path, fs::perms::all, fs::perm_options::add);
+  log_.Message("Ready.");
+  EXPECT_TRUE(log_.Save(path.string()));
+  EXPECT_EQ(ReadFile(path), "20240315 09:05:33\tReady.\r\n\r\n");
+  if (!testing::AccessListsAreKept()) GTEST_SKIP() << "wine keeps no access lists: checked on Windows";
+  EXPECT_EQ(testing::WhyNotOwnerOnly(path), "");
 }
 
 TEST_F(ActivityLogTest, SaveFailuresAreSilentAndLeaveTheLogAlone) {

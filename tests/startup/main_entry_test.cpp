@@ -13,6 +13,7 @@
 #include "startup/build_version.h"
 #include "startup/main_entry.h"
 #include "startup/startup_options.h"
+#include "support/owner_only.h"
 
 namespace vantorel {
 namespace {
@@ -180,9 +181,9 @@ TEST_F(MainTest, CaptureWritesTheCatalogToAnOwnerOnlySnapshot) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(captured.server.size(), original.server.size());
 #if !defined(_WIN32)
-  const auto perms = std::filesystem::status(out).permissions();
-  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
-            std::filesystem::perms::none);
+  if (testing::AccessListsAreKept()) {  // not under wine
+    EXPECT_EQ(testing::WhyNotOwnerOnly(out), "");
+  }
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/model/catalog_queries.h"
 
@@ -123,7 +124,7 @@ void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapsho
     std::ofstream create(temp, std::ios::binary | std::ios::trunc);
     if (!create) throw VError(err::kPathFileAccess, "cannot create " + temp.string());
   }
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  ec = RestrictToOwner(temp);
   if (ec) {
     fs::remove(temp, ec);
     throw VError(FileErrorNumber(ec), "cannot restrict " + temp.string());
