@@ -132,9 +132,19 @@ TEST_F(RemovalTest, HiddenFilesSubdirectoriesAndLinksAreNotCandidates) {
   { std::ofstream(outside) << "keep"; }
   SetChanged(outside, old);
   const fs::path link = ToPath(Dir() + "20020101.link.sql");
+#if defined(_WIN32)
+  // Windows' C++ library makes no links; a link needs developer mode or the right to
+  // make one (wine says it made one and makes none).
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  CreateSymbolicLinkW(link.c_str(), outside.c_str(), kUnprivileged);
+  CreateSymbolicLinkW(ToPath(Dir() + "20020101.dirlink").c_str(), ToPath(Dir() + "20020101.archive").c_str(),
+                      kUnprivileged | SYMBOLIC_LINK_FLAG_DIRECTORY);
+  const bool have_link = GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
   fs::create_symlink(outside, link, ec);
   const bool have_link = !ec;
   fs::create_directory_symlink(ToPath(Dir() + "20020101.archive"), ToPath(Dir() + "20020101.dirlink"), ec);
+#endif
 
   RemoveOldFiles(Dir(), 4, env);
   EXPECT_THAT(LogLines(), ElementsAre("Deleting old files in [" + Dir() + "]:", "* 0 old files deleted."));
