@@ -66,6 +66,7 @@ int32_t FileErrorNumberFromErrno(int errnum) {
     case EROFS:
       return err::kPermissionDenied;
     case ENOSPC:
+    case EFBIG:  // past the file-size limit
 #ifdef EDQUOT
     case EDQUOT:
 #endif

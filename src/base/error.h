@@ -70,7 +70,8 @@ std::string StandardMessage(int32_t number);
 std::string ErrorLine(int32_t number);
 
 // The number of an operating-system failure of a file operation: no such file 53,
-// no such directory 76, permission 70, no space 61, anything else 75.
+// no such directory 76, permission 70, no space (or past a quota or the file-size limit)
+// 61, anything else 75.
 int32_t FileErrorNumber(const std::error_code& ec);
 int32_t FileErrorNumberFromErrno(int errnum);
 

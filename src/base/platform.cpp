@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <aclapi.h>
 // clang-format on
+
+#include "base/owner_only_acl.h"
 #endif
 
 namespace vantorel {
@@ -95,39 +97,13 @@ std::error_code RemoveFileEntry(const std::filesystem::path& path) {
 
 std::error_code RestrictToOwner(const std::filesystem::path& path) {
 #if defined(_WIN32)
-  // The current user's SID, from the process's token.
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return FileError(GetLastError());
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> user(size);
-  const bool got_user = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
-  const DWORD token_error = got_user ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(token);
-  if (!got_user) return FileError(token_error);
-  BYTE system[SECURITY_MAX_SID_SIZE];
-  DWORD system_size = sizeof system;
-  if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &system_size)) return FileError(GetLastError());
-
-  EXPLICIT_ACCESS_W grants[2] = {};
-  const PSID sids[2] = {reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, system};
-  for (int i = 0; i < 2; ++i) {
-    grants[i].grfAccessPermissions = FILE_ALL_ACCESS;
-    grants[i].grfAccessMode = SET_ACCESS;
-    grants[i].grfInheritance = NO_INHERITANCE;
-    grants[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    grants[i].Trustee.TrusteeType = i == 0 ? TRUSTEE_IS_USER : TRUSTEE_IS_WELL_KNOWN_GROUP;
-    grants[i].Trustee.ptstrName = static_cast<LPWSTR>(sids[i]);
-  }
-  PACL acl = nullptr;
-  DWORD error = SetEntriesInAclW(2, grants, nullptr, &acl);
-  if (error != ERROR_SUCCESS) return FileError(error);
+  OwnerOnlyAcl acl;
+  if (!acl.Valid()) return FileError(GetLastError());
   std::wstring name = path.wstring();
   // Protected: the directory's inheritable entries (Users, Everyone) no longer apply.
-  error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
-                                nullptr);
-  LocalFree(acl);
+  const DWORD error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, acl.Acl(), nullptr);
   return error == ERROR_SUCCESS ? std::error_code() : FileError(error);
 #else
   std::error_code ec;

@@ -5,8 +5,10 @@
 namespace vantorel {
 namespace {
 
+// The open script file is given up: what it holds so far is incomplete and never takes
+// the place of a file of that name.
 void CloseOpenFile(RecoveryContext& c) {
-  if (c.open_file != nullptr) c.open_file->CloseQuietly();
+  if (c.open_file != nullptr) c.open_file->Discard();
 }
 
 // The database's name as it was asked for: the list entry that selected it, or its

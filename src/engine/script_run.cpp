@@ -100,13 +100,13 @@ RunResult ScriptRun::Run() {
     if (SectionAllowed(request_.Logins, "logins")) {
       context_.checkpoint.Enter(Checkpoint::kLogins);
       ScriptElements("Generating script for Server Logins:", "_Logins.sql", "- Generating T-SQL code for Server Login ",
-                     " Server Logins scripted.", &SQLServer::Logins, Script2Type::LoginSID, FileAccess::kOwnerOnly);
+                     " Server Logins scripted.", &SQLServer::Logins, Script2Type::LoginSID);
     }
     if (SectionAllowed(request_.BackupDevices, "backup devices")) {
       context_.checkpoint.Enter(Checkpoint::kBackupDevices);
       ScriptElements("Generating script for Backup Devices:", "_BackupDevices.sql",
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
-                     &SQLServer::BackupDevices, 0, FileAccess::kShared);
+                     &SQLServer::BackupDevices, 0);
     }
     // 5. The databases.
     if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();

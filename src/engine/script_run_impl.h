@@ -107,9 +107,8 @@ class ScriptRun {
   void SaveOnePackage(const QueryResults& list, int32_t row);
   void ScriptOperatorsAndAlerts();
   void ScriptJobs();
-  // `access`: the logins' file holds password hashes and is its owner's only.
   void ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
-                      Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2, FileAccess access);
+                      Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2);
   // The database section.
   void ScriptDatabases();
   void VisitDatabase(Database& database);

@@ -160,12 +160,11 @@ void ScriptRun::ScriptJobs() {
 // collection, written as soon as the server returns its script. The section has set
 // its checkpoint before.
 void ScriptRun::ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
-                               Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2,
-                               FileAccess access) {
+                               Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2) {
   // 2.
   LogMessage(heading);
   // 3.
-  Step([&] { file_.Open(ServerFile(suffix), access); });
+  Step([&] { file_.Open(ServerFile(suffix)); });
   // 4.
   counter_.Reset();
   // 5.

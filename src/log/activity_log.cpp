@@ -30,8 +30,7 @@ std::string ActivityLog::SaveTellingWhy(const std::string& path) const {
   std::string why;
   try {
     TextFile f;
-    // Owner-only where the file system allows it; the log is written in any case.
-    f.Open(path, FileAccess::kOwnerWherePossible);
+    f.Open(path);
     f.WriteText(text_);
     f.WriteText("\r\n");
     f.Close();

@@ -7,6 +7,7 @@
 
 #include "base/display_probe.h"
 #include "base/error.h"
+#include "base/output_file.h"
 #include "base/platform.h"
 #include "base/yield.h"
 #include "engine/process_env.h"
@@ -39,10 +40,13 @@ int CaptureSnapshot(const StartupOptions& options) {
     serveradmin::CaptureToFile(settings, ToPath(options.CapturePath),
                                [](const std::string& line) { std::cout << line << "\n"; });
   } catch (const VError& e) {
-    std::cerr << "vantorel: capture failed: " << ErrorLine(e.Number()) << "\n";
+    // What could not be read or written, the error line, and that no capture was made.
+    std::cerr << "vantorel: capture failed: " << (e.Detail().empty() ? std::string() : e.Detail() + ": ")
+              << ErrorLine(e.Number()) << "; no capture was written to " << options.CapturePath << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "vantorel: capture failed: " << e.what() << "\n";
+    std::cerr << "vantorel: capture failed: " << e.what() << "; no capture was written to " << options.CapturePath
+              << "\n";
     return 1;
   }
   return 0;
@@ -58,6 +62,9 @@ int Main(const std::vector<std::string>& args) {
 }
 
 int Main(const std::vector<std::string>& args, RunEnv& env) {
+  // A file-size limit makes a write fail as a full disk would, which the run reports,
+  // instead of ending the process with nothing said.
+  FailWritesPastFileSizeLimit();
   StartupOptions& options = MutableStartupOptions();
   options = ParseArguments(args);
   // A usage error ends the process before anything starts: no window, no connection.

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "base/owner_only_files.h"
 #include "base/platform.h"
 #include "ui/ignored_failure.h"
 #include "ui/saved_server_logins.h"
@@ -68,6 +69,17 @@ void KeepPrivate(const QSettings& settings) {
   });
 }
 
+// The settings file's directory, made owner-only when it does not exist yet.
+void PrepareDirectory(const QSettings& settings) {
+#if defined(_WIN32)
+  if (settings.format() != QSettings::IniFormat) return;
+#endif
+  try {
+    MakeOwnerOnlyDirectory(ToPath(settings.fileName().toStdString()).parent_path());
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 ServerListStore::ServerListStore() = default;
@@ -127,7 +139,11 @@ std::vector<ServerListStore::Entry> ServerListStore::ReadAll() const {
 }
 
 void ServerListStore::Write(const std::string& server_name, const std::string& value) {
+  // Qt writes the file (and its lock and temporary files) with the usual mode: under this
+  // scope they are owner-only from the start, in a directory only the owner may enter.
   auto settings = OpenSettings(ini_path_);
+  PrepareDirectory(*settings);
+  const OwnerOnlyFileScope owner_only;
   settings->beginGroup(kSection);
   const QString new_key = EscapeKey(server_name);
   for (const QString& key : settings->childKeys()) {
@@ -137,12 +153,15 @@ void ServerListStore::Write(const std::string& server_name, const std::string& v
   settings->endGroup();
   settings->sync();
   KeepPrivate(*settings);
+  settings.reset();  // whatever is still unwritten goes out under the scope
 }
 
 void ServerListStore::RemoveAll() {
   auto settings = OpenSettings(ini_path_);
+  const OwnerOnlyFileScope owner_only;
   settings->remove(kSection);
   settings->sync();
+  settings.reset();
 }
 
 }  // namespace vantorel

@@ -80,7 +80,10 @@ TEST_F(TextFileTest, EachPieceEndsWithCrLfAndOpenEmptiesTheFile) {
   EXPECT_EQ(Read(path), "CREATE TABLE t (c int)\r\n\r\n");
 }
 
-TEST_F(TextFileTest, OpeningASecondFileClosesTheFirst) {
+// A file that was not closed is incomplete: opening the next one gives it up, and its
+// name keeps what it held.
+TEST_F(TextFileTest, OpeningASecondFileGivesUpTheFirst) {
+  { std::ofstream(dir_ / "1.sql") << "earlier"; }
   TextFile f;
   f.Open(FromPath(dir_ / "1.sql"));
   f.WriteLine("one");
@@ -88,8 +91,9 @@ TEST_F(TextFileTest, OpeningASecondFileClosesTheFirst) {
   f.WriteLine("two");
   f.Close();
   f.Close();  // closing a closed file does nothing
-  EXPECT_EQ(Read(dir_ / "1.sql"), "one\r\n");
+  EXPECT_EQ(Read(dir_ / "1.sql"), "earlier");
   EXPECT_EQ(Read(dir_ / "2.sql"), "two\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file is left";
 }
 
 TEST_F(TextFileTest, OwnerOnlyFilesAreRestrictedBeforeTheyAreWritten) {
@@ -98,20 +102,17 @@ TEST_F(TextFileTest, OwnerOnlyFilesAreRestrictedBeforeTheyAreWritten) {
   EXPECT_TRUE(static_cast<bool>(RestrictToOwner(dir_ / "missing.sql")));  // an error, and nothing created
   EXPECT_FALSE(fs::exists(dir_ / "missing.sql"));
   const bool checkable = testing::AccessListsAreKept();
-  for (const FileAccess access : {FileAccess::kOwnerOnly, FileAccess::kOwnerWherePossible}) {
-    fs::permissions(secret, fs::perms::all, fs::perm_options::add);
-    TextFile f;
-    f.Open(FromPath(secret), access);
-    if (checkable) {
-      EXPECT_EQ(testing::WhyNotOwnerOnly(secret), "") << "restricted while still empty";
-    }
-    f.WriteLine("CREATE LOGIN [x] WITH PASSWORD = 0x0200 HASHED");
-    f.Close();
-    if (checkable) {
-      EXPECT_EQ(testing::WhyNotOwnerOnly(secret), "");
-    }
-    EXPECT_EQ(Read(secret), "CREATE LOGIN [x] WITH PASSWORD = 0x0200 HASHED\r\n");
+  // The earlier file was readable by all; the new one, made beside it owner-only from its
+  // first byte (the output file's own tests look at it while it is written), replaces it.
+  fs::permissions(secret, fs::perms::all, fs::perm_options::add);
+  TextFile f;
+  f.Open(FromPath(secret));
+  f.WriteLine("CREATE LOGIN [x] WITH PASSWORD = 0x0200 HASHED");
+  f.Close();
+  if (checkable) {
+    EXPECT_EQ(testing::WhyNotOwnerOnly(secret), "");
   }
+  EXPECT_EQ(Read(secret), "CREATE LOGIN [x] WITH PASSWORD = 0x0200 HASHED\r\n");
   if (!checkable) GTEST_SKIP() << "wine keeps no access lists: who may read the file is checked on Windows";
 }
 

@@ -126,7 +126,8 @@ TEST_F(OfflineRunTest, AFailingDatabaseIsSkippedAndTheNextOneScripted) {
   EXPECT_FALSE(LogHas("* Database pubs scripted."));
   EXPECT_TRUE(LogHas("* Database Sales scripted."));
   EXPECT_TRUE(LogHas("2 Databases scripted."));
-  EXPECT_EQ(Read(DatedName("pubs_Tables.sql")), "");
+  // The tables file it had begun is given up, not left empty under its name.
+  EXPECT_FALSE(Exists(DatedName("pubs_Tables.sql")));
   EXPECT_FALSE(Exists(DatedName("pubs_Views.sql")));
 }
 

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  Join(kNorthwind, {"2 Databases scripted.", "Ready."})),
                      .last = "Ready.",
                      .ending = Ending::kReadyWithErrors,
-                     .files = {{"pubs_Tables.sql", kAuthors},
+                     .files = {{"pubs_Tables.sql", std::nullopt},
                                {"pubs_Views.sql", std::nullopt},
                                {"Northwind_Tables.sql", "Tables Orders t=533143743 o=524288\r\n"}}},
         RecoveryCase{.name = "ObjectNotFoundNamesTheEntryAndLowersTheCount",
@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  Join(kNorthwind, {"2 Databases scripted.", "Ready."})),
                      .last = "Ready.",
                      .ending = Ending::kReadyWithErrors,
-                     .files = {{"pubs_Tables.sql", kAuthors}, {"pubs_Views.sql", std::nullopt}},
+                     .files = {{"pubs_Tables.sql", std::nullopt}, {"pubs_Views.sql", std::nullopt}},
                      .boxes = 1},
         RecoveryCase{.name = "IgnoreOutsideADatabaseEndsTheProgram",
                      .interactive = true,
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .log = {kDeadlockLine, "Program aborted by user."},
                      .last = "Program aborted by user.",
                      .ending = Ending::kEndedProgram,
-                     .files = {{"pubs_Tables.sql", kAuthors}},
+                     .files = {{"pubs_Tables.sql", std::nullopt}},
                      .saves_log = true,
                      .boxes = 1},
         RecoveryCase{.name = "AbortAfterARetryStillEnds",
@@ -429,7 +429,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .boxes = 2}),
     [](const ::testing::TestParamInfo<RecoveryCase>& test) { return std::string(test.param.name); });
 
-// What a failed step of a database leaves behind, unattended.
+// What a failed step of a database leaves behind, unattended: the files it completed; the
+// file it was writing is given up, and an earlier file of that name (an earlier run of the
+// same day) stays as it was.
 struct LeftCase {
   const char* name;
   std::string op;
@@ -443,6 +445,7 @@ TEST_P(LeftOnDiskTest, FilesOfTheFailedDatabase) {
   const LeftCase& c = GetParam();
   BuildSmallServer();
   Write(DatedName("pubs_Database.sql"), "earlier");
+  Write(DatedName("pubs_Tables.sql"), "earlier tables");
   faults->Fail(c.op, kDeadlock, 1, c.after);
   EXPECT_EQ(Generate(SmallRequest({"pubs"})), RunResult::kReadyWithErrors);
   EXPECT_TRUE(LogHas("Error scripting database. Resuming with next one."));
@@ -462,34 +465,38 @@ const std::string kDatabaseWithCatalog =
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, LeftOnDiskTest,
-    ::testing::Values(
-        LeftCase{
-            "DatabaseScript", "pubs.Script", 0, {{"pubs_Database.sql", "earlier"}, {"pubs_Tables.sql", std::nullopt}}},
-        LeftCase{"CatalogScript",
-                 "pubs.FullTextCatalogs.ft1.Script",
-                 0,
-                 {{"pubs_Database.sql", "DATABASE pubs t=393255 o=0\r\n"}, {"pubs_Tables.sql", std::nullopt}}},
-        LeftCase{"CatalogAdvance",
-                 "pubs.FullTextCatalogs.Next",
-                 1,
-                 {{"pubs_Database.sql", kDatabaseWithCatalog}, {"pubs_Tables.sql", std::nullopt}}},
-        LeftCase{
-            "KindEnumeration",
-            "pubs.Tables.Enumerate",
-            0,
-            {{"pubs_Database.sql", kDatabaseWithCatalog}, {"pubs_Tables.sql", ""}, {"pubs_Views.sql", std::nullopt}}},
-        LeftCase{"SecondElement",
-                 "pubs.Tables.titles.Script",
-                 0,
-                 {{"pubs_Tables.sql", kAuthors}, {"pubs_Views.sql", std::nullopt}}},
-        // The closing line's name: the sixth time pubs is asked for its name (selection, line,
-        // three opens).
-        LeftCase{"ClosingLine",
-                 "pubs.Name",
-                 5,
-                 {{"pubs_Database.sql", kDatabaseWithCatalog},
-                  {"pubs_Tables.sql", kAuthors + kTitles},
-                  {"pubs_Views.sql", "Views v1 t=393255 o=0\r\n"}}}),
+    ::testing::Values(LeftCase{"DatabaseScript",
+                               "pubs.Script",
+                               0,
+                               {{"pubs_Database.sql", "earlier"}, {"pubs_Tables.sql", "earlier tables"}}},
+                      LeftCase{"CatalogScript",
+                               "pubs.FullTextCatalogs.ft1.Script",
+                               0,
+                               {{"pubs_Database.sql", "earlier"}, {"pubs_Tables.sql", "earlier tables"}}},
+                      LeftCase{"CatalogAdvance",
+                               "pubs.FullTextCatalogs.Next",
+                               1,
+                               {{"pubs_Database.sql", "earlier"}, {"pubs_Tables.sql", "earlier tables"}}},
+                      LeftCase{"KindEnumeration",
+                               "pubs.Tables.Enumerate",
+                               0,
+                               {{"pubs_Database.sql", kDatabaseWithCatalog},
+                                {"pubs_Tables.sql", "earlier tables"},
+                                {"pubs_Views.sql", std::nullopt}}},
+                      LeftCase{"SecondElement",
+                               "pubs.Tables.titles.Script",
+                               0,
+                               {{"pubs_Database.sql", kDatabaseWithCatalog},
+                                {"pubs_Tables.sql", "earlier tables"},
+                                {"pubs_Views.sql", std::nullopt}}},
+                      // The closing line's name: the sixth time pubs is asked for its name (selection, line,
+                      // three opens).
+                      LeftCase{"ClosingLine",
+                               "pubs.Name",
+                               5,
+                               {{"pubs_Database.sql", kDatabaseWithCatalog},
+                                {"pubs_Tables.sql", kAuthors + kTitles},
+                                {"pubs_Views.sql", "Views v1 t=393255 o=0\r\n"}}}),
     [](const ::testing::TestParamInfo<LeftCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SmallServerTest, AFileThatCannotBeOpenedGivesUpTheDatabase) {

@@ -430,7 +430,8 @@ TEST_F(ScriptRunTest, ATableCounterPastTheLimitGivesUpTheDatabase) {
       ElementsAre("  - Generating scripts for Tables, Indexes and Triggers:",
                   "    - Generating T-SQL code for Table 2147483647: t1", "Error: 0x6\tOverflow",
                   "Error scripting database. Resuming with next one.", "2147483647 Databases scripted.", "Ready."));
-  EXPECT_EQ(Read(DatedName("big_Tables.sql")), "Tables t1 t=533143743 o=0\r\n");
+  // The tables file was not completed: it is given up, never left half-written.
+  EXPECT_FALSE(Exists(DatedName("big_Tables.sql")));
 }
 
 // A database of more than 32,767 tables is scripted whole: the count runs on past the

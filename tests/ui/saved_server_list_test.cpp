@@ -7,6 +7,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "ui/saved_server_list.h"
 #include "ui/saved_server_logins.h"
 #include "ui/scramble_login.h"
@@ -115,6 +119,28 @@ TEST_F(StoreTest, NoPasswordAndNoLoginInClear) {
             std::filesystem::perms::none);
 #endif
 }
+
+#if !defined(_WIN32)
+// Under the usual umask the settings (and anything Qt makes beside them while writing)
+// are never readable by others: a new directory only the owner may enter, files 0600
+// from the start, and the process's umask as it was afterwards.
+TEST_F(StoreTest, TheSettingsAndTheirDirectoryAreOwnerOnlyFromTheStart) {
+  namespace fs = std::filesystem;
+  const fs::path conf = fs::path(dir_.path().toStdString()) / "config" / "Vantorel";
+  const mode_t old_mask = ::umask(022);
+  ServerListStore store((conf / "Vantorel.conf").string());
+  SaveServerInfo(store, "SALES", "scott");
+  store.RemoveAll();
+  SaveServerInfo(store, "HR", "reader");
+  EXPECT_EQ(::umask(old_mask), 022u) << "the umask comes back";
+  EXPECT_EQ(fs::status(conf).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(conf.parent_path()).permissions() & fs::perms::others_read, fs::perms::others_read)
+      << "only the settings' own directory is made private";
+  for (const auto& e : fs::directory_iterator(conf))
+    EXPECT_EQ(e.status().permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << e.path();
+  EXPECT_EQ(store.ReadAll().size(), 1u);
+}
+#endif
 
 TEST_F(StoreTest, RemoveAllWithAndWithoutSection) {
   ServerListStore store(Ini());

@@ -1,12 +1,9 @@
 // DTS Package2: a stored package version's bytes, loaded from the server and saved as a file.
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 
 #include "base/error.h"
-#include "base/platform.h"
+#include "base/output_file.h"
 #include "serveradmin/objects/backend.h"
 #include "serveradmin/objects/layer_errors.h"
 
@@ -102,18 +99,8 @@ class PackageObject : public Package2 {
     if (b.size() < kCompoundFileSignature.size() ||
         !std::equal(kCompoundFileSignature.begin(), kCompoundFileSignature.end(), b.begin()))
       throw VError(err::kPackageWrongVersion, "package " + name_ + " is not a compound file");
-    const std::filesystem::path file = ToPath(path);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw VError(FileErrorNumberFromErrno(errno), path);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    out.flush();
-    if (!out) {
-      const int32_t number = FileErrorNumberFromErrno(errno);
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);  // no half-written package is left behind
-      throw VError(number, path);
-    }
+    // Owner-only, never through a link, and under its name only when whole.
+    WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
   }
 
   void UnInitialize() override {

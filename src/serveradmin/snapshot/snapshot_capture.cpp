@@ -1,10 +1,9 @@
 #include "serveradmin/snapshot/snapshot_capture.h"
 
-#include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "base/error.h"
+#include "base/output_file.h"
 #include "base/platform.h"
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/model/catalog_queries.h"
@@ -16,9 +15,14 @@ void Say(const CaptureProgress& progress, const std::string& line) {
   if (progress) progress(line);
 }
 
+// A failed read as the capture's failure: what could not be read, then what the source
+// said. A capture with a part missing is no capture: the whole capture fails with it.
+VError Failed(const VError& e, const std::string& what) {
+  return VError(e.Number(), e.Detail().empty() ? what : what + ": " + e.Detail());
+}
+
 // The stored bytes of every package version the package list names.
-catalog::ResultSet ReadAllPackageData(CatalogSource& source, const catalog::ResultSet& packages,
-                                      const CaptureProgress& progress) {
+catalog::ResultSet ReadAllPackageData(CatalogSource& source, const catalog::ResultSet& packages) {
   const catalog::CatalogQuery* q = catalog::FindCatalogQuery(16, "dts_package_data");
   catalog::ResultSet data(q->columns);
   const int id = packages.ColumnIndex("id");
@@ -28,14 +32,15 @@ catalog::ResultSet ReadAllPackageData(CatalogSource& source, const catalog::Resu
     if (packages.IsNull(r, size_t(id)) || packages.IsNull(r, size_t(version))) continue;
     const std::string pid(packages.Text(r, size_t(id)));
     const std::string vid(packages.Text(r, size_t(version)));
+    catalog::Bytes bytes;
     try {
-      const catalog::Bytes bytes = source.ReadPackageData(pid, vid);
-      data.AppendText(pid);
-      data.AppendText(vid);
-      data.AppendBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      bytes = source.ReadPackageData(pid, vid);
     } catch (const VError& e) {
-      Say(progress, "Package " + pid + " version " + vid + " not read: " + ErrorLine(e.Number()));
+      throw Failed(e, "the bytes of package " + pid + " version " + vid + " could not be read");
     }
+    data.AppendText(pid);
+    data.AppendText(vid);
+    data.AppendBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   return data;
 }
@@ -69,11 +74,19 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
     snap.connection.trusted_login = login;
   }
   Say(progress, "Reading the server-level catalog");
-  snap.server = source.ReadServerScope();
+  try {
+    snap.server = source.ReadServerScope();
+  } catch (const VError& e) {
+    throw Failed(e, "the server-level catalog could not be read");
+  }
   Say(progress, "Reading msdb");
-  snap.msdb = source.ReadMsdbScope();
+  try {
+    snap.msdb = source.ReadMsdbScope();
+  } catch (const VError& e) {
+    throw Failed(e, "msdb could not be read");
+  }
   if (auto it = snap.msdb.find("dts_packages"); it != snap.msdb.end() && it->second.RowCount() > 0)
-    snap.msdb["dts_package_data"] = ReadAllPackageData(source, it->second, progress);
+    snap.msdb["dts_package_data"] = ReadAllPackageData(source, it->second);
 
   const auto dbs = snap.server.find("databases");
   if (dbs != snap.server.end()) {
@@ -103,47 +116,18 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
         }
         Say(progress, "Reading database " + name);
         snap.databases[name] = source.ReadDatabaseScope(name);
-        SayWhatWasNotRead(progress, name, snap.databases[name]);
       } catch (const VError& e) {
-        Say(progress, "Database " + name + " not read: " + ErrorLine(e.Number()));
+        throw Failed(e, "database " + name + " could not be read");
       }
+      SayWhatWasNotRead(progress, name, snap.databases[name]);
     }
   }
   return snap;
 }
 
 void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapshot) {
-  namespace fs = std::filesystem;
-  const std::string text = SnapshotText(snapshot);
-  fs::path temp = path;
-  temp += ".partial";
-  std::error_code ec;
-  fs::remove(temp, ec);
-  {
-    // Created empty, made owner-only, and only then written.
-    std::ofstream create(temp, std::ios::binary | std::ios::trunc);
-    if (!create) throw VError(err::kPathFileAccess, "cannot create " + temp.string());
-  }
-  ec = RestrictToOwner(temp);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw VError(FileErrorNumber(ec), "cannot restrict " + temp.string());
-  }
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      throw VError(err::kDiskFull, "cannot write " + temp.string());
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    const int32_t number = FileErrorNumber(ec);
-    fs::remove(temp, ec);
-    throw VError(number, "cannot move the capture to " + path.string());
-  }
+  // Created beside its name exclusively and owner-only, moved there only when whole.
+  WriteWholeFile(FromPath(path), SnapshotText(snapshot));
 }
 
 void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path,

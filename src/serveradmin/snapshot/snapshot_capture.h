@@ -2,8 +2,9 @@
 //
 // `CaptureCatalog` connects through the source and reads what a run could read: the
 // server-level rows, msdb's Agent and package rows with every stored package version's
-// bytes, and the batch of every database the login may use (a database that cannot be
-// read is passed over and reported through `progress`). The result, written with
+// bytes, and the batch of every database the login may use. A capture is whole or it is
+// nothing: any read that fails (a dropped connection, a query error, a package's bytes)
+// fails the capture, naming what could not be read. The result, written with
 // `WriteCaptureFile`, is a snapshot that `--snapshot` scripts offline to the same files a
 // live run writes: this is how a user hands over a real server's catalog.
 //
@@ -24,12 +25,13 @@ namespace vantorel::serveradmin {
 
 using CaptureProgress = std::function<void(const std::string& line)>;
 
-// Fails with the source's error when connecting or a server-level read fails; the source
-// is closed again in every case.
+// Fails with the source's error when connecting or any read fails (the detail names what
+// could not be read); the source is closed again in every case.
 Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress = {});
 
-// Writes the snapshot through a temporary file next to `path` (owner-only from the
-// start), then moves it into place. Fails with the file error's number.
+// Writes the snapshot as an `OutputFile`: a new owner-only file beside `path`, moved over
+// it when whole (a link at `path` is replaced, never followed). Fails with the file
+// error's number; `path` then keeps what it held.
 void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapshot);
 
 // The whole capture with the backend the settings choose (MakeCatalogSource).

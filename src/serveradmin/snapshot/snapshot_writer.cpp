@@ -1,11 +1,10 @@
 // Writing a snapshot file: one result row per line, through a temporary file.
-#include <fstream>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/base64.h"
 #include "base/error.h"
+#include "base/output_file.h"
 #include "base/platform.h"
 #include "serveradmin/snapshot/json_writer.h"
 #include "serveradmin/snapshot/snapshot_file.h"
@@ -171,29 +170,9 @@ std::string SnapshotText(const Snapshot& s) {
 }
 
 void WriteSnapshotFile(const std::filesystem::path& path, const Snapshot& snapshot) {
-  const std::string text = SnapshotText(snapshot);
-  std::filesystem::path temp = path;
-  temp += ".partial";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw VError(FileErrorNumberFromErrno(errno), temp.string());
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      const int number = FileErrorNumberFromErrno(errno);
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      throw VError(number, temp.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw VError(FileErrorNumber(ec), path.string());
-  }
+  // Beside its name until whole, never through a link, owner-only (a snapshot may hold
+  // password digests).
+  WriteWholeFile(FromPath(path), SnapshotText(snapshot));
 }
 
 }  // namespace vantorel::serveradmin

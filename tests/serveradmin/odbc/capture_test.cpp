@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "base/error.h"
@@ -266,21 +268,63 @@ TEST_F(Capture, DatabasesThatCannotBeOpenedArePassedOverWithWhy) {
     EXPECT_EQ(request.find("USE [restoring]"), std::string::npos) << "no USE of a database that cannot be opened";
 }
 
-TEST_F(Capture, DatabaseThatFailsIsPassedOverAndReported) {
+// A capture with a part missing is no capture: any read that fails (a query error, a
+// dropped connection, a package's bytes) fails the whole capture, naming what failed, and
+// nothing is written over an earlier capture of that name.
+TEST_F(Capture, AnyFailedReadFailsTheCaptureAndWritesNothing) {
+  struct Case {
+    const char* name;
+    tds::Faults faults;
+    const char* named;  // how the failure's detail begins
+  };
+  auto failing = [](const char* text) {
+    tds::Faults f;
+    f.fail_text = text;
+    f.fail_native = 1205;  // chosen as a deadlock victim
+    return f;
+  };
+  auto dropping = [](const char* text) {
+    tds::Faults f;
+    f.drop_text = text;
+    return f;
+  };
+  const Case cases[] = {
+      {"the server scope", failing("FROM sys.server_principals AS p"), "the server-level catalog could not be read"},
+      {"msdb", failing("FROM msdb.dbo.sysjobsteps AS s"), "msdb could not be read"},
+      {"a database's batch", failing("USE [be]]ta]"), "database be]ta could not be read"},
+      {"a connection dropped in a database's batch", dropping("USE [alpha]"), "database alpha could not be read"},
+      {"a package's bytes", failing("p.versionid = CONVERT(uniqueidentifier"), "the bytes of package "},
+  };
+  odbc::RegisterOdbcBackend();  // CaptureToFile makes its source through the layer
   Serve(MadeUpSnapshot());
-  tds::Faults f;
-  f.fail_text = "USE [be]]ta]";
-  f.fail_native = 942;  // database offline
-  peer_->Server().SetFaults(f);
-  auto source = odbc::MakeOdbcCatalogSource();
-  std::vector<std::string> progress;
-  const Snapshot got =
-      CaptureCatalog(*source, Settings("dba", "x"), [&](const std::string& l) { progress.push_back(l); });
-  ASSERT_EQ(got.databases.size(), 1u);
-  EXPECT_EQ(got.databases.count("alpha"), 1u);
-  EXPECT_NE(
-      std::find(progress.begin(), progress.end(), "Database be]ta not read: " + ErrorLine(err::FromServerNative(942))),
-      progress.end());
+  const auto path = TempFile("capture.json");
+  WriteCaptureFile(path, Snapshot{});
+  const std::string earlier = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer_->Server().SetFaults(c.faults);
+    std::vector<std::string> progress;
+    try {
+      CaptureToFile(Settings("dba", "x"), path, [&](const std::string& l) { progress.push_back(l); });
+      ADD_FAILURE() << "the capture claimed success";
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Detail().rfind(c.named, 0), 0u) << e.Detail();
+      EXPECT_NE(e.Number(), 0);
+    }
+    for (const std::string& line : progress) EXPECT_EQ(line.find("Capture written"), std::string::npos) << line;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier) << "the earlier capture is untouched";
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(path.parent_path()), std::filesystem::directory_iterator()),
+        1)
+        << "no partial file is left";
+  }
+  peer_->Server().SetFaults({});
+  EXPECT_NO_THROW(CaptureToFile(Settings("dba", "x"), path));
+  EXPECT_EQ(ReadSnapshotFile(path).databases.size(), 2u);
 }
 
 TEST_F(Capture, RefusedLoginWritesNothing) {

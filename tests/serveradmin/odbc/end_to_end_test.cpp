@@ -2,11 +2,14 @@
 // server, and the same run offline from the sample file: the same files, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <sys/wait.h>
 
 #include "catalog_fixture.h"
 #include "snapshot_catalog.h"
@@ -104,6 +107,36 @@ TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
     EXPECT_TRUE(live.at(file) == text) << file << " differs";
   }
   EXPECT_NE(LogOf(dir_ / "live").find("Ready."), std::string::npos);
+}
+
+// --capture: a read that fails ends the program with status 1 and one line on stderr
+// naming what failed; no file is left at the capture's name or beside it.
+TEST_F(EndToEnd, ACaptureThatFailsSaysWhatAndWritesNothing) {
+  Serve();
+  auto capture = [&]() {
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + kProgram.string() +
+                            "' '/SERVER=" + peer_->Peer().HostPort() +
+                            "' /U=sa /P=sample-sa --capture=cap.json < /dev/null > capture.stdout 2> capture.stderr";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  tds::Faults f;
+  f.fail_text = "USE [pubs]";
+  f.fail_native = 1205;
+  peer_->Server().SetFaults(f);
+  EXPECT_EQ(capture(), 1);
+  const std::string err = Slurp(dir_ / "capture.stderr");
+  EXPECT_EQ(err.rfind("vantorel: capture failed: database pubs could not be read", 0), 0u) << err;
+  EXPECT_NE(err.find("no capture was written to cap.json"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(Slurp(dir_ / "capture.stdout").find("Capture written"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().rfind("cap.json", 0), std::string::npos) << e.path();
+
+  peer_->Server().SetFaults({});
+  EXPECT_EQ(capture(), 0) << Slurp(dir_ / "capture.stderr");
+  EXPECT_NE(Slurp(dir_ / "capture.stdout").find("Capture written to cap.json"), std::string::npos);
+  EXPECT_EQ(serveradmin::ReadSnapshotFile(dir_ / "cap.json").databases.size(), sample_.databases.size());
 }
 
 TEST_F(EndToEnd, NamedInstanceThroughTheBrowser) {
