@@ -33,7 +33,18 @@ std::string L(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 3);
   out += "N'";
-  AppendDoubled(out, text, '\'');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    out += ch;
+    if (ch == '\'') {
+      out += '\'';
+    } else if (ch == '\\' && i + 1 < text.size() &&
+               (text[i + 1] == '\n' || (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n'))) {
+      // The server would take the backslash and the line break for a line continuation
+      // and drop both: the literal ends after the backslash and the next one goes on.
+      out += "' + N'";
+    }
+  }
   out += '\'';
   return out;
 }

@@ -19,7 +19,11 @@ namespace vantorel::tsql {
 std::string Q(std::string_view name);
 // Q(a).Q(b)
 std::string Q2(std::string_view a, std::string_view b);
-// N'text' with every ' doubled.
+// N'text' with every ' doubled. A backslash before a line break (LF or CR LF), which the
+// server takes for a line continuation inside a literal and drops with the break, ends its
+// literal, and the text goes on in the next: N'copy D:\Backup\' + N'<break>rem next'. Such
+// a text is an expression: valid wherever an expression is; a procedure call, which takes
+// constants and variables only, gets it through a variable (`ScriptBuilder::Line`).
 std::string L(std::string_view text);
 // The multi-part name Q(p1).Q(p2)… written as a literal: N'[p1].[p2]'.
 std::string QL(std::initializer_list<std::string_view> parts);

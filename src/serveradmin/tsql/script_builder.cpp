@@ -1,6 +1,8 @@
 #include "serveradmin/tsql/script_builder.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "serveradmin/tsql/quoting.h"
@@ -83,6 +85,37 @@ std::vector<size_t> CutPoints(std::string_view t) {
   return cuts;
 }
 
+// Where the literal that goes on from the one whose closing quote is at `quote` begins
+// (its line break), or npos: L ends a literal after a backslash that stands before a line
+// break and goes on with " + N'".
+size_t ContinuedLiteral(std::string_view t, size_t quote) {
+  constexpr std::string_view kJoin = " + N'";
+  if (quote == 0 || t[quote - 1] != '\\' || t.substr(quote + 1, kJoin.size()) != kJoin) return std::string_view::npos;
+  const size_t next = quote + 1 + kJoin.size();
+  if (next < t.size() && (t[next] == '\n' || t.substr(next, 2) == "\r\n")) return next;
+  return std::string_view::npos;
+}
+
+// A statement that calls a procedure (EXEC proc ..., not EXEC (...)) or RAISERROR: their
+// arguments are constants and variables only.
+bool TakesOnlyConstants(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  auto starts = [&](std::string_view word) {
+    if (t.size() - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+      if ((t[i + k] | 0x20) != word[k]) return false;
+    return true;
+  };
+  if (starts("raiserror")) return true;
+  if (!starts("exec")) return false;
+  size_t j = i + 4;
+  if (starts("execute")) j = i + 7;
+  if (j >= t.size() || (t[j] != ' ' && t[j] != '\t')) return false;
+  while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+  return j < t.size() && t[j] != '(';
+}
+
 }  // namespace
 
 bool HasSplitterHazard(std::string_view t) {
@@ -141,9 +174,91 @@ void AppendSafeAssignment(std::string& out, std::string_view var, std::string_vi
 }
 
 ScriptBuilder& ScriptBuilder::Line(std::string_view text) {
+  // Only a text with a backslash can hold a continued literal.
+  if (text.find('\\') != std::string_view::npos && TakesOnlyConstants(text) && LineWithVariables(text)) return *this;
   out_ += text;
   out_ += kNewline;
   return *this;
+}
+
+bool ScriptBuilder::LineWithVariables(std::string_view text) {
+  std::string statement;
+  std::vector<std::pair<std::string, std::string>> variables;
+  size_t i = 0;
+  size_t copied = 0;
+  while (i < text.size()) {
+    if (text[i] == '[') {
+      const size_t close = [&] {
+        for (size_t j = i + 1; j < text.size(); ++j) {
+          if (text[j] != ']') continue;
+          if (j + 1 < text.size() && text[j + 1] == ']') {
+            ++j;
+            continue;
+          }
+          return j;
+        }
+        return text.size();
+      }();
+      i = close + 1;
+      continue;
+    }
+    if (text[i] != '\'') {
+      ++i;
+      continue;
+    }
+    const size_t start = i > 0 && (text[i - 1] == 'N' || text[i - 1] == 'n') ? i - 1 : i;
+    bool continued = false;
+    size_t j = i + 1;
+    for (; j < text.size(); ++j) {
+      if (text[j] != '\'') continue;
+      if (j + 1 < text.size() && text[j + 1] == '\'') {
+        ++j;
+        continue;
+      }
+      if (const size_t next = ContinuedLiteral(text, j); next != std::string_view::npos) {
+        continued = true;
+        j = next - 1;
+        continue;
+      }
+      break;
+    }
+    const size_t end = std::min(j + 1, text.size());
+    if (continued) {
+      variables.emplace_back(NewTextVariable(), std::string(text.substr(start, end - start)));
+      statement.append(text.substr(copied, start - copied));
+      statement += variables.back().first;
+      copied = end;
+    }
+    i = end;
+  }
+  if (variables.empty()) return false;
+  statement.append(text.substr(copied));
+  // In one BEGIN ... END, so that it stays the one statement of an IF or ELSE.
+  const std::string_view indent = text.substr(0, text.find_first_not_of(" \t"));
+  out_ += indent;
+  out_ += "BEGIN";
+  out_ += kNewline;
+  for (const auto& [name, value] : variables) {
+    out_ += indent;
+    out_ += "    DECLARE ";
+    out_ += name;
+    out_ += " nvarchar(max);";
+    out_ += kNewline;
+    out_ += indent;
+    out_ += "    SET ";
+    out_ += name;
+    out_ += " = ";
+    out_ += value;
+    out_ += ';';
+    out_ += kNewline;
+  }
+  out_ += "    ";
+  out_ += statement;
+  out_ += kNewline;
+  out_ += indent;
+  out_ += "END";
+  out_ += kNewline;
+  return true;
 }
 
 ScriptBuilder& ScriptBuilder::Raw(std::string_view text) {
@@ -164,7 +279,10 @@ ScriptBuilder& ScriptBuilder::Definition(std::string_view text) {
   return *this;
 }
 
+std::string ScriptBuilder::NewTextVariable() { return "@text_" + std::to_string(++variables_); }
+
 void ScriptBuilder::FlushBatch(bool with_go) {
+  variables_ = 0;
   if (BatchEmpty()) return;
   if (HasSplitterHazard(std::string_view(out_).substr(batch_start_))) {
     const std::string batch = out_.substr(batch_start_);

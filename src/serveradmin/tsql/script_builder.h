@@ -18,7 +18,9 @@ inline constexpr std::string_view kNewline = "\r\n";
 
 class ScriptBuilder {
  public:
-  // `text` and a line break.
+  // `text` and a line break. A procedure call or RAISERROR whose argument L had to write
+  // as an expression (a backslash before a line break) takes it from a variable set just
+  // before, the whole in BEGIN ... END: they take constants and variables only.
   ScriptBuilder& Line(std::string_view text);
   // Appends to the current line without a break (for statements built in pieces).
   ScriptBuilder& Raw(std::string_view text);
@@ -26,6 +28,8 @@ class ScriptBuilder {
   ScriptBuilder& Comment(std::string_view text);
   // A stored definition, unchanged, then a line break unless it already ends in one.
   ScriptBuilder& Definition(std::string_view text);
+  // A variable name not used before in the current batch (@text_1, @text_2, ...).
+  std::string NewTextVariable();
   // Ends the current batch with GO; nothing when the batch is empty.
   void Go();
   bool BatchEmpty() const { return out_.size() == batch_start_; }
@@ -36,8 +40,10 @@ class ScriptBuilder {
 
  private:
   void FlushBatch(bool with_go);
+  bool LineWithVariables(std::string_view text);
   std::string out_;         // finished batches, then the open batch
   size_t batch_start_ = 0;  // where the open batch begins in out_
+  int variables_ = 0;       // variables named in the open batch
 };
 
 // Whether `text` holds a line or a sequence that a batch splitter or sqlcmd would act on.

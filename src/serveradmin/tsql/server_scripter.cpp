@@ -79,21 +79,25 @@ bool IsPlainPermissionName(std::string_view name) {
 std::string Int(int64_t v) { return fmt::format("{}", v); }
 
 void ExecLines(ScriptBuilder& b, std::string_view indent, std::string_view call, const ProcParams& params) {
-  std::string line(indent);
-  line += call;
+  // One statement of several lines, handed over whole (the builder puts a text that L had
+  // to write as an expression into a variable first).
+  std::string statement(indent);
+  statement += call;
   for (size_t i = 0; i < params.size(); ++i) {
     if (i == 0) {
-      line += ' ';
+      statement += ' ';
     } else {
-      b.Line(line + ",");
-      line.assign(indent);
-      line += "    ";
+      statement += ',';
+      statement += kNewline;
+      statement += indent;
+      statement += "    ";
     }
-    line += params[i].first;
-    line += " = ";
-    line += params[i].second;
+    statement += params[i].first;
+    statement += " = ";
+    statement += params[i].second;
   }
-  b.Line(line + ";");
+  statement += ';';
+  b.Line(statement);
 }
 
 void AddCategoryIfMissing(ScriptBuilder& b, const catalog::AgentCategory* c, std::string_view indent,

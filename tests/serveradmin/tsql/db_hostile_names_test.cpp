@@ -28,6 +28,8 @@ std::vector<std::string> Corpus() {
       "[EVIL]",
       "N'EVIL'",
       "'); DROP DATABASE EVIL; --",
+      "D:\\EVIL\\\r\nGO\r\nx",
+      "EVIL\\\r\n",
   };
 }
 
@@ -192,6 +194,24 @@ TEST(HostileNames, NoNameLeavesItsQuotes) {
       }
       EXPECT_EQ(testing::CheckContained(t, "EVIL"), "") << t;
     }
+  }
+}
+
+// The database's name in the guard that refuses another database (DB_NAME()) reads back
+// as the name itself, also when it holds a backslash before a line break.
+TEST(HostileNames, TheDatabaseGuardCarriesTheNameUnchanged) {
+  for (const std::string& n : Corpus()) {
+    SCOPED_TRACE(n);
+    HostileFixture f(n);
+    const auto s = f.Scripter();
+    const std::string text = s->ScriptUser(f.c().principals.at(s->UserOrder().front()), ScriptType::Common, 0);
+    bool found = false;
+    for (const std::string& batch : testing::SplitBatches(text)) {
+      const std::string inner = testing::InnerBatch(batch);
+      for (const std::string& lit : testing::ScanBatch(inner.empty() ? batch : inner).literals)
+        found = found || lit == n;
+    }
+    EXPECT_TRUE(found) << text;
   }
 }
 

@@ -47,5 +47,69 @@ TEST(ScriptBuilder, HazardousBatchRunsFromPiecesWithoutHazards) {
   EXPECT_EQ(testing::CheckWellFormed(text), "");
 }
 
+// A backslash before a line break inside a literal is a line continuation to the server,
+// which drops both: L ends the literal after the backslash and goes on in the next one.
+TEST(ScriptBuilder, ABackslashNeverMeetsALineBreakInALiteral) {
+  struct Case {
+    std::string text;
+    std::string literal;
+  };
+  const Case cases[] = {
+      {"copy D:\\Backup\\\r\nrem next", "N'copy D:\\Backup\\' + N'\r\nrem next'"},
+      {"a\\\nb", "N'a\\' + N'\nb'"},
+      {"a\\\\\r\n", "N'a\\\\' + N'\r\n'"},
+      {"a\\\rb", "N'a\\\rb'"},  // a carriage return alone continues nothing
+      {"ends in \\", "N'ends in \\'"},
+      {"it\\'s\r\n", "N'it\\''s\r\n'"},
+      {"O'Brien", "N'O''Brien'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(L(c.text), c.literal) << c.text;
+    const testing::Scan read = testing::ScanBatch("SELECT " + L(c.text) + ";");
+    ASSERT_EQ(read.literals.size(), 1u) << c.text;
+    EXPECT_EQ(read.literals[0], c.text);
+  }
+}
+
+// A module whose text holds a backslash at a line's end, run from a variable (it holds a
+// GO line), is created from exactly its text: a comment's backslash does not pull the next
+// line into the comment.
+TEST(ScriptBuilder, AModuleRunFromAVariableKeepsItsBackslashes) {
+  const std::string definition = "CREATE PROCEDURE p AS\r\n-- files in C:\\temp\\\r\nDELETE FROM t;\r\nGO\r\n";
+  ScriptBuilder b;
+  b.Definition(definition);
+  const auto batches = testing::SplitBatches(b.Finish());
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(testing::InnerBatch(batches[0]), definition);
+}
+
+// A procedure takes constants and variables only: an argument that had to be written as
+// an expression is set in a variable just before the call, inside BEGIN ... END so that an
+// IF still governs the whole; other statements keep the expression.
+TEST(ScriptBuilder, AProcedureGetsAContinuedLiteralThroughAVariable) {
+  ScriptBuilder b;
+  b.Line("IF DB_NAME() <> " + L("x\\\r\ny"));
+  b.Line("    EXEC sp_addrolemember " + L("r\\\r\n") + ", " + L("u") + ";");
+  b.Line("EXEC sp_addrolemember N'plain\\', N'u';");
+  b.Line("EXEC (N'SELECT ' + " + L("a\\\nb") + ");");
+  b.Line("RAISERROR(" + L("m\\\r\n") + ", 16, 1);");
+  const std::string text = b.Finish();
+  EXPECT_EQ(text,
+            "IF DB_NAME() <> N'x\\' + N'\r\ny'\r\n"
+            "    BEGIN\r\n"
+            "        DECLARE @text_1 nvarchar(max);\r\n"
+            "        SET @text_1 = N'r\\' + N'\r\n';\r\n"
+            "        EXEC sp_addrolemember @text_1, N'u';\r\n"
+            "    END\r\n"
+            "EXEC sp_addrolemember N'plain\\', N'u';\r\n"
+            "EXEC (N'SELECT ' + N'a\\' + N'\nb');\r\n"
+            "BEGIN\r\n"
+            "    DECLARE @text_2 nvarchar(max);\r\n"
+            "    SET @text_2 = N'm\\' + N'\r\n';\r\n"
+            "    RAISERROR(@text_2, 16, 1);\r\n"
+            "END\r\n"
+            "GO\r\n");
+}
+
 }  // namespace
 }  // namespace vantorel::tsql

@@ -535,6 +535,35 @@ TEST_F(AgentScriptTest, StepCommandWithGoLinesStillRunsAsOneBatch) {
   EXPECT_EQ(text.find("$("), std::string::npos);
 }
 
+// A command whose line ends in a backslash: the server would take the backslash and the
+// line break for a line continuation inside the literal and drop both ("copy
+// D:\Backuprem next"). The command comes back whole, through a variable, since a
+// procedure takes no expression; and every batch still splits and reads cleanly.
+TEST_F(AgentScriptTest, AStepCommandEndingInABackslashComesBackWhole) {
+  const std::string commands[] = {
+      "copy D:\\Backup\\\r\nrem next",
+      "copy D:\\Backup\\\nrem next",
+      "xcopy \\\\srv\\share\\\r\n\\\r\nrem two\\",
+      "copy D:\\Backup\\\r\nGO\r\nrem next $(x)",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(testing::Crlf(command));
+    Job().steps[0].command = command;
+    Job().description = "Runs " + command;
+    const std::string text = ScriptJob();
+    EXPECT_EQ(testing::CheckContained(text, "\x01"), "") << text;
+    std::vector<std::string> values;
+    for (const std::string& batch : testing::SplitBatches(text)) {
+      const std::string inner = testing::InnerBatch(batch);
+      for (const std::string& v : testing::ScanBatch(inner.empty() ? batch : inner).literals) values.push_back(v);
+    }
+    EXPECT_NE(std::find(values.begin(), values.end(), command), values.end()) << text;
+    EXPECT_NE(std::find(values.begin(), values.end(), "Runs " + command), values.end()) << text;
+    EXPECT_NE(text.find("DECLARE @text_1 nvarchar(max);"), std::string::npos) << text;
+    EXPECT_NE(text.find("@command = @text_"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::tsql
 

@@ -31,6 +31,9 @@ std::vector<std::string> HostileNames() {
       "EVIL $(x)",
       "EVIL\xE2\x80\xA8GO",
       "GO -- EVIL",
+      "C:\\EVIL\\\r\nGO\r\nx",
+      "EVIL\\\nLF",
+      "EVIL\\\r\n",
   };
   std::string long_name = "EVIL";
   while (long_name.size() < 128) long_name += long_name.size() % 2 ? "]" : "'";

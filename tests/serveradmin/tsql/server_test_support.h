@@ -33,12 +33,54 @@ inline bool AllCrlf(std::string_view text) {
 
 struct Scan {
   std::string code;                   // text outside identifiers, literals and comments
-  std::vector<std::string> literals;  // contents of the string literals, '' undone
+  std::vector<std::string> literals;  // the values of the string literals, as the server reads them
   std::string error;                  // empty when every token is closed
 };
 
+// Where the literal that goes on from the one closed at `quote` begins (after its own
+// quote), or npos: a literal that ends in a backslash before " + N'" and a line break is
+// continued by the next (the form that keeps the backslash from meeting the break).
+inline size_t JoinedLiteral(std::string_view t, size_t quote) {
+  constexpr std::string_view kJoin = " + N'";
+  if (quote == 0 || t[quote - 1] != '\\' || t.substr(quote + 1, kJoin.size()) != kJoin) return std::string_view::npos;
+  const size_t next = quote + 1 + kJoin.size();
+  if (next < t.size() && (t[next] == '\n' || t.substr(next, 2) == "\r\n")) return next;
+  return std::string_view::npos;
+}
+
+// Reads the literal whose opening quote is at `quote` (with the literals joined to it)
+// into `lit`; the position after its closing quote, or npos when it is not closed.
+inline size_t ReadLiteral(std::string_view t, size_t quote, std::string& lit) {
+  for (size_t j = quote + 1; j < t.size(); ++j) {
+    if (t[j] == '\'') {
+      if (j + 1 < t.size() && t[j + 1] == '\'') {
+        lit += '\'';
+        ++j;
+        continue;
+      }
+      if (const size_t next = JoinedLiteral(t, j); next != std::string_view::npos) {
+        j = next - 1;
+        continue;
+      }
+      return j + 1;
+    }
+    if (t[j] == '\\' && j + 1 < t.size() && t[j + 1] == '\n') {
+      ++j;
+      continue;
+    }
+    if (t[j] == '\\' && j + 2 < t.size() && t[j + 1] == '\r' && t[j + 2] == '\n') {
+      j += 2;
+      continue;
+    }
+    lit += t[j];
+  }
+  return std::string_view::npos;
+}
+
 // Reads one batch: [identifiers] with ]], 'literals' with '' (N prefix left in code),
-// -- comments to the end of the line, nested /* */ comments.
+// -- comments to the end of the line, nested /* */ comments. A literal's value is read as
+// the server reads it: a backslash before a line break (LF or CR LF) is a line
+// continuation, dropped with the break; a literal continued as L continues it is one value.
 inline Scan ScanBatch(std::string_view t) {
   Scan s;
   size_t i = 0;
@@ -63,25 +105,14 @@ inline Scan ScanBatch(std::string_view t) {
       i = j + 1;
     } else if (c == '\'') {
       std::string lit;
-      size_t j = i + 1;
-      for (;; ++j) {
-        if (j >= t.size()) {
-          s.error = "unterminated literal";
-          return s;
-        }
-        if (t[j] == '\'') {
-          if (j + 1 < t.size() && t[j + 1] == '\'') {
-            lit += '\'';
-            ++j;
-            continue;
-          }
-          break;
-        }
-        lit += t[j];
+      const size_t end = ReadLiteral(t, i, lit);
+      if (end == std::string_view::npos) {
+        s.error = "unterminated literal";
+        return s;
       }
       s.literals.push_back(lit);
       s.code += "''";
-      i = j + 1;
+      i = end;
     } else if (c == '-' && i + 1 < t.size() && t[i + 1] == '-') {
       while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
     } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
@@ -147,19 +178,9 @@ inline std::string InnerBatch(std::string_view batch) {
   std::string inner;
   size_t i = 0;
   while ((i = batch.find("SET @batch = ", i)) != std::string_view::npos) {
-    size_t j = batch.find("N'", i) + 2;
-    for (; j < batch.size(); ++j) {
-      if (batch[j] == '\'') {
-        if (j + 1 < batch.size() && batch[j + 1] == '\'') {
-          inner += '\'';
-          ++j;
-          continue;
-        }
-        break;
-      }
-      inner += batch[j];
-    }
-    i = j + 1;
+    const size_t end = ReadLiteral(batch, batch.find("N'", i) + 1, inner);
+    if (end == std::string_view::npos) break;
+    i = end;
   }
   return inner;
 }
