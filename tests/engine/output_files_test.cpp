@@ -2,7 +2,9 @@
 // planted at each kind of output name, a file or a directory standing there, a full file
 // system, a blocked log name. Each run is the program's own (Main with --snapshot on the
 // bundled sample server) in a child process, as a scheduler would start it; what is on
-// disk, the log and the exit status are checked.
+// disk, the log and the exit status are checked. POSIX only: links, modes, fork and
+// file-size limits are its matter.
+#if !defined(_WIN32)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -236,3 +238,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace vantorel::testing
+#endif
