@@ -108,6 +108,12 @@ Environment:
   VANTOREL_ODBC_LOGIN_TIMEOUT
                        seconds to wait for an unreachable server (1 to 600, 15
                        when not set)
+  VANTOREL_ODBC_LOCK_TIMEOUT
+                       seconds a catalog read waits behind another session's lock
+                       (1 to 3600, 30 when not set)
+  VANTOREL_ODBC_QUERY_TIMEOUT
+                       seconds a request may take before it fails as a server that
+                       does not answer (0 for no limit, 600 when not set)
 
 Exit status of an unattended run:
   0   it ended with "Ready." and logged no error; nothing is printed

@@ -369,6 +369,12 @@ void TdsServer::Serve(int fd) {
       texts_.push_back(is_rpc ? "RPC " + req.procedure + ": " + req.sql : req.sql);
     }
 
+    if (!faults.stall_text.empty() && req.sql.find(faults.stall_text) != std::string::npos) {
+      // Silent: whatever comes next (an attention, another request) is read and dropped.
+      while (!stopping_ && ReadMessage(fd, type, payload)) {
+      }
+      return false;
+    }
     Reply reply;
     const bool known_proc = !is_rpc || req.procedure == "sp_executesql" || req.procedure == "sp_prepexec" ||
                             req.procedure == "sp_prepare" || req.procedure == "sp_execute" ||

@@ -3,7 +3,8 @@
 // It answers PRELOGIN (encryption not supported), LOGIN7, SQL batches and the RPCs the
 // ODBC drivers send (sp_executesql, sp_prepexec, sp_execute, sp_unprepare); a `Handler`
 // turns each decoded request into a `Reply`. Faults can be injected (refused login, a
-// failing query, a connection dropped in the middle of a reply, latency per request),
+// failing query, a connection dropped in the middle of a reply, a request never
+// answered, latency per request),
 // and every request is counted and recorded. Never a server for anything but tests.
 #pragma once
 
@@ -47,6 +48,10 @@ struct Faults {
   // counted from 1 over the server's life) gets half a reply and the connection closed.
   std::string drop_text;
   int64_t drop_at_request = 0;
+  // A request whose text contains `stall_text` is never answered: the server goes silent
+  // on that connection, as one that hangs after the login, until the client closes it or
+  // the server stops.
+  std::string stall_text;
   std::chrono::milliseconds latency{0};
 };
 

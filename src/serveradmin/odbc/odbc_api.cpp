@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "base/error.h"
+#include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/odbc/odbc_errors.h"
 
 namespace vantorel::odbc {
@@ -25,8 +26,13 @@ bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 // A statement handle for the length of one Execute.
 class Statement {
  public:
-  explicit Statement(SQLHDBC dbc) {
+  // `query_timeout_s` (0: none) bounds each request of the statement.
+  Statement(SQLHDBC dbc, int query_timeout_s) {
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_))) ThrowFor(SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
+    if (query_timeout_s > 0 &&
+        !Ok(SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(query_timeout_s)), 0)))
+      Fail("SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)");
   }
   ~Statement() {
     if (stmt_) {
@@ -155,8 +161,9 @@ OdbcConnection::~OdbcConnection() {
   if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
 }
 
-void OdbcConnection::Connect(const std::string& connection_string, int login_timeout_s) {
+void OdbcConnection::Connect(const std::string& connection_string, int login_timeout_s, int query_timeout_s) {
   Disconnect();
+  query_timeout_s_ = query_timeout_s;
   if (!dbc_) {
     SQLHDBC dbc = nullptr;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, env_->Handle(), &dbc)))
@@ -301,8 +308,31 @@ void ReadTyped(Statement& st, SQLSMALLINT ncols, const std::vector<catalog::Resu
 
 std::vector<ResultTable> OdbcConnection::Execute(const std::string& sql,
                                                  const std::vector<std::optional<std::string>>& parameters) {
+  return GivingUpOnTimeout([&] { return ExecuteOnce(sql, parameters); });
+}
+
+std::vector<catalog::ResultSet> OdbcConnection::ExecuteTyped(
+    const std::string& sql, const std::vector<const std::vector<catalog::ResultColumn>*>& shapes,
+    const std::vector<std::optional<std::string>>& parameters) {
+  return GivingUpOnTimeout([&] { return ExecuteTypedOnce(sql, shapes, parameters); });
+}
+
+template <class F>
+auto OdbcConnection::GivingUpOnTimeout(F&& run) -> decltype(run()) {
+  try {
+    return run();
+  } catch (const VError& e) {
+    // A server that let the time pass may never answer again: the link is given up, as a
+    // lost one is, and the next operation connects anew.
+    if (e.Number() == err::FromServerNative(serveradmin::kNativeTimeout)) Disconnect();
+    throw;
+  }
+}
+
+std::vector<ResultTable> OdbcConnection::ExecuteOnce(const std::string& sql,
+                                                     const std::vector<std::optional<std::string>>& parameters) {
   if (!connected_) throw VError(err::FromServerNative(kNoNativeFallback), "not connected");
-  Statement st(dbc_);
+  Statement st(dbc_, query_timeout_s_);
   BoundParameters bound;
   SQLRETURN rc = BindAndRun(st, sql, parameters, bound);
   std::vector<ResultTable> tables;
@@ -319,11 +349,11 @@ std::vector<ResultTable> OdbcConnection::Execute(const std::string& sql,
   return tables;
 }
 
-std::vector<catalog::ResultSet> OdbcConnection::ExecuteTyped(
+std::vector<catalog::ResultSet> OdbcConnection::ExecuteTypedOnce(
     const std::string& sql, const std::vector<const std::vector<catalog::ResultColumn>*>& shapes,
     const std::vector<std::optional<std::string>>& parameters) {
   if (!connected_) throw VError(err::FromServerNative(kNoNativeFallback), "not connected");
-  Statement st(dbc_);
+  Statement st(dbc_, query_timeout_s_);
   BoundParameters bound;
   SQLRETURN rc = BindAndRun(st, sql, parameters, bound);
   std::vector<catalog::ResultSet> sets;

@@ -56,8 +56,10 @@ class OdbcConnection {
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
   // Connects with a full connection string (never logged). `login_timeout_s` bounds the
-  // wait for an unreachable server.
-  void Connect(const std::string& connection_string, int login_timeout_s);
+  // wait for an unreachable server, `query_timeout_s` (0: no limit) each request after the
+  // login: a request that runs out of it fails with the layer's timeout (20003), and the
+  // connection is given up as a lost one would be (`Connected` turns false).
+  void Connect(const std::string& connection_string, int login_timeout_s, int query_timeout_s = 0);
   void Disconnect();
   bool Connected() const { return connected_; }
   // Whether the driver still thinks the connection is alive (no round trip).
@@ -80,9 +82,18 @@ class OdbcConnection {
                                                const std::vector<std::optional<std::string>>& parameters = {});
 
  private:
+  template <class F>
+  auto GivingUpOnTimeout(F&& run) -> decltype(run());
+  std::vector<ResultTable> ExecuteOnce(const std::string& sql,
+                                       const std::vector<std::optional<std::string>>& parameters);
+  std::vector<catalog::ResultSet> ExecuteTypedOnce(const std::string& sql,
+                                                   const std::vector<const std::vector<catalog::ResultColumn>*>& shapes,
+                                                   const std::vector<std::optional<std::string>>& parameters);
+
   std::shared_ptr<OdbcEnvironment> env_;
   void* dbc_ = nullptr;
   bool connected_ = false;
+  int query_timeout_s_ = 0;
 };
 
 }  // namespace vantorel::odbc

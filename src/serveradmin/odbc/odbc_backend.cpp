@@ -13,6 +13,7 @@
 #include "serveradmin/odbc/connection_string.h"
 #include "serveradmin/odbc/odbc_api.h"
 #include "serveradmin/odbc/odbc_errors.h"
+#include "serveradmin/odbc/odbc_settings.h"
 
 namespace vantorel::odbc {
 namespace {
@@ -70,8 +71,6 @@ bool IsNoAccess(int32_t number) {
          number == err::FromServerNative(4060) || number == err::FromServerNative(262);
 }
 
-std::string EnvValue(const char* name) { return EnvironmentText(name).value_or(""); }
-
 std::shared_ptr<OdbcEnvironment> SharedEnvironment() {
   static std::shared_ptr<OdbcEnvironment> env = std::make_shared<OdbcEnvironment>();
   return env;
@@ -104,15 +103,8 @@ TaggedResults ByTag(const std::vector<const CatalogQuery*>& queries, std::vector
 
 // How long a catalog read waits for a lock before it fails with 1222: catalog views
 // block behind another session's uncommitted DDL, and a server's own default is to wait
-// for ever. Seconds from VANTOREL_ODBC_LOCK_TIMEOUT (1 to 3600), else 30.
-int LockTimeoutSeconds() {
-  constexpr int kDefault = 30;
-  const std::string text = EnvValue("VANTOREL_ODBC_LOCK_TIMEOUT");
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return kDefault;
-  return std::clamp(std::atoi(text.c_str()), 1, 3600);
-}
+// for ever.
+int LockTimeoutSeconds() { return OdbcSettingsFromEnvironment().lock_timeout_s; }
 
 // The first statement of every catalog batch.
 std::string LockTimeoutStatement() { return "SET LOCK_TIMEOUT " + std::to_string(LockTimeoutSeconds() * 1000) + ";\n"; }
@@ -242,20 +234,18 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     r.login = settings_.login;
     r.password = settings_.password;
     r.application = settings_.application_name;
-    r.trust_server_certificate = CurrentBackendSettings().trust_server_certificate ||
-                                 TrustCertificateSetting(EnvValue("VANTOREL_ODBC_TRUST_CERT"));
+    const OdbcSettings from_env = OdbcSettingsFromEnvironment();
+    r.trust_server_certificate =
+        CurrentBackendSettings().trust_server_certificate || TrustCertificateSetting(from_env.trust_cert);
     std::optional<std::string> dsn_driver;
     for (bool user : {true, false})
       for (const DataSource& ds : env_->DataSources(user))
         if (!dsn_driver && SameNoCase(ds.name, settings_.server_name)) dsn_driver = ds.driver;
-    const DriverChoice driver = ChooseDriver(EnvValue("VANTOREL_ODBC_DRIVER"), env_->Drivers());
-    const Encryption encryption = EncryptionSetting(EnvValue("VANTOREL_ODBC_ENCRYPT"));
+    const DriverChoice driver = ChooseDriver(from_env.driver, env_->Drivers());
+    const Encryption encryption = EncryptionSetting(from_env.encrypt);
     std::string cs = BuildConnectionString(r, driver, encryption, dsn_driver);
-    int timeout = 15;
-    if (const std::string t = EnvValue("VANTOREL_ODBC_LOGIN_TIMEOUT"); !t.empty())
-      timeout = std::clamp(std::atoi(t.c_str()), 1, 600);
     try {
-      conn_.Connect(cs, timeout);
+      conn_.Connect(cs, from_env.login_timeout_s, from_env.query_timeout_s);
     } catch (...) {
       std::fill(cs.begin(), cs.end(), '\0');
       throw;

@@ -10,7 +10,10 @@
 //
 // Every catalog batch starts with SET LOCK_TIMEOUT (30 s, VANTOREL_ODBC_LOCK_TIMEOUT
 // seconds from 1 to 3600): a read blocked behind another session's uncommitted DDL fails
-// with the server's 1222 instead of waiting for ever, and the step can be retried.
+// with the server's 1222 instead of waiting for ever, and the step can be retried. Every
+// request is bounded by the query timeout (600 s, VANTOREL_ODBC_QUERY_TIMEOUT, 0 = none):
+// a server that goes silent after the login fails the read with the timeout's number and
+// the link is given up, as a lost one. The settings come from odbc_settings.h.
 //
 // A connection found dead at the start of an operation is made again once with the
 // same settings, so that a retried step after a dropped link can succeed.

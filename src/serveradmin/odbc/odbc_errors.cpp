@@ -33,6 +33,10 @@ std::vector<Diagnostic> ReadDiagnostics(short type, void* handle) {
 }
 
 int32_t ErrorNumberFor(const std::vector<Diagnostic>& diagnostics) {
+  // The driver's own timeout (a request or the login that ran out of time) is one
+  // number, whatever native number the driver puts beside it.
+  for (const Diagnostic& d : diagnostics)
+    if (d.sqlstate == "HYT00" || d.sqlstate == "HYT01") return err::FromServerNative(serveradmin::kNativeTimeout);
   // The server's message comes first in FreeTDS and Microsoft's drivers alike; a record
   // of the 01xxx class is a warning that came along.
   for (const Diagnostic& d : diagnostics)

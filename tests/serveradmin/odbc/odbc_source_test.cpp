@@ -1,6 +1,7 @@
 // The live catalog source through FreeTDS against the TDS test server answering the
 // catalog queries.
 #include "serveradmin/odbc/odbc_backend.h"
+#include "serveradmin/odbc/odbc_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/error.h"
 #include "catalog_fixture.h"
 #include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/objects/layer_errors.h"
 
 namespace vantorel::odbc {
 namespace {
@@ -292,6 +295,70 @@ TEST_F(OdbcSource, ALockThatDoesNotClearFailsTheReadAndARetryReadsAgain) {
   EXPECT_TRUE(source_->IsConnected()) << "a lock timeout is no lost link";
   peer_->Responder().Update([](tds::ServedCatalog& c) { c.locked.clear(); });
   EXPECT_EQ(source_->ReadDatabaseScope("small").at("tables").RowCount(), 1u);
+}
+
+// A server that goes silent after the login (it never answers a request) holds a read
+// only as long as the query timeout: the read fails with the timeout's number, the link
+// is given up as a lost one, and once the server answers again the next read connects
+// anew and succeeds.
+TEST_F(OdbcSource, AServerSilentAfterTheLoginTimesOutAndTheLinkIsGivenUp) {
+  Setting query_timeout("VANTOREL_ODBC_QUERY_TIMEOUT", "1");
+  auto source = MakeOdbcCatalogSource();
+  source->Connect(Settings(*peer_));
+  tds::Faults f;
+  f.stall_text = "USE [small]";
+  peer_->Server().SetFaults(f);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    source->ReadDatabaseScope("small");
+    ADD_FAILURE() << "a silent server answered";
+  } catch (const VError& e) {
+    EXPECT_EQ(e.Number(), err::FromServerNative(serveradmin::kNativeTimeout)) << e.Detail();
+    EXPECT_EQ(StandardMessage(e.Number()), "The server did not answer in time.");
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(30));
+  EXPECT_FALSE(source->IsConnected()) << "the link is given up";
+  peer_->Server().SetFaults({});
+  EXPECT_EQ(source->ReadDatabaseScope("small").at("tables").RowCount(), 1u);
+  EXPECT_TRUE(source->IsConnected());
+}
+
+// Every VANTOREL_ODBC_* variable is read in one place; values that are no number keep
+// the default.
+TEST(OdbcSourceSettings, FromTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    int login, lock, query;
+  };
+  const Case cases[] = {
+      {{}, 15, 30, 600},
+      {{{"VANTOREL_ODBC_QUERY_TIMEOUT", "0"}}, 15, 30, 0},
+      {{{"VANTOREL_ODBC_QUERY_TIMEOUT", "7200"}}, 15, 30, 7200},
+      {{{"VANTOREL_ODBC_QUERY_TIMEOUT", "999999999"}}, 15, 30, 86400},
+      {{{"VANTOREL_ODBC_QUERY_TIMEOUT", "-1"}}, 15, 30, 600},
+      {{{"VANTOREL_ODBC_QUERY_TIMEOUT", "10 min"}}, 15, 30, 600},
+      {{{"VANTOREL_ODBC_LOCK_TIMEOUT", "5"}, {"VANTOREL_ODBC_LOGIN_TIMEOUT", "3"}}, 3, 5, 600},
+      {{{"VANTOREL_ODBC_LOGIN_TIMEOUT", "9999"}}, 600, 30, 600},
+  };
+  for (const Case& c : cases) {
+    const OdbcSettings s = ReadOdbcSettings([&](const char* name) -> std::optional<std::string> {
+      const auto it = c.env.find(name);
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    });
+    EXPECT_EQ(s.login_timeout_s, c.login);
+    EXPECT_EQ(s.lock_timeout_s, c.lock);
+    EXPECT_EQ(s.query_timeout_s, c.query) << (c.env.empty() ? "" : c.env.begin()->second);
+  }
+  const OdbcSettings named = ReadOdbcSettings([](const char* name) -> std::optional<std::string> {
+    return std::string(name) == "VANTOREL_ODBC_DRIVER"    ? "FreeTDS"
+           : std::string(name) == "VANTOREL_ODBC_ENCRYPT" ? "off"
+                                                          : "";
+  });
+  EXPECT_EQ(named.driver, "FreeTDS");
+  EXPECT_EQ(named.encrypt, "off");
 }
 
 TEST(OdbcSourceSettings, LockTimeoutSetting) {
