@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/output_file.h"
 #include "base/platform.h"
+#include "base/secret_memory.h"
 #include "base/yield.h"
 #include "engine/process_env.h"
 #include "serveradmin/snapshot/snapshot_capture.h"
@@ -36,6 +37,7 @@ int CaptureSnapshot(const StartupOptions& options) {
   settings.trusted = options.Login.empty();
   settings.login = options.Login;
   settings.password = options.Password;
+  const WipeOnExit wiped(settings.password);
   try {
     serveradmin::CaptureToFile(settings, ToPath(options.CapturePath),
                                [](const std::string& line) { std::cout << line << "\n"; });
@@ -90,15 +92,23 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
       options.Password = *sqlcmd_pw;
     }
   }
+  // From here the process holds the password: no core dump may carry it.
+  if (!options.Password.empty()) KeepSecretsOutOfCoreDumps();
   // A snapshot file stands in for the server for the whole process; -C holds for every
   // connection the process makes.
   if (!options.SnapshotPath.empty() || options.TrustServerCertificate)
     ConfigureBackend(BackendSettings{options.SnapshotPath, options.TrustServerCertificate});
-  if (!options.CapturePath.empty()) return CaptureSnapshot(options);
+  if (!options.CapturePath.empty()) {
+    const int status = CaptureSnapshot(options);
+    WipeSecret(options.Password);
+    return status;
+  }
   YieldEvents();
   if (IsUnattendedRun(options)) {
     options.Unattended = true;
-    return RunUnattended(options, env, std::cerr);
+    const int status = RunUnattended(options, env, std::cerr);
+    WipeSecret(options.Password);  // the run has ended: no connection needs it any more
+    return status;
   }
   options.Unattended = false;
   if (!Host() || !DisplayAvailable()) {

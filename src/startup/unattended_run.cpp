@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/secret_memory.h"
 #include "base/writable_directory.h"
 #include "base/yield.h"
 #include "engine/object_kinds.h"
@@ -110,7 +111,9 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
     // 10.
     const bool trusted = server->LoginSecure();
     // 11. When the engine gives up it has logged why and saved the log.
-    outcome.result = GenerateScripts(RequestFrom(o, trusted), env, &outcome.report);
+    ScriptRequest request = RequestFrom(o, trusted);
+    outcome.result = GenerateScripts(request, env, &outcome.report);
+    WipeSecret(request.Password);
     // 12.
     YieldEvents();
     // 13.

@@ -10,6 +10,7 @@
 #include "base/encoding.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/secret_memory.h"
 #include "base/text_file.h"
 #include "support/owner_only.h"
 
@@ -131,6 +132,23 @@ TEST_F(TextFileTest, FailuresCarryTheFileNumbers) {
   EXPECT_EQ(number_of(FromPath(dir_)), err::kPathFileAccess);  // a directory at the name
   TextFile closed;
   EXPECT_THROW(closed.WriteLine("x"), VError);
+}
+
+// Every byte of the password's text is overwritten before the text is let go.
+TEST(WipeSecret, OverwritesEveryByteAndEmpties) {
+  std::string secret(40, 'p');
+  const char* bytes = secret.data();
+  WipeSecret(secret);
+  EXPECT_TRUE(secret.empty());
+  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(bytes[i], '\0') << i;  // clear() keeps the buffer
+  std::string scoped = "scoped secret";
+  const char* scoped_bytes = scoped.data();
+  { const WipeOnExit wipe(scoped); }
+  EXPECT_TRUE(scoped.empty());
+  EXPECT_EQ(scoped_bytes[0], '\0');
+  std::string empty;
+  WipeSecret(empty);
+  EXPECT_TRUE(empty.empty());
 }
 
 TEST(Encoding, InvalidSequencesBecomeQuestionMarks) {

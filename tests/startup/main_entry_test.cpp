@@ -1,11 +1,18 @@
 // Main: help and version, the password from the environment, and the window that
 // cannot be shown.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "base/platform.h"
 #include "serveradmin/snapshot/snapshot_file.h"
@@ -186,6 +193,41 @@ TEST_F(MainTest, CaptureWritesTheCatalogToAnOwnerOnlySnapshot) {
   }
 #endif
 }
+
+#if defined(__linux__)
+// A process that holds a password writes no core dump (it would carry the password); one
+// that holds none stays as it was. After an unattended run the options keep no password.
+TEST_F(MainTest, APasswordMakesTheProcessNonDumpableAndIsWipedAfterTheRun) {
+  const std::string sample = std::string(VANTOREL_SOURCE_DIR) + "/examples/sample-server.json";
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vantorel-dumpable";
+  struct Case {
+    std::vector<std::string> login;
+    int dumpable;
+  };
+  const Case cases[] = {{{}, 1}, {{"/U=sa", "/P=sample-sa"}, 0}, {{"--user=sa", "--password=sample-sa"}, 0}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+      std::vector<std::string> args = {"--snapshot=" + sample, "/S=SAMPLE", "--bg", "--dir=" + dir.string()};
+      args.insert(args.end(), c.login.begin(), c.login.end());
+      ::freopen("/dev/null", "w", stderr);
+      const int status = Main(args);
+      const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+      ::_exit(status > 2 ? 9 : (Options().Password.empty() ? 0 : 4) + dumpable);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.dumpable)
+        << (c.login.empty() ? "trusted" : c.login.back()) << ": 1 dumpable, +4 a password left in the options";
+  }
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/output_file.h"
+#include "base/secret_memory.h"
 #include "serveradmin/objects/backend.h"
 #include "serveradmin/objects/layer_errors.h"
 
@@ -67,6 +68,7 @@ class PackageObject : public Package2 {
     std::unique_ptr<CatalogSource> source = MakeCatalogSource();
     source->CheckFault("Package.Load:" + package_name);
     ConnectSettings settings;
+    const WipeOnExit wiped(settings.password);  // the source keeps its own copy while connected
     settings.server_name = server;
     settings.application_name = "Vantorel";
     settings.trusted = (flags & 256) != 0;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/secret_memory.h"
 #include "serveradmin/objects/front_objects.h"
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/objects/list_collection.h"
@@ -231,7 +232,10 @@ class ServerObject : public SQLServer {
             })),
         job_server_(session_) {}
 
-  ~ServerObject() override { session_->EndConnection(); }
+  ~ServerObject() override {
+    session_->EndConnection();
+    WipeSecret(settings_.password);
+  }
 
   void SetName(const std::string& name) override { settings_.server_name = name; }
   std::string Name() override { return settings_.server_name; }
@@ -243,7 +247,10 @@ class ServerObject : public SQLServer {
     if (session_->connected) return session_->source->LoginName();
     return settings_.login;
   }
-  void SetPassword(const std::string& password) override { settings_.password = password; }
+  void SetPassword(const std::string& password) override {
+    WipeSecret(settings_.password);
+    settings_.password = password;
+  }
 
   void Connect() override {
     session_->Fault("Connect");

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/secret_memory.h"
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/odbc/connection_string.h"
@@ -123,9 +124,12 @@ TaggedResults ReadTagged(OdbcConnection& conn, const std::vector<const CatalogQu
 class OdbcCatalogSource : public serveradmin::CatalogSource {
  public:
   OdbcCatalogSource() : env_(SharedEnvironment()), conn_(env_) {}
+  ~OdbcCatalogSource() override { WipeSecret(settings_.password); }
 
   void Connect(const serveradmin::ConnectSettings& settings) override {
     Close();
+    // The password is kept for a reconnect until Close; no core dump may carry it.
+    if (!settings.password.empty()) KeepSecretsOutOfCoreDumps();
     settings_ = settings;
     Open();
     wanted_ = true;
@@ -135,6 +139,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
 
   void Close() override {
     wanted_ = false;
+    WipeSecret(settings_.password);  // no reconnect follows a Close
     conn_.Disconnect();
     major_version_.reset();
     login_name_.reset();
