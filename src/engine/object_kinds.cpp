@@ -53,4 +53,12 @@ std::span<const ObjectKind> DatabaseObjectKinds() {
 }
 const ObjectKind& FullTextCatalogKind() { return kKinds.back(); }
 
+std::string_view ObjectKind::CountedName() const {
+  std::string_view text = count_ending;  // " Tables scripted."
+  constexpr std::string_view kEnd = " scripted.";
+  if (text.size() >= kEnd.size() && text.substr(text.size() - kEnd.size()) == kEnd) text.remove_suffix(kEnd.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
 }  // namespace vantorel

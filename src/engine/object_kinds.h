@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engine/script_request.h"
 #include "serveradmin/sql_server.h"
@@ -33,6 +34,10 @@ struct ObjectKind {
   const char* control;
   const char* caption;
   int option_row;
+
+  // The kind as its count in the log names it ("Stored Procedures"), for the figures
+  // of a run.
+  std::string_view CountedName() const;
 
   int32_t Option2(const ScriptRequest& request) const { return request.FullText ? option2_with_fulltext : option2; }
 };

@@ -1,5 +1,6 @@
 // What a script run works with besides its request: the server, the log, the clock,
-// the file system's deletion, and the mode with the questions of the recovery.
+// the file system's deletion, the mode with the questions of the recovery, and who is
+// told how far the run has got.
 //
 // The callers pass one `RunEnv` into `GenerateScripts` (and the unattended run and the
 // window take one as well); the engine reaches for nothing process-wide. `ProcessEnv`
@@ -14,6 +15,7 @@
 
 #include "base/clock.h"
 #include "engine/recovery_prompt.h"
+#include "engine/run_progress.h"
 #include "log/activity_log.h"
 #include "serveradmin/sql_server.h"
 
@@ -49,6 +51,9 @@ class RunEnv {
   // Who answers the recovery's questions in interactive mode; nullptr: no one, and
   // the recovery takes every question as answered Abort.
   virtual RecoveryPrompt* Prompt() = 0;
+
+  // Who is told where the run is (a progress line, a summary's figures); nullptr: no one.
+  virtual RunProgress* Progress() { return nullptr; }
 };
 
 // Forwards every call to `target`, which must outlive it.
@@ -65,6 +70,7 @@ class RunEnvWrapper : public RunEnv {
   std::error_code RemoveFile(const std::filesystem::path& path) override { return target_->RemoveFile(path); }
   bool Unattended() override { return target_->Unattended(); }
   RecoveryPrompt* Prompt() override { return target_->Prompt(); }
+  RunProgress* Progress() override { return target_->Progress(); }
 
  private:
   RunEnv* target_;
@@ -81,6 +87,16 @@ class ModeEnv : public RunEnvWrapper {
  private:
   bool unattended_;
   RecoveryPrompt* prompt_;
+};
+
+// `target` with `progress` told where the run is.
+class ProgressEnv : public RunEnvWrapper {
+ public:
+  ProgressEnv(RunEnv* target, RunProgress* progress) : RunEnvWrapper(target), progress_(progress) {}
+  RunProgress* Progress() override { return progress_; }
+
+ private:
+  RunProgress* progress_;
 };
 
 }  // namespace vantorel

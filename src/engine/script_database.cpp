@@ -18,7 +18,7 @@ void ScriptRun::ScriptDatabase(Database& database) {
   // 6.
   if (request_.FullText) ScriptCatalogs(database);
   // 7.
-  Step([&] { file_.Close(); });
+  CloseFile("Database");
   // 8. to 14. for each kind that is switched on.
   for (const ObjectKind& kind : DatabaseObjectKinds()) {
     if (request_.*kind.flag) ScriptKind(database, kind);
@@ -32,13 +32,16 @@ void ScriptRun::ScriptCatalogs(Database& database) {
   const ObjectKind& kind = FullTextCatalogKind();
   // 6.1
   LogMessage(kind.heading);
+  Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kScripting, database_name_, kind.CountedName()); });
   // 6.2
   counter_.Reset();
   // 6.3
   ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
                         [&](ScriptObject& catalog) {
+                          TellTotals(database);
                           // 6.3.1
-                          Step([&] { counter_.Raise(); });
+                          if (Step([&] { counter_.Raise(); }))
+                            Tell([&](RunProgress& p) { p.ObjectsScripted(kind.CountedName(), 1); });
                           // 6.3.2
                           Step([&] { LogMessage(kind.label + counter_.Text() + ": " + catalog.Name()); });
                           std::string text;
@@ -60,6 +63,7 @@ void ScriptRun::ScriptCatalogs(Database& database) {
 void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
   // 8.
   LogMessage(kind.heading);
+  Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kScripting, database_name_, kind.CountedName()); });
   // 9.
   Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
   // 10.
@@ -67,10 +71,15 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
   // 11.
   ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
                         [&](ScriptObject& element) {
+                          TellTotals(database);
                           // 11.1 The skip test; when it fails the element is scripted.
-                          if (kind.skip != nullptr && !Test([&] { return !(element.*kind.skip)(); })) return;
+                          if (kind.skip != nullptr && !Test([&] { return !(element.*kind.skip)(); })) {
+                            Tell([&](RunProgress& p) { p.ObjectSkipped(kind.CountedName()); });
+                            return;
+                          }
                           // 11.2
-                          Step([&] { counter_.Raise(); });
+                          if (Step([&] { counter_.Raise(); }))
+                            Tell([&](RunProgress& p) { p.ObjectsScripted(kind.CountedName(), 1); });
                           // 11.3
                           Step([&] { LogMessage(kind.label + counter_.Text() + ": " + element.Name()); });
                           std::string text;
@@ -84,7 +93,7 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
                           Yield();
                         });
   // 12.
-  Step([&] { file_.Close(); });
+  CloseFile(kind.CountedName());
   // 13.
   LogMessage("  * " + counter_.Text() + kind.count_ending);
   // 14.

@@ -67,6 +67,7 @@ std::string ScriptRun::ServerFile(const char* suffix) const {
 }
 
 void ScriptRun::NoteFailure(RunFailure failure) {
+  Tell([&](RunProgress& p) { p.FailureLogged(failure.number, failure.detail); });
   if (!report_.first_failure) report_.first_failure = failure;
   report_.last_failure = std::move(failure);
 }
@@ -87,6 +88,7 @@ RunResult ScriptRun::Run() {
   // 2. The removal of old files; its failures stay inside it.
   if (request_.DeleteOld) {
     context_.checkpoint.Enter(Checkpoint::kDeleting);
+    Tell([](RunProgress& p) { p.PhaseStarted(RunPhase::kRemovingOldFiles, "", ""); });
     RemovalResult removal = RemoveOldFiles(request_.OutputDir, request_.KeepWeeks, env_);
     context_.errors_logged += removal.errors_logged;
     for (RunFailure& f : removal.failures) NoteFailure(std::move(f));
@@ -99,12 +101,13 @@ RunResult ScriptRun::Run() {
     if (SectionAllowed(request_.Jobs, "jobs")) ScriptJobs();
     if (SectionAllowed(request_.Logins, "logins")) {
       context_.checkpoint.Enter(Checkpoint::kLogins);
-      ScriptElements("Generating script for Server Logins:", "_Logins.sql", "- Generating T-SQL code for Server Login ",
-                     " Server Logins scripted.", &SQLServer::Logins, Script2Type::LoginSID);
+      ScriptElements("Logins", "Generating script for Server Logins:", "_Logins.sql",
+                     "- Generating T-SQL code for Server Login ", " Server Logins scripted.", &SQLServer::Logins,
+                     Script2Type::LoginSID);
     }
     if (SectionAllowed(request_.BackupDevices, "backup devices")) {
       context_.checkpoint.Enter(Checkpoint::kBackupDevices);
-      ScriptElements("Generating script for Backup Devices:", "_BackupDevices.sql",
+      ScriptElements("Backup devices", "Generating script for Backup Devices:", "_BackupDevices.sql",
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
                      &SQLServer::BackupDevices, 0);
     }
@@ -157,6 +160,12 @@ void ScriptRun::VisitDatabase(Database& database) {
       Step([&] {
         LogMessage("- Generating T-SQL code for Database " + database_count_.Text() + ": " + database.Name());
       });
+      Tell([&](RunProgress& p) {
+        database_name_ = database.Name();
+        totals_told_ = false;
+        p.DatabaseStarted(database_name_);
+        p.PhaseStarted(RunPhase::kReadingCatalog, database_name_, "");
+      });
       Yield();
       ScriptDatabase(database);
     }
@@ -168,6 +177,29 @@ void ScriptRun::VisitDatabase(Database& database) {
   context_.database = nullptr;
   context_.selecting_entry.reset();
   context_.database_counted = false;
+}
+
+void ScriptRun::CloseFile(std::string_view section) {
+  const std::string path = file_.IsOpen() ? file_.Path() : std::string();
+  if (Step([&] { file_.Close(); }) && !path.empty()) Tell([&](RunProgress& p) { p.FileWritten(section, path); });
+}
+
+void ScriptRun::TellTotals(Database& database) {
+  if (totals_told_ || env_.Progress() == nullptr) return;
+  totals_told_ = true;
+  int64_t total = 0;
+  auto add = [&](const ObjectKind& kind) {
+    try {
+      total += (database.*kind.collection)().Count();
+    } catch (const std::exception&) {
+      // Not known; the line shows what is counted.
+    }
+  };
+  for (const ObjectKind& kind : DatabaseObjectKinds()) {
+    if (request_.*kind.flag) add(kind);
+  }
+  if (request_.FullText) add(FullTextCatalogKind());
+  Tell([&](RunProgress& p) { p.ObjectsKnown(total); });
 }
 
 bool ScriptRun::Selects(Database& database) {

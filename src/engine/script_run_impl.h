@@ -93,6 +93,24 @@ class ScriptRun {
     }
   }
 
+  // Tells the environment's progress, if any, about the run; nothing it throws reaches
+  // the run.
+  template <class F>
+  void Tell(F&& event) {
+    RunProgress* progress = env_.Progress();
+    if (progress == nullptr) return;
+    try {
+      event(*progress);
+    } catch (...) {
+    }
+  }
+  // Closes the open file as a step; when it went through, the file of `section` is told
+  // as written.
+  void CloseFile(std::string_view section);
+  // The objects of the database the run will visit, told once per database when there
+  // is a progress to tell (the catalog has been read by then: an element was returned).
+  void TellTotals(Database& database);
+
   // Every line of the run goes to the environment's log.
   void LogMessage(std::string_view text) { env_.Log().Message(text); }
   void NoteFailure(RunFailure failure);
@@ -107,8 +125,8 @@ class ScriptRun {
   void SaveOnePackage(const QueryResults& list, int32_t row);
   void ScriptOperatorsAndAlerts();
   void ScriptJobs();
-  void ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
-                      Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2);
+  void ScriptElements(const char* section, const char* heading, const char* suffix, const char* label,
+                      const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2);
   // The database section.
   void ScriptDatabases();
   void VisitDatabase(Database& database);
@@ -130,6 +148,9 @@ class ScriptRun {
   // The names of the databases visited by a name list, for the entries that matched none.
   std::vector<std::string> visited_names_;
   int32_t visits_ = 0;
+  // The database whose files are being written, as the progress is told it.
+  std::string database_name_;
+  bool totals_told_ = false;
 };
 
 }  // namespace vantorel

@@ -20,6 +20,7 @@ bool HasPackageTable(const QueryResults& probe) {
 void ScriptRun::SaveDtsPackages() {
   // 1.
   context_.checkpoint.Enter(Checkpoint::kDts);
+  Tell([](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", "DTS packages"); });
   // 2.
   LogMessage("Saving DTS packages as Structured Storage Files:");
   // A server without the legacy package table has none to save; asking for the list
@@ -71,10 +72,16 @@ void ScriptRun::SaveOnePackage(const QueryResults& list, int32_t row) {
     // 4.5
     Yield();
     // 4.6
-    Step([&] {
-      if (package == nullptr) throw VError(kObjectVariableNotSet, "no package object");
-      package->SaveToStorageFile(stamp_.FilePath(request_.OutputDir, name, ".dts"), "", "", true);
-    });
+    const std::string path = stamp_.FilePath(request_.OutputDir, name, ".dts");
+    if (Step([&] {
+          if (package == nullptr) throw VError(kObjectVariableNotSet, "no package object");
+          package->SaveToStorageFile(path, "", "", true);
+        })) {
+      Tell([&](RunProgress& p) {
+        p.ObjectsScripted("DTS packages", 1);
+        p.FileWritten("DTS packages", path);
+      });
+    }
     // 4.7
     Yield();
   } catch (const SkipPackageSignal&) {
@@ -92,6 +99,7 @@ void ScriptRun::SaveOnePackage(const QueryResults& list, int32_t row) {
 void ScriptRun::ScriptOperatorsAndAlerts() {
   // 1.
   context_.checkpoint.Enter(Checkpoint::kAlerts);
+  Tell([](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", "Operators and alerts"); });
   // 2.
   LogMessage("Generating script for Operators and Alerts:");
   std::string operators;
@@ -115,7 +123,7 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   // 11.
   Yield();
   // 12.
-  Step([&] { file_.Close(); });
+  CloseFile("Operators and alerts");
   int32_t alert_count = 0;
   int32_t operator_count = 0;
   // 13.
@@ -124,6 +132,9 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   Step([&] { operator_count = Server().JobServer().Operators().Count(); });
   // 15.
   LogMessage(fmt::format("* {} Operators and {} Alerts scripted.", operator_count, alert_count));
+  Tell([&](RunProgress& p) {
+    p.ObjectsScripted("Operators and alerts", static_cast<int64_t>(operator_count) + alert_count);
+  });
   // 16.
   Yield();
 }
@@ -132,6 +143,7 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
 void ScriptRun::ScriptJobs() {
   // 1.
   context_.checkpoint.Enter(Checkpoint::kJobs);
+  Tell([](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", "Jobs"); });
   // 2.
   LogMessage("Generating script for SQL Agent Jobs:");
   std::string jobs;
@@ -146,12 +158,13 @@ void ScriptRun::ScriptJobs() {
   // 7.
   Yield();
   // 8.
-  Step([&] { file_.Close(); });
+  CloseFile("Jobs");
   int32_t job_count = 0;
   // 9.
   Step([&] { job_count = Server().JobServer().Jobs().Count(); });
   // 10.
   LogMessage(fmt::format("* {} SQL Agent Jobs scripted.", job_count));
+  Tell([&](RunProgress& p) { p.ObjectsScripted("Jobs", job_count); });
   // 11.
   Yield();
 }
@@ -159,8 +172,10 @@ void ScriptRun::ScriptJobs() {
 // Logins ("logins") and backup devices ("backupdevices"): every element of the
 // collection, written as soon as the server returns its script. The section has set
 // its checkpoint before.
-void ScriptRun::ScriptElements(const char* heading, const char* suffix, const char* label, const char* count_ending,
-                               Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2) {
+void ScriptRun::ScriptElements(const char* section, const char* heading, const char* suffix, const char* label,
+                               const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(),
+                               int32_t option2) {
+  Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", section); });
   // 2.
   LogMessage(heading);
   // 3.
@@ -171,7 +186,8 @@ void ScriptRun::ScriptElements(const char* heading, const char* suffix, const ch
   ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (Server().*collection)(); },
                         [&](ScriptObject& element) {
                           // 5.1
-                          Step([&] { counter_.Raise(); });
+                          if (Step([&] { counter_.Raise(); }))
+                            Tell([&](RunProgress& p) { p.ObjectsScripted(section, 1); });
                           // 5.2
                           Step([&] { LogMessage(label + counter_.Text() + ": " + element.Name()); });
                           std::string text;
@@ -185,7 +201,7 @@ void ScriptRun::ScriptElements(const char* heading, const char* suffix, const ch
                           Yield();
                         });
   // 6.
-  Step([&] { file_.Close(); });
+  CloseFile(section);
   // 7.
   LogMessage("* " + counter_.Text() + count_ending);
   // 8.

@@ -10,6 +10,7 @@
 #include "base/output_file.h"
 #include "base/platform.h"
 #include "base/secret_memory.h"
+#include "base/terminal.h"
 #include "base/yield.h"
 #include "engine/process_env.h"
 #include "serveradmin/snapshot/snapshot_capture.h"
@@ -106,7 +107,11 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   YieldEvents();
   if (IsUnattendedRun(options)) {
     options.Unattended = true;
-    const int status = RunUnattended(options, env, std::cerr);
+    RunWatch watch;
+    watch.terminal = StderrIsTerminal();
+    watch.columns = watch.terminal ? StderrColumns() : 0;
+    watch.ellipsis = std::string(TerminalEllipsis());
+    const int status = RunUnattended(options, env, std::cerr, watch);
     WipeSecret(options.Password);  // the run has ended: no connection needs it any more
     return status;
   }

@@ -139,6 +139,18 @@ struct Switch {
 
 void SetFlag(bool StartupOptions::*field, StartupOptions& o) { o.*field = true; }
 
+void SetProgressMode(std::string_view value, StartupOptions& o) {
+  if (value == "auto") {
+    o.Progress = ProgressMode::kAuto;
+  } else if (value == "always") {
+    o.Progress = ProgressMode::kAlways;
+  } else if (value == "never") {
+    o.Progress = ProgressMode::kNever;
+  } else if (o.UsageError.empty()) {
+    o.UsageError = "--progress takes auto, always or never, not \"" + std::string(value) + "\"";
+  }
+}
+
 // One row per switch.
 const std::vector<Switch>& SwitchTable() {
   static const std::vector<Switch> table = {
@@ -169,6 +181,9 @@ const std::vector<Switch>& SwitchTable() {
        [](auto, auto& o) { SetFlag(&StartupOptions::TrustServerCertificate, o); }},
       {{}, {"snapshot"}, {}, true, [](auto v, auto& o) { o.SnapshotPath = std::string(v); }},
       {{}, {"capture"}, {}, true, [](auto v, auto& o) { o.CapturePath = std::string(v); }},
+      {{}, {"progress"}, {}, true, [](auto v, auto& o) { SetProgressMode(v, o); }},
+      {{}, {"summary"}, {}, false, [](auto, auto& o) { o.Summary = true; }},
+      {{}, {"report"}, {}, true, [](auto v, auto& o) { o.ReportPath = std::string(v); }},
       {{}, {"help"}, {'?', 'h'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowHelp, o); }},
       {{}, {"version"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowVersion, o); }},
   };

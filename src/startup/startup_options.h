@@ -15,6 +15,9 @@
 
 namespace vantorel {
 
+// --progress: a line on a terminal and nothing elsewhere; plain lines always; never.
+enum class ProgressMode { kAuto, kAlways, kNever };
+
 struct StartupOptions {
   std::string ServerName;
   std::string Login;
@@ -32,11 +35,14 @@ struct StartupOptions {
   bool Unattended = false;
 
   // Switches of this implementation beyond the classic ones.
-  bool PasswordGiven = false;           // a P switch was given (even an empty one)
-  bool TrustedGiven = false;            // -E / --trusted: Windows (integrated) authentication asked for
-  bool TrustServerCertificate = false;  // -C / --trust-server-certificate
-  std::string SnapshotPath;             // --snapshot: script a snapshot file instead of a live server
-  std::string CapturePath;              // --capture: write the server's catalog to a snapshot file
+  bool PasswordGiven = false;                   // a P switch was given (even an empty one)
+  bool TrustedGiven = false;                    // -E / --trusted: Windows (integrated) authentication asked for
+  bool TrustServerCertificate = false;          // -C / --trust-server-certificate
+  std::string SnapshotPath;                     // --snapshot: script a snapshot file instead of a live server
+  std::string CapturePath;                      // --capture: write the server's catalog to a snapshot file
+  ProgressMode Progress = ProgressMode::kAuto;  // --progress=auto|always|never
+  bool Summary = false;                         // --summary: the summary also when stderr is no terminal
+  std::string ReportPath;                       // --report: the report page written at the end
   bool ShowHelp = false;
   bool ShowVersion = false;
 

@@ -1,6 +1,7 @@
 #include "startup/unattended_run.h"
 
 #include <memory>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/error.h"
@@ -10,7 +11,10 @@
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
 #include "engine/script_run.h"
+#include "startup/progress_line.h"
+#include "startup/report_page.h"
 #include "startup/run_outcome.h"
+#include "startup/run_summary.h"
 
 namespace vantorel {
 namespace {
@@ -54,18 +58,87 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   return r;
 }
 
+// How the run ended, in a few words, for the summary and the report page.
+std::string StatusWords(const UnattendedOutcome& outcome, int status) {
+  switch (outcome.end) {
+    case UnattendedOutcome::End::kDirectoryUnusable:
+      return "not started";
+    case UnattendedOutcome::End::kNotConnected:
+      return "not connected";
+    case UnattendedOutcome::End::kFailedAfterConnect:
+      return "failed";
+    case UnattendedOutcome::End::kRun:
+      break;
+  }
+  switch (outcome.result) {
+    case RunResult::kReady:
+      return status == 0 ? "ready" : "ready with warnings";
+    case RunResult::kReadyWithErrors:
+      return "ready with errors";
+    case RunResult::kEnded:
+    case RunResult::kProgramEnded:
+      return "ended";
+  }
+  return "ended";
+}
+
+// What someone watching the run sees besides the scheduler's lines: the progress line
+// while it runs, the summary and the report page at its end.
+class Watcher {
+ public:
+  Watcher(const StartupOptions& o, std::ostream& out, const RunWatch& watch)
+      : o_(o),
+        out_(out),
+        watch_(watch),
+        tally_(o.ServerName, watch.now ? watch.now : SteadyNow([] { return std::chrono::steady_clock::now(); })) {
+    const bool redrawn = o.Progress == ProgressMode::kAuto && watch.terminal;
+    if (redrawn || o.Progress == ProgressMode::kAlways) {
+      line_.emplace(tally_, out, redrawn ? ProgressLine::Style::kRedrawn : ProgressLine::Style::kPlain, watch.columns,
+                    watch.ellipsis, watch.now ? watch.now : SteadyNow([] { return std::chrono::steady_clock::now(); }),
+                    watch.ticking);
+    }
+  }
+
+  RunProgress& Progress() { return line_ ? static_cast<RunProgress&>(*line_) : tally_; }
+
+  // Tells the outcome (the scheduler's lines, exactly as without a watcher), then the
+  // summary and the report page; returns the exit status.
+  int Finish(const UnattendedOutcome& outcome, const std::string& generated) {
+    if (line_) line_->Clear();
+    const int status = TellOutcome(outcome, o_, out_);
+    tally_.Finish(StatusWords(outcome, status), status, outcome.log_path);
+    if (watch_.terminal || o_.Summary) out_ << SummaryText(tally_.Server()) << std::flush;
+    if (!o_.ReportPath.empty()) {
+      const std::string problem =
+          WriteReportPage(o_.ReportPath, ReportPageHtml(EstateTally{{tally_.Server()}}, generated));
+      if (!problem.empty()) out_ << "vantorel: warning: the report page was not written: " << problem << "\n";
+    }
+    return status;
+  }
+
+ private:
+  const StartupOptions& o_;
+  std::ostream& out_;
+  const RunWatch& watch_;
+  RunTally tally_;
+  std::optional<ProgressLine> line_;
+};
+
 }  // namespace
 
-int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnostics) {
-  ModeEnv env(&base, /*unattended=*/true, /*prompt=*/nullptr);
+int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnostics, const RunWatch& watch) {
+  Watcher watcher(o, diagnostics, watch);
+  ModeEnv mode(&base, /*unattended=*/true, /*prompt=*/nullptr);
+  ProgressEnv env(&mode, &watcher.Progress());
   ActivityLog& log = env.Log();
   UnattendedOutcome outcome;
+  auto generated = [&] { return FormatLogTimestamp(ToLocal(env.Now())); };
   // Before anything is connected or removed: a directory that cannot take the files
   // would leave the run without scripts and without a log.
   outcome.directory_problem = DirectoryProblem(o.OutputDir);
   if (!outcome.directory_problem.empty()) {
     outcome.end = UnattendedOutcome::End::kDirectoryUnusable;
-    return TellOutcome(outcome, o, diagnostics);
+    return watcher.Finish(outcome, generated());
   }
   std::shared_ptr<SQLServer> server;
 
@@ -103,6 +176,7 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
     // 7. When step 1 failed, the object is tried again here.
     if (server == nullptr) server = env.Server();
     log.Message("Connecting to: " + server->Name());
+    watcher.Progress().PhaseStarted(RunPhase::kConnecting, "", "");
     // 8.
     server->Connect();
     connected = true;
@@ -117,6 +191,7 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
     // 12.
     YieldEvents();
     // 13.
+    watcher.Progress().PhaseStarted(RunPhase::kSavingLog, "", "");
     outcome.log_path = log.FilePath();
     outcome.log_problem = log.SaveTellingWhy(log.FilePath());
     // 14.
@@ -131,13 +206,14 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
     outcome.failure = RunFailure{ErrorNumberOf(e), ErrorDetailOf(e)};
     log.Message(ErrorLine(outcome.failure->number));
     log.Message("Failed to connect to the server. Program aborted.");
+    watcher.Progress().FailureLogged(outcome.failure->number, outcome.failure->detail);
     outcome.log_path = log.FilePath();
     outcome.log_problem = log.SaveTellingWhy(log.FilePath());
     // The connection is left to the end of the process.
-    return TellOutcome(outcome, o, diagnostics);
+    return watcher.Finish(outcome, generated());
   }
   // 17. The exit status and stderr tell a scheduler how the run went.
-  return TellOutcome(outcome, o, diagnostics);
+  return watcher.Finish(outcome, generated());
 }
 
 }  // namespace vantorel

@@ -89,6 +89,13 @@ Options:
  Snapshots:
   --snapshot=FILE      script a snapshot file instead of a live server
   --capture=FILE       write the server's catalog to a snapshot file (holds password hashes)
+ Watching a run:
+  --progress=WHEN      auto (the default): a progress line on stderr when it is a
+                       terminal, nothing otherwise; always: a plain line for each
+                       database and phase; never: nothing
+  --summary            a summary table on stderr at the end (always on a terminal)
+  --report=FILE.html   write a report page of the run (status, databases, objects,
+                       files, errors with their log lines)
  Help:
   -?, -h, --help       show this text and exit
   --version            show the version and the commit it was built from, and exit

@@ -66,7 +66,8 @@ TEST_F(MainTest, HelpIsTheManual) {
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("  --", 0) != 0) continue;
       const std::string option = line.substr(2, line.find_first_of(" ,=", 2) - 2);
-      EXPECT_EQ(ParseArguments({option + "=x"}).UsageError, "") << option;
+      // (A value it refuses is refused by name, not as an unknown option.)
+      EXPECT_EQ(ParseArguments({option + "=x"}).UsageError.find("unknown option"), std::string::npos) << option;
     }
   }
 }
