@@ -4,6 +4,7 @@
 #                 wine included, when the cross compiler and wine are installed)
 #   make install  installs into $(PREFIX) (default /usr/local; DESTDIR is honoured)
 #   make package  builds the Debian package $(BUILD)/vantorel_<version>_amd64.deb
+#   make report-check  renders the report page of two runs in headless Chromium (installed if missing)
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -17,7 +18,7 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_CMAKE_FLAGS ?= -DVANTOREL_WERROR=ON
 WINDOWS_CHECK ?= auto
 
-.PHONY: demo check install package screenshots deps configure build clean format format-check windows-check windows-package
+.PHONY: report-check demo check install package screenshots deps configure build clean format format-check windows-check windows-package
 
 deps:
 	@scripts/install-deps.sh
@@ -47,6 +48,10 @@ check: build
 
 # Cross-builds the window-less Windows program, runs its tests under wine (a private
 # prefix inside $(WINDOWS_BUILD)) and compares its runs with the Linux build's.
+report-check: build
+	@scripts/install-deps.sh report
+	@scripts/report-check.sh $(BUILD)/src/vantorel examples/sample-server.json $(BUILD)/report-check docs/report-page.png
+
 windows-check: build
 	@WINDOWS_CMAKE_FLAGS="$(WINDOWS_CMAKE_FLAGS)" scripts/windows-check.sh $(WINDOWS_BUILD) $(BUILD) $(JOBS)
 

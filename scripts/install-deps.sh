@@ -4,6 +4,7 @@
 #   install-deps.sh package   that, and its manual page and Debian package (make install, make package)
 #   install-deps.sh lintian   that, and lintian with what the package round trip needs
 #   install-deps.sh [check]   everything for the tests, with Node.js and the TDS cross-check client
+#   install-deps.sh report    that, and headless Chromium to render the report page (make report-check)
 # As root it runs apt-get itself, otherwise through sudo when that works without a prompt;
 # failing both it prints the one apt-get line to run.
 set -euo pipefail
@@ -21,7 +22,8 @@ case $task in
   demo) ;;
   package) packages+=("${packaging[@]}") ;;
   lintian) packages+=("${packaging[@]}" lintian) ;;
-  check)
+  check | report)
+    [ "$task" = report ] && packages+=(chromium)
     packages+=(
       "${packaging[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
@@ -41,7 +43,7 @@ case $task in
     fi
     ;;
   *)
-    echo "install-deps: unknown task '$task' (demo, package, lintian or check)" >&2
+    echo "install-deps: unknown task '$task' (demo, package, lintian, check or report)" >&2
     exit 2
     ;;
 esac
@@ -55,7 +57,7 @@ done
 # The cross-check's second TDS client (tedious), pinned by the lock file; without it the two
 # cross-check tests skip and say why. Only the tests use it.
 install_crosscheck() {
-  [ "$task" = check ] || return 0
+  [ "$task" = check ] || [ "$task" = report ] || return 0
   local dir
   dir="$(cd "$(dirname "$0")/.." && pwd)/tools/tds_server/crosscheck"
   [ -d "$dir/node_modules/tedious" ] && return 0

@@ -39,6 +39,10 @@ std::string StatusClass(const ServerTally& s) {
 
 std::string Num(uint64_t n) { return GroupedNumber(n); }
 
+std::string Counted(int64_t n, const char* what) {
+  return GroupedNumber(static_cast<uint64_t>(n)) + " " + what + (n == 1 ? "" : "s");
+}
+
 void AddSections(std::string& out, const DatabaseTally& d) {
   out +=
       "<table><tr><th>Kind</th><th class=\"n\">Objects</th><th class=\"n\">Skipped</th><th>Files</th>"
@@ -100,10 +104,10 @@ void AddServer(std::string& out, const ServerTally& s) {
   out += fmt::format("<section class=\"server\">\n<h2>{} <span class=\"status {}\">{}</span></h2>\n",
                      HtmlEscaped(s.name), StatusClass(s), HtmlEscaped(s.status.empty() ? "unknown" : s.status));
   out += fmt::format(
-      "<p class=\"meta\">Duration {} &middot; exit status {} &middot; {} objects &middot; {} files "
-      "&middot; {} bytes &middot; {} errors</p>\n",
-      DurationText(s.duration), s.exit_status, Num(static_cast<uint64_t>(s.Objects())),
-      Num(static_cast<uint64_t>(s.Files())), Num(s.Bytes()), Num(static_cast<uint64_t>(s.Errors())));
+      "<p class=\"meta\">Duration {} &middot; exit status {} &middot; {} &middot; {} &middot; {} "
+      "&middot; {}</p>\n",
+      DurationText(s.duration), s.exit_status, Counted(s.Objects(), "object"), Counted(s.Files(), "file"),
+      Counted(static_cast<int64_t>(s.Bytes()), "byte"), Counted(s.Errors(), "error"));
   out +=
       "<p class=\"meta\">Log file: " + (s.log_path.empty() ? std::string("none") : HtmlEscaped(s.log_path)) + "</p>\n";
   AddErrors(out, s.errors);
