@@ -32,7 +32,7 @@ class RunProgress {
 
   // A phase begins; `database` is empty outside a database.
   virtual void PhaseStarted(RunPhase phase, std::string_view database, std::string_view section) = 0;
-  // A selected database's files begin.
+  // A selected database's files begin, with the reading of its catalog.
   virtual void DatabaseStarted(std::string_view database) = 0;
   // The objects the run will visit in the current database, known once its catalog is read.
   virtual void ObjectsKnown(int64_t total) = 0;

@@ -70,6 +70,7 @@ void RunTally::PhaseStarted(RunPhase phase, std::string_view database, std::stri
 void RunTally::DatabaseStarted(std::string_view database) {
   server_.databases.push_back(DatabaseTally{std::string(database), {}, {}, std::nullopt});
   in_database_ = true;
+  phase_ = RunPhase::kReadingCatalog;
   database_ = database;
   section_.clear();
 }

@@ -134,8 +134,10 @@ void ProgressLine::PhaseStarted(RunPhase phase, std::string_view database, std::
 
 void ProgressLine::DatabaseStarted(std::string_view database) {
   std::lock_guard lock(mutex_);
+  // The database's catalog is read first: a phase of its own.
   tally_.DatabaseStarted(database);
-  Changed(false);
+  phase_told_ = true;
+  Changed(true);
 }
 
 void ProgressLine::ObjectsKnown(int64_t total) {

@@ -95,6 +95,15 @@ TEST_F(ProgressLineTest, RedrawsInPlaceAtMostTenTimesASecondAndClearsItself) {
   EXPECT_EQ(tally.Server().databases.at(0).Objects(), 33) << "counted all the same";
 }
 
+TEST_F(ProgressLineTest, ADatabaseBeginsWithTheReadingOfItsCatalog) {
+  ProgressLine line(tally, out, ProgressLine::Style::kRedrawn, 80, kEllipsis, clock.Now(), false);
+  line.PhaseStarted(RunPhase::kServerObjects, "", "Logins");
+  clock.t += 1s;
+  line.DatabaseStarted("Big");
+  EXPECT_NE(out.str().find("\rreading the catalog  SALES/Big  0 objects  0 files  0:01"), std::string::npos)
+      << out.str();
+}
+
 TEST_F(ProgressLineTest, NeverDrawnMeansNothingToClear) {
   ProgressLine line(tally, out, ProgressLine::Style::kRedrawn, 80, kEllipsis, clock.Now(), false);
   line.Clear();
