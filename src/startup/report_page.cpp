@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "base/error.h"
 #include "base/platform.h"
+#include "base/text_file.h"
 #include "startup/run_summary.h"
 
 namespace vantorel {
@@ -199,28 +200,23 @@ std::string ReportPageHtml(const EstateTally& estate, std::string_view generated
 }
 
 std::string WriteReportPage(const std::string& path, std::string_view html) {
-  const std::filesystem::path target = ToPath(path);
-  std::filesystem::path temp = target;
-  temp += ".partial";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + FromPath(temp);
-    // Owner-only before anything is in it.
-    RestrictToOwner(temp);
-    out.write(html.data(), static_cast<std::streamsize>(html.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return "cannot write " + FromPath(temp);
-    }
+  const std::string temp = path + ".partial";
+  try {
+    // Like the scripts: its owner's where the file system can say so, before anything is in it.
+    TextFile file;
+    file.Open(temp, FileAccess::kOwnerWherePossible);
+    file.WriteRaw(html);
+    file.Close();
+  } catch (const VError& e) {
+    std::error_code ignored;
+    std::filesystem::remove(ToPath(temp), ignored);
+    return e.Detail().empty() ? ErrorLine(e.Number()) : e.Detail();
   }
   std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
+  std::filesystem::rename(ToPath(temp), ToPath(path), ec);
   if (ec) {
     std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    std::filesystem::remove(ToPath(temp), ignored);
     return "cannot write " + path + ": " + ec.message();
   }
   return {};
