@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #else
 #include <sys/ioctl.h>
@@ -14,7 +13,9 @@ namespace vantorel {
 
 bool StderrIsTerminal() {
 #if defined(_WIN32)
-  return _isatty(_fileno(stderr)) != 0;
+  // A console only: _isatty is also true of NUL, where a scheduled task may send stderr.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 #else
   return isatty(STDERR_FILENO) == 1;
 #endif

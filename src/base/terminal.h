@@ -10,7 +10,7 @@
 
 namespace vantorel {
 
-// True when stderr is a terminal (a console on Windows).
+// True when stderr is a terminal (a console on Windows; not NUL, not a pipe).
 bool StderrIsTerminal();
 
 // The terminal's width in columns, or 0 when it cannot be told (not a terminal).

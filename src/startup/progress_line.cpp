@@ -259,7 +259,8 @@ void ProgressLine::Tick() {
     wake_.wait_for(lock, dirty_ ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRedrawInterval)
                                 : std::chrono::duration_cast<std::chrono::steady_clock::duration>(kTickInterval));
     if (stopped_) break;
-    if (dirty_ || now_() - last_draw_ >= kTickInterval) DrawLocked();
+    const auto since = now_() - last_draw_;
+    if ((dirty_ && since >= kRedrawInterval) || since >= kTickInterval) DrawLocked();
   }
 }
 
