@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "base/error.h"
+#include "base/output_file.h"
 #include "base/platform.h"
-#include "base/text_file.h"
 #include "startup/run_summary.h"
 
 namespace vantorel {
@@ -200,24 +200,10 @@ std::string ReportPageHtml(const EstateTally& estate, std::string_view generated
 }
 
 std::string WriteReportPage(const std::string& path, std::string_view html) {
-  const std::string temp = path + ".partial";
   try {
-    // Like the scripts: its owner's where the file system can say so, before anything is in it.
-    TextFile file;
-    file.Open(temp, FileAccess::kOwnerWherePossible);
-    file.WriteRaw(html);
-    file.Close();
+    WriteWholeFile(path, html);
   } catch (const VError& e) {
-    std::error_code ignored;
-    std::filesystem::remove(ToPath(temp), ignored);
-    return e.Detail().empty() ? ErrorLine(e.Number()) : e.Detail();
-  }
-  std::error_code ec;
-  std::filesystem::rename(ToPath(temp), ToPath(path), ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(ToPath(temp), ignored);
-    return "cannot write " + path + ": " + ec.message();
+    return e.Detail().empty() ? ErrorLine(e.Number()) : ErrorLine(e.Number()) + " (" + e.Detail() + ")";
   }
   return {};
 }

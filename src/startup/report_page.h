@@ -21,8 +21,9 @@ std::string HtmlEscaped(std::string_view text);
 // The page for `estate`; `generated` is when, as the page shows it.
 std::string ReportPageHtml(const EstateTally& estate, std::string_view generated);
 
-// Writes `html` to `path` readable by its owner only, through a temporary file beside it
-// and a rename, so a reader never sees half a page. Returns why it could not, or "".
+// Writes `html` to `path` as every output file is written (owner-only, through a
+// temporary file beside it, moved over the name when whole). Returns why it could not,
+// or "".
 std::string WriteReportPage(const std::string& path, std::string_view html);
 
 }  // namespace vantorel

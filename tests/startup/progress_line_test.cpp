@@ -244,7 +244,9 @@ TEST_F(FiguresTest, ReportPageIsWrittenWholeForItsOwnerOnly) {
   std::ifstream in(page);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "<p>two</p>");
-  EXPECT_FALSE(std::filesystem::exists(dir / "report.html.partial"));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file is left";
 #if !defined(_WIN32)
   const auto perms = std::filesystem::status(page).permissions();
   EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
