@@ -9,11 +9,12 @@ prefix="$(realpath -m "$1")"
 shift
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 if [ ! -f "$prefix/system.reg" ]; then
-  mkdir -p "$(dirname "$prefix")"
+  # The lock lives inside the prefix, so that nothing is left beside it.
+  mkdir -p "$prefix"
   (
     flock 9
     [ -f "$prefix/system.reg" ] || wineboot -i >/dev/null 2>&1
     wineserver -w
-  ) 9>"$prefix.lock"
+  ) 9>"$prefix/.vantorel-init.lock"
 fi
 exec wine "$@"
