@@ -3,7 +3,8 @@
 #   install-deps.sh demo      building and running the program (make demo)
 #   install-deps.sh package   that, and its manual page and Debian package (make install, make package)
 #   install-deps.sh lintian   that, and lintian with what the package round trip needs
-#   install-deps.sh [check]   everything for the tests, with Node.js and the TDS cross-check client
+#   install-deps.sh [check]   everything for the tests, with Node.js, the TDS cross-check client
+#                             and the T-SQL grammar check's parser
 #   install-deps.sh report    that, and headless Chromium to render the report page (make report-check)
 # As root it runs apt-get itself, otherwise through sudo when that works without a prompt;
 # failing both it prints the one apt-get line to run.
@@ -54,16 +55,22 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# The cross-check's second TDS client (tedious), pinned by the lock file; without it the two
-# cross-check tests skip and say why. Only the tests use it.
+# The tests' Node.js packages, each pinned by its lock file: the cross-check's second TDS
+# client (tedious) and the independent T-SQL parser of the grammar check (antlr4ts-sql).
+# Without them those tests skip and say why. Only the tests use them.
+install_node_package() {
+  local dir=$1 module=$2 what=$3
+  [ -d "$dir/node_modules/$module" ] && return 0
+  npm ci --no-audit --no-fund --loglevel=error --prefix "$dir" >/dev/null 2>&1 ||
+    echo "install-deps: $what could not be installed; its tests will skip" >&2
+}
 install_crosscheck() {
   [ "$task" = check ] || [ "$task" = report ] || return 0
-  local dir
-  dir="$(cd "$(dirname "$0")/.." && pwd)/tools/tds_server/crosscheck"
-  [ -d "$dir/node_modules/tedious" ] && return 0
   command -v npm >/dev/null 2>&1 || return 0
-  npm ci --no-audit --no-fund --loglevel=error --prefix "$dir" >/dev/null 2>&1 ||
-    echo "install-deps: the TDS cross-check client could not be installed; its tests will skip" >&2
+  local root
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  install_node_package "$root/tools/tds_server/crosscheck" tedious "the TDS cross-check client"
+  install_node_package "$root/tools/tsql_grammar" antlr4ts-sql "the T-SQL grammar check's parser"
 }
 
 if [ ${#missing[@]} -eq 0 ]; then

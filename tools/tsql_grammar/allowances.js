@@ -1,0 +1,93 @@
+// The reviewed list of valid T-SQL that the parser's grammar (antlr4ts-sql 1.1.0) does not
+// know. check.js applies these only to a batch the parser rejects, and parses the result
+// again: each entry rewrites one exact construct into a form the grammar knows (or, for a
+// whole statement the grammar lacks, into PRINT 0; so that the batch around it is still
+// checked), never a whole batch. The scripts themselves are never changed to please the
+// parser. Each entry names the page of Microsoft's documentation that shows the construct
+// is valid; add one only after reading that page, and keep the pattern as narrow as the gap.
+'use strict';
+const doc = (page) => `https://learn.microsoft.com/en-us/sql/t-sql/statements/${page}`;
+// A bracketed name, ]] doubled.
+const name = String.raw`\[(?:[^\]]|\]\])*\]`;
+
+exports.allowances = [
+  {
+    name: 'permission statements',
+    // The grammar knows GRANT only as GRANT permission ON object TO principal: not DENY or
+    // REVOKE, not class qualifiers (OBJECT::, SCHEMA::), column lists, database or server
+    // permissions (CONNECT, VIEW SERVER STATE, VIEW ANY DATABASE).
+    doc: [doc('grant-transact-sql'), doc('deny-transact-sql'), doc('revoke-transact-sql')],
+    pattern: /^([ \t]*)(?:GRANT|DENY|REVOKE)\b[^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'CREATE FULLTEXT INDEX',
+    doc: doc('create-fulltext-index-transact-sql'),
+    pattern: /^([ \t]*)CREATE FULLTEXT INDEX ON [^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'CREATE DEFAULT',
+    // A deprecated statement the grammar lacks; the scripts keep the databases' defaults.
+    doc: doc('create-default-transact-sql'),
+    pattern: /^([ \t]*)CREATE DEFAULT [^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'AUTO_CREATE_STATISTICS ON',
+    // The grammar takes ON only with (INCREMENTAL = ...) and then not even that.
+    doc: doc('alter-database-transact-sql-set-options'),
+    pattern: /\bSET AUTO_CREATE_STATISTICS ON\b/gi,
+    replace: 'SET AUTO_CREATE_STATISTICS OFF',
+  },
+  {
+    name: 'ALTER TABLE WITH CHECK | NOCHECK ADD',
+    // The grammar has WITH CHECK ADD only before a plain FOREIGN KEY: not NOCHECK, not
+    // before CHECK, not with ON DELETE / ON UPDATE.
+    doc: doc('alter-table-transact-sql'),
+    pattern: /^([ \t]*ALTER TABLE [^\n]*?) WITH (?:NO)?CHECK ADD /gim,
+    replace: '$1 ADD ',
+  },
+  {
+    name: 'ALTER TABLE NOCHECK CONSTRAINT',
+    // The grammar has CHECK CONSTRAINT only.
+    doc: doc('alter-table-transact-sql'),
+    pattern: /^([ \t]*ALTER TABLE [^\n]*? )NOCHECK CONSTRAINT /gim,
+    replace: '$1CHECK CONSTRAINT ',
+  },
+  {
+    name: 'ROWGUIDCOL before a constraint',
+    // A column's ROWGUIDCOL followed by NOT NULL CONSTRAINT ... DEFAULT.
+    doc: doc('create-table-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]+${name}[ \t]+uniqueidentifier) ROWGUIDCOL( NOT NULL| NULL)? CONSTRAINT `, 'gim'),
+    replace: '$1$2 CONSTRAINT ',
+  },
+  {
+    name: 'schema-qualified column type',
+    // A column of an alias type written with its schema ([dbo].[id_code]).
+    doc: doc('create-table-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]+${name}[ \t]+)${name}\.(${name})`, 'gm'),
+    replace: '$1$2',
+  },
+  {
+    name: 'CREATE TYPE ... NOT NULL',
+    doc: doc('create-type-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]*CREATE TYPE ${name}\.${name} FROM [^\n;]*?) NOT NULL;`, 'gim'),
+    replace: '$1 NULL;',
+  },
+  {
+    name: 'Windows login DEFAULT_LANGUAGE = [name]',
+    // After FROM WINDOWS WITH the grammar wants a string where the documentation has a
+    // language name.
+    doc: doc('create-login-transact-sql'),
+    pattern: new RegExp(String.raw`(\bFROM WINDOWS WITH [^\n]*?\bDEFAULT_LANGUAGE = )${name}`, 'gi'),
+    replace: "$1'x'",
+  },
+  {
+    name: 'login CHECK_EXPIRATION after CHECK_POLICY',
+    // The grammar takes the two options in one order only.
+    doc: doc('create-login-transact-sql'),
+    pattern: /, CHECK_EXPIRATION = (?:ON|OFF)\b/gi,
+    replace: '',
+  },
+];
