@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -46,11 +47,13 @@ SystemTime LocalTime(int year, int month, int day, int hour, int minute, int sec
 }
 
 void EngineTest::SetUp() {
+  // A name of this process's own: two test processes running the same test at once (two builds
+  // tested side by side) must not share a directory and delete each other's files.
+  static const unsigned process_tag = std::random_device{}();
   static std::atomic<int> serial{0};
   const fs::path dir =
-      fs::temp_directory_path() /
-      ("vantorel-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-       std::to_string(serial++) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      fs::temp_directory_path() / ("vantorel-engine-" + std::to_string(process_tag) + "-" + std::to_string(serial++) +
+                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   dir_ = FromPath(dir) + kDirSeparator;
