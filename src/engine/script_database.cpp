@@ -7,6 +7,8 @@ void ScriptRun::ScriptDatabase(Database& database) {
   std::string text;
   // 1. The database's own script, asked for before its file is opened.
   Step([&] { text = database.Script(kDatabaseScriptType, kDatabaseOption2); });
+  // What that read of its catalog could not read is said before anything is written from it.
+  for (const std::string& gap : database.ReadGaps()) LogMessage("  " + gap);
   // 2.
   Yield();
   // 3.

@@ -86,6 +86,11 @@ class Database {
   // Whether the login of that name may use this database.
   virtual bool IsUser(const std::string& login_name) = 0;
   virtual std::string Script(int32_t script_type, int32_t option2) = 0;
+  // What the read of this database's catalog could not read, one sentence each: a login
+  // without the right to a catalog view reads fewer rows, not an error, and the scripts are
+  // then made from less. Empty when everything was read or the catalog is not read yet;
+  // never fails.
+  virtual std::vector<std::string> ReadGaps() { return {}; }
 
   virtual Collection<ScriptObject>& Tables() = 0;
   virtual Collection<ScriptObject>& Views() = 0;

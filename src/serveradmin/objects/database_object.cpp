@@ -223,6 +223,13 @@ class DatabaseObject : public Database {
     return text.empty() ? MinimalDatabaseScript(view_->model.databases.at(id_), script_type) : text;
   }
 
+  std::vector<std::string> ReadGaps() override {
+    const auto& contents = view_->model.databases.at(id_).contents;
+    if (!contents || contents->dependencies_read) return {};
+    return {"The login could not read sys.sql_expression_dependencies of " + name_ +
+            ": its views, functions and procedures are scripted in the order the server made them."};
+  }
+
   Collection<ScriptObject>& Tables() override { return *collections_[size_t(DbKind::kTables)]; }
   Collection<ScriptObject>& Views() override { return *collections_[size_t(DbKind::kViews)]; }
   Collection<ScriptObject>& StoredProcedures() override { return *collections_[size_t(DbKind::kStoredProcedures)]; }

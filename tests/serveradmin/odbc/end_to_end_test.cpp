@@ -139,6 +139,29 @@ TEST_F(EndToEnd, ACaptureThatFailsSaysWhatAndWritesNothing) {
   EXPECT_EQ(serveradmin::ReadSnapshotFile(dir_ / "cap.json").databases.size(), sample_.databases.size());
 }
 
+// A login that is not db_owner cannot read the dependencies between modules: the log says so
+// for each database before its files, and the Views file's first script says so too.
+TEST_F(EndToEnd, ALeastPrivilegeLoginIsToldWhatItCouldNotRead) {
+  Serve();
+  peer_->Responder().Update([](tds::ServedCatalog& c) { c.db_owner = false; });
+  Run("live", peer_->Peer().HostPort());
+  const std::string log = LogOf(dir_ / "live");
+  EXPECT_NE(log.find("Ready."), std::string::npos) << log;
+  const std::string gap =
+      "  The login could not read sys.sql_expression_dependencies of Sales: its views, "
+      "functions and procedures are scripted in the order the server made them.\n";
+  const auto at = log.find(gap);
+  ASSERT_NE(at, std::string::npos) << log;
+  const auto heading = log.find(": Sales\n");  // the database's own line
+  EXPECT_LT(heading, at) << log;
+  EXPECT_LT(at, log.find("Generating scripts for", heading)) << log;
+  const auto files = Files(dir_ / "live");
+  const auto views = std::find_if(files.begin(), files.end(),
+                                  [](const auto& f) { return f.first.find(".Sales_Views.sql") != std::string::npos; });
+  ASSERT_NE(views, files.end());
+  EXPECT_NE(views->second.find("could not read sys.sql_expression_dependencies"), std::string::npos);
+}
+
 TEST_F(EndToEnd, NamedInstanceThroughTheBrowser) {
   std::unique_ptr<tds::SqlBrowser> browser;
   std::string address;
