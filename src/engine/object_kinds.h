@@ -23,6 +23,7 @@ struct ObjectKind {
   const char* heading;        // "  - Generating scripts for ...:"
   const char* label;          // "    - Generating T-SQL code for ... " + n + ": " + name
   const char* suffix;         // of the kind's file ("_Tables.sql")
+  const char* tree_folder;    // its folder in the object tree ("Tables")
   Collection<ScriptObject>& (Database::*collection)();
   bool (ScriptObject::*skip)();  // an element for which this is true is passed over; nullptr: none
   int32_t script_type;
@@ -57,5 +58,7 @@ const ObjectKind& FullTextCatalogKind();
 inline constexpr int32_t kDatabaseScriptType = ScriptType::Common;
 inline constexpr int32_t kDatabaseOption2 = 0;
 inline constexpr const char* kDatabaseFileSuffix = "_Database.sql";
+// The database's own script in the object tree: Database/<name>.sql.
+inline constexpr const char* kDatabaseTreeFolder = "Database";
 
 }  // namespace vantorel

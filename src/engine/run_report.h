@@ -36,6 +36,9 @@ struct RunReport {
   // Server-level sections whose flag was on but the login is not a sysadmin, as "jobs",
   // "logins", ... in the run's order.
   std::vector<std::string> refused_sections;
+  // Filter patterns that left out or let through no object, as given
+  // ("--exclude=Tables:staging.*").
+  std::vector<std::string> unmatched_patterns;
 };
 
 }  // namespace vantorel

@@ -1,10 +1,14 @@
 // The files of one database, step by step.
+#include <fmt/format.h>
+
 #include "engine/script_run_impl.h"
 
 namespace vantorel {
 
 void ScriptRun::ScriptDatabase(Database& database) {
   std::string text;
+  left_out_ = 0;
+  if (tree_ != nullptr) Step([&] { tree_->BeginDatabase(database.Name()); });
   // 1. The database's own script, asked for before its file is opened.
   Step([&] { text = database.Script(kDatabaseScriptType, kDatabaseOption2); });
   // What that read of its catalog could not read is said before anything is written from it.
@@ -12,50 +16,72 @@ void ScriptRun::ScriptDatabase(Database& database) {
   // 2.
   Yield();
   // 3.
-  Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kDatabaseFileSuffix)); });
+  if (Dated()) Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kDatabaseFileSuffix)); });
   // 4.
-  Step([&] { file_.WriteLine(text); });
+  if (Dated()) Step([&] { file_.WriteLine(text); });
+  if (tree_ != nullptr) Step([&] { tree_->WriteDatabaseObject(kDatabaseTreeFolder, {}, database.Name(), {text}); });
   // 5.
   Yield();
   // 6.
   if (request_.FullText) ScriptCatalogs(database);
   // 7.
-  CloseFile("Database");
+  if (Dated()) CloseFile("Database");
   // 8. to 14. for each kind that is switched on.
   for (const ObjectKind& kind : DatabaseObjectKinds()) {
     if (request_.*kind.flag) ScriptKind(database, kind);
   }
+  if (!filter_.Empty()) {
+    LogMessage(fmt::format("  * {} {} left out by the filters.", left_out_, left_out_ == 1 ? "object" : "objects"));
+  }
+  if (tree_ != nullptr) Step([&] { tree_->EndDatabase(); });
   // 15.
   Step([&] { LogMessage("* Database " + database.Name() + " scripted."); });
+}
+
+// Whether the filters let the element through; counts it when they do not.
+bool ScriptRun::Admits(const ObjectKind& kind, ScriptObject& element) {
+  if (filter_.Empty()) return true;
+  bool admitted = true;
+  Step([&] { admitted = filter_.Admits(kind, element.Schema(), element.Name()); });
+  if (!admitted) ++left_out_;
+  return admitted;
 }
 
 // 6. The full-text catalogs, into the open database file.
 void ScriptRun::ScriptCatalogs(Database& database) {
   const ObjectKind& kind = FullTextCatalogKind();
+  const int errors_before = context_.errors_logged;
   // 6.1
   LogMessage(kind.heading);
   Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kScripting, database_name_, kind.CountedName()); });
   // 6.2
   counter_.Reset();
   // 6.3
-  ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
-                        [&](ScriptObject& catalog) {
-                          TellTotals(database);
-                          // 6.3.1
-                          if (Step([&] { counter_.Raise(); }))
-                            Tell([&](RunProgress& p) { p.ObjectsScripted(kind.CountedName(), 1); });
-                          // 6.3.2
-                          Step([&] { LogMessage(kind.label + counter_.Text() + ": " + catalog.Name()); });
-                          std::string text;
-                          // 6.3.3
-                          Step([&] { text = catalog.Script(kind.script_type, kind.Option2(request_)); });
-                          // 6.3.4
-                          Step([&] { file_.WriteLine(text); });
-                          // 6.3.5
-                          Step([&] { file_.WriteLine("GO"); });
-                          // 6.3.6
-                          Yield();
-                        });
+  const bool whole = ForEach<ScriptObject>(
+      [&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
+      [&](ScriptObject& catalog) {
+        TellTotals(database);
+        if (!Admits(kind, catalog)) {
+          Tell([&](RunProgress& p) { p.ObjectSkipped(kind.CountedName()); });
+          return;
+        }
+        // 6.3.1
+        if (Step([&] { counter_.Raise(); })) Tell([&](RunProgress& p) { p.ObjectsScripted(kind.CountedName(), 1); });
+        // 6.3.2
+        Step([&] { LogMessage(kind.label + counter_.Text() + ": " + catalog.Name()); });
+        std::string text;
+        // 6.3.3
+        Step([&] { text = catalog.Script(kind.script_type, kind.Option2(request_)); });
+        // 6.3.4
+        if (Dated()) Step([&] { file_.WriteLine(text); });
+        // 6.3.5
+        if (Dated()) Step([&] { file_.WriteLine("GO"); });
+        if (tree_ != nullptr)
+          Step([&] { tree_->WriteDatabaseObject(kind.tree_folder, catalog.Schema(), catalog.Name(), {text, "GO"}); });
+        // 6.3.6
+        Yield();
+      });
+  TreeKindDone(kind.tree_folder, whole, errors_before);
   // 6.4
   LogMessage("  * " + counter_.Text() + kind.count_ending);
   // 6.5
@@ -63,39 +89,43 @@ void ScriptRun::ScriptCatalogs(Database& database) {
 }
 
 void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
+  const int errors_before = context_.errors_logged;
   // 8.
   LogMessage(kind.heading);
   Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kScripting, database_name_, kind.CountedName()); });
   // 9.
-  Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
+  if (Dated()) Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
   // 10.
   counter_.Reset();
   // 11.
-  ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
-                        [&](ScriptObject& element) {
-                          TellTotals(database);
-                          // 11.1 The skip test; when it fails the element is scripted.
-                          if (kind.skip != nullptr && !Test([&] { return !(element.*kind.skip)(); })) {
-                            Tell([&](RunProgress& p) { p.ObjectSkipped(kind.CountedName()); });
-                            return;
-                          }
-                          // 11.2
-                          if (Step([&] { counter_.Raise(); }))
-                            Tell([&](RunProgress& p) { p.ObjectsScripted(kind.CountedName(), 1); });
-                          // 11.3
-                          Step([&] { LogMessage(kind.label + counter_.Text() + ": " + element.Name()); });
-                          std::string text;
-                          // 11.4
-                          Step([&] { text = element.Script(kind.script_type, kind.Option2(request_)); });
-                          // 11.5
-                          Yield();
-                          // 11.6
-                          Step([&] { file_.WriteLine(text); });
-                          // 11.7
-                          Yield();
-                        });
+  const bool whole = ForEach<ScriptObject>(
+      [&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
+      [&](ScriptObject& element) {
+        TellTotals(database);
+        // 11.1 The skip test; when it fails the element is scripted. The filters follow.
+        if ((kind.skip != nullptr && !Test([&] { return !(element.*kind.skip)(); })) || !Admits(kind, element)) {
+          Tell([&](RunProgress& p) { p.ObjectSkipped(kind.CountedName()); });
+          return;
+        }
+        // 11.2
+        if (Step([&] { counter_.Raise(); })) Tell([&](RunProgress& p) { p.ObjectsScripted(kind.CountedName(), 1); });
+        // 11.3
+        Step([&] { LogMessage(kind.label + counter_.Text() + ": " + element.Name()); });
+        std::string text;
+        // 11.4
+        Step([&] { text = element.Script(kind.script_type, kind.Option2(request_)); });
+        // 11.5
+        Yield();
+        // 11.6
+        if (Dated()) Step([&] { file_.WriteLine(text); });
+        if (tree_ != nullptr)
+          Step([&] { tree_->WriteDatabaseObject(kind.tree_folder, element.Schema(), element.Name(), {text}); });
+        // 11.7
+        Yield();
+      });
   // 12.
-  CloseFile(kind.CountedName());
+  if (Dated()) CloseFile(kind.CountedName());
+  TreeKindDone(kind.tree_folder, whole, errors_before);
   // 13.
   LogMessage("  * " + counter_.Text() + kind.count_ending);
   // 14.

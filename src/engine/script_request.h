@@ -11,6 +11,13 @@
 
 namespace vantorel {
 
+// Which files a run writes: the dated files, the object tree (object_tree.h), or both.
+enum class FileLayout {
+  kDated,
+  kDatedAndObjects,
+  kObjectsOnly,
+};
+
 struct ScriptRequest {
   std::string ServerName;                             // used in the server-level file names; DTS packages load from it
   std::string OutputDir;                              // ends with a directory separator
@@ -36,6 +43,13 @@ struct ScriptRequest {
   bool Jobs = false;
   bool Logins = false;
   bool BackupDevices = false;
+  // The files written, and the history of the object tree.
+  FileLayout Layout = FileLayout::kDated;
+  bool Git = false;       // commit the object tree after the run
+  std::string GitAuthor;  // "Name <mail>"; empty: the login
+  // The objects of a database left out (object_filter.h).
+  std::vector<std::string> Include;
+  std::vector<std::string> Exclude;
 };
 
 // How a run ended: for the exit status of an unattended run, and for the window,

@@ -8,6 +8,7 @@
 #include "base/yield.h"
 #include "engine/old_file_removal.h"
 #include "engine/script_run_impl.h"
+#include "engine/tree_history.h"
 
 namespace vantorel {
 namespace {
@@ -51,6 +52,41 @@ ScriptRun::ScriptRun(const ScriptRequest& request, RunEnv& env)
   });
   context_.open_file = &file_;
   context_.database_count = &database_count_;
+  if (request.Layout != FileLayout::kDated) {
+    tree_ = std::make_unique<ObjectTree>(request.OutputDir, request.ServerName,
+                                         [this](const std::filesystem::path& p) { return env_.RemoveFile(p); });
+    tree_->SetUtf8Notice([this](const std::string& path) {
+      env_.Log().Message("Note: " + FromPath(ToPath(path).filename()) +
+                         " is written as UTF-8 with a byte-order mark: the system's code page cannot hold all of its "
+                         "characters.");
+    });
+  }
+  filter_ = ObjectFilter(request.Include, request.Exclude);
+}
+
+void ScriptRun::TreeKindDone(const char* folder, bool read_whole, int errors_before) {
+  if (tree_ == nullptr || !read_whole || context_.errors_logged != errors_before) return;
+  Step([&] { tree_->PruneDatabaseKind(folder); });
+}
+
+// The tree's history: one commit when the run changed something.
+void ScriptRun::CommitTree() {
+  TreeChanges changes;
+  if (!Step([&] {
+        CommitAuthor author = CommitAuthor::Parse(request_.GitAuthor);
+        if (author.name.empty() && !request_.Trusted) author.name = request_.Login;
+        // A trusted connection logs in as the account the program runs under.
+        if (author.name.empty())
+          author.name = EnvironmentText("USERNAME").value_or(EnvironmentText("USER").value_or(""));
+        if (author.name.empty()) author.name = "vantorel";
+        changes = TreeHistory(tree_->ServerRoot()).Commit(request_.ServerName, author);
+      }))
+    return;
+  if (changes.Any()) {
+    LogMessage("Committed to the history of the object tree: " + CommitMessage(request_.ServerName, changes));
+  } else {
+    LogMessage("The object tree is unchanged: nothing committed.");
+  }
 }
 
 void ScriptRun::Yield() {
@@ -101,18 +137,20 @@ RunResult ScriptRun::Run() {
     if (SectionAllowed(request_.Jobs, "jobs")) ScriptJobs();
     if (SectionAllowed(request_.Logins, "logins")) {
       context_.checkpoint.Enter(Checkpoint::kLogins);
-      ScriptElements("Logins", "Generating script for Server Logins:", "_Logins.sql",
+      ScriptElements("Logins", "Generating script for Server Logins:", "_Logins.sql", "Logins",
                      "- Generating T-SQL code for Server Login ", " Server Logins scripted.", &SQLServer::Logins,
                      Script2Type::LoginSID);
     }
     if (SectionAllowed(request_.BackupDevices, "backup devices")) {
       context_.checkpoint.Enter(Checkpoint::kBackupDevices);
-      ScriptElements("Backup devices", "Generating script for Backup Devices:", "_BackupDevices.sql",
+      ScriptElements("Backup devices", "Generating script for Backup Devices:", "_BackupDevices.sql", "BackupDevices",
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
                      &SQLServer::BackupDevices, 0);
     }
     // 5. The databases.
     if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();
+    // The history of the object tree.
+    if (tree_ != nullptr && request_.Git) CommitTree();
   } catch (const EndRunSignal&) {
     report_.errors_logged = context_.errors_logged;
     report_.checkpoint = context_.checkpoint.Name();
@@ -123,6 +161,7 @@ RunResult ScriptRun::Run() {
     return RunResult::kProgramEnded;
   }
   // 6. The end.
+  for (std::string& pattern : filter_.Unmatched()) report_.unmatched_patterns.push_back(std::move(pattern));
   LogMessage("Ready.");
   report_.errors_logged = context_.errors_logged;
   report_.checkpoint = context_.checkpoint.Name();

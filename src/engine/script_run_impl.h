@@ -13,7 +13,9 @@
 #include "base/error.h"
 #include "base/text_file.h"
 #include "engine/counter32.h"
+#include "engine/object_filter.h"
 #include "engine/object_kinds.h"
+#include "engine/object_tree.h"
 #include "engine/output_naming.h"
 #include "engine/recovery.h"
 #include "engine/run_env.h"
@@ -110,6 +112,13 @@ class ScriptRun {
   // The objects of the database the run will visit, told once per database when there
   // is a progress to tell (the catalog has been read by then: an element was returned).
   void TellTotals(Database& database);
+  // Whether the dated files are written, and the object tree (nullptr: not written).
+  bool Dated() const { return request_.Layout != FileLayout::kObjectsOnly; }
+  ObjectTree* Tree() const { return tree_.get(); }
+  // The database kind's elements written into the tree; prunes its folder when the kind
+  // was read whole and without an error.
+  void TreeKindDone(const char* folder, bool read_whole, int errors_before);
+  void CommitTree();
 
   // Every line of the run goes to the environment's log.
   void LogMessage(std::string_view text) { env_.Log().Message(text); }
@@ -125,8 +134,9 @@ class ScriptRun {
   void SaveOnePackage(const QueryResults& list, int32_t row);
   void ScriptOperatorsAndAlerts();
   void ScriptJobs();
-  void ScriptElements(const char* section, const char* heading, const char* suffix, const char* label,
-                      const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2);
+  void ScriptElements(const char* section, const char* heading, const char* suffix, const char* tree_folder,
+                      const char* label, const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(),
+                      int32_t option2);
   // The database section.
   void ScriptDatabases();
   void VisitDatabase(Database& database);
@@ -135,6 +145,7 @@ class ScriptRun {
   // Inside one database.
   void ScriptCatalogs(Database& database);
   void ScriptKind(Database& database, const ObjectKind& kind);
+  bool Admits(const ObjectKind& kind, ScriptObject& element);
 
   const ScriptRequest& request_;
   RunEnv& env_;
@@ -151,6 +162,9 @@ class ScriptRun {
   // The database whose files are being written, as the progress is told it.
   std::string database_name_;
   bool totals_told_ = false;
+  std::unique_ptr<ObjectTree> tree_;
+  ObjectFilter filter_;
+  int32_t left_out_ = 0;  // objects of the database in progress the filters left out
 };
 
 }  // namespace vantorel

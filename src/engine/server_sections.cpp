@@ -112,18 +112,22 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   Step([&] { alerts = Server().JobServer().Alerts().Script(ScriptType::Common, Script2Type::AgentNotify); });
   // 6.
   Yield();
-  // 7.
-  Step([&] { file_.Open(ServerFile("_Alerts.sql")); });
-  // 8.
-  Step([&] { file_.WriteLine(operators); });
-  // 9.
-  Yield();
-  // 10.
-  Step([&] { file_.WriteLine(alerts); });
-  // 11.
-  Yield();
-  // 12.
-  CloseFile("Operators and alerts");
+  if (Dated()) {
+    // 7.
+    Step([&] { file_.Open(ServerFile("_Alerts.sql")); });
+    // 8.
+    Step([&] { file_.WriteLine(operators); });
+    // 9.
+    Yield();
+    // 10.
+    Step([&] { file_.WriteLine(alerts); });
+    // 11.
+    Yield();
+    // 12.
+    CloseFile("Operators and alerts");
+  }
+  // The Agent's collections script as a whole: one file for them in the tree.
+  if (tree_ != nullptr) Step([&] { tree_->WriteServerObject("Agent", "OperatorsAndAlerts", {operators, alerts}); });
   int32_t alert_count = 0;
   int32_t operator_count = 0;
   // 13.
@@ -151,14 +155,17 @@ void ScriptRun::ScriptJobs() {
   Step([&] { jobs = Server().JobServer().Jobs().Script(ScriptType::Common, 0); });
   // 4.
   Yield();
-  // 5.
-  Step([&] { file_.Open(ServerFile("_Jobs.sql")); });
-  // 6.
-  Step([&] { file_.WriteLine(jobs); });
-  // 7.
-  Yield();
-  // 8.
-  CloseFile("Jobs");
+  if (Dated()) {
+    // 5.
+    Step([&] { file_.Open(ServerFile("_Jobs.sql")); });
+    // 6.
+    Step([&] { file_.WriteLine(jobs); });
+    // 7.
+    Yield();
+    // 8.
+    CloseFile("Jobs");
+  }
+  if (tree_ != nullptr) Step([&] { tree_->WriteServerObject("Agent", "Jobs", {jobs}); });
   int32_t job_count = 0;
   // 9.
   Step([&] { job_count = Server().JobServer().Jobs().Count(); });
@@ -172,36 +179,42 @@ void ScriptRun::ScriptJobs() {
 // Logins ("logins") and backup devices ("backupdevices"): every element of the
 // collection, written as soon as the server returns its script. The section has set
 // its checkpoint before.
-void ScriptRun::ScriptElements(const char* section, const char* heading, const char* suffix, const char* label,
-                               const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(),
-                               int32_t option2) {
+void ScriptRun::ScriptElements(const char* section, const char* heading, const char* suffix, const char* tree_folder,
+                               const char* label, const char* count_ending,
+                               Collection<ScriptObject>& (SQLServer::*collection)(), int32_t option2) {
   Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", section); });
+  const int errors_before = context_.errors_logged;
   // 2.
   LogMessage(heading);
   // 3.
-  Step([&] { file_.Open(ServerFile(suffix)); });
+  if (Dated()) Step([&] { file_.Open(ServerFile(suffix)); });
   // 4.
   counter_.Reset();
   // 5.
-  ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (Server().*collection)(); },
-                        [&](ScriptObject& element) {
-                          // 5.1
-                          if (Step([&] { counter_.Raise(); }))
-                            Tell([&](RunProgress& p) { p.ObjectsScripted(section, 1); });
-                          // 5.2
-                          Step([&] { LogMessage(label + counter_.Text() + ": " + element.Name()); });
-                          std::string text;
-                          // 5.3
-                          Step([&] { text = element.Script(ScriptType::Common, option2); });
-                          // 5.4
-                          Yield();
-                          // 5.5
-                          Step([&] { file_.WriteLine(text); });
-                          // 5.6
-                          Yield();
-                        });
+  const bool whole =
+      ForEach<ScriptObject>([&]() -> Collection<ScriptObject>& { return (Server().*collection)(); },
+                            [&](ScriptObject& element) {
+                              // 5.1
+                              if (Step([&] { counter_.Raise(); }))
+                                Tell([&](RunProgress& p) { p.ObjectsScripted(section, 1); });
+                              // 5.2
+                              Step([&] { LogMessage(label + counter_.Text() + ": " + element.Name()); });
+                              std::string text;
+                              // 5.3
+                              Step([&] { text = element.Script(ScriptType::Common, option2); });
+                              // 5.4
+                              Yield();
+                              // 5.5
+                              if (Dated()) Step([&] { file_.WriteLine(text); });
+                              if (tree_ != nullptr)
+                                Step([&] { tree_->WriteServerObject(tree_folder, element.Name(), {text}); });
+                              // 5.6
+                              Yield();
+                            });
   // 6.
-  CloseFile(section);
+  if (Dated()) CloseFile(section);
+  if (tree_ != nullptr && whole && context_.errors_logged == errors_before)
+    Step([&] { tree_->PruneServerKind(tree_folder); });
   // 7.
   LogMessage("* " + counter_.Text() + count_ending);
   // 8.

@@ -53,6 +53,9 @@ class ScriptObject {
  public:
   virtual ~ScriptObject() = default;
   virtual std::string Name() = 0;
+  // The schema of a schema-scoped object (tables, views, procedures, rules, defaults,
+  // types); empty for the others.
+  virtual std::string Schema() { return {}; }
   // The T-SQL text; `script_type` and `option2` are the bit words above.
   virtual std::string Script(int32_t script_type, int32_t option2) = 0;
   // Tables, views, procedures and users: shipped with the server (false elsewhere).

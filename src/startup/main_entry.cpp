@@ -1,5 +1,7 @@
 #include "startup/main_entry.h"
 
+#include "engine/object_filter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -70,6 +72,15 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   FailWritesPastFileSizeLimit();
   StartupOptions& options = MutableStartupOptions();
   options = ParseArguments(args);
+  // A filter pattern that cannot be used is a usage error: the run would script what was
+  // meant to be left out.
+  for (const auto* list : {&options.Include, &options.Exclude}) {
+    for (const std::string& pattern : *list) {
+      if (!options.UsageError.empty()) break;
+      if (auto problem = ObjectFilter::PatternProblem(pattern))
+        options.UsageError = (list == &options.Include ? "--include=" : "--exclude=") + pattern + ": " + *problem;
+    }
+  }
   // A usage error ends the process before anything starts: no window, no connection.
   if (!options.UsageError.empty()) {
     std::cerr << "vantorel: " << options.UsageError << "\n" << UsageHint() << "\n";

@@ -51,6 +51,9 @@ std::vector<std::string> RunWarnings(const RunReport& r, const StartupOptions& o
     lines.push_back(who + " is not a sysadmin on " + options.ServerName + ", so the " +
                     JoinWithAnd(r.refused_sections) + " asked for were not scripted");
   }
+  for (const std::string& pattern : r.unmatched_patterns) {
+    lines.push_back(pattern + " matched no object of the databases scripted");
+  }
   return lines;
 }
 

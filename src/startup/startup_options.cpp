@@ -151,6 +151,22 @@ void SetProgressMode(std::string_view value, StartupOptions& o) {
   }
 }
 
+// --layout: which files a run writes.
+void SetLayout(std::string_view value, StartupOptions& o) {
+  if (value == "dated") {
+    o.LayoutDated = true;
+    o.LayoutObjects = false;
+  } else if (value == "objects") {
+    o.LayoutDated = true;
+    o.LayoutObjects = true;
+  } else if (value == "objects-only") {
+    o.LayoutDated = false;
+    o.LayoutObjects = true;
+  } else if (o.UsageError.empty()) {
+    o.UsageError = "--layout takes dated, objects or objects-only, not \"" + std::string(value) + "\"";
+  }
+}
+
 // One row per switch.
 const std::vector<Switch>& SwitchTable() {
   static const std::vector<Switch> table = {
@@ -184,6 +200,11 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"progress"}, {}, true, [](auto v, auto& o) { SetProgressMode(v, o); }},
       {{}, {"summary"}, {}, false, [](auto, auto& o) { o.Summary = true; }},
       {{}, {"report"}, {}, true, [](auto v, auto& o) { o.ReportPath = std::string(v); }},
+      {{}, {"layout"}, {}, true, SetLayout},
+      {{}, {"git"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::Git, o); }},
+      {{}, {"git-author"}, {}, true, [](auto v, auto& o) { o.GitAuthor = std::string(v); }},
+      {{}, {"include"}, {}, true, [](auto v, auto& o) { o.Include.emplace_back(v); }},
+      {{}, {"exclude"}, {}, true, [](auto v, auto& o) { o.Exclude.emplace_back(v); }},
       {{}, {"help"}, {'?', 'h'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowHelp, o); }},
       {{}, {"version"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowVersion, o); }},
   };

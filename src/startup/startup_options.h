@@ -43,6 +43,13 @@ struct StartupOptions {
   ProgressMode Progress = ProgressMode::kAuto;  // --progress=auto|always|never
   bool Summary = false;                         // --summary: the summary also when stderr is no terminal
   std::string ReportPath;                       // --report: the report page written at the end
+  // The object tree and its history, and the filters of a database's objects.
+  bool LayoutDated = true;  // --layout=dated (the default), objects or objects-only
+  bool LayoutObjects = false;
+  bool Git = false;                  // --git
+  std::string GitAuthor;             // --git-author
+  std::vector<std::string> Include;  // --include, repeatable
+  std::vector<std::string> Exclude;  // --exclude, repeatable
   bool ShowHelp = false;
   bool ShowVersion = false;
 

@@ -82,6 +82,28 @@ Options:
                        the output directory; it must exist and be writable
   --background, --bg, /BG, /BACK, /BACKGROUND
                        run unattended even without a database list
+ Object tree (one file per object, for version control):
+  --layout=LAYOUT      dated (the default): the dated files only; objects: also the tree
+                       <dir>/<server>/<database>/<Kind>/<schema>.<name>.sql, with the
+                       server's objects under <dir>/<server>/Server/<Kind>/ and each
+                       database's run order in <database>/_order.txt; objects-only: the
+                       tree without the dated files. Characters a file name cannot hold on
+                       Windows or POSIX are written %XX (their bytes in hex); names that
+                       differ only in letter case get every letter written so
+  --git                keep the tree as a git repository per server (made on first use,
+                       implies --layout=objects unless objects-only is given): a run that
+                       changed something is one commit ("SRV: 3 changed, 1 added, 0
+                       removed"), an unchanged one none; needs git on the PATH
+  --git-author="NAME <MAIL>"
+                       the commits' author (by default the login)
+ Filters (repeatable, applied to the kinds a run scripts):
+  --include=PATTERN    script only the objects that match (per kind: an include for
+                       tables leaves the other kinds whole)
+  --exclude=PATTERN    leave out the objects that match
+                       PATTERN is [KIND:]SCHEMA.NAME or [KIND:]NAME with * and ?, letter
+                       case ignored: Tables:staging.*, Procs:dbo.gen_*, *_old; KIND is
+                       Tables, Views, Procs, Rules, Defaults, Users, Roles, Types or
+                       FullTextCatalogs; a pattern that matched nothing is warned of
  Removal of old files:
   --del=WEEKS, /DEL=weeks
                        first delete the program's own files (named yyyymmdd.*) older

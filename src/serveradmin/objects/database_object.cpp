@@ -93,24 +93,29 @@ class DbElement : public ScriptObject {
     switch (kind_) {
       case DbKind::kTables:
         name_ = c.tables.at(id).object.name;
+        schema_ = catalog::SchemaName(c, c.tables.at(id).object.schema_id);
         system_ = c.tables.at(id).object.is_ms_shipped;
         break;
       case DbKind::kViews:
         name_ = c.views.at(id).object.name;
+        schema_ = catalog::SchemaName(c, c.views.at(id).object.schema_id);
         system_ = c.views.at(id).object.is_ms_shipped;
         break;
       case DbKind::kStoredProcedures: {
         const catalog::SchemaObject& o =
             c.procedures.count(id) ? c.procedures.at(id).object : c.functions.at(id).object;
         name_ = o.name;
+        schema_ = catalog::SchemaName(c, o.schema_id);
         system_ = o.is_ms_shipped;
         break;
       }
       case DbKind::kRules:
         name_ = c.rules.at(id).object.name;
+        schema_ = catalog::SchemaName(c, c.rules.at(id).object.schema_id);
         break;
       case DbKind::kDefaults:
         name_ = c.defaults.at(id).object.name;
+        schema_ = catalog::SchemaName(c, c.defaults.at(id).object.schema_id);
         break;
       case DbKind::kUsers:
         name_ = c.principals.at(id).name;
@@ -127,6 +132,7 @@ class DbElement : public ScriptObject {
       }
       case DbKind::kUserDefinedDatatypes:
         name_ = c.types.at(id).name;
+        schema_ = catalog::SchemaName(c, c.types.at(id).schema_id);
         break;
       case DbKind::kFullTextCatalogs:
         name_ = c.fulltext_catalogs.at(id).name;
@@ -136,6 +142,7 @@ class DbElement : public ScriptObject {
   }
 
   std::string Name() override { return name_; }
+  std::string Schema() override { return schema_; }
   bool SystemObject() override { return system_; }
   bool IsFixedRole() override { return fixed_role_; }
   bool AppRole() override { return app_role_; }
@@ -191,6 +198,7 @@ class DbElement : public ScriptObject {
   DbKind kind_;
   int32_t id_;
   std::string name_;
+  std::string schema_;
   std::string fault_;
   bool system_ = false;
   bool fixed_role_ = false;
