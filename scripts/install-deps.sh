@@ -15,6 +15,8 @@ packages=(
   libfmt-dev nlohmann-json3-dev libssl-dev
   qt6-base-dev
   unixodbc-dev unixodbc tdsodbc
+  # --git runs git for the history of the object tree.
+  git
 )
 # The manual page is made from --help by help2man; CPack reads the libraries' packages with
 # dpkg-shlibdeps (dpkg-dev), which finds the binaries with file.
