@@ -71,13 +71,13 @@ TEST(TreeNames, NoTwoObjectsShareAFileInAnyLetterCase) {
   TreeFolder folder;
   std::vector<std::string> files;
   for (auto [schema, name] : std::vector<std::pair<std::string, std::string>>{{"dbo", "Customer"},
-                                                                            {"dbo", "CUSTOMER"},
-                                                                            {"dbo", "customer"},
-                                                                            {"DBO", "Customer"},
-                                                                            {"a.b", "c"},
-                                                                            {"a", "b.c"},
-                                                                            {"dbo", "Ä"},
-                                                                            {"dbo", "ä"}})
+                                                                              {"dbo", "CUSTOMER"},
+                                                                              {"dbo", "customer"},
+                                                                              {"DBO", "Customer"},
+                                                                              {"a.b", "c"},
+                                                                              {"a", "b.c"},
+                                                                              {"dbo", "Ä"},
+                                                                              {"dbo", "ä"}})
     files.push_back(folder.ClaimFile(schema, name));
   EXPECT_THAT(files, ElementsAre("dbo.Customer.sql", "%64%62%6F.%43%55%53%54%4F%4D%45%52.sql",
                                  "%64%62%6F.%63%75%73%74%6F%6D%65%72.sql", "%44%42%4F.%43%75%73%74%6F%6D%65%72.sql",
@@ -131,8 +131,7 @@ TEST(ObjectFilterTest, PatternsByKindSchemaAndName) {
     for (const auto& p : c.include) ASSERT_FALSE(ObjectFilter::PatternProblem(p)) << p;
     for (const auto& p : c.exclude) ASSERT_FALSE(ObjectFilter::PatternProblem(p)) << p;
     ObjectFilter filter(c.include, c.exclude);
-    EXPECT_EQ(filter.Admits(Kind(c.kind), c.schema, c.name), c.admitted)
-        << c.kind << " " << c.schema << "." << c.name;
+    EXPECT_EQ(filter.Admits(Kind(c.kind), c.schema, c.name), c.admitted) << c.kind << " " << c.schema << "." << c.name;
   }
   EXPECT_TRUE(ObjectFilter::PatternProblem("Tabels:dbo.x"));
   EXPECT_TRUE(ObjectFilter::PatternProblem("Tables:"));
