@@ -4,14 +4,22 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/platform.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
+
+extern char** environ;
 #endif
 
 namespace vantorel {
@@ -57,6 +65,24 @@ std::wstring Wide(const std::string& utf8) {
   std::wstring out(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
+}
+
+HANDLE TemporaryFile() {
+  wchar_t dir[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH, dir) == 0 || GetTempFileNameW(dir, L"vtr", 0, name) == 0) return INVALID_HANDLE_VALUE;
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+std::string ReadAll(HANDLE file) {
+  std::string text;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  return text;
 }
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -110,7 +136,130 @@ ChildResult RunChildProcess(const std::vector<std::string>& argv, const std::str
   return result;
 }
 
+struct ChildProcess::Handles {
+  HANDLE process = nullptr;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  HANDLE err = INVALID_HANDLE_VALUE;
+  ~Handles() {
+    if (process != nullptr) CloseHandle(process);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  }
+};
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+    : handles_(std::make_unique<Handles>()) {
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  HANDLE in_read = nullptr;
+  HANDLE in_write = nullptr;
+  if (!CreatePipe(&in_read, &in_write, &sa, static_cast<DWORD>(input.size() + 4096)))
+    throw VError(err::kInvalidCall, "cannot make a pipe for " + program);
+  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  handles_->out = TemporaryFile();
+  handles_->err = TemporaryFile();
+  if (handles_->out == INVALID_HANDLE_VALUE || handles_->err == INVALID_HANDLE_VALUE) {
+    CloseHandle(in_read);
+    CloseHandle(in_write);
+    throw VError(err::kInvalidCall, "cannot make a temporary file for " + program);
+  }
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::wstring command_line = Wide(WindowsCommandLine(argv));
+
+  // Only these three handles pass to the child, so no child holds another's pipe open.
+  HANDLE inherited[3] = {in_read, handles_->out, handles_->err};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attributes(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  InitializeProcThreadAttributeList(list, 1, 0, &size);
+  UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr, nullptr);
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = in_read;
+  si.StartupInfo.hStdOutput = handles_->out;
+  si.StartupInfo.hStdError = handles_->err;
+  si.lpAttributeList = list;
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                     EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr, &si.StartupInfo, &pi);
+  const DWORD why = GetLastError();
+  DeleteProcThreadAttributeList(list);
+  CloseHandle(in_read);
+  if (!started) {
+    CloseHandle(in_write);
+    throw VError(err::kInvalidCall, "cannot start " + program + " (error " + std::to_string(why) + ")");
+  }
+  CloseHandle(pi.hThread);
+  handles_->process = pi.hProcess;
+  DWORD written = 0;
+  WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(in_write);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!status_ && handles_->process != nullptr) {
+    TerminateProcess(handles_->process, 1);
+    WaitForSingleObject(handles_->process, INFINITE);
+  }
+}
+
+std::optional<int> ChildProcess::Poll() {
+  if (status_) return status_;
+  if (WaitForSingleObject(handles_->process, 0) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 1;
+  GetExitCodeProcess(handles_->process, &code);
+  status_ = code <= 255 ? static_cast<int>(code) : 1;
+  output_ = ReadAll(handles_->out);
+  errors_ = ReadAll(handles_->err);
+  return status_;
+}
+
+std::string OwnProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return FromPath(std::filesystem::path(path));
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 #else
+
+namespace {
+
+// A file with no name, gone when its last descriptor is closed.
+int TemporaryFile() {
+  char name[] = "/tmp/vantorel-child-XXXXXX";
+  const int fd = mkostemp(name, O_CLOEXEC);
+  if (fd >= 0) unlink(name);
+  return fd;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  if (lseek(fd, 0, SEEK_SET) != 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  return text;
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
 
 ChildResult RunChildProcess(const std::vector<std::string>& argv, const std::string& working_directory) {
   if (argv.empty()) throw VError(err::kInvalidCall, "no program to run");
@@ -181,6 +330,91 @@ ChildResult RunChildProcess(const std::vector<std::string>& argv, const std::str
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+struct ChildProcess::Handles {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+  ~Handles() {
+    CloseIfOpen(out);
+    CloseIfOpen(err);
+  }
+};
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+    : handles_(std::make_unique<Handles>()) {
+  int in[2];
+  // Close-on-exec everywhere: a child keeps only the three descriptors given to it, so
+  // no child holds another's input open.
+  if (pipe2(in, O_CLOEXEC) != 0)
+    throw VError(err::kInvalidCall, std::string("cannot make a pipe: ") + std::strerror(errno));
+  handles_->out = TemporaryFile();
+  handles_->err = TemporaryFile();
+  if (handles_->out < 0 || handles_->err < 0) {
+    const int why = errno;
+    close(in[0]);
+    close(in[1]);
+    throw VError(err::kInvalidCall, std::string("cannot make a temporary file: ") + std::strerror(why));
+  }
+  std::vector<std::string> argv_text;
+  argv_text.push_back(program);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, handles_->out, 1);
+  posix_spawn_file_actions_adddup2(&actions, handles_->err, 2);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  if (failed != 0) {
+    close(in[1]);
+    throw VError(err::kInvalidCall, "cannot start " + program + ": " + std::strerror(failed));
+  }
+  handles_->pid = pid;
+  // A child that ends before reading all of it must not end this process.
+  signal(SIGPIPE, SIG_IGN);
+  size_t sent = 0;
+  while (sent < input.size()) {
+    const ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  close(in[1]);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!status_ && handles_->pid > 0) {
+    kill(handles_->pid, SIGKILL);
+    int ignored = 0;
+    while (waitpid(handles_->pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::optional<int> ChildProcess::Poll() {
+  if (status_) return status_;
+  int raw = 0;
+  const pid_t done = waitpid(handles_->pid, &raw, WNOHANG);
+  if (done == 0 || (done < 0 && errno == EINTR)) return std::nullopt;
+  status_ = done > 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : 1;
+  output_ = ReadAll(handles_->out);
+  errors_ = ReadAll(handles_->err);
+  return status_;
+}
+
+std::string OwnProgramPath() {
+  char path[PATH_MAX + 1];
+  const ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  if (n <= 0) return "vantorel";
+  return std::string(path, static_cast<size_t>(n));
 }
 
 #endif

@@ -39,6 +39,9 @@ struct RunReport {
   // Filter patterns that left out or let through no object, as given
   // ("--exclude=Tables:staging.*").
   std::vector<std::string> unmatched_patterns;
+  // Every file the run opened for writing (scripts and DTS packages; not the log), in
+  // the order written, once each.
+  std::vector<std::string> files_written;
 };
 
 }  // namespace vantorel

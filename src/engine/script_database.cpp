@@ -16,7 +16,7 @@ void ScriptRun::ScriptDatabase(Database& database) {
   // 2.
   Yield();
   // 3.
-  if (Dated()) Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kDatabaseFileSuffix)); });
+  if (Dated()) Step([&] { OpenOutput(stamp_.FilePath(request_.OutputDir, database.Name(), kDatabaseFileSuffix)); });
   // 4.
   if (Dated()) Step([&] { file_.WriteLine(text); });
   if (tree_ != nullptr) Step([&] { tree_->WriteDatabaseObject(kDatabaseTreeFolder, {}, database.Name(), {text}); });
@@ -94,7 +94,7 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
   LogMessage(kind.heading);
   Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kScripting, database_name_, kind.CountedName()); });
   // 9.
-  if (Dated()) Step([&] { file_.Open(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
+  if (Dated()) Step([&] { OpenOutput(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
   // 10.
   counter_.Reset();
   // 11.

@@ -102,6 +102,16 @@ std::string ScriptRun::ServerFile(const char* suffix) const {
   return stamp_.FilePath(request_.OutputDir, request_.ServerName, suffix);
 }
 
+void ScriptRun::OpenOutput(const std::string& path) {
+  file_.Open(path);
+  NoteFileWritten(path);
+}
+
+void ScriptRun::NoteFileWritten(const std::string& path) {
+  std::vector<std::string>& written = report_.files_written;
+  if (std::find(written.begin(), written.end(), path) == written.end()) written.push_back(path);
+}
+
 void ScriptRun::NoteFailure(RunFailure failure) {
   Tell([&](RunProgress& p) { p.FailureLogged(failure.number, failure.detail); });
   if (!report_.first_failure) report_.first_failure = failure;

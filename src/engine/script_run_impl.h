@@ -123,6 +123,9 @@ class ScriptRun {
   // Every line of the run goes to the environment's log.
   void LogMessage(std::string_view text) { env_.Log().Message(text); }
   void NoteFailure(RunFailure failure);
+  // Opens the next script file and notes it among the files written.
+  void OpenOutput(const std::string& path);
+  void NoteFileWritten(const std::string& path);
 
   void Yield();
   SQLServer& Server();

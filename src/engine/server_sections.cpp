@@ -81,6 +81,7 @@ void ScriptRun::SaveOnePackage(const QueryResults& list, int32_t row) {
         p.ObjectsScripted("DTS packages", 1);
         p.FileWritten("DTS packages", path);
       });
+      NoteFileWritten(path);
     }
     // 4.7
     Yield();
@@ -114,7 +115,7 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   Yield();
   if (Dated()) {
     // 7.
-    Step([&] { file_.Open(ServerFile("_Alerts.sql")); });
+    Step([&] { OpenOutput(ServerFile("_Alerts.sql")); });
     // 8.
     Step([&] { file_.WriteLine(operators); });
     // 9.
@@ -157,7 +158,7 @@ void ScriptRun::ScriptJobs() {
   Yield();
   if (Dated()) {
     // 5.
-    Step([&] { file_.Open(ServerFile("_Jobs.sql")); });
+    Step([&] { OpenOutput(ServerFile("_Jobs.sql")); });
     // 6.
     Step([&] { file_.WriteLine(jobs); });
     // 7.
@@ -187,7 +188,7 @@ void ScriptRun::ScriptElements(const char* section, const char* heading, const c
   // 2.
   LogMessage(heading);
   // 3.
-  if (Dated()) Step([&] { file_.Open(ServerFile(suffix)); });
+  if (Dated()) Step([&] { OpenOutput(ServerFile(suffix)); });
   // 4.
   counter_.Reset();
   // 5.

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <iterator>
 
+#include "base/child_process.h"
 #include "base/display_probe.h"
 #include "base/error.h"
 #include "base/output_file.h"
@@ -18,6 +20,8 @@
 #include "serveradmin/snapshot/snapshot_capture.h"
 #include "serveradmin/sql_server.h"
 #include "startup/build_version.h"
+#include "startup/estate_member.h"
+#include "startup/estate_run.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"
 
@@ -57,6 +61,13 @@ int CaptureSnapshot(const StartupOptions& options) {
   return 0;
 }
 
+// The switches of one server of an estate run, from standard input.
+std::vector<std::string> SwitchesFromStdin() {
+  std::cin >> std::noskipws;
+  const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  return DecodeSwitches(text);
+}
+
 }  // namespace
 
 void SetWindowHost(WindowHost host) { Host() = std::move(host); }
@@ -72,6 +83,18 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   FailWritesPastFileSizeLimit();
   StartupOptions& options = MutableStartupOptions();
   options = ParseArguments(args);
+  // One server of an estate run: its switches come on stdin, and it runs exactly as its
+  // own command line would, only unattended.
+  const bool estate_member = options.SwitchesFromStdin && args.size() == 1 && options.UsageError.empty();
+  if (options.SwitchesFromStdin && !estate_member && options.UsageError.empty())
+    options.UsageError = std::string(kSwitchesFromStdin) + " is given alone";
+  if (estate_member) {
+    options = ParseArguments(SwitchesFromStdin());
+    if (options.UsageError.empty() && (options.SwitchesFromStdin || !options.ServersFile.empty()))
+      options.UsageError = "a server of the list cannot name a server list";
+    if (options.UsageError.empty() && !IsUnattendedRun(options))
+      options.UsageError = "a server of the list needs a server, an output directory and a database list";
+  }
   // A filter pattern that cannot be used is a usage error: the run would script what was
   // meant to be left out.
   for (const auto* list : {&options.Include, &options.Exclude}) {
@@ -93,6 +116,13 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   if (options.ShowVersion) {
     std::cout << VersionLine() << "\n";
     return 0;
+  }
+  if (!options.ServersFile.empty()) {
+    if (!options.CapturePath.empty()) {
+      std::cerr << "vantorel: --servers and --capture cannot both be given\n" << UsageHint() << "\n";
+      return 2;
+    }
+    return RunEstate(args, options, OwnProgramPath(), std::cout, std::cerr);
   }
   for (const std::string& warning : options.Warnings) std::cerr << "vantorel: warning: " << warning << "\n";
   // The password from the environment keeps it off the process list; sqlcmd's variable
@@ -122,8 +152,14 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
     watch.terminal = StderrIsTerminal();
     watch.columns = watch.terminal ? StderrColumns() : 0;
     watch.ellipsis = std::string(TerminalEllipsis());
-    const int status = RunUnattended(options, env, std::cerr, watch);
+    UnattendedOutcome outcome;
+    const int status = RunUnattended(options, env, std::cerr, watch, &outcome);
     WipeSecret(options.Password);  // the run has ended: no connection needs it any more
+    if (estate_member) {
+      std::cout << EncodeMemberReport(
+          MemberReport{outcome.log_problem.empty() ? outcome.log_path : "", outcome.report.files_written});
+      std::cout.flush();
+    }
     return status;
   }
   options.Unattended = false;

@@ -167,6 +167,50 @@ void SetLayout(std::string_view value, StartupOptions& o) {
   }
 }
 
+// A whole number from 1 to `most`, or nothing.
+std::optional<int> SmallCount(std::string_view v, int most) {
+  if (v.empty() || v.size() > 4) return std::nullopt;
+  int n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > most) return std::nullopt;
+  return n;
+}
+
+void SetServersFile(std::string_view v, StartupOptions& o) {
+  if (v.empty()) {
+    o.UsageError = "--servers needs a file (or odbc)";
+    return;
+  }
+  o.ServersFile = std::string(v);
+}
+
+void SetParallel(std::string_view v, StartupOptions& o) {
+  if (auto n = SmallCount(v, kMostParallelRuns)) {
+    o.Parallel = *n;
+  } else {
+    o.UsageError = "--parallel needs a number of servers from 1 to " + std::to_string(kMostParallelRuns);
+  }
+}
+
+void SetShard(std::string_view v, StartupOptions& o) {
+  const size_t slash = v.find('/');
+  std::optional<int> k;
+  std::optional<int> n;
+  if (slash != std::string_view::npos) {
+    k = SmallCount(v.substr(0, slash), 9999);
+    n = SmallCount(v.substr(slash + 1), 9999);
+  }
+  if (!k || !n || *k > *n) {
+    o.UsageError = "--shard needs K/N with 1 <= K <= N (for example --shard=2/5)";
+    return;
+  }
+  o.ShardIndex = *k;
+  o.ShardCount = *n;
+}
+
 // One row per switch.
 const std::vector<Switch>& SwitchTable() {
   static const std::vector<Switch> table = {
@@ -205,6 +249,10 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"git-author"}, {}, true, [](auto v, auto& o) { o.GitAuthor = std::string(v); }},
       {{}, {"include"}, {}, true, [](auto v, auto& o) { o.Include.emplace_back(v); }},
       {{}, {"exclude"}, {}, true, [](auto v, auto& o) { o.Exclude.emplace_back(v); }},
+      {{}, {"servers"}, {}, true, SetServersFile},
+      {{}, {"parallel"}, {}, true, SetParallel},
+      {{}, {"shard"}, {}, true, SetShard},
+      {{}, {"switches-from-stdin"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::SwitchesFromStdin, o); }},
       {{}, {"help"}, {'?', 'h'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowHelp, o); }},
       {{}, {"version"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowVersion, o); }},
   };
@@ -400,6 +448,13 @@ std::string UsageHint() {
 
 bool IsUnattendedRun(const StartupOptions& o) {
   return (o.DatabaseList.has_value() || o.Background) && !o.ServerName.empty() && !o.OutputDir.empty();
+}
+
+bool IsEstateOption(std::string_view arg) {
+  if (arg.size() < 3 || arg.substr(0, 2) != "--") return false;
+  const size_t eq = arg.find('=');
+  const std::string key = LowerAscii(arg.substr(2, eq == std::string_view::npos ? eq : eq - 2));
+  return key == "servers" || key == "parallel" || key == "shard";
 }
 
 }  // namespace vantorel

@@ -18,6 +18,11 @@ namespace vantorel {
 // --progress: a line on a terminal and nothing elsewhere; plain lines always; never.
 enum class ProgressMode { kAuto, kAlways, kNever };
 
+// How many servers an estate run scripts at once unless --parallel says otherwise, and
+// the most it takes.
+inline constexpr int kDefaultParallelRuns = 4;
+inline constexpr int kMostParallelRuns = 64;
+
 struct StartupOptions {
   std::string ServerName;
   std::string Login;
@@ -52,6 +57,13 @@ struct StartupOptions {
   std::vector<std::string> Exclude;  // --exclude, repeatable
   bool ShowHelp = false;
   bool ShowVersion = false;
+
+  // The estate run: many servers, each in a run of its own.
+  std::string ServersFile;  // --servers: the list of servers, one line of switches each ("odbc": the data sources)
+  int Parallel = kDefaultParallelRuns;  // --parallel: how many servers run at once
+  int ShardIndex = 1;                   // --shard=K/N: every N-th server of the list from the K-th
+  int ShardCount = 1;
+  bool SwitchesFromStdin = false;  // --switches-from-stdin: one server of an estate run
 
   // What reading the command line found wrong. A usage error (an unknown option, a
   // missing value) ends the process before anything starts; a warning (a value that
@@ -99,6 +111,11 @@ std::string UsageHint();
 // The decision of the mode: unattended when there is a database list or the
 // background switch, and both a server name and an output directory.
 bool IsUnattendedRun(const StartupOptions& options);
+
+// Whether an argument of the command line is one of the estate run's own options
+// (--servers, --parallel, --shard, with its value when that is the next argument);
+// the rest of the command line is the defaults of every server of the list.
+bool IsEstateOption(std::string_view arg);
 
 // The usage text of --help.
 std::string UsageText();

@@ -132,12 +132,14 @@ class Watcher {
 
 }  // namespace
 
-int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnostics, const RunWatch& watch) {
+int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnostics, const RunWatch& watch,
+                  UnattendedOutcome* outcome_out) {
   Watcher watcher(o, diagnostics, watch);
   ModeEnv mode(&base, /*unattended=*/true, /*prompt=*/nullptr);
   ProgressEnv env(&mode, &watcher.Progress());
   ActivityLog& log = env.Log();
-  UnattendedOutcome outcome;
+  UnattendedOutcome local_outcome;
+  UnattendedOutcome& outcome = outcome_out != nullptr ? *outcome_out : local_outcome;
   auto generated = [&] { return FormatLogTimestamp(ToLocal(env.Now())); };
   // Before anything is connected or removed: a directory that cannot take the files
   // would leave the run without scripts and without a log.

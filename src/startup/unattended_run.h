@@ -6,6 +6,7 @@
 
 #include "engine/run_env.h"
 #include "engine/run_tally.h"
+#include "startup/run_outcome.h"
 #include "startup/startup_options.h"
 
 namespace vantorel {
@@ -27,7 +28,9 @@ struct RunWatch {
 // errors or with requests that matched nothing) and prints on `diagnostics` what went
 // wrong whenever the status is not 0. On a terminal (or as `options` ask) it shows the
 // run's progress and its summary there too, and writes the report page asked for; a
-// run whose diagnostics are no terminal prints nothing more unless asked.
-int RunUnattended(const StartupOptions& options, RunEnv& env, std::ostream& diagnostics, const RunWatch& watch = {});
+// run whose diagnostics are no terminal prints nothing more unless asked. `outcome`,
+// when given, receives how the run ended and what it wrote.
+int RunUnattended(const StartupOptions& options, RunEnv& env, std::ostream& diagnostics, const RunWatch& watch = {},
+                  UnattendedOutcome* outcome = nullptr);
 
 }  // namespace vantorel

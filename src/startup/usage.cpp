@@ -118,6 +118,16 @@ Options:
   --summary            a summary table on stderr at the end (always on a terminal)
   --report=FILE.html   write a report page of the run (status, databases, objects,
                        files, errors with their log lines)
+ Many servers:
+  --servers=FILE       script every server of FILE, one line of switches per server
+                       (blank lines and # comments passed over), each in its own run
+                       and log; the command line's switches are every line's defaults.
+                       One summary line per server on stdout; the exit status is the
+                       worst: 1 if any server could not be scripted, else 2 if any
+                       logged errors. FILE holds logins: keep it readable by its owner
+  --servers=odbc       the same over the machine's ODBC data sources
+  --parallel=N         how many servers run at once (1 to 64, default 4)
+  --shard=K/N          only every N-th server of the list, starting at the K-th
  Help:
   -?, -h, --help       show this text and exit
   --version            show the version and the commit it was built from, and exit

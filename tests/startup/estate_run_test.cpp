@@ -1,0 +1,197 @@
+// The estate run of the real program over snapshot servers: each server's files are
+// those of its own single run, byte for byte; the summary, the exit status, the lines
+// on stderr; a password of the list shows nowhere; a shard takes its slice.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/child_process.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Ran RunProgram(const std::vector<std::string>& args) {
+  ChildProcess child(VANTOREL_PROGRAM, args, "");
+  std::optional<int> status;
+  while (!(status = child.Poll())) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Ran{*status, child.Output(), child.Errors()};
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The files of a directory by name; a log's lines without their time of day.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string text = ReadFile(e.path());
+    if (e.path().string().ends_with("_Log.txt"))
+      text = std::regex_replace(text, std::regex("\\d\\d:\\d\\d:\\d\\d"), "T");
+    files[e.path().filename().string()] = text;
+  }
+  return files;
+}
+
+class EstateRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("vantorel-estate-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    snapshot_ = std::string(VANTOREL_SOURCE_DIR) + "/examples/sample-server.json";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Dir(const std::string& name) {
+    fs::create_directories(root_ / name);
+    return (root_ / name).string();
+  }
+  std::string WriteList(const std::string& text) {
+    const fs::path p = root_ / "servers.txt";
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+
+  fs::path root_;
+  std::string snapshot_;
+};
+
+TEST_F(EstateRunTest, EachServerWritesWhatItsSingleRunWrites) {
+  const std::string list = WriteList(
+      "# three servers and a broken line\n"
+      "--server=ALPHA --dir=" +
+      Dir("estate/a") +
+      " --db=USER --dba=ALL\n"
+      "\n"
+      "/S=BETA /DB=pubs /U=app_user -o " +
+      Dir("estate/b") +
+      " --password=sample-app\n"
+      "--server=GAMMA --bogus --password=sekrit-Pw-77\n"
+      "--server=DELTA --dir=" +
+      (root_ / "missing").string() + " --db=USER\n");
+  const Ran estate = RunProgram({"--snapshot=" + snapshot_, "--servers=" + list, "--parallel=2"});
+  const Ran alpha =
+      RunProgram({"--snapshot=" + snapshot_, "--server=ALPHA", "--dir=" + Dir("single/a"), "--db=USER", "--dba=ALL"});
+  const Ran beta = RunProgram(
+      {"--snapshot=" + snapshot_, "/S=BETA /DB=pubs /U=app_user", "-o", Dir("single/b"), "--password=sample-app"});
+  EXPECT_EQ(alpha.status, 2);  // the sample's damaged package
+  EXPECT_EQ(beta.status, 0);
+
+  const auto single_a = Contents(root_ / "single/a");
+  const auto single_b = Contents(root_ / "single/b");
+  ASSERT_GT(single_a.size(), 10u);
+  ASSERT_GT(single_b.size(), 5u);
+  EXPECT_EQ(Contents(root_ / "estate/a"), single_a);
+  EXPECT_EQ(Contents(root_ / "estate/b"), single_b);
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
+
+  // One summary line per server, in the list's order; the worst status is DELTA's 1.
+  EXPECT_EQ(estate.status, 1);
+  std::istringstream lines(estate.out);
+  std::vector<std::string> summary;
+  for (std::string line; std::getline(lines, line);) summary.push_back(line);
+  ASSERT_EQ(summary.size(), 4u) << estate.out;
+  const std::string dated = "\\d{8}";
+  EXPECT_TRUE(
+      std::regex_match(summary[0], std::regex("ALPHA\tstatus 2\t" + std::to_string(single_a.size() - 1) +
+                                              " files\t\\d+\\.\\d\\d s\t.*/estate/a/" + dated + "\\.ALPHA_Log\\.txt")))
+      << summary[0];
+  EXPECT_TRUE(
+      std::regex_match(summary[1], std::regex("BETA\tstatus 0\t" + std::to_string(single_b.size() - 1) +
+                                              " files\t\\d+\\.\\d\\d s\t.*/estate/b/" + dated + "\\.BETA_Log\\.txt")))
+      << summary[1];
+  EXPECT_EQ(summary[2], "GAMMA\tstatus 2\t0 files\t0.00 s\tno log");
+  EXPECT_TRUE(std::regex_match(summary[3], std::regex("DELTA\tstatus 1\t0 files\t\\d+\\.\\d\\d s\tno log")))
+      << summary[3];
+
+  // stderr: the broken line by its number, each server's own lines behind its name.
+  EXPECT_NE(estate.err.find("servers.txt line 5: unknown option --bogus"), std::string::npos) << estate.err;
+  EXPECT_NE(estate.err.find("ALPHA: vantorel: the run on ALPHA finished with 1 error"), std::string::npos)
+      << estate.err;
+  EXPECT_NE(estate.err.find("DELTA: vantorel: the output directory"), std::string::npos) << estate.err;
+  EXPECT_EQ(estate.err.find("BETA:"), std::string::npos) << estate.err;
+
+  // The passwords of the list are in no output and no file but the list.
+  for (const char* password : {"sample-app", "sekrit-Pw-77"}) {
+    EXPECT_EQ(estate.out.find(password), std::string::npos);
+    EXPECT_EQ(estate.err.find(password), std::string::npos);
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      if (e.is_regular_file() && e.path().filename() != "servers.txt")
+        EXPECT_EQ(ReadFile(e.path()).find(password), std::string::npos) << e.path();
+  }
+}
+
+// The command line's switches are each line's defaults, which a line replaces.
+TEST_F(EstateRunTest, CommandLineGivesDefaultsThatALineReplaces) {
+  const std::string list = WriteList("--server=ONE\n--server=TWO --dir=" + Dir("two") + "\n");
+  const Ran estate = RunProgram({"--snapshot", snapshot_, "--dir=" + Dir("shared"), "--db=pubs", "--servers", list});
+  EXPECT_EQ(estate.status, 0) << estate.err;
+  auto names = [](const std::map<std::string, std::string>& files) {
+    std::string all;
+    for (const auto& [name, text] : files) all += name.substr(9) + " ";
+    return all;
+  };
+  EXPECT_EQ(names(Contents(root_ / "shared")).find("TWO"), std::string::npos);
+  EXPECT_NE(names(Contents(root_ / "shared")).find("ONE_Log.txt"), std::string::npos);
+  EXPECT_NE(names(Contents(root_ / "two")).find("TWO_Log.txt"), std::string::npos);
+  EXPECT_NE(names(Contents(root_ / "two")).find("pubs_Tables.sql"), std::string::npos);
+}
+
+// Two servers writing the same file is reported, not passed over.
+TEST_F(EstateRunTest, ServersThatWriteTheSameFileAreReported) {
+  const std::string list = WriteList("--server=ONE\n--server=TWO\n");
+  const Ran estate = RunProgram(
+      {"--snapshot=" + snapshot_, "--dir=" + Dir("shared"), "--db=pubs", "--servers=" + list, "--parallel=1"});
+  EXPECT_EQ(estate.status, 2);
+  EXPECT_NE(estate.err.find("ONE (line 1) and TWO (line 2) both wrote "), std::string::npos) << estate.err;
+  EXPECT_NE(estate.err.find("pubs_Tables.sql; give each server its own output directory"), std::string::npos);
+}
+
+TEST_F(EstateRunTest, ShardTakesItsSliceOfTheList) {
+  std::string text;
+  for (int i = 1; i <= 5; ++i)
+    text += "--server=S" + std::to_string(i) + " --dir=" + Dir("s" + std::to_string(i)) + "\n";
+  const std::string list = WriteList(text);
+  const Ran estate = RunProgram({"--snapshot=" + snapshot_, "--db=pubs", "--servers=" + list, "--shard=2/2"});
+  EXPECT_EQ(estate.status, 0) << estate.err;
+  EXPECT_TRUE(std::regex_search(estate.out, std::regex("^S2\t.*\nS4\t[^\n]*\n$"))) << estate.out;
+  EXPECT_TRUE(Contents(root_ / "s1").empty());
+  EXPECT_FALSE(Contents(root_ / "s4").empty());
+}
+
+TEST_F(EstateRunTest, ListThatCannotBeUsedEndsAtOnce) {
+  const Ran missing = RunProgram({"--servers=" + (root_ / "nope.txt").string(), "--db=pubs"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot be read: there is no such file"), std::string::npos) << missing.err;
+  const Ran empty = RunProgram({"--servers=" + WriteList("# none yet\n")});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("names no server"), std::string::npos) << empty.err;
+  const Ran with_capture = RunProgram({"--servers=" + WriteList("--server=A\n"), "--capture=x.json"});
+  EXPECT_EQ(with_capture.status, 2);
+  // The switch of a server's own process is given alone.
+  const Ran stray = RunProgram({"--switches-from-stdin", "--server=A"});
+  EXPECT_EQ(stray.status, 2);
+  EXPECT_EQ(stray.out, "");
+}
+
+}  // namespace
+}  // namespace vantorel
