@@ -134,9 +134,11 @@ TEST_F(EstateRunTest, EachServerWritesWhatItsSingleRunWrites) {
   for (const char* password : {"sample-app", "sekrit-Pw-77"}) {
     EXPECT_EQ(estate.out.find(password), std::string::npos);
     EXPECT_EQ(estate.err.find(password), std::string::npos);
-    for (const auto& e : fs::recursive_directory_iterator(root_))
-      if (e.is_regular_file() && e.path().filename() != "servers.txt")
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      if (e.is_regular_file() && e.path().filename() != "servers.txt") {
         EXPECT_EQ(ReadFile(e.path()).find(password), std::string::npos) << e.path();
+      }
+    }
   }
 }
 
