@@ -7,113 +7,14 @@
 #include <fmt/format.h>
 
 #include "base/error.h"
-#include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/model/catalog_columns.h"
+#include "serveradmin/model/catalog_rows.h"
+#include "serveradmin/model/login_index.h"
+#include "serveradmin/model/scope_builders.h"
 
 namespace vantorel::catalog {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& detail) {
-  static const bool registered = [] {
-    RegisterStandardMessage(kInvalidCatalogRows, "Invalid file format");
-    return true;
-  }();
-  (void)registered;
-  throw VError(kInvalidCatalogRows, detail);
-}
-
-enum class Want { kInt, kText, kBytes };
-
-// The rows of one tag, read by column positions looked up (and type-checked) once.
-class Rows {
- public:
-  Rows(const ResultSet& rs, std::string tag) : rs_(&rs), tag_(std::move(tag)) {
-    if (!rs.RowsComplete()) Fail(fmt::format("{}: the last row is cut short", tag_));
-    count_ = rs.RowCount();
-  }
-
-  size_t size() const { return count_; }
-  const std::string& tag() const { return tag_; }
-
-  // The position of a declared column; fails when it is missing or of another kind.
-  int Col(const char* name, Want want) const {
-    int i = rs_->ColumnIndex(name);
-    if (i < 0) Fail(fmt::format("{}: no column {}", tag_, name));
-    ColumnType t = rs_->columns()[static_cast<size_t>(i)].type;
-    bool ok = false;
-    switch (want) {
-      case Want::kInt:
-        ok = IsIntegerType(t);
-        break;
-      case Want::kText:
-        ok = t == ColumnType::kNvarchar || t == ColumnType::kNvarcharMax || t == ColumnType::kDatetime;
-        break;
-      case Want::kBytes:
-        ok = t == ColumnType::kVarbinaryMax;
-        break;
-    }
-    if (!ok) Fail(fmt::format("{}: column {} is {}", tag_, name, ColumnTypeName(t)));
-    return i;
-  }
-  // A column added to its query after snapshot files were first written: a file made
-  // before lacks it, and its cells read as NULL (-1 stands for the absent column).
-  int OptionalCol(const char* name, Want want) const {
-    if (!IsLateColumn(tag_, name)) Fail(fmt::format("{}: {} is not a late column", tag_, name));
-    return rs_->ColumnIndex(name) < 0 ? -1 : Col(name, want);
-  }
-  int IntCol(const char* name) const { return Col(name, Want::kInt); }
-  int TextCol(const char* name) const { return Col(name, Want::kText); }
-  int BytesCol(const char* name) const { return Col(name, Want::kBytes); }
-
-  bool Null(size_t r, int c) const { return c < 0 || rs_->IsNull(r, static_cast<size_t>(c)); }
-  // Cells of an absent late column (c < 0) read as NULL: 0, false, empty.
-  int32_t I(size_t r, int c) const {
-    if (c < 0) return 0;
-    int64_t v = rs_->Int(r, static_cast<size_t>(c));
-    if (v < INT32_MIN || v > INT32_MAX) Fail(fmt::format("{}: value {} out of range in row {}", tag_, v, r + 1));
-    return static_cast<int32_t>(v);
-  }
-  bool B(size_t r, int c) const { return c >= 0 && rs_->Int(r, static_cast<size_t>(c)) != 0; }
-  std::optional<int32_t> OI(size_t r, int c) const {
-    if (Null(r, c)) return std::nullopt;
-    return I(r, c);
-  }
-  std::string_view SV(size_t r, int c) const {
-    return c < 0 ? std::string_view() : rs_->Text(r, static_cast<size_t>(c));
-  }
-  std::string S(size_t r, int c) const { return std::string(SV(r, c)); }
-  std::optional<std::string> OS(size_t r, int c) const {
-    if (Null(r, c)) return std::nullopt;
-    return S(r, c);
-  }
-  Bytes By(size_t r, int c) const {
-    std::string_view v = SV(r, c);
-    return Bytes(v.begin(), v.end());
-  }
-  std::optional<Bytes> OBy(size_t r, int c) const {
-    if (Null(r, c)) return std::nullopt;
-    return By(r, c);
-  }
-
- private:
-  const ResultSet* rs_;
-  std::string tag_;
-  size_t count_ = 0;
-};
-
-// Adds an object under its id; an id given twice means the rows are not a catalog's.
-template <class Map, class Value>
-void Insert(Map& map, int32_t key, Value&& value, const std::string& tag) {
-  const size_t before = map.size();
-  map.emplace_hint(map.end(), key, std::forward<Value>(value));
-  if (map.size() == before) Fail(fmt::format("{}: id {} twice", tag, key));
-}
-
-Rows Need(const TaggedResults& results, const char* tag, const char* scope) {
-  auto it = results.find(tag);
-  if (it == results.end()) Fail(fmt::format("{} results: no result set {}", scope, tag));
-  return Rows(it->second, tag);
-}
 
 // The sys.objects columns every schema object has.
 struct ObjectCols {
@@ -143,495 +44,11 @@ struct ObjectCols {
   }
 };
 
-void ReadPermissions(const Rows& r, std::vector<Permission>& out) {
-  const int cls = r.IntCol("class"), class_desc = r.TextCol("class_desc"), major = r.IntCol("major_id"),
-            minor = r.IntCol("minor_id"), grantee = r.IntCol("grantee_principal_id"),
-            grantor = r.IntCol("grantor_principal_id"), type = r.TextCol("type"), name = r.TextCol("permission_name"),
-            state = r.TextCol("state");
-  out.reserve(r.size());
-  for (size_t i = 0; i < r.size(); ++i) {
-    Permission p;
-    p.class_ = r.I(i, cls);
-    p.class_desc = r.S(i, class_desc);
-    p.major_id = r.I(i, major);
-    p.minor_id = r.I(i, minor);
-    p.grantee_principal_id = r.I(i, grantee);
-    p.grantor_principal_id = r.I(i, grantor);
-    p.type = r.S(i, type);
-    p.permission_name = r.S(i, name);
-    p.state = r.S(i, state);
-    out.push_back(std::move(p));
-  }
-}
-
-void ReadRoleMembers(const Rows& r, std::vector<RoleMember>& out) {
-  const int role = r.IntCol("role_principal_id"), member = r.IntCol("member_principal_id");
-  out.reserve(r.size());
-  for (size_t i = 0; i < r.size(); ++i) out.push_back({r.I(i, role), r.I(i, member)});
-}
-
-int MajorFromVersionText(std::string_view v) {
-  int major = 0;
-  for (char ch : v) {
-    if (ch < '0' || ch > '9') break;
-    major = major * 10 + (ch - '0');
-    if (major > 1000) break;
-  }
-  return major;
-}
-
-// Lookup of server logins (not roles) by SID, made once for a build.
-struct SidHash {
-  size_t operator()(const Bytes& b) const {
-    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-  }
-};
-using LoginsBySid = std::unordered_map<Bytes, const ServerPrincipal*, SidHash>;
-
-LoginsBySid IndexLogins(const Server& server) {
-  LoginsBySid index;
-  for (const auto& [id, p] : server.principals)
-    if (p.type != "R" && !p.sid.empty()) index.emplace(p.sid, &p);
-  return index;
-}
-
-const ServerPrincipal* LoginOf(const LoginsBySid& index, const std::optional<Bytes>& sid) {
-  if (!sid || sid->empty()) return nullptr;
-  auto it = index.find(*sid);
-  return it == index.end() ? nullptr : it->second;
-}
-
-// ------------------------------------------------------------------ server scope
-
-void ReadServerInfo(const TaggedResults& results, Server& s) {
-  Rows r = Need(results, "server_info", "server");
-  if (r.size() != 1) Fail(fmt::format("server_info: {} rows, expected 1", r.size()));
-  ServerInfo& info = s.info;
-  info.server_name = r.S(0, r.TextCol("server_name"));
-  info.machine_name = r.S(0, r.TextCol("machine_name"));
-  info.instance_name = r.S(0, r.TextCol("instance_name"));
-  info.product_version = r.S(0, r.TextCol("product_version"));
-  info.product_level = r.S(0, r.TextCol("product_level"));
-  info.edition = r.S(0, r.TextCol("edition"));
-  info.collation = r.S(0, r.TextCol("collation"));
-  info.is_integrated_security_only = r.B(0, r.IntCol("is_integrated_security_only"));
-  info.default_language = r.S(0, r.TextCol("default_language"));
-
-  Rows v = Need(results, "server_version", "server");
-  if (v.size() != 1) Fail(fmt::format("server_version: {} rows, expected 1", v.size()));
-  int col = v.IntCol("major_version");
-  info.major_version = v.Null(0, col) ? MajorFromVersionText(info.product_version) : v.I(0, col);
-}
-
-void ReadDatabases(const TaggedResults& results, Server& s) {
-  Rows r = Need(results, "databases", "server");
-  const int id = r.IntCol("database_id"), name = r.TextCol("name"), collation = r.TextCol("collation_name"),
-            compat = r.IntCol("compatibility_level"), create = r.TextCol("create_date"),
-            source = r.IntCol("source_database_id"), state = r.TextCol("state_desc"),
-            access = r.TextCol("user_access_desc"), recovery = r.TextCol("recovery_model_desc"),
-            page_verify = r.TextCol("page_verify_option_desc"), ro = r.IntCol("is_read_only"),
-            dbaccess = r.IntCol("has_dbaccess"), snap = r.IntCol("snapshot_isolation_state"),
-            rcsi = r.IntCol("is_read_committed_snapshot_on"), containment = r.IntCol("containment"),
-            target_recovery = r.IntCol("target_recovery_time_in_seconds"),
-            durability = r.TextCol("delayed_durability_desc"), owner = r.BytesCol("owner_sid"),
-            encrypted = r.OptionalCol("is_encrypted", Want::kInt),
-            query_store = r.OptionalCol("is_query_store_on", Want::kInt),
-            standby = r.OptionalCol("is_in_standby", Want::kInt),
-            mirroring = r.OptionalCol("mirroring_role_desc", Want::kText),
-            ag_connections = r.OptionalCol("ag_secondary_allow_connections_desc", Want::kText),
-            ag_primary = r.OptionalCol("ag_is_primary", Want::kInt);
-  struct Flag {
-    const char* column;
-    bool Database::*field;
-  };
-  static constexpr Flag kFlags[] = {
-      {"is_ansi_null_default_on", &Database::is_ansi_null_default_on},
-      {"is_ansi_nulls_on", &Database::is_ansi_nulls_on},
-      {"is_ansi_padding_on", &Database::is_ansi_padding_on},
-      {"is_ansi_warnings_on", &Database::is_ansi_warnings_on},
-      {"is_arithabort_on", &Database::is_arithabort_on},
-      {"is_concat_null_yields_null_on", &Database::is_concat_null_yields_null_on},
-      {"is_numeric_roundabort_on", &Database::is_numeric_roundabort_on},
-      {"is_quoted_identifier_on", &Database::is_quoted_identifier_on},
-      {"is_recursive_triggers_on", &Database::is_recursive_triggers_on},
-      {"is_cursor_close_on_commit_on", &Database::is_cursor_close_on_commit_on},
-      {"is_local_cursor_default", &Database::is_local_cursor_default},
-      {"is_auto_close_on", &Database::is_auto_close_on},
-      {"is_auto_shrink_on", &Database::is_auto_shrink_on},
-      {"is_auto_create_stats_on", &Database::is_auto_create_stats_on},
-      {"is_auto_update_stats_on", &Database::is_auto_update_stats_on},
-      {"is_auto_update_stats_async_on", &Database::is_auto_update_stats_async_on},
-      {"is_trustworthy_on", &Database::is_trustworthy_on},
-      {"is_db_chaining_on", &Database::is_db_chaining_on},
-      {"is_parameterization_forced", &Database::is_parameterization_forced},
-      {"is_date_correlation_on", &Database::is_date_correlation_on},
-      {"is_broker_enabled", &Database::is_broker_enabled},
-      {"is_honor_broker_priority_on", &Database::is_honor_broker_priority_on},
-      {"is_fulltext_enabled", &Database::is_fulltext_enabled},
-  };
-  int flag_cols[std::size(kFlags)];
-  for (size_t f = 0; f < std::size(kFlags); ++f) flag_cols[f] = r.IntCol(kFlags[f].column);
-
-  for (size_t i = 0; i < r.size(); ++i) {
-    Database d;
-    d.database_id = r.I(i, id);
-    d.name = r.S(i, name);
-    d.is_system = d.database_id >= 1 && d.database_id <= 4;
-    d.owner_sid = r.OBy(i, owner);
-    d.collation_name = r.OS(i, collation);
-    d.compatibility_level = r.I(i, compat);
-    d.create_date = r.S(i, create);
-    d.source_database_id = r.OI(i, source);
-    d.state_desc = r.S(i, state);
-    d.user_access_desc = r.S(i, access);
-    d.recovery_model_desc = r.S(i, recovery);
-    d.page_verify_option_desc = r.S(i, page_verify);
-    d.is_read_only = r.B(i, ro);
-    d.has_dbaccess = r.B(i, dbaccess);
-    d.snapshot_isolation_state = r.I(i, snap);
-    d.is_read_committed_snapshot_on = r.B(i, rcsi);
-    for (size_t f = 0; f < std::size(kFlags); ++f) d.*(kFlags[f].field) = r.B(i, flag_cols[f]);
-    d.containment = r.OI(i, containment);
-    d.target_recovery_time_in_seconds = r.OI(i, target_recovery);
-    d.delayed_durability_desc = r.OS(i, durability);
-    d.is_encrypted = r.B(i, encrypted);
-    if (!r.Null(i, query_store)) d.is_query_store_on = r.B(i, query_store);
-    d.is_in_standby = r.B(i, standby);
-    d.mirroring_role_desc = r.OS(i, mirroring);
-    d.ag_secondary_allow_connections_desc = r.OS(i, ag_connections);
-    if (!r.Null(i, ag_primary)) d.ag_is_primary = r.B(i, ag_primary);
-    if (!s.databases.emplace(d.database_id, std::move(d)).second)
-      Fail(fmt::format("databases: database_id {} twice", r.I(i, id)));
-  }
-
-  if (results.count("change_tracking_databases") || !IsLateTag("change_tracking_databases")) {
-    Rows ct = Need(results, "change_tracking_databases", "server");
-    const int db = ct.IntCol("database_id"), cleanup = ct.IntCol("is_auto_cleanup_on"),
-              period = ct.IntCol("retention_period"), units = ct.TextCol("retention_period_units_desc");
-    for (size_t i = 0; i < ct.size(); ++i) {
-      auto it = s.databases.find(ct.I(i, db));
-      if (it == s.databases.end()) continue;
-      Database::ChangeTracking c;
-      c.is_auto_cleanup_on = ct.B(i, cleanup);
-      c.retention_period = ct.I(i, period);
-      c.retention_period_units_desc = ct.S(i, units);
-      it->second.change_tracking = std::move(c);
-    }
-  }
-
-  Rows f = Need(results, "database_files", "server");
-  const int fdb = f.IntCol("database_id"), fid = f.IntCol("file_id"), ftype = f.IntCol("type"),
-            ftype_desc = f.TextCol("type_desc"), fspace = f.IntCol("data_space_id"), fname = f.TextCol("name"),
-            fphys = f.TextCol("physical_name"), fstate = f.TextCol("state_desc"), fsize = f.IntCol("size"),
-            fmax = f.IntCol("max_size"), fgrowth = f.IntCol("growth"), fpct = f.IntCol("is_percent_growth"),
-            fro = f.IntCol("is_read_only");
-  for (size_t i = 0; i < f.size(); ++i) {
-    auto it = s.databases.find(f.I(i, fdb));
-    if (it == s.databases.end()) continue;  // a database made between the two reads
-    DatabaseFile file;
-    file.file_id = f.I(i, fid);
-    file.type = f.I(i, ftype);
-    file.type_desc = f.S(i, ftype_desc);
-    file.data_space_id = f.I(i, fspace);
-    file.name = f.S(i, fname);
-    file.physical_name = f.S(i, fphys);
-    file.state_desc = f.S(i, fstate);
-    file.size = f.I(i, fsize);
-    file.max_size = f.I(i, fmax);
-    file.growth = f.I(i, fgrowth);
-    file.is_percent_growth = f.B(i, fpct);
-    file.is_read_only = f.B(i, fro);
-    it->second.files.push_back(std::move(file));
-  }
-  for (auto& [db_id, d] : s.databases)
-    std::stable_sort(d.files.begin(), d.files.end(),
-                     [](const DatabaseFile& a, const DatabaseFile& b) { return a.file_id < b.file_id; });
-}
-
-void ReadServerPrincipals(const TaggedResults& results, Server& s) {
-  Rows r = Need(results, "server_principals", "server");
-  const int id = r.IntCol("principal_id"), name = r.TextCol("name"), sid = r.BytesCol("sid"), type = r.TextCol("type"),
-            type_desc = r.TextCol("type_desc"), disabled = r.IntCol("is_disabled"),
-            db = r.TextCol("default_database_name"), lang = r.TextCol("default_language_name"),
-            fixed = r.IntCol("is_fixed_role"), owner = r.IntCol("owning_principal_id"),
-            create = r.TextCol("create_date"), hash = r.BytesCol("password_hash"),
-            policy = r.IntCol("is_policy_checked"), expiration = r.IntCol("is_expiration_checked"),
-            certificate = r.OptionalCol("certificate_name", Want::kText),
-            asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText),
-            credential = r.OptionalCol("credential_name", Want::kText);
-  for (size_t i = 0; i < r.size(); ++i) {
-    ServerPrincipal p;
-    p.principal_id = r.I(i, id);
-    p.name = r.S(i, name);
-    p.sid = r.By(i, sid);
-    p.type = r.S(i, type);
-    p.type_desc = r.S(i, type_desc);
-    p.is_disabled = r.B(i, disabled);
-    p.default_database_name = r.OS(i, db);
-    p.default_language_name = r.OS(i, lang);
-    p.is_fixed_role = r.B(i, fixed);
-    p.owning_principal_id = r.OI(i, owner);
-    p.create_date = r.S(i, create);
-    p.password_hash = r.OBy(i, hash);
-    p.is_policy_checked = r.B(i, policy);
-    p.is_expiration_checked = r.B(i, expiration);
-    p.certificate_name = r.OS(i, certificate);
-    p.asymmetric_key_name = r.OS(i, asymmetric_key);
-    p.credential_name = r.OS(i, credential);
-    if (!s.principals.emplace(p.principal_id, std::move(p)).second)
-      Fail(fmt::format("server_principals: principal_id {} twice", r.I(i, id)));
-  }
-  ReadRoleMembers(Need(results, "server_role_members", "server"), s.role_members);
-  ReadPermissions(Need(results, "server_permissions", "server"), s.permissions);
-}
-
-void ReadBackupDevices(const TaggedResults& results, Server& s) {
-  Rows r = Need(results, "backup_devices", "server");
-  const int name = r.TextCol("name"), type = r.IntCol("type"), type_desc = r.TextCol("type_desc"),
-            phys = r.TextCol("physical_name");
-  for (size_t i = 0; i < r.size(); ++i) {
-    BackupDevice d;
-    d.name = r.S(i, name);
-    d.type = r.I(i, type);
-    d.type_desc = r.S(i, type_desc);
-    d.physical_name = r.OS(i, phys);
-    s.backup_devices.push_back(std::move(d));
-  }
-}
-
-// ------------------------------------------------------------------ msdb
-
-void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins) {
-  Agent& agent = s.agent;
-  {
-    Rows r = Need(results, "agent_categories", "msdb");
-    const int id = r.IntCol("category_id"), cls = r.IntCol("category_class"), type = r.IntCol("category_type"),
-              name = r.TextCol("name");
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentCategory c;
-      c.category_id = r.I(i, id);
-      c.category_class = r.I(i, cls);
-      c.category_type = r.I(i, type);
-      c.name = r.S(i, name);
-      Insert(agent.categories, c.category_id, std::move(c), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "agent_operators", "msdb");
-    const int id = r.IntCol("id"), name = r.TextCol("name"), enabled = r.IntCol("enabled"),
-              email = r.TextCol("email_address"), pager = r.TextCol("pager_address"),
-              netsend = r.TextCol("netsend_address"), wds = r.IntCol("weekday_pager_start_time"),
-              wde = r.IntCol("weekday_pager_end_time"), sas = r.IntCol("saturday_pager_start_time"),
-              sae = r.IntCol("saturday_pager_end_time"), sus = r.IntCol("sunday_pager_start_time"),
-              sue = r.IntCol("sunday_pager_end_time"), days = r.IntCol("pager_days"), cat = r.IntCol("category_id");
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentOperator o;
-      o.id = r.I(i, id);
-      o.name = r.S(i, name);
-      o.enabled = r.B(i, enabled);
-      o.email_address = r.OS(i, email);
-      o.pager_address = r.OS(i, pager);
-      o.netsend_address = r.OS(i, netsend);
-      o.weekday_pager_start_time = r.I(i, wds);
-      o.weekday_pager_end_time = r.I(i, wde);
-      o.saturday_pager_start_time = r.I(i, sas);
-      o.saturday_pager_end_time = r.I(i, sae);
-      o.sunday_pager_start_time = r.I(i, sus);
-      o.sunday_pager_end_time = r.I(i, sue);
-      o.pager_days = r.I(i, days);
-      o.category_id = r.I(i, cat);
-      Insert(agent.operators, o.id, std::move(o), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "agent_alerts", "msdb");
-    const int id = r.IntCol("id"), name = r.TextCol("name"), source = r.TextCol("event_source"),
-              msg = r.IntCol("message_id"), sev = r.IntCol("severity"), enabled = r.IntCol("enabled"),
-              delay = r.IntCol("delay_between_responses"), note = r.TextCol("notification_message"),
-              incl = r.IntCol("include_event_description"), db = r.TextCol("database_name"),
-              kw = r.TextCol("event_description_keyword"), job = r.TextCol("job_id"),
-              perf = r.TextCol("performance_condition"), cat = r.IntCol("category_id"),
-              wmi_namespace = r.OptionalCol("wmi_namespace", Want::kText),
-              wmi_query = r.OptionalCol("wmi_query", Want::kText);
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentAlert a;
-      a.id = r.I(i, id);
-      a.name = r.S(i, name);
-      a.event_source = r.S(i, source);
-      a.message_id = r.I(i, msg);
-      a.severity = r.I(i, sev);
-      a.enabled = r.B(i, enabled);
-      a.delay_between_responses = r.I(i, delay);
-      a.notification_message = r.OS(i, note);
-      a.include_event_description = r.I(i, incl);
-      a.database_name = r.OS(i, db);
-      a.event_description_keyword = r.OS(i, kw);
-      a.job_id = r.OS(i, job);
-      a.performance_condition = r.OS(i, perf);
-      a.category_id = r.I(i, cat);
-      a.wmi_namespace = r.OS(i, wmi_namespace);
-      a.wmi_query = r.OS(i, wmi_query);
-      Insert(agent.alerts, a.id, std::move(a), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "agent_notifications", "msdb");
-    const int alert = r.IntCol("alert_id"), op = r.IntCol("operator_id"), method = r.IntCol("notification_method");
-    for (size_t i = 0; i < r.size(); ++i) agent.notifications.push_back({r.I(i, alert), r.I(i, op), r.I(i, method)});
-  }
-  {
-    Rows r = Need(results, "agent_jobs", "msdb");
-    const int id = r.TextCol("job_id"), name = r.TextCol("name"), enabled = r.IntCol("enabled"),
-              desc = r.TextCol("description"), start = r.IntCol("start_step_id"), cat = r.IntCol("category_id"),
-              owner_sid = r.BytesCol("owner_sid"), owner_name = r.TextCol("owner_login_name"),
-              del = r.IntCol("delete_level"), nle = r.IntCol("notify_level_eventlog"),
-              nlm = r.IntCol("notify_level_email"), nln = r.IntCol("notify_level_netsend"),
-              nlp = r.IntCol("notify_level_page"), neo = r.IntCol("notify_email_operator_id"),
-              nno = r.IntCol("notify_netsend_operator_id"), npo = r.IntCol("notify_page_operator_id"),
-              created = r.TextCol("date_created");
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentJob j;
-      j.job_id = r.S(i, id);
-      j.name = r.S(i, name);
-      j.enabled = r.B(i, enabled);
-      j.description = r.OS(i, desc);
-      j.start_step_id = r.I(i, start);
-      j.category_id = r.I(i, cat);
-      j.owner_sid = r.OBy(i, owner_sid);
-      j.owner_login_name = r.OS(i, owner_name);
-      if (!j.owner_login_name)
-        if (const ServerPrincipal* login = LoginOf(logins, j.owner_sid)) j.owner_login_name = login->name;
-      j.delete_level = r.I(i, del);
-      j.notify_level_eventlog = r.I(i, nle);
-      j.notify_level_email = r.I(i, nlm);
-      j.notify_level_netsend = r.I(i, nln);
-      j.notify_level_page = r.I(i, nlp);
-      j.notify_email_operator_id = r.I(i, neo);
-      j.notify_netsend_operator_id = r.I(i, nno);
-      j.notify_page_operator_id = r.I(i, npo);
-      j.date_created = r.S(i, created);
-      std::string key = j.job_id;
-      if (!agent.jobs.emplace(std::move(key), std::move(j)).second)
-        Fail(fmt::format("agent_jobs: job_id {} twice", r.S(i, id)));
-    }
-  }
-  auto job_of = [&](const Rows& r, size_t i, int col) -> AgentJob* {
-    auto it = agent.jobs.find(r.S(i, col));
-    return it == agent.jobs.end() ? nullptr : &it->second;  // a job deleted between reads
-  };
-  {
-    Rows r = Need(results, "agent_job_steps", "msdb");
-    const int job = r.TextCol("job_id"), id = r.IntCol("step_id"), name = r.TextCol("step_name"),
-              subsystem = r.TextCol("subsystem"), command = r.TextCol("command"), flags = r.IntCol("flags"),
-              params = r.TextCol("additional_parameters"), code = r.IntCol("cmdexec_success_code"),
-              osa = r.IntCol("on_success_action"), oss = r.IntCol("on_success_step_id"),
-              ofa = r.IntCol("on_fail_action"), ofs = r.IntCol("on_fail_step_id"), server = r.TextCol("server"),
-              db = r.TextCol("database_name"), user = r.TextCol("database_user_name"),
-              retries = r.IntCol("retry_attempts"), interval = r.IntCol("retry_interval"),
-              prio = r.IntCol("os_run_priority"), out = r.TextCol("output_file_name"), proxy = r.IntCol("proxy_id");
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentJob* j = job_of(r, i, job);
-      if (!j) continue;
-      AgentJobStep st;
-      st.step_id = r.I(i, id);
-      st.step_name = r.S(i, name);
-      st.subsystem = r.S(i, subsystem);
-      st.command = r.OS(i, command);
-      st.flags = r.I(i, flags);
-      st.additional_parameters = r.OS(i, params);
-      st.cmdexec_success_code = r.I(i, code);
-      st.on_success_action = r.I(i, osa);
-      st.on_success_step_id = r.I(i, oss);
-      st.on_fail_action = r.I(i, ofa);
-      st.on_fail_step_id = r.I(i, ofs);
-      st.server = r.OS(i, server);
-      st.database_name = r.OS(i, db);
-      st.database_user_name = r.OS(i, user);
-      st.retry_attempts = r.I(i, retries);
-      st.retry_interval = r.I(i, interval);
-      st.os_run_priority = r.I(i, prio);
-      st.output_file_name = r.OS(i, out);
-      st.proxy_id = r.OI(i, proxy);
-      j->steps.push_back(std::move(st));
-    }
-    for (auto& [key, j] : agent.jobs)
-      std::stable_sort(j.steps.begin(), j.steps.end(),
-                       [](const AgentJobStep& a, const AgentJobStep& b) { return a.step_id < b.step_id; });
-  }
-  {
-    Rows r = Need(results, "agent_schedules", "msdb");
-    const int id = r.IntCol("schedule_id"), uid = r.TextCol("schedule_uid"), name = r.TextCol("name"),
-              enabled = r.IntCol("enabled"), owner = r.BytesCol("owner_sid"), ft = r.IntCol("freq_type"),
-              fi = r.IntCol("freq_interval"), fst = r.IntCol("freq_subday_type"),
-              fsi = r.IntCol("freq_subday_interval"), fri = r.IntCol("freq_relative_interval"),
-              frf = r.IntCol("freq_recurrence_factor"), asd = r.IntCol("active_start_date"),
-              aed = r.IntCol("active_end_date"), ast = r.IntCol("active_start_time"), aet = r.IntCol("active_end_time");
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentSchedule sc;
-      sc.schedule_id = r.I(i, id);
-      sc.schedule_uid = r.S(i, uid);
-      sc.name = r.S(i, name);
-      sc.enabled = r.B(i, enabled);
-      sc.owner_sid = r.OBy(i, owner);
-      sc.freq_type = r.I(i, ft);
-      sc.freq_interval = r.I(i, fi);
-      sc.freq_subday_type = r.I(i, fst);
-      sc.freq_subday_interval = r.I(i, fsi);
-      sc.freq_relative_interval = r.I(i, fri);
-      sc.freq_recurrence_factor = r.I(i, frf);
-      sc.active_start_date = r.I(i, asd);
-      sc.active_end_date = r.I(i, aed);
-      sc.active_start_time = r.I(i, ast);
-      sc.active_end_time = r.I(i, aet);
-      Insert(agent.schedules, sc.schedule_id, std::move(sc), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "agent_job_schedules", "msdb");
-    const int job = r.TextCol("job_id"), sched = r.IntCol("schedule_id");
-    for (size_t i = 0; i < r.size(); ++i)
-      if (AgentJob* j = job_of(r, i, job)) j->schedule_ids.push_back(r.I(i, sched));
-  }
-  {
-    Rows r = Need(results, "agent_job_servers", "msdb");
-    const int job = r.TextCol("job_id"), server = r.IntCol("server_id");
-    for (size_t i = 0; i < r.size(); ++i)
-      if (AgentJob* j = job_of(r, i, job)) j->server_ids.push_back(r.I(i, server));
-  }
-  {
-    Rows r = Need(results, "agent_proxies", "msdb");
-    const int id = r.IntCol("proxy_id"), name = r.TextCol("name");
-    for (size_t i = 0; i < r.size(); ++i) {
-      AgentProxy p;
-      p.proxy_id = r.I(i, id);
-      p.name = r.S(i, name);
-      Insert(agent.proxies, p.proxy_id, std::move(p), r.tag());
-    }
-  }
-}
-
-void ReadDtsPackages(const TaggedResults& results, Server& s) {
-  Rows probe = Need(results, "dts_probe", "msdb");
-  if (probe.size() != 1) Fail(fmt::format("dts_probe: {} rows, expected 1", probe.size()));
-  s.has_dts_packages_table = probe.B(0, probe.IntCol("has_table"));
-  if (!s.has_dts_packages_table) return;
-  Rows r = Need(results, "dts_packages", "msdb");
-  const int name = r.TextCol("name"), id = r.TextCol("id"), version = r.TextCol("versionid"),
-            desc = r.TextCol("description"), cat = r.TextCol("categoryid"), created = r.TextCol("createdate"),
-            owner = r.TextCol("owner"), owner_sid = r.BytesCol("owner_sid"), type = r.IntCol("packagetype");
-  for (size_t i = 0; i < r.size(); ++i) {
-    DtsPackageVersion p;
-    p.name = r.S(i, name);
-    p.id = r.S(i, id);
-    p.versionid = r.S(i, version);
-    p.description = r.OS(i, desc);
-    p.categoryid = r.OS(i, cat);
-    p.createdate = r.S(i, created);
-    p.owner = r.OS(i, owner);
-    p.owner_sid = r.OBy(i, owner_sid);
-    p.packagetype = r.I(i, type);
-    s.dts_packages.push_back(std::move(p));
-  }
+// The declaration of a query not yet split into its scope's file.
+const QueryDef& Def(const char* tag) {
+  for (const QueryDef& q : AllQueryDefs())
+    if (std::string_view(q.tag) == tag) return q;
+  throw std::logic_error(std::string("no query ") + tag);
 }
 
 // ------------------------------------------------------------------ database scope
@@ -734,8 +151,8 @@ void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins, Dat
       Insert(db.principals, p.principal_id, std::move(p), r.tag());
     }
   }
-  ReadRoleMembers(Need(results, "database_role_members", "database"), db.role_members);
-  ReadPermissions(Need(results, "database_permissions", "database"), db.permissions);
+  ReadList(results, Def("database_role_members"), "database", db.role_members);
+  ReadList(results, Def("database_permissions"), "database", db.permissions);
 }
 
 void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
@@ -1419,7 +836,7 @@ void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContent
   // everything was read.
   if (results.count("read_rights")) {
     Rows r = Need(results, "read_rights", "database");
-    if (r.size() > 1) Fail(fmt::format("read_rights: {} rows, expected 1", r.size()));
+    if (r.size() > 1) FailRows(fmt::format("read_rights: {} rows, expected 1", r.size()));
     const int deps = r.IntCol("expression_dependencies");
     if (r.size() == 1 && !r.Null(0, deps)) db.dependencies_read = r.B(0, deps);
   }
@@ -1434,64 +851,25 @@ void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContent
   }
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 bool IsLateColumn(std::string_view tag, std::string_view column) {
-  struct Late {
-    std::string_view tag, column;
-  };
-  static constexpr Late kLate[] = {
-      {"server_principals", "certificate_name"},
-      {"server_principals", "asymmetric_key_name"},
-      {"server_principals", "credential_name"},
-      {"agent_alerts", "wmi_namespace"},
-      {"agent_alerts", "wmi_query"},
-      {"database_principals", "certificate_name"},
-      {"database_principals", "asymmetric_key_name"},
-      {"xml_schema_collections", "xml_schema_namespace"},
-      {"databases", "is_encrypted"},
-      {"databases", "is_query_store_on"},
-      {"tables", "text_in_row_limit"},
-      {"tables", "large_value_types_out_of_row"},
-      {"tables", "is_change_tracked"},
-      {"tables", "is_track_columns_updated_on"},
-      {"tables", "is_filetable"},
-      {"tables", "is_external"},
-      {"tables", "is_node"},
-      {"tables", "is_edge"},
-      {"tables", "ledger_type"},
-      {"sequences", "last_used_value"},
-      {"objects", "is_startup"},
-      {"sql_modules", "has_signature"},
-      {"extended_properties", "value_type"},
-      {"databases", "is_in_standby"},
-      {"databases", "mirroring_role_desc"},
-      {"databases", "ag_secondary_allow_connections_desc"},
-      {"databases", "ag_is_primary"},
-  };
-  for (const Late& l : kLate)
-    if (l.tag == tag && l.column == column) return true;
+  for (const QueryDef& q : AllQueryDefs())
+    if (q.tag == tag)
+      for (const ColumnDef& c : q.columns)
+        if (c.name == column) return c.late;
   return false;
 }
 
 bool IsLateTag(std::string_view tag) {
-  return tag == "stats" || tag == "stats_columns" || tag == "sequences" || tag == "synonyms" ||
-         tag == "change_tracking_databases" || tag == "read_rights";
+  for (const QueryDef& q : AllQueryDefs())
+    if (q.tag == tag) return q.late;
+  return false;
 }
 
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {
   Server s;
-  ReadServerInfo(server, s);
-  ReadServerPrincipals(server, s);
-  ReadDatabases(server, s);
-  ReadBackupDevices(server, s);
+  ReadServer(server, s);
   const LoginsBySid logins = IndexLogins(s);
   for (auto& [id, d] : s.databases)
     if (const ServerPrincipal* owner = LoginOf(logins, d.owner_sid)) d.owner_name = owner->name;
@@ -1517,18 +895,6 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadFulltext(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;
-}
-
-std::optional<Bytes> FindPackageData(const ResultSet& package_data, const std::string& id,
-                                     const std::string& versionid) {
-  Rows r(package_data, "dts_package_data");
-  const int idc = r.TextCol("id"), vc = r.TextCol("versionid"), data = r.BytesCol("packagedata");
-  for (size_t i = 0; i < r.size(); ++i)
-    if (EqualNoCase(r.SV(i, idc), id) && EqualNoCase(r.SV(i, vc), versionid)) {
-      if (r.Null(i, data)) return Bytes();
-      return r.By(i, data);
-    }
-  return std::nullopt;
 }
 
 std::string BoundaryLiteral(std::string_view base_type, const std::optional<std::string>& text) {

@@ -5,41 +5,15 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "serveradmin/model/agent_queries.h"
+#include "serveradmin/model/catalog_columns.h"
+#include "serveradmin/model/server_queries.h"
 
 namespace vantorel::catalog {
 
 namespace {
 
 using T = ColumnType;
-
-// One column of a query: its name, declared type and the expression read into it. A
-// column the catalog has only from version `since` on reads `before` on older servers.
-struct ColumnDef {
-  const char* name;
-  ColumnType type;
-  const char* expr;
-  int since = 0;
-  const char* before = "NULL";
-};
-
-struct QueryDef {
-  const char* tag;
-  QueryScope scope;
-  std::vector<ColumnDef> columns;
-  const char* from;      // FROM ... [WHERE ...]
-  const char* order_by;  // may be empty
-  bool needs_dts_table = false;
-  bool on_demand = false;
-  // The first version whose catalog has the view; older servers read no rows (the same
-  // columns, all NULL, WHERE 1 = 0).
-  int since = 0;
-  // Statements run before the SELECT, in the same batch (after the tag comment).
-  const char* prelude = "";
-  // A condition under which the view may be read: the SELECT runs only when it holds, else
-  // a SELECT of the same columns reads no rows. For a view whose reading raises a permission
-  // error where a login lacks the right, rather than returning fewer rows.
-  const char* guard = "";
-};
 
 constexpr int kMinVersion = 10;
 constexpr int kMaxVersion = 16;
@@ -73,26 +47,6 @@ constexpr const char* kBoundaryText =
 // only db_owner may, and anyone else gets a permission error for the whole statement.
 #define VANTOREL_CAN_READ_DEPENDENCIES "HAS_PERMS_BY_NAME(N'sys.sql_expression_dependencies', N'OBJECT', N'SELECT')"
 constexpr const char* kCanReadDependencies = VANTOREL_CAN_READ_DEPENDENCIES " = 1";
-
-// The WMI namespace and query of the alerts are not columns of msdb.dbo.sysalerts; only
-// msdb.dbo.sp_help_alert reports them (for its callers: sysadmin, SQLAgentOperatorRole).
-// Its result set is taken into a table variable, its columns in the documented order and
-// wide enough for any value; where the procedure cannot be run the table stays empty and
-// the alerts read no WMI columns. Statements without semicolons: the batch joins the
-// queries with them.
-constexpr const char* kAlertWmiPrelude =
-    "DECLARE @vantorel_alert_wmi TABLE (id int NULL, name nvarchar(4000) NULL, event_source nvarchar(4000) NULL,"
-    " event_category_id int NULL, event_id int NULL, message_id int NULL, severity int NULL, enabled int NULL,"
-    " delay_between_responses int NULL, last_occurrence_date int NULL, last_occurrence_time int NULL,"
-    " last_response_date int NULL, last_response_time int NULL, notification_message nvarchar(4000) NULL,"
-    " include_event_description int NULL, database_name nvarchar(4000) NULL,"
-    " event_description_keyword nvarchar(4000) NULL, occurrence_count int NULL, count_reset_date int NULL,"
-    " count_reset_time int NULL, job_id uniqueidentifier NULL, job_name nvarchar(4000) NULL,"
-    " has_notification int NULL, flags int NULL, performance_condition nvarchar(4000) NULL,"
-    " category_name nvarchar(4000) NULL, wmi_namespace nvarchar(4000) NULL, wmi_query nvarchar(4000) NULL,"
-    " type int NULL)"
-    " BEGIN TRY INSERT INTO @vantorel_alert_wmi EXEC msdb.dbo.sp_help_alert END TRY"
-    " BEGIN CATCH DELETE FROM @vantorel_alert_wmi END CATCH";
 
 // An extended property's value (sql_variant) as text that converts back into its own
 // type without loss: date and time types in style 121, binary types as 0x... (style 1),
@@ -133,192 +87,10 @@ constexpr const char* kPropertyValueType =
     " + N'(' + CONVERT(nvarchar(10), CONVERT(int, SQL_VARIANT_PROPERTY(ep.value, 'MaxLength')) / 2) + N')'"
     " ELSE " VANTOREL_PROPERTY_BASE_TYPE " END";
 
-// The permission columns, shared by the server and the database query.
-std::vector<ColumnDef> PermissionColumns() {
-  return {
-      {"class", T::kInt, "p.class"},
-      {"class_desc", T::kNvarchar, "p.class_desc"},
-      {"major_id", T::kInt, "p.major_id"},
-      {"minor_id", T::kInt, "p.minor_id"},
-      {"grantee_principal_id", T::kInt, "p.grantee_principal_id"},
-      {"grantor_principal_id", T::kInt, "p.grantor_principal_id"},
-      {"type", T::kNvarchar, "RTRIM(p.type)"},
-      {"permission_name", T::kNvarchar, "p.permission_name"},
-      {"state", T::kNvarchar, "p.state"},
-  };
-}
-
 std::vector<QueryDef> Definitions() {
   std::vector<QueryDef> q;
 
-  // ---------------------------------------------------------------- server
-  q.push_back({"server_version",
-               QueryScope::kServer,
-               {{"major_version", T::kInt, "PARSENAME(CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')), 4)"}},
-               "",
-               ""});
-  q.push_back({"server_info",
-               QueryScope::kServer,
-               {
-                   {"server_name", T::kNvarchar, "ISNULL(@@SERVERNAME, N'')"},
-                   {"machine_name", T::kNvarchar, "ISNULL(SERVERPROPERTY('MachineName'), N'')"},
-                   {"instance_name", T::kNvarchar, "ISNULL(SERVERPROPERTY('InstanceName'), N'')"},
-                   {"product_version", T::kNvarchar, "SERVERPROPERTY('ProductVersion')"},
-                   {"product_level", T::kNvarchar, "SERVERPROPERTY('ProductLevel')"},
-                   {"edition", T::kNvarchar, "SERVERPROPERTY('Edition')"},
-                   {"collation", T::kNvarchar, "SERVERPROPERTY('Collation')"},
-                   {"is_integrated_security_only", T::kBit,
-                    "ISNULL(CONVERT(int, SERVERPROPERTY('IsIntegratedSecurityOnly')), 0)"},
-                   {"default_language", T::kNvarchar, "@@LANGUAGE"},
-               },
-               "",
-               ""});
-  q.push_back({"databases",
-               QueryScope::kServer,
-               {
-                   {"database_id", T::kInt, "d.database_id"},
-                   {"name", T::kNvarchar, "d.name"},
-                   {"collation_name", T::kNvarchar, "d.collation_name"},
-                   {"compatibility_level", T::kInt, "d.compatibility_level"},
-                   {"create_date", T::kDatetime, "d.create_date"},
-                   {"source_database_id", T::kInt, "d.source_database_id"},
-                   {"state_desc", T::kNvarchar, "d.state_desc"},
-                   {"user_access_desc", T::kNvarchar, "d.user_access_desc"},
-                   {"recovery_model_desc", T::kNvarchar, "d.recovery_model_desc"},
-                   {"page_verify_option_desc", T::kNvarchar, "d.page_verify_option_desc"},
-                   {"is_read_only", T::kBit, "d.is_read_only"},
-                   {"has_dbaccess", T::kBit, "ISNULL(HAS_DBACCESS(d.name), 0)"},
-                   {"snapshot_isolation_state", T::kInt, "d.snapshot_isolation_state"},
-                   {"is_read_committed_snapshot_on", T::kBit, "d.is_read_committed_snapshot_on"},
-                   {"is_ansi_null_default_on", T::kBit, "d.is_ansi_null_default_on"},
-                   {"is_ansi_nulls_on", T::kBit, "d.is_ansi_nulls_on"},
-                   {"is_ansi_padding_on", T::kBit, "d.is_ansi_padding_on"},
-                   {"is_ansi_warnings_on", T::kBit, "d.is_ansi_warnings_on"},
-                   {"is_arithabort_on", T::kBit, "d.is_arithabort_on"},
-                   {"is_concat_null_yields_null_on", T::kBit, "d.is_concat_null_yields_null_on"},
-                   {"is_numeric_roundabort_on", T::kBit, "d.is_numeric_roundabort_on"},
-                   {"is_quoted_identifier_on", T::kBit, "d.is_quoted_identifier_on"},
-                   {"is_recursive_triggers_on", T::kBit, "d.is_recursive_triggers_on"},
-                   {"is_cursor_close_on_commit_on", T::kBit, "d.is_cursor_close_on_commit_on"},
-                   {"is_local_cursor_default", T::kBit, "d.is_local_cursor_default"},
-                   {"is_auto_close_on", T::kBit, "d.is_auto_close_on"},
-                   {"is_auto_shrink_on", T::kBit, "d.is_auto_shrink_on"},
-                   {"is_auto_create_stats_on", T::kBit, "d.is_auto_create_stats_on"},
-                   {"is_auto_update_stats_on", T::kBit, "d.is_auto_update_stats_on"},
-                   {"is_auto_update_stats_async_on", T::kBit, "d.is_auto_update_stats_async_on"},
-                   {"is_trustworthy_on", T::kBit, "d.is_trustworthy_on"},
-                   {"is_db_chaining_on", T::kBit, "d.is_db_chaining_on"},
-                   {"is_parameterization_forced", T::kBit, "d.is_parameterization_forced"},
-                   {"is_date_correlation_on", T::kBit, "d.is_date_correlation_on"},
-                   {"is_broker_enabled", T::kBit, "d.is_broker_enabled"},
-                   {"is_honor_broker_priority_on", T::kBit, "d.is_honor_broker_priority_on"},
-                   {"is_fulltext_enabled", T::kBit, "d.is_fulltext_enabled"},
-                   {"containment", T::kInt, "d.containment", 11},
-                   {"target_recovery_time_in_seconds", T::kInt, "d.target_recovery_time_in_seconds", 11},
-                   {"delayed_durability_desc", T::kNvarchar, "d.delayed_durability_desc", 12},
-                   {"is_encrypted", T::kBit, "d.is_encrypted"},
-                   {"is_query_store_on", T::kBit, "d.is_query_store_on", 13},
-                   // Whether a USE can open it: mirrors, availability group replicas.
-                   {"is_in_standby", T::kBit, "d.is_in_standby"},
-                   {"mirroring_role_desc", T::kNvarchar,
-                    "(SELECT m.mirroring_role_desc FROM sys.database_mirroring AS m"
-                    " WHERE m.database_id = d.database_id)"},
-                   {"ag_secondary_allow_connections_desc", T::kNvarchar,
-                    "(SELECT ar.secondary_role_allow_connections_desc FROM sys.availability_replicas AS ar"
-                    " WHERE ar.replica_id = d.replica_id)",
-                    11},
-                   // sys.fn_hadr_is_primary_replica needs VIEW SERVER STATE: asked only with it.
-                   {"ag_is_primary", T::kBit,
-                    "CASE WHEN d.replica_id IS NULL THEN NULL"
-                    " WHEN ISNULL(HAS_PERMS_BY_NAME(NULL, NULL, N'VIEW SERVER STATE'), 0) = 1"
-                    " THEN sys.fn_hadr_is_primary_replica(d.name) END",
-                    12},
-                   {"owner_sid", T::kVarbinaryMax, "d.owner_sid"},
-               },
-               "FROM sys.databases AS d",
-               "d.database_id"});
-  q.push_back({"database_files",
-               QueryScope::kServer,
-               {
-                   {"database_id", T::kInt, "f.database_id"},
-                   {"file_id", T::kInt, "f.file_id"},
-                   {"type", T::kInt, "f.type"},
-                   {"type_desc", T::kNvarchar, "f.type_desc"},
-                   {"data_space_id", T::kInt, "f.data_space_id"},
-                   {"name", T::kNvarchar, "f.name"},
-                   {"physical_name", T::kNvarchar, "f.physical_name"},
-                   {"state_desc", T::kNvarchar, "f.state_desc"},
-                   {"size", T::kInt, "f.size"},
-                   {"max_size", T::kInt, "f.max_size"},
-                   {"growth", T::kInt, "f.growth"},
-                   {"is_percent_growth", T::kBit, "f.is_percent_growth"},
-                   {"is_read_only", T::kBit, "f.is_read_only"},
-               },
-               "FROM sys.master_files AS f",
-               "f.database_id, f.file_id"});
-  q.push_back({"server_principals",
-               QueryScope::kServer,
-               {
-                   {"principal_id", T::kInt, "p.principal_id"},
-                   {"name", T::kNvarchar, "p.name"},
-                   {"type", T::kNvarchar, "RTRIM(p.type)"},
-                   {"type_desc", T::kNvarchar, "p.type_desc"},
-                   {"is_disabled", T::kBit, "ISNULL(p.is_disabled, 0)"},
-                   {"default_database_name", T::kNvarchar, "p.default_database_name"},
-                   {"default_language_name", T::kNvarchar, "p.default_language_name"},
-                   // Before 2012 every server role is a fixed one.
-                   {"is_fixed_role", T::kBit, "p.is_fixed_role", 11, "CASE WHEN p.type = 'R' THEN 1 ELSE 0 END"},
-                   {"owning_principal_id", T::kInt, "p.owning_principal_id", 11},
-                   {"create_date", T::kDatetime, "p.create_date"},
-                   {"is_policy_checked", T::kBit, "ISNULL(l.is_policy_checked, 0)"},
-                   {"is_expiration_checked", T::kBit, "ISNULL(l.is_expiration_checked, 0)"},
-                   // One name per login even if two rows shared a SID (scalar reads, no
-                   // joins that could repeat the login's row). These live in master,
-                   // whatever the connection's current database.
-                   {"certificate_name", T::kNvarchar,
-                    "(SELECT TOP (1) cert.name FROM master.sys.certificates AS cert"
-                    " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)"},
-                   {"asymmetric_key_name", T::kNvarchar,
-                    "(SELECT TOP (1) akey.name FROM master.sys.asymmetric_keys AS akey"
-                    " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)"},
-                   {"credential_name", T::kNvarchar, "cred.name"},
-                   {"sid", T::kVarbinaryMax, "p.sid"},
-                   {"password_hash", T::kVarbinaryMax, "l.password_hash"},
-               },
-               "FROM sys.server_principals AS p"
-               " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id"
-               " LEFT JOIN sys.credentials AS cred ON cred.credential_id = p.credential_id",
-               "p.principal_id"});
-  q.push_back({"server_role_members",
-               QueryScope::kServer,
-               {
-                   {"role_principal_id", T::kInt, "m.role_principal_id"},
-                   {"member_principal_id", T::kInt, "m.member_principal_id"},
-               },
-               "FROM sys.server_role_members AS m",
-               "m.role_principal_id, m.member_principal_id"});
-  q.push_back({"server_permissions", QueryScope::kServer, PermissionColumns(), "FROM sys.server_permissions AS p",
-               "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
-  q.push_back({"change_tracking_databases",
-               QueryScope::kServer,
-               {
-                   {"database_id", T::kInt, "ct.database_id"},
-                   {"is_auto_cleanup_on", T::kBit, "ct.is_auto_cleanup_on"},
-                   {"retention_period", T::kInt, "ct.retention_period"},
-                   {"retention_period_units_desc", T::kNvarchar, "ct.retention_period_units_desc"},
-               },
-               "FROM sys.change_tracking_databases AS ct",
-               "ct.database_id"});
-  q.push_back({"backup_devices",
-               QueryScope::kServer,
-               {
-                   {"name", T::kNvarchar, "b.name"},
-                   {"type", T::kInt, "b.type"},
-                   {"type_desc", T::kNvarchar, "b.type_desc"},
-                   {"physical_name", T::kNvarchar, "b.physical_name"},
-               },
-               "FROM sys.backup_devices AS b",
-               "b.name"});
+  for (const QueryDef* def : ServerQueries().All()) q.push_back(*def);
 
   // ---------------------------------------------------------------- database
   q.push_back({"data_spaces",
@@ -391,24 +163,20 @@ std::vector<QueryDef> Definitions() {
                    {"is_fixed_role", T::kBit, "p.is_fixed_role"},
                    {"authentication_type", T::kInt, "p.authentication_type", 11},
                    {"create_date", T::kDatetime, "p.create_date"},
-                   {"certificate_name", T::kNvarchar,
-                    "(SELECT TOP (1) cert.name FROM sys.certificates AS cert"
-                    " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)"},
-                   {"asymmetric_key_name", T::kNvarchar,
-                    "(SELECT TOP (1) akey.name FROM sys.asymmetric_keys AS akey"
-                    " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)"},
+                   ColumnDef{"certificate_name", T::kNvarchar,
+                             "(SELECT TOP (1) cert.name FROM sys.certificates AS cert"
+                             " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)"}
+                       .Late(),
+                   ColumnDef{"asymmetric_key_name", T::kNvarchar,
+                             "(SELECT TOP (1) akey.name FROM sys.asymmetric_keys AS akey"
+                             " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)"}
+                       .Late(),
                    {"sid", T::kVarbinaryMax, "p.sid"},
                },
                "FROM sys.database_principals AS p",
                "p.principal_id"});
-  q.push_back({"database_role_members",
-               QueryScope::kDatabase,
-               {
-                   {"role_principal_id", T::kInt, "m.role_principal_id"},
-                   {"member_principal_id", T::kInt, "m.member_principal_id"},
-               },
-               "FROM sys.database_role_members AS m",
-               "m.role_principal_id, m.member_principal_id"});
+  q.push_back({"database_role_members", QueryScope::kDatabase, RoleMemberColumns(),
+               "FROM sys.database_role_members AS m", "m.role_principal_id, m.member_principal_id"});
   q.push_back({"database_permissions", QueryScope::kDatabase, PermissionColumns(), "FROM sys.database_permissions AS p",
                "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
   q.push_back({"types",
@@ -442,23 +210,25 @@ std::vector<QueryDef> Definitions() {
                " LEFT JOIN sys.assemblies AS asm ON asm.assembly_id = at.assembly_id"
                " WHERE t.is_user_defined = 1",
                "t.user_type_id"});
-  q.push_back({"xml_schema_collections",
-               QueryScope::kDatabase,
-               {
-                   {"xml_collection_id", T::kInt, "x.xml_collection_id"},
-                   {"schema_id", T::kInt, "x.schema_id"},
-                   {"name", T::kNvarchar, "x.name"},
-                   // The schema and collection names go in as values, never as text. A
-                   // collection the login sees without VIEW DEFINITION reads NULL rather
-                   // than failing the database's read.
-                   {"xml_schema_namespace", T::kNvarcharMax,
-                    "CASE WHEN x.xml_collection_id = 1 THEN NULL"
-                    " WHEN ISNULL(HAS_PERMS_BY_NAME(QUOTENAME(SCHEMA_NAME(x.schema_id)) + N'.' + QUOTENAME(x.name),"
-                    " N'XML SCHEMA COLLECTION', N'VIEW DEFINITION'), 0) = 0 THEN NULL"
-                    " ELSE CONVERT(nvarchar(max), XML_SCHEMA_NAMESPACE(SCHEMA_NAME(x.schema_id), x.name)) END"},
-               },
-               "FROM sys.xml_schema_collections AS x",
-               "x.xml_collection_id"});
+  q.push_back(
+      {"xml_schema_collections",
+       QueryScope::kDatabase,
+       {
+           {"xml_collection_id", T::kInt, "x.xml_collection_id"},
+           {"schema_id", T::kInt, "x.schema_id"},
+           {"name", T::kNvarchar, "x.name"},
+           // The schema and collection names go in as values, never as text. A
+           // collection the login sees without VIEW DEFINITION reads NULL rather
+           // than failing the database's read.
+           ColumnDef{"xml_schema_namespace", T::kNvarcharMax,
+                     "CASE WHEN x.xml_collection_id = 1 THEN NULL"
+                     " WHEN ISNULL(HAS_PERMS_BY_NAME(QUOTENAME(SCHEMA_NAME(x.schema_id)) + N'.' + QUOTENAME(x.name),"
+                     " N'XML SCHEMA COLLECTION', N'VIEW DEFINITION'), 0) = 0 THEN NULL"
+                     " ELSE CONVERT(nvarchar(max), XML_SCHEMA_NAMESPACE(SCHEMA_NAME(x.schema_id), x.name)) END"}
+               .Late(),
+       },
+       "FROM sys.xml_schema_collections AS x",
+       "x.xml_collection_id"});
   // Views, procedures, functions, rules and default objects (not constraints).
   q.push_back({"objects",
                QueryScope::kDatabase,
@@ -473,50 +243,52 @@ std::vector<QueryDef> Definitions() {
                    {"create_date", T::kDatetime, "o.create_date"},
                    {"modify_date", T::kDatetime, "o.modify_date"},
                    {"has_check_option", T::kBit, "ISNULL(v.with_check_option, 0)"},
-                   {"is_startup", T::kBit,
-                    "CASE WHEN o.type = N'P' THEN ISNULL(OBJECTPROPERTY(o.object_id,"
-                    " 'ExecIsStartup'), 0) ELSE 0 END"},
+                   ColumnDef{"is_startup", T::kBit,
+                             "CASE WHEN o.type = N'P' THEN ISNULL(OBJECTPROPERTY(o.object_id,"
+                             " 'ExecIsStartup'), 0) ELSE 0 END"}
+                       .Late(),
                },
                "FROM sys.objects AS o"
                " LEFT JOIN sys.views AS v ON v.object_id = o.object_id"
                " WHERE o.type IN (N'V', N'P', N'PC', N'X', N'RF', N'FN', N'IF', N'TF', N'FS',"
                " N'FT', N'R') OR (o.type = N'D' AND o.parent_object_id = 0)",
                "o.object_id"});
-  q.push_back({"tables",
-               QueryScope::kDatabase,
-               {
-                   {"object_id", T::kInt, "t.object_id"},
-                   {"schema_id", T::kInt, "t.schema_id"},
-                   {"name", T::kNvarchar, "t.name"},
-                   {"type", T::kNvarchar, "RTRIM(t.type)"},
-                   {"principal_id", T::kInt, "t.principal_id"},
-                   {"parent_object_id", T::kInt, "t.parent_object_id"},
-                   {"is_ms_shipped", T::kBit, "t.is_ms_shipped"},
-                   {"create_date", T::kDatetime, "t.create_date"},
-                   {"modify_date", T::kDatetime, "t.modify_date"},
-                   {"uses_ansi_nulls", T::kBit, "t.uses_ansi_nulls"},
-                   {"lock_escalation_desc", T::kNvarchar, "t.lock_escalation_desc"},
-                   {"data_space_id", T::kInt, "ISNULL(i.data_space_id, 0)"},
-                   {"lob_data_space_id", T::kInt, "t.lob_data_space_id"},
-                   {"filestream_data_space_id", T::kInt, "t.filestream_data_space_id"},
-                   {"temporal_type", T::kInt, "t.temporal_type", 13, "0"},
-                   {"history_table_id", T::kInt, "t.history_table_id", 13},
-                   {"is_memory_optimized", T::kBit, "t.is_memory_optimized", 12, "0"},
-                   {"is_replicated", T::kBit, "t.is_replicated"},
-                   {"text_in_row_limit", T::kInt, "t.text_in_row_limit"},
-                   {"large_value_types_out_of_row", T::kBit, "t.large_value_types_out_of_row"},
-                   {"is_change_tracked", T::kBit, "CASE WHEN ctt.object_id IS NULL THEN 0 ELSE 1 END"},
-                   {"is_track_columns_updated_on", T::kBit, "ISNULL(ctt.is_track_columns_updated_on, 0)"},
-                   {"is_filetable", T::kBit, "t.is_filetable", 11, "0"},
-                   {"is_external", T::kBit, "t.is_external", 13, "0"},
-                   {"is_node", T::kBit, "t.is_node", 14, "0"},
-                   {"is_edge", T::kBit, "t.is_edge", 14, "0"},
-                   {"ledger_type", T::kInt, "t.ledger_type", 16, "0"},
-               },
-               "FROM sys.tables AS t"
-               " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)"
-               " LEFT JOIN sys.change_tracking_tables AS ctt ON ctt.object_id = t.object_id",
-               "t.object_id"});
+  q.push_back(
+      {"tables",
+       QueryScope::kDatabase,
+       {
+           {"object_id", T::kInt, "t.object_id"},
+           {"schema_id", T::kInt, "t.schema_id"},
+           {"name", T::kNvarchar, "t.name"},
+           {"type", T::kNvarchar, "RTRIM(t.type)"},
+           {"principal_id", T::kInt, "t.principal_id"},
+           {"parent_object_id", T::kInt, "t.parent_object_id"},
+           {"is_ms_shipped", T::kBit, "t.is_ms_shipped"},
+           {"create_date", T::kDatetime, "t.create_date"},
+           {"modify_date", T::kDatetime, "t.modify_date"},
+           {"uses_ansi_nulls", T::kBit, "t.uses_ansi_nulls"},
+           {"lock_escalation_desc", T::kNvarchar, "t.lock_escalation_desc"},
+           {"data_space_id", T::kInt, "ISNULL(i.data_space_id, 0)"},
+           {"lob_data_space_id", T::kInt, "t.lob_data_space_id"},
+           {"filestream_data_space_id", T::kInt, "t.filestream_data_space_id"},
+           {"temporal_type", T::kInt, "t.temporal_type", 13, "0"},
+           {"history_table_id", T::kInt, "t.history_table_id", 13},
+           {"is_memory_optimized", T::kBit, "t.is_memory_optimized", 12, "0"},
+           {"is_replicated", T::kBit, "t.is_replicated"},
+           ColumnDef{"text_in_row_limit", T::kInt, "t.text_in_row_limit"}.Late(),
+           ColumnDef{"large_value_types_out_of_row", T::kBit, "t.large_value_types_out_of_row"}.Late(),
+           ColumnDef{"is_change_tracked", T::kBit, "CASE WHEN ctt.object_id IS NULL THEN 0 ELSE 1 END"}.Late(),
+           ColumnDef{"is_track_columns_updated_on", T::kBit, "ISNULL(ctt.is_track_columns_updated_on, 0)"}.Late(),
+           ColumnDef{"is_filetable", T::kBit, "t.is_filetable", 11, "0"}.Late(),
+           ColumnDef{"is_external", T::kBit, "t.is_external", 13, "0"}.Late(),
+           ColumnDef{"is_node", T::kBit, "t.is_node", 14, "0"}.Late(),
+           ColumnDef{"is_edge", T::kBit, "t.is_edge", 14, "0"}.Late(),
+           ColumnDef{"ledger_type", T::kInt, "t.ledger_type", 16, "0"}.Late(),
+       },
+       "FROM sys.tables AS t"
+       " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)"
+       " LEFT JOIN sys.change_tracking_tables AS ctt ON ctt.object_id = t.object_id",
+       "t.object_id"});
   q.push_back({"columns",
                QueryScope::kDatabase,
                {
@@ -628,6 +400,7 @@ std::vector<QueryDef> Definitions() {
                " JOIN sys.objects AS o ON o.object_id = st.object_id AND o.type = N'U'"
                " WHERE st.user_created = 1",
                "st.object_id, st.stats_id"});
+  q.back().late = true;
   q.push_back({"stats_columns",
                QueryScope::kDatabase,
                {
@@ -641,6 +414,7 @@ std::vector<QueryDef> Definitions() {
                " JOIN sys.objects AS o ON o.object_id = sc.object_id AND o.type = N'U'"
                " WHERE st.user_created = 1",
                "sc.object_id, sc.stats_id, sc.stats_column_id"});
+  q.back().late = true;
   q.push_back({"check_constraints",
                QueryScope::kDatabase,
                {
@@ -736,45 +510,48 @@ std::vector<QueryDef> Definitions() {
                    {"is_recompiled", T::kBit, "ISNULL(m.is_recompiled, 0)"},
                    {"null_on_null_input", T::kBit, "ISNULL(m.null_on_null_input, 0)"},
                    {"execute_as_principal_id", T::kInt, "m.execute_as_principal_id"},
-                   {"has_signature", T::kBit,
-                    "CASE WHEN EXISTS (SELECT 1 FROM sys.crypt_properties AS cp"
-                    " WHERE cp.class = 1 AND cp.major_id = m.object_id) THEN 1 ELSE 0 END"},
+                   ColumnDef{"has_signature", T::kBit,
+                             "CASE WHEN EXISTS (SELECT 1 FROM sys.crypt_properties AS cp"
+                             " WHERE cp.class = 1 AND cp.major_id = m.object_id) THEN 1 ELSE 0 END"}
+                       .Late(),
                    {"definition", T::kNvarcharMax, "m.definition"},
                },
                "FROM sys.sql_modules AS m",
                "m.object_id"});
   {
-    QueryDef seq{"sequences",
-                 QueryScope::kDatabase,
-                 {
-                     {"object_id", T::kInt, "sq.object_id"},
-                     {"schema_id", T::kInt, "sq.schema_id"},
-                     {"name", T::kNvarchar, "sq.name"},
-                     {"type", T::kNvarchar, "RTRIM(sq.type)"},
-                     {"principal_id", T::kInt, "sq.principal_id"},
-                     {"parent_object_id", T::kInt, "sq.parent_object_id"},
-                     {"is_ms_shipped", T::kBit, "sq.is_ms_shipped"},
-                     {"create_date", T::kDatetime, "sq.create_date"},
-                     {"modify_date", T::kDatetime, "sq.modify_date"},
-                     {"type_name", T::kNvarchar, "ty.name"},
-                     {"type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
-                     {"is_user_defined_type", T::kBit, "ty.is_user_defined"},
-                     {"precision", T::kInt, "sq.[precision]"},
-                     {"scale", T::kInt, "sq.scale"},
-                     {"start_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.start_value)"},
-                     {"increment", T::kNvarchar, "CONVERT(nvarchar(4000), sq.increment)"},
-                     {"minimum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.minimum_value)"},
-                     {"maximum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.maximum_value)"},
-                     {"is_cycling", T::kBit, "sq.is_cycling"},
-                     {"is_cached", T::kBit, "sq.is_cached"},
-                     {"cache_size", T::kInt, "sq.cache_size"},
-                     {"current_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.current_value)"},
-                     {"last_used_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.last_used_value)", 14},
-                 },
-                 "FROM sys.sequences AS sq"
-                 " JOIN sys.types AS ty ON ty.user_type_id = sq.user_type_id",
-                 "sq.object_id"};
+    QueryDef seq{
+        "sequences",
+        QueryScope::kDatabase,
+        {
+            {"object_id", T::kInt, "sq.object_id"},
+            {"schema_id", T::kInt, "sq.schema_id"},
+            {"name", T::kNvarchar, "sq.name"},
+            {"type", T::kNvarchar, "RTRIM(sq.type)"},
+            {"principal_id", T::kInt, "sq.principal_id"},
+            {"parent_object_id", T::kInt, "sq.parent_object_id"},
+            {"is_ms_shipped", T::kBit, "sq.is_ms_shipped"},
+            {"create_date", T::kDatetime, "sq.create_date"},
+            {"modify_date", T::kDatetime, "sq.modify_date"},
+            {"type_name", T::kNvarchar, "ty.name"},
+            {"type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
+            {"is_user_defined_type", T::kBit, "ty.is_user_defined"},
+            {"precision", T::kInt, "sq.[precision]"},
+            {"scale", T::kInt, "sq.scale"},
+            {"start_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.start_value)"},
+            {"increment", T::kNvarchar, "CONVERT(nvarchar(4000), sq.increment)"},
+            {"minimum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.minimum_value)"},
+            {"maximum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.maximum_value)"},
+            {"is_cycling", T::kBit, "sq.is_cycling"},
+            {"is_cached", T::kBit, "sq.is_cached"},
+            {"cache_size", T::kInt, "sq.cache_size"},
+            {"current_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.current_value)"},
+            ColumnDef{"last_used_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.last_used_value)", 14}.Late(),
+        },
+        "FROM sys.sequences AS sq"
+        " JOIN sys.types AS ty ON ty.user_type_id = sq.user_type_id",
+        "sq.object_id"};
     seq.since = 11;
+    seq.late = true;
     q.push_back(std::move(seq));
   }
   q.push_back({"synonyms",
@@ -793,6 +570,7 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.synonyms AS sy",
                "sy.object_id"});
+  q.back().late = true;
   q.push_back({"numbered_procedures",
                QueryScope::kDatabase,
                {
@@ -875,6 +653,7 @@ std::vector<QueryDef> Definitions() {
                {{"expression_dependencies", T::kBit, "ISNULL(" VANTOREL_CAN_READ_DEPENDENCIES ", 0)"}},
                "",
                ""});
+  q.back().late = true;
   q.push_back({"extended_properties",
                QueryScope::kDatabase,
                {
@@ -882,202 +661,13 @@ std::vector<QueryDef> Definitions() {
                    {"major_id", T::kInt, "ep.major_id"},
                    {"minor_id", T::kInt, "ep.minor_id"},
                    {"name", T::kNvarchar, "ep.name"},
-                   {"value_type", T::kNvarchar, kPropertyValueType},
+                   ColumnDef{"value_type", T::kNvarchar, kPropertyValueType}.Late(),
                    {"value", T::kNvarcharMax, VANTOREL_PROPERTY_VALUE_TEXT("3"), 13, VANTOREL_PROPERTY_VALUE_TEXT("2")},
                },
                "FROM sys.extended_properties AS ep",
                "ep.class, ep.major_id, ep.minor_id, ep.name"});
 
-  // ---------------------------------------------------------------- msdb
-  q.push_back({"agent_categories",
-               QueryScope::kMsdb,
-               {
-                   {"category_id", T::kInt, "c.category_id"},
-                   {"category_class", T::kInt, "c.category_class"},
-                   {"category_type", T::kInt, "c.category_type"},
-                   {"name", T::kNvarchar, "c.name"},
-               },
-               "FROM msdb.dbo.syscategories AS c",
-               "c.category_id"});
-  q.push_back({"agent_operators",
-               QueryScope::kMsdb,
-               {
-                   {"id", T::kInt, "o.id"},
-                   {"name", T::kNvarchar, "o.name"},
-                   {"enabled", T::kBit, "o.enabled"},
-                   {"email_address", T::kNvarchar, "o.email_address"},
-                   {"pager_address", T::kNvarchar, "o.pager_address"},
-                   {"netsend_address", T::kNvarchar, "o.netsend_address"},
-                   {"weekday_pager_start_time", T::kInt, "o.weekday_pager_start_time"},
-                   {"weekday_pager_end_time", T::kInt, "o.weekday_pager_end_time"},
-                   {"saturday_pager_start_time", T::kInt, "o.saturday_pager_start_time"},
-                   {"saturday_pager_end_time", T::kInt, "o.saturday_pager_end_time"},
-                   {"sunday_pager_start_time", T::kInt, "o.sunday_pager_start_time"},
-                   {"sunday_pager_end_time", T::kInt, "o.sunday_pager_end_time"},
-                   {"pager_days", T::kInt, "o.pager_days"},
-                   {"category_id", T::kInt, "o.category_id"},
-               },
-               "FROM msdb.dbo.sysoperators AS o",
-               "o.id"});
-  q.push_back({"agent_alerts",
-               QueryScope::kMsdb,
-               {
-                   {"id", T::kInt, "a.id"},
-                   {"name", T::kNvarchar, "a.name"},
-                   {"event_source", T::kNvarchar, "a.event_source"},
-                   {"message_id", T::kInt, "a.message_id"},
-                   {"severity", T::kInt, "a.severity"},
-                   {"enabled", T::kBit, "a.enabled"},
-                   {"delay_between_responses", T::kInt, "a.delay_between_responses"},
-                   {"notification_message", T::kNvarchar, "a.notification_message"},
-                   {"include_event_description", T::kInt, "a.include_event_description"},
-                   {"database_name", T::kNvarchar, "a.database_name"},
-                   {"event_description_keyword", T::kNvarchar, "a.event_description_keyword"},
-                   {"job_id", T::kNvarchar, "a.job_id"},
-                   {"performance_condition", T::kNvarchar, "a.performance_condition"},
-                   {"category_id", T::kInt, "a.category_id"},
-                   {"wmi_namespace", T::kNvarchar, "w.wmi_namespace"},
-                   {"wmi_query", T::kNvarchar, "w.wmi_query"},
-               },
-               "FROM msdb.dbo.sysalerts AS a LEFT JOIN @vantorel_alert_wmi AS w ON w.id = a.id",
-               "a.id"});
-  q.back().prelude = kAlertWmiPrelude;
-  q.push_back({"agent_notifications",
-               QueryScope::kMsdb,
-               {
-                   {"alert_id", T::kInt, "n.alert_id"},
-                   {"operator_id", T::kInt, "n.operator_id"},
-                   {"notification_method", T::kInt, "n.notification_method"},
-               },
-               "FROM msdb.dbo.sysnotifications AS n",
-               "n.alert_id, n.operator_id"});
-  q.push_back({"agent_jobs",
-               QueryScope::kMsdb,
-               {
-                   {"job_id", T::kNvarchar, "j.job_id"},
-                   {"name", T::kNvarchar, "j.name"},
-                   {"enabled", T::kBit, "j.enabled"},
-                   {"description", T::kNvarchar, "j.description"},
-                   {"start_step_id", T::kInt, "j.start_step_id"},
-                   {"category_id", T::kInt, "j.category_id"},
-                   {"owner_login_name", T::kNvarchar, "SUSER_SNAME(j.owner_sid)"},
-                   {"delete_level", T::kInt, "j.delete_level"},
-                   {"notify_level_eventlog", T::kInt, "j.notify_level_eventlog"},
-                   {"notify_level_email", T::kInt, "j.notify_level_email"},
-                   {"notify_level_netsend", T::kInt, "j.notify_level_netsend"},
-                   {"notify_level_page", T::kInt, "j.notify_level_page"},
-                   {"notify_email_operator_id", T::kInt, "j.notify_email_operator_id"},
-                   {"notify_netsend_operator_id", T::kInt, "j.notify_netsend_operator_id"},
-                   {"notify_page_operator_id", T::kInt, "j.notify_page_operator_id"},
-                   {"date_created", T::kDatetime, "j.date_created"},
-                   {"owner_sid", T::kVarbinaryMax, "j.owner_sid"},
-               },
-               "FROM msdb.dbo.sysjobs AS j",
-               "j.name, j.job_id"});
-  q.push_back({"agent_job_steps",
-               QueryScope::kMsdb,
-               {
-                   {"job_id", T::kNvarchar, "s.job_id"},
-                   {"step_id", T::kInt, "s.step_id"},
-                   {"step_name", T::kNvarchar, "s.step_name"},
-                   {"subsystem", T::kNvarchar, "s.subsystem"},
-                   {"flags", T::kInt, "s.flags"},
-                   {"cmdexec_success_code", T::kInt, "s.cmdexec_success_code"},
-                   {"on_success_action", T::kInt, "s.on_success_action"},
-                   {"on_success_step_id", T::kInt, "s.on_success_step_id"},
-                   {"on_fail_action", T::kInt, "s.on_fail_action"},
-                   {"on_fail_step_id", T::kInt, "s.on_fail_step_id"},
-                   {"server", T::kNvarchar, "s.server"},
-                   {"database_name", T::kNvarchar, "s.database_name"},
-                   {"database_user_name", T::kNvarchar, "s.database_user_name"},
-                   {"retry_attempts", T::kInt, "s.retry_attempts"},
-                   {"retry_interval", T::kInt, "s.retry_interval"},
-                   {"os_run_priority", T::kInt, "s.os_run_priority"},
-                   {"output_file_name", T::kNvarchar, "s.output_file_name"},
-                   {"proxy_id", T::kInt, "s.proxy_id"},
-                   {"command", T::kNvarcharMax, "s.command"},
-                   {"additional_parameters", T::kNvarcharMax, "s.additional_parameters"},
-               },
-               "FROM msdb.dbo.sysjobsteps AS s",
-               "s.job_id, s.step_id"});
-  q.push_back({"agent_schedules",
-               QueryScope::kMsdb,
-               {
-                   {"schedule_id", T::kInt, "s.schedule_id"},
-                   {"schedule_uid", T::kNvarchar, "s.schedule_uid"},
-                   {"name", T::kNvarchar, "s.name"},
-                   {"enabled", T::kBit, "s.enabled"},
-                   {"freq_type", T::kInt, "s.freq_type"},
-                   {"freq_interval", T::kInt, "s.freq_interval"},
-                   {"freq_subday_type", T::kInt, "s.freq_subday_type"},
-                   {"freq_subday_interval", T::kInt, "s.freq_subday_interval"},
-                   {"freq_relative_interval", T::kInt, "s.freq_relative_interval"},
-                   {"freq_recurrence_factor", T::kInt, "s.freq_recurrence_factor"},
-                   {"active_start_date", T::kInt, "s.active_start_date"},
-                   {"active_end_date", T::kInt, "s.active_end_date"},
-                   {"active_start_time", T::kInt, "s.active_start_time"},
-                   {"active_end_time", T::kInt, "s.active_end_time"},
-                   {"owner_sid", T::kVarbinaryMax, "s.owner_sid"},
-               },
-               "FROM msdb.dbo.sysschedules AS s",
-               "s.schedule_id"});
-  q.push_back({"agent_job_schedules",
-               QueryScope::kMsdb,
-               {
-                   {"job_id", T::kNvarchar, "js.job_id"},
-                   {"schedule_id", T::kInt, "js.schedule_id"},
-               },
-               "FROM msdb.dbo.sysjobschedules AS js",
-               "js.job_id, js.schedule_id"});
-  q.push_back({"agent_job_servers",
-               QueryScope::kMsdb,
-               {
-                   {"job_id", T::kNvarchar, "jv.job_id"},
-                   {"server_id", T::kInt, "jv.server_id"},
-               },
-               "FROM msdb.dbo.sysjobservers AS jv",
-               "jv.job_id, jv.server_id"});
-  q.push_back({"agent_proxies",
-               QueryScope::kMsdb,
-               {
-                   {"proxy_id", T::kInt, "p.proxy_id"},
-                   {"name", T::kNvarchar, "p.name"},
-               },
-               "FROM msdb.dbo.sysproxies AS p",
-               "p.proxy_id"});
-  q.push_back(
-      {"dts_probe",
-       QueryScope::kMsdb,
-       {{"has_table", T::kInt, "CASE WHEN OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U') IS NULL THEN 0 ELSE 1 END"}},
-       "",
-       ""});
-  q.push_back({"dts_packages",
-               QueryScope::kMsdb,
-               {
-                   {"name", T::kNvarchar, "p.name"},
-                   {"id", T::kNvarchar, "p.id"},
-                   {"versionid", T::kNvarchar, "p.versionid"},
-                   {"description", T::kNvarchar, "p.description"},
-                   {"categoryid", T::kNvarchar, "p.categoryid"},
-                   {"createdate", T::kDatetime, "p.createdate"},
-                   {"owner", T::kNvarchar, "p.owner"},
-                   {"packagetype", T::kInt, "p.packagetype"},
-                   {"owner_sid", T::kVarbinaryMax, "p.owner_sid"},
-               },
-               "FROM msdb.dbo.sysdtspackages AS p",
-               "p.name, p.createdate, p.versionid",
-               /*needs_dts_table=*/true});
-  q.push_back({"dts_package_data",
-               QueryScope::kMsdb,
-               {
-                   {"id", T::kNvarchar, "p.id"},
-                   {"versionid", T::kNvarchar, "p.versionid"},
-                   {"packagedata", T::kVarbinaryMax, "p.packagedata"},
-               },
-               "FROM msdb.dbo.sysdtspackages AS p",
-               "p.id, p.versionid",
-               /*needs_dts_table=*/true,
-               /*on_demand=*/true});
+  for (const QueryDef* def : MsdbQueries().All()) q.push_back(*def);
   return q;
 }
 
@@ -1143,12 +733,12 @@ CatalogQuery MakeQuery(const QueryDef& def, int version) {
 
 int ClampVersion(int major_version) { return std::clamp(major_version, kMinVersion, kMaxVersion); }
 
-const std::vector<QueryDef>& AllDefinitions() {
+}  // namespace
+
+const std::vector<QueryDef>& AllQueryDefs() {
   static const std::vector<QueryDef> defs = Definitions();
   return defs;
 }
-
-}  // namespace
 
 const std::vector<CatalogQuery>& CatalogQueries(int major_version) {
   static std::array<std::vector<CatalogQuery>, kMaxVersion - kMinVersion + 1> by_version;
@@ -1156,7 +746,7 @@ const std::vector<CatalogQuery>& CatalogQueries(int major_version) {
   const int v = ClampVersion(major_version);
   const size_t slot = static_cast<size_t>(v - kMinVersion);
   std::call_once(once[slot], [&] {
-    for (const QueryDef& def : AllDefinitions()) by_version[slot].push_back(MakeQuery(def, v));
+    for (const QueryDef& def : AllQueryDefs()) by_version[slot].push_back(MakeQuery(def, v));
   });
   return by_version[slot];
 }
@@ -1196,9 +786,7 @@ std::string DatabaseBatch(int major_version, const std::string& database_name) {
 }
 
 std::string DtsPackageDataQuery(bool filtered) {
-  const QueryDef* def = nullptr;
-  for (const QueryDef& d : AllDefinitions())
-    if (std::string_view(d.tag) == "dts_package_data") def = &d;
+  const QueryDef* def = &MsdbQueries().dts_package_data;
   // The parameters are bound by the caller; the text never holds their values.
   return SelectText(*def, kMaxVersion,
                     filtered ? "WHERE p.id = CONVERT(uniqueidentifier, ?)"

@@ -1,0 +1,99 @@
+// The msdb rows into the model: the Agent's categories, operators, alerts, jobs with their
+// steps, schedules and servers, proxies; the DTS package list. Columns are copied as
+// agent_queries.cpp declares them.
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "serveradmin/model/agent_queries.h"
+#include "serveradmin/model/catalog_builder.h"
+#include "serveradmin/model/scope_builders.h"
+
+namespace vantorel::catalog {
+
+namespace {
+
+constexpr const char* kScope = "msdb";
+
+void ReadJobs(const TaggedResults& results, const MsdbQueryDefs& q, Agent& agent, const LoginsBySid& logins) {
+  BoundRows<AgentJob> rows(results, q.jobs, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    AgentJob j = rows.Read(i);
+    if (!j.owner_login_name)
+      if (const ServerPrincipal* login = LoginOf(logins, j.owner_sid)) j.owner_login_name = login->name;
+    std::string key = j.job_id;
+    if (!agent.jobs.emplace(std::move(key), std::move(j)).second)
+      FailRows(fmt::format("{}: job_id {} twice", q.jobs.tag, rows.Read(i).job_id));
+  }
+  auto job_of = [&](const std::string& job_id) -> AgentJob* {
+    auto it = agent.jobs.find(job_id);
+    return it == agent.jobs.end() ? nullptr : &it->second;  // a job deleted between reads
+  };
+  BoundRows<AgentJobStep> steps(results, q.job_steps, kScope);
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (AgentJob* j = job_of(steps.rows().S(i, steps.Key()))) j->steps.push_back(steps.Read(i));
+  for (auto& [key, j] : agent.jobs)
+    std::stable_sort(j.steps.begin(), j.steps.end(),
+                     [](const AgentJobStep& a, const AgentJobStep& b) { return a.step_id < b.step_id; });
+  const std::pair<const QueryDef*, std::vector<int32_t> AgentJob::*> links[] = {
+      {&q.job_schedules, &AgentJob::schedule_ids},
+      {&q.job_servers, &AgentJob::server_ids},
+  };
+  for (const auto& [def, list] : links) {
+    BoundRows<JobLinkRow> rows_of_link(results, *def, kScope);
+    for (size_t i = 0; i < rows_of_link.size(); ++i) {
+      JobLinkRow link = rows_of_link.Read(i);
+      if (AgentJob* j = job_of(link.job_id)) (j->*list).push_back(link.linked_id);
+    }
+  }
+}
+
+}  // namespace
+
+void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins) {
+  const MsdbQueryDefs& q = MsdbQueries();
+  Agent& agent = s.agent;
+  ReadMap<AgentCategory>(results, q.categories, kScope, agent.categories, [](const auto& c) { return c.category_id; });
+  ReadMap<AgentOperator>(results, q.operators, kScope, agent.operators, [](const auto& o) { return o.id; });
+  ReadMap<AgentAlert>(results, q.alerts, kScope, agent.alerts, [](const auto& a) { return a.id; });
+  ReadList(results, q.notifications, kScope, agent.notifications);
+  ReadJobs(results, q, agent, logins);
+  ReadMap<AgentSchedule>(results, q.schedules, kScope, agent.schedules, [](const auto& sc) { return sc.schedule_id; });
+  ReadMap<AgentProxy>(results, q.proxies, kScope, agent.proxies, [](const auto& p) { return p.proxy_id; });
+}
+
+void ReadDtsPackages(const TaggedResults& results, Server& s) {
+  const MsdbQueryDefs& q = MsdbQueries();
+  BoundRows<Server> probe(results, q.dts_probe, kScope);
+  if (probe.size() != 1) FailRows(fmt::format("{}: {} rows, expected 1", q.dts_probe.tag, probe.size()));
+  probe.Fill(0, s);
+  if (!s.has_dts_packages_table) return;
+  ReadList(results, q.dts_packages, kScope, s.dts_packages);
+}
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> FindPackageData(const ResultSet& package_data, const std::string& id,
+                                     const std::string& versionid) {
+  // The bytes are read only for the version asked for, so the columns are found here.
+  Rows r(package_data, MsdbQueries().dts_package_data.tag);
+  const int idc = r.TextCol("id"), vc = r.TextCol("versionid"), data = r.BytesCol("packagedata");
+  for (size_t i = 0; i < r.size(); ++i)
+    if (EqualNoCase(r.SV(i, idc), id) && EqualNoCase(r.SV(i, vc), versionid)) {
+      if (r.Null(i, data)) return Bytes();
+      return r.By(i, data);
+    }
+  return std::nullopt;
+}
+
+}  // namespace vantorel::catalog

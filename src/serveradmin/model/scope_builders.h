@@ -1,0 +1,20 @@
+// The builder's parts, one per scope of the catalog queries: each reads its scope's rows
+// into the model (catalog_builder.h has the entry points and the rules they follow).
+// Internal to the model.
+#pragma once
+
+#include "serveradmin/model/catalog_model.h"
+#include "serveradmin/model/login_index.h"
+#include "serveradmin/model/result_set.h"
+
+namespace vantorel::catalog {
+
+// The server (server_builder.cpp): info and version, principals, databases with their
+// files (no contents), backup devices.
+void ReadServer(const TaggedResults& results, Server& s);
+
+// msdb (agent_builder.cpp): the Agent, and the DTS package list when dts_probe gave 1.
+void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins);
+void ReadDtsPackages(const TaggedResults& results, Server& s);
+
+}  // namespace vantorel::catalog

@@ -1,0 +1,223 @@
+// The model of a table: its columns, indexes, statistics, constraints, foreign keys,
+// triggers and full-text index (sys.tables and the views around it); table types' bodies use
+// it too. Part of the catalog model (catalog_model.h holds its conventions).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serveradmin/model/model_basics.h"
+
+namespace vantorel::catalog {
+
+// ---------------------------------------------------------------------------------------
+// Tables.
+
+// sys.columns (+ sys.types names, sys.identity_columns, sys.computed_columns).
+struct Column {
+  int32_t column_id = 0;
+  std::string name;
+  int32_t system_type_id = 0;
+  int32_t user_type_id = 0;
+  std::string type_name;         // TYPE_NAME(user_type_id): "nvarchar", or an alias type's name
+  std::string type_schema_name;  // "sys" for system types
+  bool is_user_defined_type = false;
+  std::string system_type_name;  // the base system type (same as type_name for system types)
+  int32_t max_length = 0;        // bytes; -1 = (max); nvarchar n = max_length / 2
+  int32_t precision = 0;
+  int32_t scale = 0;
+  std::optional<std::string> collation_name;
+  bool is_nullable = true;
+  bool is_ansi_padded = true;
+  bool is_rowguidcol = false;
+  bool is_identity = false;
+  bool is_computed = false;
+  bool is_filestream = false;
+  bool is_sparse = false;
+  bool is_column_set = false;
+  int32_t xml_collection_id = 0;  // 0 = untyped
+  bool is_xml_document = false;
+  int32_t default_object_id = 0;  // a DEFAULT constraint or a bound default object
+  int32_t rule_object_id = 0;     // a bound rule
+  // sys.identity_columns (is_identity only): seed and increment as T-SQL numbers.
+  std::optional<std::string> identity_seed;
+  std::optional<std::string> identity_increment;
+  bool identity_not_for_replication = false;
+  // sys.computed_columns (is_computed only).
+  std::optional<std::string> computed_definition;
+  bool computed_is_persisted = false;
+};
+
+// sys.index_columns.
+struct IndexColumn {
+  int32_t index_column_id = 0;
+  int32_t column_id = 0;
+  int32_t key_ordinal = 0;        // 0 = not a key column
+  int32_t partition_ordinal = 0;  // 1 = the partitioning column
+  bool is_descending_key = false;
+  bool is_included_column = false;
+};
+
+// sys.indexes (+ sys.key_constraints for PK/UQ, sys.stats.no_recompute,
+// sys.partitions.data_compression_desc of partition 1).
+struct Index {
+  int32_t index_id = 0;             // 0 heap, 1 clustered, > 1 nonclustered
+  std::optional<std::string> name;  // NULL for a heap
+  int32_t type = 0;                 // 0 heap, 1 clustered, 2 nonclustered, 3 XML, 4 spatial,
+                                    // 5/6 columnstore, 7 hash
+  std::string type_desc;
+  bool is_unique = false;
+  bool is_primary_key = false;
+  bool is_unique_constraint = false;
+  int32_t data_space_id = 0;
+  int32_t fill_factor = 0;  // 0 = default
+  bool is_padded = false;
+  bool ignore_dup_key = false;
+  bool allow_row_locks = true;
+  bool allow_page_locks = true;
+  bool is_disabled = false;
+  bool is_hypothetical = false;
+  bool has_filter = false;
+  std::optional<std::string> filter_definition;
+  bool no_recompute = false;
+  std::string data_compression_desc = "NONE";
+  // sys.key_constraints (PK/UQ only).
+  std::optional<int32_t> key_constraint_object_id;
+  std::optional<std::string> key_constraint_name;
+  bool key_constraint_is_system_named = false;
+  // Key columns by key_ordinal, then included columns by index_column_id.
+  std::vector<IndexColumn> columns;
+};
+
+// sys.stats with user_created = 1 (statistics not made for an index) + sys.stats_columns.
+struct Statistic {
+  int32_t stats_id = 0;
+  std::string name;
+  bool no_recompute = false;
+  bool has_filter = false;
+  std::optional<std::string> filter_definition;
+  bool is_incremental = false;      // 12+
+  std::vector<int32_t> column_ids;  // by stats_column_id
+};
+
+// sys.check_constraints.
+struct CheckConstraint {
+  int32_t object_id = 0;
+  std::string name;
+  int32_t parent_column_id = 0;  // 0 = table level
+  std::string definition;
+  bool is_disabled = false;
+  bool is_not_trusted = false;
+  bool is_not_for_replication = false;
+  bool is_system_named = false;
+};
+
+// sys.default_constraints.
+struct DefaultConstraint {
+  int32_t object_id = 0;
+  std::string name;
+  int32_t parent_column_id = 0;
+  std::string definition;
+  bool is_system_named = false;
+};
+
+// sys.foreign_key_columns.
+struct ForeignKeyColumn {
+  int32_t constraint_column_id = 0;
+  int32_t parent_column_id = 0;
+  int32_t referenced_column_id = 0;
+};
+
+// sys.foreign_keys; the table holding it is `parent_object_id`.
+struct ForeignKey {
+  int32_t object_id = 0;
+  std::string name;
+  int32_t parent_object_id = 0;
+  int32_t referenced_object_id = 0;
+  int32_t key_index_id = 0;
+  int32_t delete_referential_action = 0;  // 0 NO ACTION, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT
+  int32_t update_referential_action = 0;
+  bool is_disabled = false;
+  bool is_not_trusted = false;
+  bool is_not_for_replication = false;
+  bool is_system_named = false;
+  std::vector<ForeignKeyColumn> columns;  // by constraint_column_id
+};
+
+// sys.trigger_events.
+struct TriggerEvent {
+  std::string type_desc;  // "INSERT", "UPDATE", "DELETE", or a DDL event
+  bool is_first = false;
+  bool is_last = false;
+};
+
+// sys.triggers + sys.sql_modules.
+struct Trigger {
+  SchemaObject object;       // schema_id of the parent table; 0 for database triggers
+  int32_t parent_class = 1;  // 1 object (DML), 0 database (DDL)
+  int32_t parent_id = 0;     // the table or view; 0 for database triggers
+  bool is_disabled = false;
+  bool is_instead_of_trigger = false;
+  bool is_not_for_replication = false;
+  Module module;  // CLR triggers (type "TA") have no definition
+  std::vector<TriggerEvent> events;
+};
+
+// sys.fulltext_index_columns.
+struct FulltextIndexColumn {
+  int32_t column_id = 0;
+  std::optional<int32_t> type_column_id;
+  int32_t language_id = 0;
+  bool statistical_semantics = false;
+};
+
+// sys.fulltext_indexes.
+struct FulltextIndex {
+  int32_t unique_index_id = 0;
+  int32_t fulltext_catalog_id = 0;
+  bool is_enabled = true;
+  std::string change_tracking_state;   // "M" manual, "A" auto, "O" off
+  std::optional<int32_t> stoplist_id;  // NULL = OFF, 0 = SYSTEM
+  std::optional<int32_t> data_space_id;
+  std::optional<int32_t> property_list_id;
+  std::vector<FulltextIndexColumn> columns;
+};
+
+// sys.tables with everything that belongs to one table. Table types' bodies use the same
+// struct (only columns, indexes, checks and defaults are filled).
+struct Table {
+  SchemaObject object;
+  bool uses_ansi_nulls = true;
+  std::string lock_escalation_desc = "TABLE";  // TABLE, AUTO, DISABLE
+  int32_t data_space_id = 0;                   // of the heap or clustered index: the table's ON
+  int32_t lob_data_space_id = 0;               // TEXTIMAGE_ON (0 = no LOB columns)
+  std::optional<int32_t> filestream_data_space_id;
+  int32_t temporal_type = 0;  // 13+: 2 = system-versioned
+  std::optional<int32_t> history_table_id;
+  bool is_memory_optimized = false;
+  bool is_replicated = false;
+  int32_t text_in_row_limit = 0;  // sp_tableoption 'text in row' (0 = off)
+  bool large_value_types_out_of_row = false;
+  // sys.change_tracking_tables: change tracking is on for the table.
+  bool is_change_tracked = false;
+  bool is_track_columns_updated_on = false;
+  // Tables that are not ordinary ones (false / 0 where the version has no such kind).
+  bool is_filetable = false;                // 11+
+  bool is_external = false;                 // 13+ (PolyBase)
+  bool is_node = false;                     // 14+ (graph)
+  bool is_edge = false;                     // 14+ (graph)
+  int32_t ledger_type = 0;                  // 16+: 0 none, 1 history, 2 updatable, 3 append-only
+  std::vector<Column> columns;              // by column_id
+  std::vector<Index> indexes;               // by index_id
+  std::vector<CheckConstraint> checks;      // by object_id
+  std::vector<DefaultConstraint> defaults;  // by object_id
+  std::vector<ForeignKey> foreign_keys;     // by object_id
+  std::vector<int32_t> trigger_ids;         // keys of DatabaseContents::triggers
+  std::optional<FulltextIndex> fulltext_index;
+  std::vector<Statistic> statistics;  // user-created statistics, by stats_id
+};
+
+}  // namespace vantorel::catalog
