@@ -44,175 +44,7 @@ struct ObjectCols {
   }
 };
 
-// The declaration of a query not yet split into its scope's file.
-const QueryDef& Def(const char* tag) {
-  for (const QueryDef& q : AllQueryDefs())
-    if (std::string_view(q.tag) == tag) return q;
-  throw std::logic_error(std::string("no query ") + tag);
-}
-
 // ------------------------------------------------------------------ database scope
-
-void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db) {
-  {
-    Rows r = Need(results, "data_spaces", "database");
-    const int id = r.IntCol("data_space_id"), name = r.TextCol("name"), type = r.TextCol("type"),
-              def = r.IntCol("is_default"), ro = r.IntCol("is_read_only"), fn = r.IntCol("function_id");
-    for (size_t i = 0; i < r.size(); ++i) {
-      DataSpace d;
-      d.data_space_id = r.I(i, id);
-      d.name = r.S(i, name);
-      d.type = r.S(i, type);
-      d.is_default = r.B(i, def);
-      d.is_read_only = r.B(i, ro);
-      d.function_id = r.OI(i, fn);
-      Insert(db.data_spaces, d.data_space_id, std::move(d), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "destination_data_spaces", "database");
-    const int scheme = r.IntCol("partition_scheme_id"), dest = r.IntCol("destination_id"),
-              space = r.IntCol("data_space_id");
-    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> by_scheme;
-    for (size_t i = 0; i < r.size(); ++i) by_scheme[r.I(i, scheme)].emplace_back(r.I(i, dest), r.I(i, space));
-    for (auto& [scheme_id, list] : by_scheme) {
-      auto it = db.data_spaces.find(scheme_id);
-      if (it == db.data_spaces.end()) continue;
-      std::sort(list.begin(), list.end());
-      for (const auto& [d, space_id] : list) it->second.destination_data_space_ids.push_back(space_id);
-    }
-  }
-  {
-    Rows r = Need(results, "partition_functions", "database");
-    const int id = r.IntCol("function_id"), name = r.TextCol("name"), right = r.IntCol("boundary_value_on_right"),
-              tn = r.TextCol("parameter_type_name"), ml = r.IntCol("parameter_max_length"),
-              pr = r.IntCol("parameter_precision"), sc = r.IntCol("parameter_scale");
-    for (size_t i = 0; i < r.size(); ++i) {
-      PartitionFunction f;
-      f.function_id = r.I(i, id);
-      f.name = r.S(i, name);
-      f.boundary_value_on_right = r.B(i, right);
-      f.parameter_type = RenderParameterType(r.SV(i, tn), r.I(i, ml), r.I(i, pr), r.I(i, sc));
-      Insert(db.partition_functions, f.function_id, std::move(f), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "partition_range_values", "database");
-    const int fn = r.IntCol("function_id"), bid = r.IntCol("boundary_id"), base = r.TextCol("base_type"),
-              value = r.TextCol("value");
-    std::map<int32_t, std::vector<std::pair<int32_t, std::string>>> by_fn;
-    for (size_t i = 0; i < r.size(); ++i)
-      by_fn[r.I(i, fn)].emplace_back(r.I(i, bid), BoundaryLiteral(r.SV(i, base), r.OS(i, value)));
-    for (auto& [fn_id, list] : by_fn) {
-      auto it = db.partition_functions.find(fn_id);
-      if (it == db.partition_functions.end()) continue;
-      std::sort(list.begin(), list.end());
-      for (auto& [b, text] : list) it->second.boundary_values.push_back(std::move(text));
-    }
-  }
-}
-
-void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins, DatabaseContents& db) {
-  {
-    Rows r = Need(results, "schemas", "database");
-    const int id = r.IntCol("schema_id"), name = r.TextCol("name"), owner = r.IntCol("principal_id");
-    for (size_t i = 0; i < r.size(); ++i) {
-      Schema s;
-      s.schema_id = r.I(i, id);
-      s.name = r.S(i, name);
-      s.principal_id = r.I(i, owner);
-      Insert(db.schemas, s.schema_id, std::move(s), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "database_principals", "database");
-    const int id = r.IntCol("principal_id"), name = r.TextCol("name"), type = r.TextCol("type"),
-              type_desc = r.TextCol("type_desc"), schema = r.TextCol("default_schema_name"), sid = r.BytesCol("sid"),
-              owner = r.IntCol("owning_principal_id"), fixed = r.IntCol("is_fixed_role"),
-              auth = r.IntCol("authentication_type"), create = r.TextCol("create_date"),
-              certificate = r.OptionalCol("certificate_name", Want::kText),
-              asymmetric_key = r.OptionalCol("asymmetric_key_name", Want::kText);
-    for (size_t i = 0; i < r.size(); ++i) {
-      DatabasePrincipal p;
-      p.principal_id = r.I(i, id);
-      p.name = r.S(i, name);
-      p.type = r.S(i, type);
-      p.type_desc = r.S(i, type_desc);
-      p.default_schema_name = r.OS(i, schema);
-      p.sid = r.OBy(i, sid);
-      p.owning_principal_id = r.OI(i, owner);
-      p.is_fixed_role = r.B(i, fixed);
-      p.authentication_type = r.OI(i, auth);
-      p.create_date = r.S(i, create);
-      p.certificate_name = r.OS(i, certificate);
-      p.asymmetric_key_name = r.OS(i, asymmetric_key);
-      if (p.type != "R" && p.type != "A")
-        if (const ServerPrincipal* login = LoginOf(logins, p.sid)) p.login_name = login->name;
-      Insert(db.principals, p.principal_id, std::move(p), r.tag());
-    }
-  }
-  ReadList(results, Def("database_role_members"), "database", db.role_members);
-  ReadList(results, Def("database_permissions"), "database", db.permissions);
-}
-
-void ReadTypes(const TaggedResults& results, DatabaseContents& db) {
-  {
-    Rows r = Need(results, "types", "database");
-    const int id = r.IntCol("user_type_id"), schema = r.IntCol("schema_id"), name = r.TextCol("name"),
-              sys = r.IntCol("system_type_id"), base = r.TextCol("base_type_name"), ml = r.IntCol("max_length"),
-              pr = r.IntCol("precision"), sc = r.IntCol("scale"), coll = r.TextCol("collation_name"),
-              nullable = r.IntCol("is_nullable"), table = r.IntCol("is_table_type"),
-              assembly = r.IntCol("is_assembly_type"), rule = r.IntCol("rule_object_id"),
-              def = r.IntCol("default_object_id"), owner = r.IntCol("principal_id"),
-              tt = r.IntCol("type_table_object_id"), mem = r.IntCol("is_memory_optimized"),
-              asm_name = r.TextCol("assembly_name"), asm_class = r.TextCol("assembly_class");
-    for (size_t i = 0; i < r.size(); ++i) {
-      UserType t;
-      t.user_type_id = r.I(i, id);
-      t.schema_id = r.I(i, schema);
-      t.name = r.S(i, name);
-      t.system_type_id = r.I(i, sys);
-      t.base_type_name = r.S(i, base);
-      t.max_length = r.I(i, ml);
-      t.precision = r.I(i, pr);
-      t.scale = r.I(i, sc);
-      t.collation_name = r.OS(i, coll);
-      t.is_nullable = r.B(i, nullable);
-      t.is_table_type = r.B(i, table);
-      t.is_assembly_type = r.B(i, assembly);
-      t.rule_object_id = r.I(i, rule);
-      t.default_object_id = r.I(i, def);
-      t.principal_id = r.OI(i, owner);
-      t.type_table_object_id = r.OI(i, tt);
-      t.is_memory_optimized = r.B(i, mem);
-      t.assembly_name = r.OS(i, asm_name);
-      t.assembly_class = r.OS(i, asm_class);
-      if (t.type_table_object_id) {
-        // The body that collects the table type's columns, indexes and constraints.
-        Table& body = db.table_type_bodies[*t.type_table_object_id];
-        body.object.object_id = *t.type_table_object_id;
-        body.object.schema_id = t.schema_id;
-        body.object.name = t.name;
-        body.object.type = "TT";
-        body.is_memory_optimized = t.is_memory_optimized;
-      }
-      Insert(db.types, t.user_type_id, std::move(t), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "xml_schema_collections", "database");
-    const int id = r.IntCol("xml_collection_id"), schema = r.IntCol("schema_id"), name = r.TextCol("name"),
-              text = r.OptionalCol("xml_schema_namespace", Want::kText);
-    for (size_t i = 0; i < r.size(); ++i) {
-      XmlSchemaCollection x;
-      x.xml_collection_id = r.I(i, id);
-      x.schema_id = r.I(i, schema);
-      x.name = r.S(i, name);
-      x.xml_schema_namespace = r.OS(i, text);
-      Insert(db.xml_schema_collections, x.xml_collection_id, std::move(x), r.tag());
-    }
-  }
-}
 
 void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
   Rows r = Need(results, "objects", "database");
@@ -693,13 +525,6 @@ void ReadModules(const TaggedResults& results, DatabaseContents& db) {
     m->execute_as_principal_id = r.OI(i, exec);
     m->has_signature = r.B(i, signed_);
   }
-  Rows n = Need(results, "numbered_procedures", "database");
-  const int nid = n.IntCol("object_id"), num = n.IntCol("procedure_number"), ndef = n.TextCol("definition");
-  for (size_t i = 0; i < n.size(); ++i) {
-    auto it = db.procedures.find(n.I(i, nid));
-    if (it == db.procedures.end()) continue;
-    it->second.numbered.push_back({n.I(i, num), n.OS(i, ndef)});
-  }
 }
 
 void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db) {
@@ -748,34 +573,6 @@ void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db
 
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
   {
-    Rows r = Need(results, "fulltext_catalogs", "database");
-    const int id = r.IntCol("fulltext_catalog_id"), name = r.TextCol("name"), path = r.TextCol("path"),
-              def = r.IntCol("is_default"), accent = r.IntCol("is_accent_sensitivity_on"),
-              space = r.IntCol("data_space_id"), owner = r.IntCol("principal_id");
-    for (size_t i = 0; i < r.size(); ++i) {
-      FulltextCatalog c;
-      c.fulltext_catalog_id = r.I(i, id);
-      c.name = r.S(i, name);
-      c.path = r.OS(i, path);
-      c.is_default = r.B(i, def);
-      c.is_accent_sensitivity_on = r.B(i, accent);
-      c.data_space_id = r.OI(i, space);
-      c.principal_id = r.OI(i, owner);
-      Insert(db.fulltext_catalogs, c.fulltext_catalog_id, std::move(c), r.tag());
-    }
-  }
-  {
-    Rows r = Need(results, "fulltext_stoplists", "database");
-    const int id = r.IntCol("stoplist_id"), name = r.TextCol("name"), owner = r.IntCol("principal_id");
-    for (size_t i = 0; i < r.size(); ++i) {
-      FulltextStoplist s;
-      s.stoplist_id = r.I(i, id);
-      s.name = r.S(i, name);
-      s.principal_id = r.OI(i, owner);
-      Insert(db.fulltext_stoplists, s.stoplist_id, std::move(s), r.tag());
-    }
-  }
-  {
     Rows r = Need(results, "fulltext_indexes", "database");
     const int obj = r.IntCol("object_id"), ix = r.IntCol("unique_index_id"), cat = r.IntCol("fulltext_catalog_id"),
               enabled = r.IntCol("is_enabled"), track = r.TextCol("change_tracking_state"),
@@ -803,51 +600,6 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db) {
       if (it == db.tables.end() || !it->second.fulltext_index) continue;
       it->second.fulltext_index->columns.push_back({r.I(i, col), r.OI(i, type_col), r.I(i, lang), r.B(i, sem)});
     }
-  }
-}
-
-void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db) {
-  {
-    Rows r = Need(results, "expression_dependencies", "database");
-    const int rid = r.IntCol("referencing_id"), rminor = r.IntCol("referencing_minor_id"),
-              rclass = r.IntCol("referencing_class"), did = r.IntCol("referenced_id"),
-              dminor = r.IntCol("referenced_minor_id"), dclass = r.IntCol("referenced_class"),
-              server = r.TextCol("referenced_server_name"), database = r.TextCol("referenced_database_name"),
-              schema = r.TextCol("referenced_schema_name"), entity = r.TextCol("referenced_entity_name"),
-              bound = r.IntCol("is_schema_bound_reference");
-    db.dependencies.reserve(r.size());
-    for (size_t i = 0; i < r.size(); ++i) {
-      ExpressionDependency d;
-      d.referencing_id = r.I(i, rid);
-      d.referencing_minor_id = r.I(i, rminor);
-      d.referencing_class = r.I(i, rclass);
-      d.referenced_id = r.OI(i, did);
-      d.referenced_minor_id = r.I(i, dminor);
-      d.referenced_class = r.I(i, dclass);
-      d.referenced_server_name = r.OS(i, server);
-      d.referenced_database_name = r.OS(i, database);
-      d.referenced_schema_name = r.OS(i, schema);
-      d.referenced_entity_name = r.S(i, entity);
-      d.is_schema_bound_reference = r.B(i, bound);
-      db.dependencies.push_back(std::move(d));
-    }
-  }
-  // No row (rows written before the read said what the login may not read, or in code):
-  // everything was read.
-  if (results.count("read_rights")) {
-    Rows r = Need(results, "read_rights", "database");
-    if (r.size() > 1) FailRows(fmt::format("read_rights: {} rows, expected 1", r.size()));
-    const int deps = r.IntCol("expression_dependencies");
-    if (r.size() == 1 && !r.Null(0, deps)) db.dependencies_read = r.B(0, deps);
-  }
-  {
-    Rows r = Need(results, "extended_properties", "database");
-    const int cls = r.IntCol("class"), major = r.IntCol("major_id"), minor = r.IntCol("minor_id"),
-              name = r.TextCol("name"), value = r.TextCol("value"),
-              value_type = r.OptionalCol("value_type", Want::kText);
-    for (size_t i = 0; i < r.size(); ++i)
-      db.extended_properties.push_back(
-          {r.I(i, cls), r.I(i, major), r.I(i, minor), r.S(i, name), r.OS(i, value), r.OS(i, value_type)});
   }
 }
 
@@ -891,7 +643,9 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadTables(results, db);
   ReadTriggers(results, db);
   ReadModules(results, db);
+  ReadNumberedProcedures(results, db);
   ReadSequencesAndSynonyms(results, db);
+  ReadFulltextCatalogs(results, db);
   ReadFulltext(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;

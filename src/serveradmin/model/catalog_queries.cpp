@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "serveradmin/model/agent_queries.h"
 #include "serveradmin/model/catalog_columns.h"
+#include "serveradmin/model/database_queries.h"
 #include "serveradmin/model/server_queries.h"
 
 namespace vantorel::catalog {
@@ -26,209 +27,16 @@ constexpr int kMaxVersion = 16;
 // The objects whose indexes are read: tables, table types and indexed views.
 #define VANTOREL_INDEXED_KINDS "(N'U', N'TT', N'V')"
 
-// A sql_variant partition boundary as text that parses back into its own base type.
-constexpr const char* kBoundaryText =
-    "CASE CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(v.value, 'BaseType'))"
-    " WHEN N'date' THEN CONVERT(nvarchar(4000), CONVERT(date, v.value), 23)"
-    " WHEN N'datetime' THEN CONVERT(nvarchar(4000), CONVERT(datetime, v.value), 121)"
-    " WHEN N'smalldatetime' THEN CONVERT(nvarchar(4000), CONVERT(smalldatetime, v.value), 120)"
-    " WHEN N'datetime2' THEN CONVERT(nvarchar(4000), CONVERT(datetime2(7), v.value), 121)"
-    " WHEN N'time' THEN CONVERT(nvarchar(4000), CONVERT(time(7), v.value), 121)"
-    " WHEN N'datetimeoffset' THEN CONVERT(nvarchar(4000), CONVERT(datetimeoffset(7), v.value), 121)"
-    " WHEN N'binary' THEN CONVERT(nvarchar(4000), CONVERT(varbinary(8000), v.value), 1)"
-    " WHEN N'varbinary' THEN CONVERT(nvarchar(4000), CONVERT(varbinary(8000), v.value), 1)"
-    " WHEN N'float' THEN CONVERT(nvarchar(4000), CONVERT(float, v.value), 2)"
-    " WHEN N'real' THEN CONVERT(nvarchar(4000), CONVERT(float, v.value), 2)"
-    " WHEN N'money' THEN CONVERT(nvarchar(4000), CONVERT(money, v.value), 2)"
-    " WHEN N'smallmoney' THEN CONVERT(nvarchar(4000), CONVERT(money, v.value), 2)"
-    " ELSE CONVERT(nvarchar(4000), v.value) END";
-
-// Whether the reading login may select from sys.sql_expression_dependencies: by default
-// only db_owner may, and anyone else gets a permission error for the whole statement.
-#define VANTOREL_CAN_READ_DEPENDENCIES "HAS_PERMS_BY_NAME(N'sys.sql_expression_dependencies', N'OBJECT', N'SELECT')"
-constexpr const char* kCanReadDependencies = VANTOREL_CAN_READ_DEPENDENCIES " = 1";
-
-// An extended property's value (sql_variant) as text that converts back into its own
-// type without loss: date and time types in style 121, binary types as 0x... (style 1),
-// money with its four decimals, float and real with 17 significant digits (style 3, from
-// 2016) or 16 (style 2, before). Every other type converts exactly by default.
-#define VANTOREL_PROPERTY_BASE_TYPE "CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(ep.value, 'BaseType'))"
-#define VANTOREL_PROPERTY_VALUE_TEXT(float_style)                                                  \
-  "CASE " VANTOREL_PROPERTY_BASE_TYPE                                                              \
-  " WHEN N'datetime' THEN CONVERT(nvarchar(max), CONVERT(datetime, ep.value), 121)"                \
-  " WHEN N'smalldatetime' THEN CONVERT(nvarchar(max), CONVERT(smalldatetime, ep.value), 121)"      \
-  " WHEN N'date' THEN CONVERT(nvarchar(max), CONVERT(date, ep.value), 121)"                        \
-  " WHEN N'datetime2' THEN CONVERT(nvarchar(max), CONVERT(datetime2(7), ep.value), 121)"           \
-  " WHEN N'time' THEN CONVERT(nvarchar(max), CONVERT(time(7), ep.value), 121)"                     \
-  " WHEN N'datetimeoffset' THEN CONVERT(nvarchar(max), CONVERT(datetimeoffset(7), ep.value), 121)" \
-  " WHEN N'binary' THEN CONVERT(nvarchar(max), CONVERT(varbinary(8000), ep.value), 1)"             \
-  " WHEN N'varbinary' THEN CONVERT(nvarchar(max), CONVERT(varbinary(8000), ep.value), 1)"          \
-  " WHEN N'money' THEN CONVERT(nvarchar(max), CONVERT(money, ep.value), 2)"                        \
-  " WHEN N'smallmoney' THEN CONVERT(nvarchar(max), CONVERT(money, ep.value), 2)"                   \
-  " WHEN N'float' THEN CONVERT(nvarchar(max), CONVERT(float, ep.value), " float_style              \
-  ")"                                                                                              \
-  " WHEN N'real' THEN CONVERT(nvarchar(max), CONVERT(float, ep.value), " float_style               \
-  ")"                                                                                              \
-  " ELSE CONVERT(nvarchar(max), ep.value) END"
-// The value's type as a declaration (decimal(9, 2), varbinary(16), datetime2(3)), for
-// writing the property back with it.
-constexpr const char* kPropertyValueType =
-    "CASE WHEN ep.value IS NULL THEN NULL"
-    " WHEN " VANTOREL_PROPERTY_BASE_TYPE " IN (N'decimal', N'numeric') THEN " VANTOREL_PROPERTY_BASE_TYPE
-    " + N'(' + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'Precision')) + N', '"
-    " + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'Scale')) + N')'"
-    " WHEN " VANTOREL_PROPERTY_BASE_TYPE
-    " IN (N'datetime2', N'time', N'datetimeoffset') THEN " VANTOREL_PROPERTY_BASE_TYPE
-    " + N'(' + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'Scale')) + N')'"
-    " WHEN " VANTOREL_PROPERTY_BASE_TYPE
-    " IN (N'binary', N'varbinary', N'char', N'varchar') THEN " VANTOREL_PROPERTY_BASE_TYPE
-    " + N'(' + CONVERT(nvarchar(10), SQL_VARIANT_PROPERTY(ep.value, 'MaxLength')) + N')'"
-    " WHEN " VANTOREL_PROPERTY_BASE_TYPE " IN (N'nchar', N'nvarchar') THEN " VANTOREL_PROPERTY_BASE_TYPE
-    " + N'(' + CONVERT(nvarchar(10), CONVERT(int, SQL_VARIANT_PROPERTY(ep.value, 'MaxLength')) / 2) + N')'"
-    " ELSE " VANTOREL_PROPERTY_BASE_TYPE " END";
-
 std::vector<QueryDef> Definitions() {
   std::vector<QueryDef> q;
 
   for (const QueryDef* def : ServerQueries().All()) q.push_back(*def);
 
   // ---------------------------------------------------------------- database
-  q.push_back({"data_spaces",
-               QueryScope::kDatabase,
-               {
-                   {"data_space_id", T::kInt, "ds.data_space_id"},
-                   {"name", T::kNvarchar, "ds.name"},
-                   {"type", T::kNvarchar, "RTRIM(ds.type)"},
-                   {"is_default", T::kBit, "ds.is_default"},
-                   {"is_read_only", T::kBit, "ISNULL(fg.is_read_only, 0)"},
-                   {"function_id", T::kInt, "ps.function_id"},
-               },
-               "FROM sys.data_spaces AS ds"
-               " LEFT JOIN sys.filegroups AS fg ON fg.data_space_id = ds.data_space_id"
-               " LEFT JOIN sys.partition_schemes AS ps ON ps.data_space_id = ds.data_space_id",
-               "ds.data_space_id"});
-  q.push_back({"destination_data_spaces",
-               QueryScope::kDatabase,
-               {
-                   {"partition_scheme_id", T::kInt, "dd.partition_scheme_id"},
-                   {"destination_id", T::kInt, "dd.destination_id"},
-                   {"data_space_id", T::kInt, "dd.data_space_id"},
-               },
-               "FROM sys.destination_data_spaces AS dd",
-               "dd.partition_scheme_id, dd.destination_id"});
-  q.push_back({"partition_functions",
-               QueryScope::kDatabase,
-               {
-                   {"function_id", T::kInt, "pf.function_id"},
-                   {"name", T::kNvarchar, "pf.name"},
-                   {"boundary_value_on_right", T::kBit, "pf.boundary_value_on_right"},
-                   {"parameter_type_name", T::kNvarchar, "ty.name"},
-                   {"parameter_max_length", T::kInt, "pp.max_length"},
-                   {"parameter_precision", T::kInt, "pp.[precision]"},
-                   {"parameter_scale", T::kInt, "pp.scale"},
-               },
-               "FROM sys.partition_functions AS pf"
-               " LEFT JOIN sys.partition_parameters AS pp"
-               " ON pp.function_id = pf.function_id AND pp.parameter_id = 1"
-               " LEFT JOIN sys.types AS ty ON ty.user_type_id = pp.user_type_id",
-               "pf.function_id"});
-  q.push_back({"partition_range_values",
-               QueryScope::kDatabase,
-               {
-                   {"function_id", T::kInt, "v.function_id"},
-                   {"boundary_id", T::kInt, "v.boundary_id"},
-                   {"base_type", T::kNvarchar, "SQL_VARIANT_PROPERTY(v.value, 'BaseType')"},
-                   {"value", T::kNvarchar, kBoundaryText},
-               },
-               "FROM sys.partition_range_values AS v WHERE v.parameter_id = 1",
-               "v.function_id, v.boundary_id"});
-  q.push_back({"schemas",
-               QueryScope::kDatabase,
-               {
-                   {"schema_id", T::kInt, "s.schema_id"},
-                   {"name", T::kNvarchar, "s.name"},
-                   {"principal_id", T::kInt, "s.principal_id"},
-               },
-               "FROM sys.schemas AS s",
-               "s.schema_id"});
-  q.push_back({"database_principals",
-               QueryScope::kDatabase,
-               {
-                   {"principal_id", T::kInt, "p.principal_id"},
-                   {"name", T::kNvarchar, "p.name"},
-                   {"type", T::kNvarchar, "RTRIM(p.type)"},
-                   {"type_desc", T::kNvarchar, "p.type_desc"},
-                   {"default_schema_name", T::kNvarchar, "p.default_schema_name"},
-                   {"owning_principal_id", T::kInt, "p.owning_principal_id"},
-                   {"is_fixed_role", T::kBit, "p.is_fixed_role"},
-                   {"authentication_type", T::kInt, "p.authentication_type", 11},
-                   {"create_date", T::kDatetime, "p.create_date"},
-                   ColumnDef{"certificate_name", T::kNvarchar,
-                             "(SELECT TOP (1) cert.name FROM sys.certificates AS cert"
-                             " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)"}
-                       .Late(),
-                   ColumnDef{"asymmetric_key_name", T::kNvarchar,
-                             "(SELECT TOP (1) akey.name FROM sys.asymmetric_keys AS akey"
-                             " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)"}
-                       .Late(),
-                   {"sid", T::kVarbinaryMax, "p.sid"},
-               },
-               "FROM sys.database_principals AS p",
-               "p.principal_id"});
-  q.push_back({"database_role_members", QueryScope::kDatabase, RoleMemberColumns(),
-               "FROM sys.database_role_members AS m", "m.role_principal_id, m.member_principal_id"});
-  q.push_back({"database_permissions", QueryScope::kDatabase, PermissionColumns(), "FROM sys.database_permissions AS p",
-               "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"});
-  q.push_back({"types",
-               QueryScope::kDatabase,
-               {
-                   {"user_type_id", T::kInt, "t.user_type_id"},
-                   {"schema_id", T::kInt, "t.schema_id"},
-                   {"name", T::kNvarchar, "t.name"},
-                   {"system_type_id", T::kInt, "t.system_type_id"},
-                   {"base_type_name", T::kNvarchar,
-                    "CASE WHEN t.is_table_type = 1 OR t.is_assembly_type = 1 THEN NULL"
-                    " ELSE TYPE_NAME(t.system_type_id) END"},
-                   {"max_length", T::kInt, "t.max_length"},
-                   {"precision", T::kInt, "t.[precision]"},
-                   {"scale", T::kInt, "t.scale"},
-                   {"collation_name", T::kNvarchar, "t.collation_name"},
-                   {"is_nullable", T::kBit, "t.is_nullable"},
-                   {"is_table_type", T::kBit, "t.is_table_type"},
-                   {"is_assembly_type", T::kBit, "t.is_assembly_type"},
-                   {"rule_object_id", T::kInt, "t.rule_object_id"},
-                   {"default_object_id", T::kInt, "t.default_object_id"},
-                   {"principal_id", T::kInt, "t.principal_id"},
-                   {"type_table_object_id", T::kInt, "tt.type_table_object_id"},
-                   {"is_memory_optimized", T::kBit, "ISNULL(tt.is_memory_optimized, 0)", 12, "0"},
-                   {"assembly_name", T::kNvarchar, "asm.name"},
-                   {"assembly_class", T::kNvarchar, "at.assembly_class"},
-               },
-               "FROM sys.types AS t"
-               " LEFT JOIN sys.table_types AS tt ON tt.user_type_id = t.user_type_id"
-               " LEFT JOIN sys.assembly_types AS at ON at.user_type_id = t.user_type_id"
-               " LEFT JOIN sys.assemblies AS asm ON asm.assembly_id = at.assembly_id"
-               " WHERE t.is_user_defined = 1",
-               "t.user_type_id"});
-  q.push_back(
-      {"xml_schema_collections",
-       QueryScope::kDatabase,
-       {
-           {"xml_collection_id", T::kInt, "x.xml_collection_id"},
-           {"schema_id", T::kInt, "x.schema_id"},
-           {"name", T::kNvarchar, "x.name"},
-           // The schema and collection names go in as values, never as text. A
-           // collection the login sees without VIEW DEFINITION reads NULL rather
-           // than failing the database's read.
-           ColumnDef{"xml_schema_namespace", T::kNvarcharMax,
-                     "CASE WHEN x.xml_collection_id = 1 THEN NULL"
-                     " WHEN ISNULL(HAS_PERMS_BY_NAME(QUOTENAME(SCHEMA_NAME(x.schema_id)) + N'.' + QUOTENAME(x.name),"
-                     " N'XML SCHEMA COLLECTION', N'VIEW DEFINITION'), 0) = 0 THEN NULL"
-                     " ELSE CONVERT(nvarchar(max), XML_SCHEMA_NAMESPACE(SCHEMA_NAME(x.schema_id), x.name)) END"}
-               .Late(),
-       },
-       "FROM sys.xml_schema_collections AS x",
-       "x.xml_collection_id"});
+  const DatabaseQueryDefs& db = DatabaseQueries();
+  for (const QueryDef* def : {&db.data_spaces, &db.destinations, &db.partition_functions, &db.range_values, &db.schemas,
+                              &db.principals, &db.role_members, &db.permissions, &db.types, &db.xml_schema_collections})
+    q.push_back(*def);
   // Views, procedures, functions, rules and default objects (not constraints).
   q.push_back({"objects",
                QueryScope::kDatabase,
@@ -571,37 +379,9 @@ std::vector<QueryDef> Definitions() {
                "FROM sys.synonyms AS sy",
                "sy.object_id"});
   q.back().late = true;
-  q.push_back({"numbered_procedures",
-               QueryScope::kDatabase,
-               {
-                   {"object_id", T::kInt, "np.object_id"},
-                   {"procedure_number", T::kInt, "np.procedure_number"},
-                   {"definition", T::kNvarcharMax, "np.definition"},
-               },
-               "FROM sys.numbered_procedures AS np",
-               "np.object_id, np.procedure_number"});
-  q.push_back({"fulltext_catalogs",
-               QueryScope::kDatabase,
-               {
-                   {"fulltext_catalog_id", T::kInt, "c.fulltext_catalog_id"},
-                   {"name", T::kNvarchar, "c.name"},
-                   {"path", T::kNvarchar, "c.path"},
-                   {"is_default", T::kBit, "c.is_default"},
-                   {"is_accent_sensitivity_on", T::kBit, "c.is_accent_sensitivity_on"},
-                   {"data_space_id", T::kInt, "c.data_space_id"},
-                   {"principal_id", T::kInt, "c.principal_id"},
-               },
-               "FROM sys.fulltext_catalogs AS c",
-               "c.fulltext_catalog_id"});
-  q.push_back({"fulltext_stoplists",
-               QueryScope::kDatabase,
-               {
-                   {"stoplist_id", T::kInt, "sl.stoplist_id"},
-                   {"name", T::kNvarchar, "sl.name"},
-                   {"principal_id", T::kInt, "sl.principal_id"},
-               },
-               "FROM sys.fulltext_stoplists AS sl",
-               "sl.stoplist_id"});
+  q.push_back(db.numbered_procedures);
+  q.push_back(db.fulltext_catalogs);
+  q.push_back(db.fulltext_stoplists);
   q.push_back({"fulltext_indexes",
                QueryScope::kDatabase,
                {
@@ -627,45 +407,9 @@ std::vector<QueryDef> Definitions() {
                },
                "FROM sys.fulltext_index_columns AS fc",
                "fc.object_id, fc.column_id"});
-  q.push_back({"expression_dependencies",
-               QueryScope::kDatabase,
-               {
-                   {"referencing_id", T::kInt, "d.referencing_id"},
-                   {"referencing_minor_id", T::kInt, "d.referencing_minor_id"},
-                   {"referencing_class", T::kInt, "d.referencing_class"},
-                   {"referenced_id", T::kInt, "d.referenced_id"},
-                   {"referenced_minor_id", T::kInt, "d.referenced_minor_id"},
-                   {"referenced_class", T::kInt, "d.referenced_class"},
-                   {"referenced_server_name", T::kNvarchar, "d.referenced_server_name"},
-                   {"referenced_database_name", T::kNvarchar, "d.referenced_database_name"},
-                   {"referenced_schema_name", T::kNvarchar, "d.referenced_schema_name"},
-                   {"referenced_entity_name", T::kNvarchar, "ISNULL(d.referenced_entity_name, N'')"},
-                   {"is_schema_bound_reference", T::kBit, "d.is_schema_bound_reference"},
-               },
-               "FROM sys.sql_expression_dependencies AS d",
-               "d.referencing_id, d.referencing_minor_id, d.referenced_class, d.referenced_id,"
-               " d.referenced_minor_id"});
-  q.back().guard = kCanReadDependencies;
-  // What the reading login may not read of this database where the view would raise a
-  // permission error: those reads come back empty, and this row says why.
-  q.push_back({"read_rights",
-               QueryScope::kDatabase,
-               {{"expression_dependencies", T::kBit, "ISNULL(" VANTOREL_CAN_READ_DEPENDENCIES ", 0)"}},
-               "",
-               ""});
-  q.back().late = true;
-  q.push_back({"extended_properties",
-               QueryScope::kDatabase,
-               {
-                   {"class", T::kInt, "ep.class"},
-                   {"major_id", T::kInt, "ep.major_id"},
-                   {"minor_id", T::kInt, "ep.minor_id"},
-                   {"name", T::kNvarchar, "ep.name"},
-                   ColumnDef{"value_type", T::kNvarchar, kPropertyValueType}.Late(),
-                   {"value", T::kNvarcharMax, VANTOREL_PROPERTY_VALUE_TEXT("3"), 13, VANTOREL_PROPERTY_VALUE_TEXT("2")},
-               },
-               "FROM sys.extended_properties AS ep",
-               "ep.class, ep.major_id, ep.minor_id, ep.name"});
+  q.push_back(db.dependencies);
+  q.push_back(db.read_rights);
+  q.push_back(db.extended_properties);
 
   for (const QueryDef* def : MsdbQueries().All()) q.push_back(*def);
   return q;

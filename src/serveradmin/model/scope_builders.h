@@ -17,4 +17,13 @@ void ReadServer(const TaggedResults& results, Server& s);
 void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins);
 void ReadDtsPackages(const TaggedResults& results, Server& s);
 
+// One database's data spaces, principals, types, numbered procedures, full-text catalogs
+// and stoplists, dependencies and extended properties (database_builder.cpp).
+void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db);
+void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins, DatabaseContents& db);
+void ReadTypes(const TaggedResults& results, DatabaseContents& db);
+void ReadNumberedProcedures(const TaggedResults& results, DatabaseContents& db);
+void ReadFulltextCatalogs(const TaggedResults& results, DatabaseContents& db);
+void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db);
+
 }  // namespace vantorel::catalog
