@@ -30,6 +30,10 @@ constexpr int kNameAttempts = 32;
 // The final name's part kept in the temporary one, so that a long name still leaves
 // room for the suffix within the file system's limit of a name.
 constexpr size_t kKeptNameBytes = 200;
+#if defined(__linux__)
+// How much is written before the disk is asked to start on it.
+constexpr size_t kWritebackStep = size_t{1} << 20;
+#endif
 
 // `name` cut to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string CutName(const std::string& name, size_t limit) {
@@ -174,6 +178,7 @@ void OutputFile::Create(const std::string& path) {
     }
 #endif
     stream_ = f;
+    unsynced_ = 0;
     path_ = path;
     temp_path_ = temp;
     return;
@@ -189,6 +194,15 @@ void OutputFile::Write(std::string_view bytes) {
     const int e = errno;
     throw VError(WriteErrorNumber(e), "cannot write " + path_ + ": " + Reason(e));
   }
+#if defined(__linux__)
+  // The disk starts on what is written while the rest is made, so that the sync before
+  // the move waits only for the last piece.
+  unsynced_ += bytes.size();
+  if (unsynced_ >= kWritebackStep) {
+    unsynced_ = 0;
+    if (std::fflush(stream_) == 0) ::sync_file_range(::fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
 }
 
 void OutputFile::Commit() {

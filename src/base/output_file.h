@@ -14,6 +14,7 @@
 // the name), 61 disk full (no space, a quota or a file-size limit), 57 device I/O error.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   std::string path_;
   std::string temp_path_;
+  size_t unsynced_ = 0;  // bytes written since the disk was last asked to start on them
 };
 
 // Writes the whole `content` to `path` through an `OutputFile`. Throws `VError`.
