@@ -149,6 +149,33 @@ bool HasSplitterHazard(std::string_view t) {
   return false;
 }
 
+bool HasCommandLine(std::string_view t) {
+  for (size_t i = 0; i < t.size();) {
+    const size_t br = BreakLength(t, i);
+    if (br == 0) {
+      ++i;
+      continue;
+    }
+    i += br;
+    if (LineIsHazard(t, i)) return true;
+  }
+  return false;
+}
+
+std::string SafeLiteral(std::string_view text) {
+  std::string out;
+  size_t start = 0;
+  auto piece = [&](size_t end) {
+    if (!out.empty()) out += " + ";
+    out += L(text.substr(start, end - start));
+    start = end;
+  };
+  for (size_t c : CutPoints(text))
+    if (c > start) piece(c);
+  piece(text.size());
+  return out;
+}
+
 void AppendSafeAssignment(std::string& out, std::string_view var, std::string_view text) {
   const std::vector<size_t> cuts = CutPoints(text);
   size_t start = 0;
@@ -281,10 +308,10 @@ ScriptBuilder& ScriptBuilder::Definition(std::string_view text) {
 
 std::string ScriptBuilder::NewTextVariable() { return "@text_" + std::to_string(++variables_); }
 
-void ScriptBuilder::FlushBatch(bool with_go) {
+void ScriptBuilder::FlushBatch(bool with_go, bool as_written) {
   variables_ = 0;
   if (BatchEmpty()) return;
-  if (HasSplitterHazard(std::string_view(out_).substr(batch_start_))) {
+  if (!as_written && HasSplitterHazard(std::string_view(out_).substr(batch_start_))) {
     const std::string batch = out_.substr(batch_start_);
     out_.resize(batch_start_);
     out_ += "-- This batch runs from a variable: its text holds a line or a sequence that a batch";
@@ -305,6 +332,8 @@ void ScriptBuilder::FlushBatch(bool with_go) {
 }
 
 void ScriptBuilder::Go() { FlushBatch(true); }
+
+void ScriptBuilder::GoAsWritten() { FlushBatch(true, true); }
 
 std::string ScriptBuilder::Finish() {
   FlushBatch(true);

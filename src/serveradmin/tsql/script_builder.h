@@ -32,6 +32,10 @@ class ScriptBuilder {
   std::string NewTextVariable();
   // Ends the current batch with GO; nothing when the batch is empty.
   void Go();
+  // Ends the current batch with GO as it stands, even when it holds a `$(`: for a statement
+  // that must not run from a variable (a USE), in a file that says it is run without
+  // sqlcmd's variable substitution. The batch may hold no line a splitter acts on.
+  void GoAsWritten();
   bool BatchEmpty() const { return out_.size() == batch_start_; }
   // Ends an open batch and hands over the whole text.
   std::string Finish();
@@ -39,7 +43,7 @@ class ScriptBuilder {
   std::string FinishWithoutGo();
 
  private:
-  void FlushBatch(bool with_go);
+  void FlushBatch(bool with_go, bool as_written = false);
   bool LineWithVariables(std::string_view text);
   std::string out_;         // finished batches, then the open batch
   size_t batch_start_ = 0;  // where the open batch begins in out_
@@ -48,6 +52,16 @@ class ScriptBuilder {
 
 // Whether `text` holds a line or a sequence that a batch splitter or sqlcmd would act on.
 bool HasSplitterHazard(std::string_view text);
+
+// Whether `text` holds a line that sqlcmd or a batch splitter would act on by itself (GO,
+// ED, RESET, EXIT, QUIT, `:` or `!!` at the start of a line after a line break); `$(` does
+// not count.
+bool HasCommandLine(std::string_view text);
+
+// `text` as an N'…' literal, or as N'…' + N'…' pieces cut so that no hazard starts a line
+// and no `$(` appears: an expression whose value is `text`, for a batch that must run as it
+// stands rather than from a variable.
+std::string SafeLiteral(std::string_view text);
 
 // Writes statements that set the nvarchar(max) variable `var` (with its @) to `text`:
 // `SET @v = N'…';` and, where a hazard would start a line or `$(` would appear,

@@ -98,12 +98,47 @@ void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view n
 }
 
 void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
+  if (HasSplitterHazard(db.name)) {
+    UseHazardousName(b);
+    return;
+  }
   b.Line(fmt::format("USE {};", Q(db.name)));
   b.Go();
   // A failed USE leaves the session where it was (master, mostly): nothing after it may run.
   b.Line(fmt::format("IF DB_NAME() <> {}", L(db.name)));
   b.Line("BEGIN");
   b.Line("    " + RaiseError(fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name))));
+  b.Line("    SET NOEXEC ON;");
+  b.Line("END");
+  b.Go();
+}
+
+void DatabaseScripter::Context::UseHazardousName(ScriptBuilder& b) const {
+  // Neither the USE nor the guard may run from a variable (EXEC): a change of database, and
+  // SET NOEXEC, last only until the EXEC returns. So the guard is a plain batch that spells
+  // the name in pieces.
+  if (HasCommandLine(db.name)) {
+    // Written as it stands, the USE would be cut by its GO line, and what follows would run
+    // as a batch of its own (or as a command of sqlcmd).
+    b.Comment("This database's name holds a line that sqlcmd or a batch splitter would take as a command of its own,");
+    b.Comment("so no USE can name it here: this file runs only in a session that is already in that database;");
+    b.Comment("in any other the check below stops it.");
+  } else {
+    if (!b.BatchEmpty()) b.Go();
+    b.Comment("This database's name holds a $ before a ( which sqlcmd would take for a scripting variable:");
+    b.Comment("run this file with sqlcmd -x (no variable substitution) or outside SQLCMD mode. Where the");
+    b.Comment("name is rewritten, the check below stops the file.");
+    b.Line(fmt::format("USE {};", Q(db.name)));
+    b.GoAsWritten();
+  }
+  b.Go();
+  std::string message = fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name));
+  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
+  b.Line(fmt::format("IF DB_NAME() <> {}", SafeLiteral(db.name)));
+  b.Line("BEGIN");
+  b.Line("    DECLARE @message nvarchar(2048);");
+  b.Line(fmt::format("    SET @message = {};", SafeLiteral(message)));
+  b.Line("    RAISERROR(@message, 16, 1);");
   b.Line("    SET NOEXEC ON;");
   b.Line("END");
   b.Go();

@@ -171,6 +171,9 @@ struct DatabaseScripter::Context {
   void FirstOfFileNote(ScriptBuilder& b, const std::vector<int32_t>& order, int32_t id, std::string_view file) const;
   // `USE [db];` and the guard, each its own batch.
   void UseDatabase(ScriptBuilder& b) const;
+  // The same for a name that sqlcmd would rewrite or cut (`$(`, a GO line): a plain USE
+  // (none when a line of the name is a command) under a note, and the guard as a plain batch.
+  void UseHazardousName(ScriptBuilder& b) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its
   // header), or a commented note when the text cannot be read.
   // `name` is the object's name as its CREATE header must give it.

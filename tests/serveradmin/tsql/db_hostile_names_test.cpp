@@ -2,6 +2,11 @@
 // comment in every database-level script, and every batch still reads cleanly.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "db_test_fixture.h"
 
 namespace vantorel::tsql {
@@ -197,6 +202,22 @@ TEST(HostileNames, NoNameLeavesItsQuotes) {
   }
 }
 
+// The value of the guard's `IF DB_NAME() <> N'…' + N'…'` in `batch`, or nullopt when the
+// batch holds no guard.
+std::optional<std::string> GuardName(std::string_view batch) {
+  constexpr std::string_view kIf = "IF DB_NAME() <> N'";
+  size_t at = batch.find(kIf);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string value;
+  size_t quote = at + kIf.size() - 1;
+  for (;;) {
+    const size_t end = testing::ReadLiteral(batch, quote, value);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (batch.substr(end, 5) != " + N'") return value;
+    quote = end + 4;
+  }
+}
+
 // The database's name in the guard that refuses another database (DB_NAME()) reads back
 // as the name itself, also when it holds a backslash before a line break.
 TEST(HostileNames, TheDatabaseGuardCarriesTheNameUnchanged) {
@@ -208,10 +229,127 @@ TEST(HostileNames, TheDatabaseGuardCarriesTheNameUnchanged) {
     bool found = false;
     for (const std::string& batch : testing::SplitBatches(text)) {
       const std::string inner = testing::InnerBatch(batch);
-      for (const std::string& lit : testing::ScanBatch(inner.empty() ? batch : inner).literals)
-        found = found || lit == n;
+      found = found || GuardName(inner.empty() ? batch : inner) == n;
     }
     EXPECT_TRUE(found) << text;
+  }
+}
+
+// sqlcmd's reading of a file: batches cut at GO lines, then `$(name)` replaced by its value;
+// a batch naming a variable that is not set is not sent (nullopt). `-x` leaves `$(` alone.
+std::vector<std::optional<std::string>> SqlcmdBatches(std::string_view text,
+                                                      const std::map<std::string, std::string>& vars, bool x_flag) {
+  std::vector<std::optional<std::string>> out;
+  for (const std::string& batch : testing::SplitBatches(text)) {
+    std::string sent;
+    bool undefined = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const size_t close = batch.find(')', i);
+      if (!x_flag && batch.compare(i, 2, "$(") == 0 && close != std::string::npos) {
+        auto it = vars.find(batch.substr(i + 2, close - i - 2));
+        if (it == vars.end()) {
+          undefined = true;
+          break;
+        }
+        sent += it->second;
+        i = close;
+        continue;
+      }
+      sent += batch[i];
+    }
+    out.push_back(undefined ? std::nullopt : std::optional<std::string>(sent));
+  }
+  return out;
+}
+
+// A database name that sqlcmd would rewrite ($( ) or cut (a GO line, a command line) never
+// lets a database's file run elsewhere: its guard is a plain batch (a SET NOEXEC inside an
+// EXEC ends with it) that follows the USE, so a session that did not reach the database
+// stops, whatever sqlcmd made of the USE.
+TEST(HostileNames, NamesSqlcmdRewritesStopTheFileOutsideTheirDatabase) {
+  struct Case {
+    std::string name;
+    bool plain_use;  // the USE stands in the file (with a note to run it with sqlcmd -x)
+  };
+  const Case cases[] = {
+      {"Sales $(Prod)", true},
+      {"$(EVIL)", true},
+      {"a$(b)$(c) 100%", true},
+      {"x\r\nGO\r\nDROP TABLE EVIL --", false},
+      {"x\ngo 5\ny", false},
+      {"x\nGO\n:r EVIL", false},
+      {"x\r\n!! del EVIL", false},
+      {"x\r\nEXIT(SELECT 1)", false},
+      {"D:\\EVIL\\\r\nGO\r\nx", false},
+  };
+  const int32_t word = ScriptType::Tables | ScriptType::Common;
+  const int32_t all2 = Script2Type::FullTextIndex | Script2Type::LoginSID | Script2Type::FullTextCat;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    HostileFixture f(k.name);
+    const auto s = f.Scripter();
+    const std::string files[] = {
+        s->ScriptDatabase(word, all2),
+        s->ScriptFulltextCatalog(f.c().fulltext_catalogs.at(s->FulltextCatalogOrder().front()), word, all2) + "GO\r\n",
+        s->ScriptUser(f.c().principals.at(s->UserOrder().front()), word, all2),
+        s->ScriptTable(f.c().tables.at(s->TableOrder().front()), word, all2),
+    };
+    const std::string use = "USE [" + k.name + "];";  // no name here holds a ]
+    for (const std::string& file : files) {
+      EXPECT_EQ(testing::CheckContained(file, "EVIL"), "") << file;
+      // The USE is the only place sqlcmd could rewrite.
+      const size_t dollar = file.find("$(");
+      if (k.plain_use) {
+        const size_t at = file.find(use);
+        ASSERT_NE(at, std::string::npos) << file;
+        EXPECT_GT(dollar, at) << file;
+        EXPECT_EQ(file.find("$(", at + use.size()), std::string::npos) << file;
+        EXPECT_NE(file.find("run this file with sqlcmd -x"), std::string::npos) << file;
+      } else {
+        EXPECT_EQ(dollar, std::string::npos) << file;
+        EXPECT_EQ(file.find(use), std::string::npos) << file;
+      }
+      // Each way of running it: sqlcmd -x, sqlcmd with the variables set to other text, and
+      // with them not set. The session starts in master, where databases named as the
+      // variables make them exist.
+      struct Run {
+        bool x_flag;  // sqlcmd -x: no substitution
+        std::map<std::string, std::string> vars;
+      };
+      const Run runs[] = {{true, {}}, {false, {{"Prod", "master"}, {"EVIL", "master"}}}, {false, {}}};
+      for (const Run& r : runs) {
+        std::string db = "master";
+        bool stopped = false;
+        bool guarded = false;
+        const auto batches = SqlcmdBatches(file, r.vars, r.x_flag);
+        for (size_t i = 0; i < batches.size(); ++i) {
+          if (r.x_flag) {
+            // No substitution: every batch is sent as the file holds it.
+            ASSERT_EQ(batches[i], testing::SplitBatches(file)[i]);
+          }
+          if (!batches[i]) continue;
+          const std::string& run = *batches[i];
+          const size_t at = run.find("USE [");
+          if (!guarded && at != std::string::npos && run.find("];", at) != std::string::npos) {
+            const std::string named = run.substr(at + 5, run.find("];", at) - at - 5);
+            if (named == k.name || named == "master") db = named;
+          }
+          if (const auto g = GuardName(run)) {
+            EXPECT_EQ(testing::InnerBatch(run), "") << "the guard runs from a variable:\n" << run;
+            EXPECT_NE(run.find("\r\n    SET NOEXEC ON;\r\n"), std::string::npos) << run;
+            EXPECT_EQ(*g, k.name);
+            if (!guarded) stopped = db != *g;
+            guarded = true;
+          }
+          // Only the database's own file creates something (the database) before its USE.
+          if (!guarded && &file != &files[0])
+            EXPECT_EQ(run.find("CREATE "), std::string::npos) << "runs before the guard:\n" << run;
+        }
+        EXPECT_TRUE(guarded) << file;
+        // Only sqlcmd -x with a plain USE reaches the database; every other way stops.
+        EXPECT_EQ(stopped, !(k.plain_use && r.x_flag));
+      }
+    }
   }
 }
 
