@@ -342,8 +342,9 @@ TEST(HostileNames, NamesSqlcmdRewritesStopTheFileOutsideTheirDatabase) {
             guarded = true;
           }
           // Only the database's own file creates something (the database) before its USE.
-          if (!guarded && &file != &files[0])
+          if (!guarded && &file != &files[0]) {
             EXPECT_EQ(run.find("CREATE "), std::string::npos) << "runs before the guard:\n" << run;
+          }
         }
         EXPECT_TRUE(guarded) << file;
         // Only sqlcmd -x with a plain USE reaches the database; every other way stops.
