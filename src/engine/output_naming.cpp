@@ -9,7 +9,11 @@
 namespace vantorel {
 namespace {
 
-bool NeedsEscape(unsigned char c) {
+std::string Escaped(unsigned char c) { return fmt::format("%{:02X}", static_cast<unsigned>(c)); }
+
+}  // namespace
+
+bool FileNameCannotHold(unsigned char c) {
   if (c < 0x20 || c == 0x7F) return true;
   switch (c) {
     case '\\':
@@ -28,16 +32,12 @@ bool NeedsEscape(unsigned char c) {
   }
 }
 
-std::string Escaped(unsigned char c) { return fmt::format("%{:02X}", static_cast<unsigned>(c)); }
-
-}  // namespace
-
 std::string EscapeFileNamePart(std::string_view name, FileNameRules rules) {
   std::string out;
   out.reserve(name.size());
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (NeedsEscape(c)) {
+    if (FileNameCannotHold(c)) {
       out += Escaped(c);
     } else {
       out += ch;

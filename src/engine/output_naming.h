@@ -27,6 +27,10 @@ enum class FileNameRules {
 #endif
 };
 
+// Whether a file name can never hold this byte, on any platform: "\" "/" ":" "*" "?" '"' "<"
+// ">" "|", control characters, and "%", which the escaping itself uses.
+bool FileNameCannotHold(unsigned char c);
+
 // The name with the characters a file name cannot hold escaped. Ordinary names are
 // returned unchanged.
 std::string EscapeFileNamePart(std::string_view name, FileNameRules rules = FileNameRules::kThisPlatform);

@@ -4,27 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/output_naming.h"
+
 namespace vantorel {
 namespace {
-
-bool AlwaysEscaped(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return true;
-  switch (c) {
-    case '\\':
-    case '/':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -68,7 +51,7 @@ std::string EscapeTreeName(std::string_view name, TreeEscape escape, bool escape
   for (size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     const bool last = i + 1 == name.size();
-    bool esc = AlwaysEscaped(c);
+    bool esc = FileNameCannotHold(c);
     if (c == '.' && (escape_dots || i == 0 || last)) esc = true;
     if (c == ' ' && last) esc = true;
     if (escape == TreeEscape::kFull && (IsAsciiLetter(c) || c >= 0x80)) esc = true;
