@@ -14,6 +14,7 @@
 #include "engine/object_kinds.h"
 #include "engine/script_run.h"
 #include "log/activity_log.h"
+#include "serveradmin/sql_server.h"
 #include "startup/startup_options.h"
 
 namespace vantorel::testing {
@@ -189,6 +190,25 @@ std::vector<std::string> EngineTest::Files() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace vantorel::testing
+
+namespace vantorel::testing {
+
+void SampleSnapshotTest::SetUp() {
+  EngineTest::SetUp();
+  if (!fs::exists(kSample)) GTEST_SKIP() << "no sample server in this tree";
+  env.server = nullptr;
+  env.release = nullptr;
+  env.package = nullptr;
+  SetLogFilePath({});
+}
+
+void SampleSnapshotTest::TearDown() {
+  ReleaseServerConnection();
+  ConfigureBackend({});
+  EngineTest::TearDown();
 }
 
 }  // namespace vantorel::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,20 @@ class EngineTest : public ::testing::Test {
 
  private:
   std::string dir_;
+};
+
+// The sample server of the source tree.
+inline const std::filesystem::path kSample =
+    std::filesystem::path(VANTOREL_SOURCE_DIR) / "examples" / "sample-server.json";
+
+// A run of the real server layer over the sample snapshot instead of the fake server:
+// the environment names no server, so the program's own backend is used; skipped where
+// the tree has no sample. The connection and the backend's settings are released after
+// each test.
+class SampleSnapshotTest : public EngineTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 };
 
 }  // namespace vantorel::testing

@@ -149,8 +149,6 @@ TEST(TreeHistoryTest, AuthorAndMessage) {
   EXPECT_EQ(CommitMessage("DB01", TreeChanges{1, 3, 0}), "DB01: 3 changed, 1 added, 0 removed");
 }
 
-const fs::path kSample = fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sample-server.json";
-
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -172,21 +170,8 @@ std::map<std::string, std::string> TreeFiles(const fs::path& root) {
   return out;
 }
 
-class ObjectTreeRunTest : public EngineTest {
+class ObjectTreeRunTest : public SampleSnapshotTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    if (!fs::exists(kSample)) GTEST_SKIP() << "no sample server in this tree";
-    env.server = nullptr;
-    env.release = nullptr;
-    env.package = nullptr;
-    SetLogFilePath({});
-  }
-  void TearDown() override {
-    ReleaseServerConnection();
-    ConfigureBackend({});
-    EngineTest::TearDown();
-  }
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "--snapshot=" + FromPath(kSample));
     args.push_back("--dir=" + Dir());

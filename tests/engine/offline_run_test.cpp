@@ -22,24 +22,8 @@ namespace fs = std::filesystem;
 
 using ::testing::ElementsAre;
 
-const fs::path kSample = fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sample-server.json";
-
-class OfflineRunTest : public EngineTest {
+class OfflineRunTest : public SampleSnapshotTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    if (!fs::exists(kSample)) GTEST_SKIP() << "no sample server in this tree";
-    // The real server layer, with its snapshot backend.
-    env.server = nullptr;
-    env.release = nullptr;
-    env.package = nullptr;
-    SetLogFilePath({});
-  }
-  void TearDown() override {
-    ReleaseServerConnection();
-    ConfigureBackend({});
-    EngineTest::TearDown();
-  }
   // A copy of the sample with these faults, in the output directory's parent.
   std::string SampleWith(const nlohmann::json& declared) const {
     std::ifstream in(kSample);

@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 
 using ::testing::HasSubstr;
 
-const fs::path kSample = fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sample-server.json";
-
 struct OutputCase {
   const char* name = "";
   std::string switches = {};
@@ -64,15 +62,11 @@ auto LinkAt(const std::string& name) {
   return [name](const fs::path& dir, const fs::path& victim) { fs::create_symlink(victim, dir / name); };
 }
 
-class OutputFilesTest : public EngineTest, public ::testing::WithParamInterface<OutputCase> {
+class OutputFilesTest : public SampleSnapshotTest, public ::testing::WithParamInterface<OutputCase> {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    if (!fs::exists(kSample)) GTEST_SKIP() << "no sample server in this tree";
-    env.server = nullptr;
-    env.release = nullptr;
-    env.package = nullptr;
-    SetLogFilePath({});
+    SampleSnapshotTest::SetUp();
+    if (IsSkipped()) return;
     victim_ = ToPath(Dir()).parent_path().parent_path() / (ToPath(Dir()).parent_path().filename().string() + ".victim");
     Put(victim_, "another user's file");
     fs::permissions(victim_, fs::perms::all);
@@ -81,7 +75,7 @@ class OutputFilesTest : public EngineTest, public ::testing::WithParamInterface<
     std::error_code ec;
     fs::permissions(ToPath(Dir()), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove(victim_, ec);
-    EngineTest::TearDown();
+    SampleSnapshotTest::TearDown();
   }
   // Main in a child process with the file-size limit; its exit status, stderr in `err`.
   int RunChild(const std::vector<std::string>& args, rlim_t limit, std::string& err) {
