@@ -10,16 +10,17 @@
 //
 //   Col<&AgentOperator::email_address>("email_address", T::kNvarchar, "o.email_address")
 //
-// A column that fills no field of the row's object (the id of the parent a row belongs to,
-// the parts a field is computed from) is declared with `Col(name, type, expr)`; the
-// builder reads it by position through `BoundRows::Key` or looks it up itself.
-// Internal to the model.
+// A field of a member is named by its path: `Col<&Table::object, &SchemaObject::name>`.
+// A column that fills no field of the row's object (the id of the parent a row belongs
+// to) is declared with `Col(name, type, expr).Key()`; the builder reads it by position
+// through `BoundRows::Key`. Internal to the model.
 #pragma once
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "serveradmin/model/catalog_queries.h"
@@ -33,13 +34,14 @@ using CopyCell = void (*)(const Rows& rows, size_t row, int column, void* object
 struct ColumnDef {
   const char* name;
   ColumnType type;
-  const char* expr;
+  std::string expr;
   int since = 0;                      // the first major version whose catalog has the column
   const char* before = "NULL";        // read in its place on older servers
   bool late = false;                  // snapshot files written before it was added lack it
   bool key = false;                   // the row's parent id (BoundRows::Key)
   CopyCell copy = nullptr;            // the field it fills, or none
   const void* object_type = nullptr;  // the type whose field it fills
+  const void* field = nullptr;        // which field of that type (BoundRows::Position)
   Want field_want = Want::kInt;
 
   ColumnDef Since(int version, const char* older = "NULL") const {
@@ -101,6 +103,20 @@ const void* TypeId() {
   return &id;
 }
 
+// Stands for the field at the end of a path of members, as a type (TypeId<FieldTag<...>>).
+template <auto... Path>
+struct FieldTag {};
+
+// The field at the end of the path `First, Rest...` in `object`.
+template <auto First, auto... Rest, class Object>
+auto& FieldAt(Object& object) {
+  auto& field = object.*First;
+  if constexpr (sizeof...(Rest) == 0)
+    return field;
+  else
+    return FieldAt<Rest...>(field);
+}
+
 template <class V>
 constexpr Want WantOf() {
   if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::optional<std::string>>)
@@ -136,18 +152,21 @@ V Read(const Rows& r, size_t i, int c) {
 }  // namespace column_detail
 
 // A column that fills no field.
-inline ColumnDef Col(const char* name, ColumnType type, const char* expr) { return {name, type, expr}; }
+inline ColumnDef Col(const char* name, ColumnType type, std::string expr) { return {name, type, std::move(expr)}; }
 
-// A column that fills the field `Field` of its row's object.
-template <auto Field>
-ColumnDef Col(const char* name, ColumnType type, const char* expr) {
-  using M = column_detail::Member<decltype(Field)>;
-  ColumnDef c{name, type, expr};
+// A column that fills the field at the end of the path `First, Rest...` (members of
+// members) of its row's object: `Col<&Trigger::object, &SchemaObject::name>`.
+template <auto First, auto... Rest>
+ColumnDef Col(const char* name, ColumnType type, std::string expr) {
+  using Object = typename column_detail::Member<decltype(First)>::Object;
+  using Value = std::remove_reference_t<decltype(column_detail::FieldAt<First, Rest...>(std::declval<Object&>()))>;
+  ColumnDef c{name, type, std::move(expr)};
   c.copy = [](const Rows& r, size_t i, int col, void* object) {
-    static_cast<typename M::Object*>(object)->*Field = column_detail::Read<typename M::Value>(r, i, col);
+    column_detail::FieldAt<First, Rest...>(*static_cast<Object*>(object)) = column_detail::Read<Value>(r, i, col);
   };
-  c.object_type = column_detail::TypeId<typename M::Object>();
-  c.field_want = column_detail::WantOf<typename M::Value>();
+  c.object_type = column_detail::TypeId<Object>();
+  c.field = column_detail::TypeId<column_detail::FieldTag<First, Rest...>>();
+  c.field_want = column_detail::WantOf<Value>();
   return c;
 }
 
@@ -166,7 +185,7 @@ class BoundRows {
       if (!c.copy) continue;
       if (c.object_type != column_detail::TypeId<Object>() || c.field_want != want)
         throw std::logic_error(std::string(def.tag) + "." + c.name + " fills a field of another type");
-      fields_.push_back({c.copy, at});
+      fields_.push_back({c.copy, c.field, at});
     }
     if (fields_.empty()) throw std::logic_error(std::string(def.tag) + " fills no field");
   }
@@ -175,6 +194,15 @@ class BoundRows {
   size_t size() const { return rows_.size(); }
   // The position of the parent-id column (-1 when the query declares none).
   int Key() const { return key_; }
+  // The position of the column that fills the field at the end of `Path`, for reading
+  // one cell without copying the row (-1 for an absent late column).
+  template <auto... Path>
+  int Position() const {
+    const void* field = column_detail::TypeId<column_detail::FieldTag<Path...>>();
+    for (const Field& f : fields_)
+      if (f.field == field) return f.column;
+    throw std::logic_error(std::string(rows_.tag()) + ": no column fills that field");
+  }
 
   // Row `i` copied into `object`'s declared fields; the others are left as they are.
   void Fill(size_t i, Object& object) const {
@@ -189,6 +217,7 @@ class BoundRows {
  private:
   struct Field {
     CopyCell copy;
+    const void* field;
     int column;
   };
   Rows rows_;

@@ -26,4 +26,11 @@ void ReadNumberedProcedures(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltextCatalogs(const TaggedResults& results, DatabaseContents& db);
 void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db);
 
+// One database's tables with their parts (after the types, whose table types' bodies
+// get their parts too, and the views, which get their columns and indexes), triggers
+// and full-text indexes (table_builder.cpp).
+void ReadTables(const TaggedResults& results, DatabaseContents& db);
+void ReadTriggers(const TaggedResults& results, DatabaseContents& db);
+void ReadFulltext(const TaggedResults& results, DatabaseContents& db);
+
 }  // namespace vantorel::catalog
