@@ -15,8 +15,8 @@ packages=(
   libfmt-dev nlohmann-json3-dev libssl-dev
   qt6-base-dev
   unixodbc-dev unixodbc tdsodbc
-  # --git runs git for the history of the object tree.
-  git
+  # --git writes the history of the object tree with libgit2.
+  libgit2-dev
 )
 # The manual page is made from --help by help2man; CPack reads the libraries' packages with
 # dpkg-shlibdeps (dpkg-dev), which finds the binaries with file.
@@ -30,6 +30,9 @@ case $task in
     packages+=(
       "${packaging[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
+      # The tests read the tree's history back with the git program, and run the
+      # Windows build's way of writing it (the git program) on Linux too.
+      git
       freetds-bin
       xvfb xauth xdotool
       clang-format

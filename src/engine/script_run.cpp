@@ -79,10 +79,11 @@ void ScriptRun::CommitTree() {
         if (author.name.empty())
           author.name = EnvironmentText("USERNAME").value_or(EnvironmentText("USER").value_or(""));
         if (author.name.empty()) author.name = "vantorel";
-        changes = TreeHistory(tree_->ServerRoot()).Commit(request_.ServerName, author);
+        changes =
+            vantorel::CommitTree(tree_->ServerRoot(), request_.ServerName, author.WithMailAt(request_.ServerName));
       }))
     return;
-  if (changes.Any()) {
+  if (changes.committed) {
     LogMessage("Committed to the history of the object tree: " + CommitMessage(request_.ServerName, changes));
   } else {
     LogMessage("The object tree is unchanged: nothing committed.");

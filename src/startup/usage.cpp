@@ -93,9 +93,12 @@ Options:
   --git                keep the tree as a git repository per server (made on first use,
                        implies --layout=objects unless objects-only is given): a run that
                        changed something is one commit ("SRV: 3 changed, 1 added, 0
-                       removed"), an unchanged one none; needs git on the PATH
+                       removed"), an unchanged one none; no git program, hook or
+                       signing is run and the account's git settings are not read (the
+                       Windows build runs git from the PATH, with hooks, signing and
+                       filters switched off)
   --git-author="NAME <MAIL>"
-                       the commits' author (by default the login)
+                       the commits' author (by default the login, as LOGIN@SERVER)
  Filters (repeatable, applied to the kinds a run scripts):
   --include=PATTERN    script only the objects that match (per kind: an include for
                        tables leaves the other kinds whole)

@@ -275,6 +275,29 @@ TEST_F(ObjectTreeRunTest, GitCommitsWhatChangedAndNothingWhenNothingDid) {
   log = commits();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "Dana DBA <dana@example.org>|SAMPLE: 0 changed, 0 added, 1 removed");
+  // Edits committed by hand are put back by the next run; without --git-author the
+  // commit is by the login, at the server.
+  std::ofstream(Root() / "Sales" / "Views" / "sales.open_orders.sql") << "edited";
+  fs::remove(Root() / "Sales" / "Tables" / "sales.customers.sql");
+  const std::vector<std::string> git{"git",
+                                     "--git-dir=" + FromPath(Root() / ".git"),
+                                     "--work-tree=" + FromPath(Root()),
+                                     "-c",
+                                     "user.name=hand",
+                                     "-c",
+                                     "user.email=hand@example.org"};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "--all"}, std::vector<std::string>{"commit", "--quiet", "-m", "by hand"}}) {
+    std::vector<std::string> argv = git;
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ChildResult r = RunChildProcess(argv, FromPath(Root()));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+  }
+  Run({"--git", "/U=sa /P=sample-sa"});
+  log = commits();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "sa <sa@SAMPLE>|SAMPLE: 1 changed, 2 added, 0 removed");
+  EXPECT_TRUE(LogHas("Committed to the history of the object tree: SAMPLE: 1 changed, 2 added, 0 removed"));
 }
 
 }  // namespace
