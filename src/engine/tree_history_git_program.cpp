@@ -75,8 +75,8 @@ TreeChanges CommitTreeWithGitProgram(const fs::path& root, std::string_view serv
   if (staged.output.empty()) return changes;
   // The identity is given on the command line, so a machine without a git identity
   // still commits, and the author is the one the run names.
-  program.Run({"-c", "user.name=" + author.name, "-c", "user.email=" + author.email, "commit", "--quiet",
-               "--no-verify", "--message=" + CommitMessage(server_name, changes)});
+  program.Run({"-c", "user.name=" + author.name, "-c", "user.email=" + author.email, "commit", "--quiet", "--no-verify",
+               "--message=" + CommitMessage(server_name, changes)});
   changes.committed = true;
   return changes;
 }

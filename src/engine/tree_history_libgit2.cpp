@@ -16,7 +16,8 @@ namespace {
 // libgit2's reason for the last failure, as the error's text.
 [[noreturn]] void Fail(const char* what) {
   const git_error* e = git_error_last();
-  throw VError(err::kInvalidCall, fmt::format("git {} failed: {}", what, e != nullptr ? e->message : "no reason given"));
+  throw VError(err::kInvalidCall,
+               fmt::format("git {} failed: {}", what, e != nullptr ? e->message : "no reason given"));
 }
 
 void Check(int rc, const char* what) {
@@ -45,8 +46,8 @@ class Library {
  public:
   Library() {
     Check(git_libgit2_init(), "start");
-    for (int level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL,
-                      GIT_CONFIG_LEVEL_PROGRAMDATA})
+    for (int level :
+         {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG, GIT_CONFIG_LEVEL_GLOBAL, GIT_CONFIG_LEVEL_PROGRAMDATA})
       Check(git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, ""), "start");
   }
   Library(const Library&) = delete;

@@ -149,7 +149,8 @@ TEST_P(TreeHistoryWays, CountsTheObjectsAndCommitsOnlyWhatChanged) {
 TEST_P(TreeHistoryWays, AnAuthorWithoutMailIsNamedAtTheServer) {
   Write("Sales/Tables/dbo.a.sql", "a\r\n");
   Commit(CommitAuthor::Parse("backup reader").WithMailAt("SALES\\TEST"));
-  EXPECT_EQ(Log().at(0), "backup reader <backup_reader@SALES\\TEST>|backup reader|SAMPLE: 0 changed, 1 added, 0 removed");
+  EXPECT_EQ(Log().at(0),
+            "backup reader <backup_reader@SALES\\TEST>|backup reader|SAMPLE: 0 changed, 1 added, 0 removed");
 }
 
 TEST_P(TreeHistoryWays, NeitherAParentRepositoryNorGitDirTakesTheCommit) {
@@ -189,8 +190,9 @@ TEST_P(TreeHistoryWays, TheAccountsConfigurationAndHooksRunNothingAndChangeNothi
   std::ofstream(home / "ignore") << "*.sql\n";
   std::ofstream(home / "attributes") << "* filter=trap\n";
   const std::string config = "[commit]\n\tgpgSign = true\n[gpg]\n\tprogram = " + Trap(home, "gpg", mark) +
-                             "\n[core]\n\thooksPath = " + FromPath(hooks) + "\n\texcludesFile = " +
-                             FromPath(home / "ignore") + "\n\tattributesFile = " + FromPath(home / "attributes") +
+                             "\n[core]\n\thooksPath = " + FromPath(hooks) +
+                             "\n\texcludesFile = " + FromPath(home / "ignore") +
+                             "\n\tattributesFile = " + FromPath(home / "attributes") +
                              "\n\tautocrlf = true\n\tfsmonitor = " + Trap(home, "fsmonitor", mark) +
                              "\n[filter \"trap\"]\n\tclean = " + Trap(home, "clean", mark) +
                              "\n[init]\n\ttemplateDir = " + FromPath(home / "template") + "\n";
