@@ -1,16 +1,16 @@
 # The dependencies of the Windows cross-build (see cmake/mingw-w64-x86_64.cmake).
 #
-# Debian ships fmt and nlohmann-json for the build machine only: both are used
+# Debian ships fmt, nlohmann-json and dtl for the build machine only: all are used
 # header-only, from a private copy of their header folders so that the cross compiler
 # never sees the build machine's C library headers. GoogleTest is built from its Debian
 # sources with the cross compiler. The tests run under wine in a prefix of their own
 # inside the build folder.
 
-set(VANTOREL_HOST_INCLUDE_DIR /usr/include CACHE PATH "Where the build machine's fmt and nlohmann headers are")
+set(VANTOREL_HOST_INCLUDE_DIR /usr/include CACHE PATH "Where the build machine's fmt, nlohmann and dtl headers are")
 set(cross_include ${CMAKE_BINARY_DIR}/cross-include)
-foreach(dir fmt nlohmann)
+foreach(dir fmt nlohmann dtl)
   if(NOT EXISTS ${VANTOREL_HOST_INCLUDE_DIR}/${dir})
-    message(FATAL_ERROR "${VANTOREL_HOST_INCLUDE_DIR}/${dir} not found: install libfmt-dev and nlohmann-json3-dev")
+    message(FATAL_ERROR "${VANTOREL_HOST_INCLUDE_DIR}/${dir} not found: install libfmt-dev, nlohmann-json3-dev and libdtl-dev")
   endif()
   file(COPY ${VANTOREL_HOST_INCLUDE_DIR}/${dir} DESTINATION ${cross_include})
 endforeach()
@@ -20,6 +20,8 @@ set_target_properties(fmt::fmt PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${cross_
                                           INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${cross_include})
+add_library(dtl::dtl INTERFACE IMPORTED)
+set_target_properties(dtl::dtl PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${cross_include})
 
 # No Qt for Windows in Debian: the window is built and tested on Linux only.
 set(VANTOREL_WITH_UI OFF CACHE BOOL "" FORCE)

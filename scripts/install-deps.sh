@@ -13,6 +13,8 @@ task=${1:-check}
 packages=(
   cmake ninja-build g++ make pkg-config
   libfmt-dev nlohmann-json3-dev libssl-dev
+  # --changes: the unified diffs of changed objects (header-only).
+  libdtl-dev
   qt6-base-dev
   unixodbc-dev unixodbc tdsodbc
   # --git writes the history of the object tree with libgit2.

@@ -104,6 +104,8 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
         options.UsageError = (list == &options.Include ? "--include=" : "--exclude=") + pattern + ": " + *problem;
     }
   }
+  if (options.UsageError.empty() && options.Changes && !options.LayoutDated)
+    options.UsageError = "--changes compares the dated files: it cannot go with --layout=objects-only";
   // A usage error ends the process before anything starts: no window, no connection.
   if (!options.UsageError.empty()) {
     std::cerr << "vantorel: " << options.UsageError << "\n" << UsageHint() << "\n";

@@ -112,6 +112,12 @@ int TellOutcome(const UnattendedOutcome& o, const StartupOptions& options, std::
     out << "vantorel: the run on " << server << " finished, but " << WhereTheLogIs(o) << "\n";
     return 2;
   }
+  // The list of changes was asked for: a run without it has not done what it was told.
+  if (!o.changes_problem.empty()) {
+    out << "vantorel: the run on " << server << " finished, but the list of changes " << Quoted(o.changes_path)
+        << " was not written: " << o.changes_problem << "; " << WhereTheLogIs(o) << "\n";
+    return 2;
+  }
   return 0;
 }
 

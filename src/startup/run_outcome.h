@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/run_changes.h"
 #include "engine/run_report.h"
 #include "engine/script_request.h"
 #include "startup/startup_options.h"
@@ -34,6 +35,10 @@ struct UnattendedOutcome {
   RunReport report;
   std::string log_path;     // empty: no name could be formed
   std::string log_problem;  // empty: the log file was written
+  // --changes: what changed since the last run, and why its file could not be written.
+  std::optional<RunChanges> changes;
+  std::string changes_path;
+  std::string changes_problem;
 };
 
 // Prints the outcome's lines on `out` (nothing for a clean run) and returns the exit

@@ -244,6 +244,7 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"progress"}, {}, true, [](auto v, auto& o) { SetProgressMode(v, o); }},
       {{}, {"summary"}, {}, false, [](auto, auto& o) { o.Summary = true; }},
       {{}, {"report"}, {}, true, [](auto v, auto& o) { o.ReportPath = std::string(v); }},
+      {{}, {"changes"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::Changes, o); }},
       {{}, {"layout"}, {}, true, SetLayout},
       {{}, {"git"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::Git, o); }},
       {{}, {"git-author"}, {}, true, [](auto v, auto& o) { o.GitAuthor = std::string(v); }},

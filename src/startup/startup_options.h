@@ -48,6 +48,7 @@ struct StartupOptions {
   ProgressMode Progress = ProgressMode::kAuto;  // --progress=auto|always|never
   bool Summary = false;                         // --summary: the summary also when stderr is no terminal
   std::string ReportPath;                       // --report: the report page written at the end
+  bool Changes = false;                         // --changes: what changed since the last run's files
   // The object tree and its history, and the filters of a database's objects.
   bool LayoutDated = true;  // --layout=dated (the default), objects or objects-only
   bool LayoutObjects = false;

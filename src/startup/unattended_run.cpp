@@ -6,10 +6,12 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/secret_memory.h"
+#include "base/text_file.h"
 #include "base/writable_directory.h"
 #include "base/yield.h"
 #include "engine/object_kinds.h"
 #include "engine/output_naming.h"
+#include "engine/run_changes.h"
 #include "engine/script_run.h"
 #include "startup/progress_line.h"
 #include "startup/report_page.h"
@@ -62,6 +64,28 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   r.Include = o.Include;
   r.Exclude = o.Exclude;
   return r;
+}
+
+// Compares the run's files with the last run's, writes the changes file and logs the
+// count. The changes file is one of the files the run wrote.
+void TellChanges(const StartupOptions& o, const std::string& server_name, const std::string& today, ActivityLog& log,
+                 UnattendedOutcome& outcome) {
+  RunChanges changes = CompareWithEarlierFiles(outcome.report.files_written);
+  if (changes.date.empty()) changes.date = today;
+  outcome.changes_path = OutputFilePath(o.OutputDir, changes.date, server_name, kChangesFileSuffix);
+  try {
+    TextFile file;
+    file.Open(outcome.changes_path);
+    for (const std::string& line : ChangesFileLines(changes, server_name)) file.WriteLine(line);
+    file.Close();
+    outcome.report.files_written.push_back(outcome.changes_path);
+  } catch (const std::exception& e) {
+    outcome.changes_problem = ErrorLine(ErrorNumberOf(e));
+    const std::string detail = ErrorDetailOf(e);
+    if (!detail.empty()) outcome.changes_problem += " (" + detail + ")";
+  }
+  log.Message(ChangesLogLine(changes));
+  outcome.changes = std::move(changes);
 }
 
 // How the run ended, in a few words, for the summary and the report page.
@@ -196,6 +220,9 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
     ScriptRequest request = RequestFrom(o, trusted);
     outcome.result = GenerateScripts(request, env, &outcome.report);
     WipeSecret(request.Password);
+    // What changed since the last run, after "Ready.": only for a run that went through.
+    if (o.Changes && outcome.result != RunResult::kEnded && outcome.result != RunResult::kProgramEnded)
+      TellChanges(o, server->Name(), FormatDateStamp(ToLocal(env.Now())), log, outcome);
     // 12.
     YieldEvents();
     // 13.

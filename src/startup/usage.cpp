@@ -121,6 +121,10 @@ Options:
   --summary            a summary table on stderr at the end (always on a terminal)
   --report=FILE.html   write a report page of the run (status, databases, objects,
                        files, errors with their log lines)
+  --changes            compare each file written with the newest earlier-dated file of
+                       its name in the directory, object by object, and write the
+                       objects added, removed and changed, with the differences, to
+                       <yyyymmdd>.<server>_Changes.txt (the log's last line counts them)
  Many servers:
   --servers=FILE       script every server of FILE, one line of switches per server
                        (blank lines and # comments passed over), each in its own run
