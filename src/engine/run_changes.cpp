@@ -216,9 +216,8 @@ std::vector<std::string> ChangesFileLines(const RunChanges& changes, std::string
     return out;
   }
   out.push_back(fmt::format("{} changed since {}: {} added, {} removed, {} changed.", Objects(changes.changes.size()),
-                            changes.since,
-                            changes.Count(ObjectChange::What::kAdded), changes.Count(ObjectChange::What::kRemoved),
-                            changes.Count(ObjectChange::What::kChanged)));
+                            changes.since, changes.Count(ObjectChange::What::kAdded),
+                            changes.Count(ObjectChange::What::kRemoved), changes.Count(ObjectChange::What::kChanged)));
   out.push_back("");
   out.push_back("Files compared:");
   for (const FileComparison& f : changes.files) {
@@ -256,8 +255,8 @@ std::vector<std::string> ChangesFileLines(const RunChanges& changes, std::string
       heading = true;
     }
     out.push_back("");
-    out.push_back(fmt::format("{} {}{} in {}", c.kind, c.name, c.database.empty() ? "" : " of " + Bracketed(c.database),
-                              c.file));
+    out.push_back(
+        fmt::format("{} {}{} in {}", c.kind, c.name, c.database.empty() ? "" : " of " + Bracketed(c.database), c.file));
     if (c.diff.empty()) out.push_back("  (not a text file: its differences are not shown)");
     for (const std::string& line : c.diff) out.push_back(line);
   }

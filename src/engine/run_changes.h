@@ -21,10 +21,10 @@ namespace vantorel {
 struct ObjectChange {
   enum class What { kAdded, kRemoved, kChanged };
   What what = What::kChanged;
-  std::string database;  // "" for the server's own files
-  std::string kind;      // "Table", "Login"; "File text" for a file's own lines
-  std::string name;      // "[dbo].[authors]"
-  std::string file;      // the file of this run (bare name)
+  std::string database;           // "" for the server's own files
+  std::string kind;               // "Table", "Login"; "File text" for a file's own lines
+  std::string name;               // "[dbo].[authors]"
+  std::string file;               // the file of this run (bare name)
   std::vector<std::string> diff;  // a changed script object: its unified diff
 };
 

@@ -5,7 +5,8 @@
 namespace vantorel {
 namespace {
 
-constexpr std::string_view kWrapNote = "-- This batch runs from a variable: its text holds a line or a sequence that a batch";
+constexpr std::string_view kWrapNote =
+    "-- This batch runs from a variable: its text holds a line or a sequence that a batch";
 constexpr std::string_view kWrapNote2 = "-- splitter or sqlcmd would take as a command of its own.";
 constexpr std::string_view kWrapDeclare = "DECLARE @batch nvarchar(max);";
 constexpr std::string_view kWrapFirstPiece = "SET @batch = N'";

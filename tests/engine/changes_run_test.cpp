@@ -3,11 +3,11 @@
 // files renamed to an earlier date), and the comparison itself over small files.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
-#include <set>
 #include <regex>
-#include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -278,18 +278,19 @@ TEST_F(CompareFilesTest, TakesTheNewestEarlierFileOfEachName) {
                                                                         : "changed ") +
                    c.kind + " " + c.name + " in " + c.file);
   }
-  EXPECT_THAT(seen, ElementsAre("added Login [c] in 20261222.S_Logins.sql", "removed Login [b] in 20261222.S_Logins.sql",
-                                "changed Login [a] in 20261222.S_Logins.sql", "changed DTS package Pkg in 20261222.Pkg.dts",
-                                "added Backup device [d] in 20261222.S_BackupDevices.sql"));
-  EXPECT_THAT(changes.changes[2].diff,
-              ElementsAre("@@ -1,4 +1,4 @@", " -- Login: [a]", "-CREATE LOGIN a;", "+CREATE LOGIN a WITH CHECK_POLICY = OFF;",
-                          " GO", " "));
+  EXPECT_THAT(seen,
+              ElementsAre("added Login [c] in 20261222.S_Logins.sql", "removed Login [b] in 20261222.S_Logins.sql",
+                          "changed Login [a] in 20261222.S_Logins.sql", "changed DTS package Pkg in 20261222.Pkg.dts",
+                          "added Backup device [d] in 20261222.S_BackupDevices.sql"));
+  EXPECT_THAT(changes.changes[2].diff, ElementsAre("@@ -1,4 +1,4 @@", " -- Login: [a]", "-CREATE LOGIN a;",
+                                                   "+CREATE LOGIN a WITH CHECK_POLICY = OFF;", " GO", " "));
   ASSERT_EQ(changes.files.size(), 3u);
   EXPECT_EQ(changes.files[0].earlier, "20261215.S_Logins.sql");
   EXPECT_EQ(changes.files[2].earlier, "");
   EXPECT_EQ(ChangesLogLine(changes), "5 objects changed since 20261215.");
   const std::vector<std::string> lines = ChangesFileLines(changes, "S");
-  EXPECT_THAT(lines, ::testing::Contains("  20261222.S_BackupDevices.sql: new, no earlier file (its objects are added)"));
+  EXPECT_THAT(lines,
+              ::testing::Contains("  20261222.S_BackupDevices.sql: new, no earlier file (its objects are added)"));
   EXPECT_THAT(lines, ::testing::Contains("  (not a text file: its differences are not shown)"));
 }
 

@@ -100,9 +100,10 @@ TEST(WrittenObjects, DatabaseFileSplitsAtEachFramedHeaderOnly) {
   EXPECT_NE(Join(f.objects[0].lines).find("-- Table [dbo].[fake]\nCREATE PROCEDURE"), std::string::npos);
   // Each object ends with the blank line that follows it in the file.
   EXPECT_EQ(f.objects[0].lines.back(), "");
-  EXPECT_EQ(Join(f.objects[1].lines), "USE [d];\nGO\nIF DB_NAME() <> N'd'\nBEGIN\n    RAISERROR(N'no', 16, 1);\n"
-                                      "    SET NOEXEC ON;\nEND\nGO\n-- Table [dbo].[b]\n"
-                                      "CREATE TABLE [dbo].[b] (y int);\nGO\nSET NOEXEC OFF;\nGO\n\n");
+  EXPECT_EQ(Join(f.objects[1].lines),
+            "USE [d];\nGO\nIF DB_NAME() <> N'd'\nBEGIN\n    RAISERROR(N'no', 16, 1);\n"
+            "    SET NOEXEC ON;\nEND\nGO\n-- Table [dbo].[b]\n"
+            "CREATE TABLE [dbo].[b] (y int);\nGO\nSET NOEXEC OFF;\nGO\n\n");
 }
 
 TEST(WrittenObjects, HeaderInsideTheVariableABatchIsWrittenFrom) {
@@ -112,8 +113,8 @@ TEST(WrittenObjects, HeaderInsideTheVariableABatchIsWrittenFrom) {
       "DECLARE @batch nvarchar(max);\r\n"
       "SET @batch = N'-- View [dbo].[it''s]\r\nCREATE VIEW [dbo].[it''s] AS SELECT 1 AS x\r\n';\r\n"
       "SET @batch = @batch + N'GO';\r\nEXEC (@batch);\r\nGO\r\n");
-  const WrittenFile f = SplitWrittenObjects(Framed("-- View [dbo].[v]\r\nCREATE VIEW v AS SELECT 1 AS x\r\nGO\r\n") +
-                                            wrapped);
+  const WrittenFile f =
+      SplitWrittenObjects(Framed("-- View [dbo].[v]\r\nCREATE VIEW v AS SELECT 1 AS x\r\nGO\r\n") + wrapped);
   EXPECT_THAT(Names(f), ElementsAre("View [dbo].[v]", "View [dbo].[it's]"));
   EXPECT_THAT(f.own_lines, IsEmpty());
 }
@@ -126,8 +127,9 @@ TEST(WrittenObjects, GuardOfANameSqlcmdWouldMisreadStillFramesTheObject) {
       "-- in any other the check below stops it.\r\nGO\r\n"
       "IF DB_NAME() <> N'a' + NCHAR(10) + N'GO'\r\nBEGIN\r\n    DECLARE @message nvarchar(2048);\r\n"
       "    RAISERROR(@message, 16, 1);\r\n    SET NOEXEC ON;\r\nEND\r\nGO\r\n";
-  const std::string text = guard + "-- Rule [dbo].[r1]\r\nCREATE RULE r1 AS @x > 0\r\nGO\r\nSET NOEXEC OFF;\r\nGO\r\n\r\n" +
-                           guard + "-- Rule [dbo].[r2]\r\nCREATE RULE r2 AS @x > 1\r\nGO\r\nSET NOEXEC OFF;\r\nGO\r\n\r\n";
+  const std::string text =
+      guard + "-- Rule [dbo].[r1]\r\nCREATE RULE r1 AS @x > 0\r\nGO\r\nSET NOEXEC OFF;\r\nGO\r\n\r\n" + guard +
+      "-- Rule [dbo].[r2]\r\nCREATE RULE r2 AS @x > 1\r\nGO\r\nSET NOEXEC OFF;\r\nGO\r\n\r\n";
   EXPECT_THAT(Names(SplitWrittenObjects(text)), ElementsAre("Rule [dbo].[r1]", "Rule [dbo].[r2]"));
 }
 
@@ -135,9 +137,11 @@ TEST(WrittenObjects, ServerFileSplitsAtHeadersOpeningABatch) {
   const std::string text =
       "-- Server role: [monitoring]\r\nCREATE SERVER ROLE [monitoring];\r\nGO\r\n\r\n"
       "-- [##MS_Policy##]: built-in login, passed over.\r\n\r\n"
-      "-- Login: [app_user]\r\n-- An existing login [app_user] is kept.\r\nCREATE LOGIN [app_user] WITH PASSWORD = 0x01 HASHED;\r\n"
+      "-- Login: [app_user]\r\n-- An existing login [app_user] is kept.\r\nCREATE LOGIN [app_user] WITH PASSWORD = "
+      "0x01 HASHED;\r\n"
       "-- Login: [not a header: inside the batch]\r\nGO\r\n\r\n"
-      "-- [sa]: built-in login, passed over.\r\n--   not scripted with it: ALTER SERVER ROLE [sysadmin] ADD MEMBER [sa];\r\n";
+      "-- [sa]: built-in login, passed over.\r\n--   not scripted with it: ALTER SERVER ROLE [sysadmin] ADD MEMBER "
+      "[sa];\r\n";
   const WrittenFile f = SplitWrittenObjects(text);
   EXPECT_THAT(Names(f), ElementsAre("Server role [monitoring]", "Built-in login [##MS_Policy##]", "Login [app_user]",
                                     "Built-in login [sa]"));
@@ -195,7 +199,9 @@ std::vector<std::string> Patched(const std::vector<std::string>& before, const s
       const std::string text = h.substr(1);
       if (h[0] != '+') {
         EXPECT_LT(taken, before.size());
-        if (taken < before.size()) EXPECT_EQ(before[taken], text) << h;
+        if (taken < before.size()) {
+          EXPECT_EQ(before[taken], text) << h;
+        }
         ++taken;
         ++old_lines;
       }

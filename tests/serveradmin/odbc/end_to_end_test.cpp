@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -248,6 +249,84 @@ TEST_F(EndToEnd, DroppedConnectionDuringARunGoesToTheRecovery) {
     sales = sales || file.find(".Sales_Tables.sql") != std::string::npos;
   EXPECT_TRUE(sales);
   EXPECT_GE(peer_->Server().LoginCount(), 2);
+}
+
+// An estate of two live servers and a snapshot one, one live server going silent after its
+// login: each of the others writes exactly what its own run writes; the silent one ends
+// at the query timeout with its error, and the others are not held back by it.
+TEST_F(EndToEnd, EstateWithAServerThatGoesSilent) {
+  Serve();
+  tds::ServerOptions o;
+  o.accept_login = tds::SnapshotLoginCheck(sample_);
+  CatalogPeer silent(tds::CatalogFromSnapshot(sample_), o);
+  tds::Faults f;
+  f.stall_text = "USE [pubs]";
+  silent.Server().SetFaults(f);
+  const std::string live = peer_->Peer().HostPort();
+  const std::string stalls = silent.Peer().HostPort();
+  for (const char* d : {"estate-live", "estate-silent", "estate-snapshot", "snapshot"})
+    fs::create_directories(dir_ / d);
+  std::ofstream(dir_ / "servers.txt") << "/SERVER=" << live << " /U=sa /P=sample-sa /DIR=estate-live /DB=ALL\n"
+                                      << "/SERVER=" << stalls << " /U=sa /P=sample-sa /DIR=estate-silent /DB=ALL\n"
+                                      << "--snapshot=" << kSample.string()
+                                      << " --server=SNAP --dir=estate-snapshot --db=pubs\n";
+  constexpr int kQueryTimeout = 4;
+  const std::string cmd = "cd '" + dir_.string() + "' && VANTOREL_ODBC_QUERY_TIMEOUT=" + std::to_string(kQueryTimeout) +
+                          " '" + kProgram.string() +
+                          "' --servers=servers.txt --parallel=3 < /dev/null > estate.stdout 2> estate.stderr";
+  const int rc = std::system(cmd.c_str());
+  const std::string out = Slurp(dir_ / "estate.stdout");
+  const std::string err = Slurp(dir_ / "estate.stderr");
+
+  // The live and the snapshot server wrote what their single runs write.
+  fs::create_directories(dir_ / "single");
+  std::system(("cd '" + dir_.string() + "' && '" + kProgram.string() + "' '/SERVER=" + live +
+               "' /U=sa /P=sample-sa /DIR=single /DB=ALL < /dev/null > /dev/null 2>&1")
+                  .c_str());
+  std::system(("cd '" + dir_.string() + "' && '" + kProgram.string() + "' '--snapshot=" + kSample.string() +
+               "' --server=SNAP --dir=snapshot --db=pubs < /dev/null > /dev/null 2>&1")
+                  .c_str());
+  const auto single = Files(dir_ / "single");
+  ASSERT_GT(single.size(), 20u);
+  EXPECT_EQ(Files(dir_ / "estate-live"), single);
+  EXPECT_EQ(Files(dir_ / "estate-snapshot"), Files(dir_ / "snapshot"));
+
+  // The silent server's run gave up pubs at the timeout and went on with the others.
+  const std::string log = LogOf(dir_ / "estate-silent");
+  EXPECT_NE(log.find("Database 5: pubs\nError: 0x"), std::string::npos) << log;
+  EXPECT_NE(log.find("Ready."), std::string::npos) << log;
+
+  // One line per server in the list's order; the worst status is the silent server's 2.
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2) << out << err;
+  std::istringstream lines(out);
+  std::vector<std::string> summary;
+  for (std::string line; std::getline(lines, line);) summary.push_back(line);
+  ASSERT_EQ(summary.size(), 3u) << out;
+  auto field = [](const std::string& line, int n) {
+    std::istringstream in(line);
+    std::string f;
+    for (int i = 0; i <= n; ++i) std::getline(in, f, '\t');
+    return f;
+  };
+  EXPECT_EQ(field(summary[0], 0), live);
+  EXPECT_EQ(field(summary[0], 1), "status 0");
+  EXPECT_EQ(field(summary[0], 2), std::to_string(single.size() - 1) + " files");
+  EXPECT_EQ(field(summary[1], 0), stalls);
+  EXPECT_EQ(field(summary[1], 1), "status 2");
+  EXPECT_EQ(field(summary[2], 0), "SNAP");
+  EXPECT_EQ(field(summary[2], 1), "status 0");
+  EXPECT_NE(err.find(stalls + ": vantorel: the run on " + stalls + " finished with"), std::string::npos) << err;
+  EXPECT_EQ(err.find(live + ":"), std::string::npos) << err;
+
+  // The silent server waited out its timeout; the others ran beside it, not after it.
+  const double live_seconds = std::stod(field(summary[0], 3));
+  const double silent_seconds = std::stod(field(summary[1], 3));
+  const double snapshot_seconds = std::stod(field(summary[2], 3));
+  EXPECT_GE(silent_seconds, kQueryTimeout - 0.5);
+  EXPECT_LT(live_seconds, silent_seconds);
+  EXPECT_LT(snapshot_seconds, silent_seconds);
+  EXPECT_GE(silent.Server().LoginCount(), 2) << "the databases after pubs were read over a new connection";
 }
 
 }  // namespace
