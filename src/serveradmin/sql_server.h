@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "serveradmin/model/server_offering.h"
 #include "serveradmin/tsql/script_options.h"
 
 namespace vantorel {
@@ -149,6 +150,11 @@ class SQLServer {
   // Whether the connected login is in the sysadmin fixed server role; asked of the
   // server each time. Fails when not connected.
   virtual bool IsSysadmin() = 0;
+
+  // What kind of server it is: a box server or a managed service (server_offering.h), read
+  // once per connection with the version. A server object that cannot tell says a box
+  // server. Fails when not connected.
+  virtual catalog::ServerIdentity Identity() { return {}; }
 
   virtual QueryResults ExecuteWithResults(const std::string& batch) = 0;
 

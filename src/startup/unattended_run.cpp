@@ -212,6 +212,8 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
     // 8.
     server->Connect();
     connected = true;
+    // A managed service is named on a line of its own; a box server's log is as it was.
+    if (const std::string line = catalog::OfferingLogLine(server->Identity()); !line.empty()) log.Message(line);
     // 9.
     YieldEvents();
     // 10.

@@ -310,6 +310,7 @@ void FrmMain::ConnectOnce() {
   }
   LogMessage("Connecting to " + server->Name());
   server->Connect();
+  if (const std::string line = catalog::OfferingLogLine(server->Identity()); !line.empty()) LogMessage(line);
   YieldEvents();
   SaveServerInfo(server->Name(), server->LoginSecure() ? ServerLogins::kTrustedMarker : server->Login());
   if (server->IsSysadmin()) {

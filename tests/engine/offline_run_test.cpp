@@ -26,9 +26,14 @@ class OfflineRunTest : public SampleSnapshotTest {
  protected:
   // A copy of the sample with these faults, in the output directory's parent.
   std::string SampleWith(const nlohmann::json& declared) const {
+    return SampleEdited([&](nlohmann::json& doc) { doc["faults"] = declared; });
+  }
+  // A copy of the sample changed by `edit`, in the output directory's parent.
+  template <class Edit>
+  std::string SampleEdited(Edit edit) const {
     std::ifstream in(kSample);
     nlohmann::json doc = nlohmann::json::parse(in);
-    doc["faults"] = declared;
+    edit(doc);
     const fs::path dir = ToPath(Dir()).parent_path();
     const fs::path copy = dir.parent_path() / (dir.filename().string() + ".json");
     std::ofstream(copy) << doc.dump(1);
@@ -57,6 +62,26 @@ class OfflineRunTest : public SampleSnapshotTest {
  private:
   mutable std::vector<fs::path> copies_;
 };
+
+TEST_F(OfflineRunTest, ACapturedManagedServiceIsNamedAfterTheConnectionLine) {
+  // The sample as a capture of a Managed Instance would hold it: the edition is in the
+  // server's rows, so the offline run knows the offering as the live one did.
+  const std::string snapshot = SampleEdited([](nlohmann::json& doc) {
+    using nlohmann::json;
+    doc["server"]["server_version"]["columns"] =
+        json::array({json::array({"major_version", "int"}), json::array({"engine_edition", "int"}),
+                     json::array({"has_rdsadmin", "bit"}), json::array({"has_cloud_sql_root_role", "bit"}),
+                     json::array({"reader_is_sysadmin", "bit"})});
+    doc["server"]["server_version"]["rows"] = json::array({json::array({12, 8, 0, 0, 1})});
+  });
+  EXPECT_EQ(Run(snapshot, {"/S=SAMPLE /DB=pubs"}), 0);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Connecting to: SAMPLE");
+  EXPECT_EQ(lines[2], "Server is Azure SQL Managed Instance (EngineEdition 8)");
+  EXPECT_EQ(lines[3], "Generating scripts for Databases:");
+  EXPECT_EQ(lines.back(), "Ready.");
+}
 
 TEST_F(OfflineRunTest, TheSampleServerIsScriptedWhole) {
   const int status = Run(FromPath(kSample), {"/S=SAMPLE /DB=ALL /DBA=ALL /DEL=4"});

@@ -100,6 +100,97 @@ ResultSet Single(const std::string& name, ColumnType type, std::optional<std::st
 
 bool SameNoCase(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
 
+// SERVERPROPERTY('EngineEdition') of Azure SQL Database.
+constexpr int kAzureSqlDatabase = 5;
+
+// The first name of three or more parts in a batch (db.schema.object, db..object,
+// server.db.schema.object) whose database is neither `current` nor tempdb, as written;
+// nullopt when there is none. Strings, comments and variables are passed over.
+std::optional<std::string> ForeignThreePartName(std::string_view sql, std::string_view current) {
+  const size_t n = sql.size();
+  size_t i = 0;
+  auto ident = [&](size_t at, std::string& name) -> size_t {  // the end of an identifier at `at`, or `at`
+    if (at >= n) return at;
+    const char c = sql[at];
+    if (c == '[' || c == '"') {
+      const char close = c == '[' ? ']' : '"';
+      size_t k = at + 1;
+      name.clear();
+      while (k < n) {
+        if (sql[k] == close) {
+          if (k + 1 < n && sql[k + 1] == close) {
+            name += close;
+            k += 2;
+            continue;
+          }
+          return k + 1;
+        }
+        name += sql[k++];
+      }
+      return at;
+    }
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#') {
+      size_t k = at;
+      while (k < n && (std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_' || sql[k] == '#' ||
+                       sql[k] == '$' || sql[k] == '@'))
+        ++k;
+      name.assign(sql.substr(at, k - at));
+      return k;
+    }
+    return at;
+  };
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'') {
+      for (++i; i < n; ++i)
+        if (sql[i] == '\'') {
+          if (i + 1 < n && sql[i + 1] == '\'') {
+            ++i;
+            continue;
+          }
+          break;
+        }
+      ++i;
+      continue;
+    }
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + 2;
+      continue;
+    }
+    if (c == '@') {  // a variable or @@function: not a name
+      while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '@')) ++i;
+      continue;
+    }
+    std::string first;
+    const size_t after = ident(i, first);
+    if (after == i) {
+      ++i;
+      continue;
+    }
+    // The chain of names joined by dots (an empty part for "db..object").
+    std::vector<std::string> parts{first};
+    size_t k = after;
+    while (k < n && sql[k] == '.') {
+      std::string part;
+      const size_t next = ident(k + 1, part);
+      if (next == k + 1 && !(k + 1 < n && sql[k + 1] == '.')) break;
+      parts.push_back(next == k + 1 ? std::string() : part);
+      k = next;
+    }
+    if (parts.size() >= 3) {
+      const std::string& db = parts[parts.size() >= 4 ? parts.size() - 3 : 0];
+      if (!SameNoCase(db, current) && !SameNoCase(db, "tempdb")) return std::string(sql.substr(i, k - i));
+    }
+    i = k;
+  }
+  return std::nullopt;
+}
+
 // The catalog views whose SELECT permission only db_owner holds by default.
 constexpr const char* kDbOwnerViews[] = {"sql_expression_dependencies"};
 
@@ -227,15 +318,30 @@ Reply CatalogResponder::Answer(const Request& request) {
 
   std::string_view body = request.sql;
   const std::optional<int> lock_timeout = LeadingLockTimeout(body);
+  const bool azure = cat.engine_edition == kAzureSqlDatabase;
+  if (azure) {
+    // What Azure SQL Database refuses before it runs anything of the batch.
+    if (auto db = UsedDatabase(body); db && !SameNoCase(*db, request.database))
+      return Reply::Error(40508,
+                          "USE statement is not supported to switch between databases."
+                          " Use a new connection to connect to a different Database.");
+    if (auto name = ForeignThreePartName(request.sql, request.database))
+      return Reply::Error(40515, "Reference to database and/or server name in '" + *name +
+                                     "' is not supported in this version of SQL Server.");
+  }
   const bool still_locked = WaitForLocks(lock, tags, lock_timeout);
 
   const catalog::TaggedResults* scope = nullptr;
-  if (auto db = UsedDatabase(body)) {
+  // On Azure SQL Database a connection reads the database it was opened on.
+  const std::optional<std::string> used = azure && !SameNoCase(request.database, "master")
+                                              ? std::optional<std::string>(request.database)
+                                              : UsedDatabase(body);
+  if (const auto& db = used) {
     auto it = cat.databases.find(*db);
     if (it == cat.databases.end())
       return Reply::Error(911, "Database '" + *db + "' does not exist. Make sure that the name is entered correctly.");
     scope = &it->second;
-    reply.new_database = *db;
+    if (!azure) reply.new_database = *db;
   }
   const auto& params = request.parameters;
   auto param = [&](size_t i) { return i < params.size() && params[i] ? *params[i] : std::string(); };
@@ -266,6 +372,11 @@ Reply CatalogResponder::Answer(const Request& request) {
     const catalog::CatalogQuery* q = catalog::FindCatalogQuery(cat.major_version, tag);
     if (q == nullptr) {
       reply.Add(Missing(tag));
+      continue;
+    }
+    if (azure && q->scope != catalog::QueryScope::kDatabase && scope != nullptr) {
+      // The server's views (sys.sql_logins, ...) are master's alone.
+      reply.Add(Missing("sys.sql_logins"));
       continue;
     }
     if (still_locked && cat.locked.count(tag)) {

@@ -50,6 +50,12 @@ struct ServedCatalog {
   // version lacks fails whole with 207 (an unknown view with 208), as it does not compile
   // on a server. Unset: not checked.
   std::shared_ptr<const catalogdoc::DocumentedColumns> documented;
+  // SERVERPROPERTY('EngineEdition') of the emulated server, from its server_version rows
+  // (unset: a box server). 5, Azure SQL Database, refuses what that service refuses: a USE
+  // of another database than the connection's (40508), a three-part name of another
+  // database than the connection's or tempdb (40515), and the server's views outside
+  // master (208); a batch without USE reads the connection's own database.
+  std::optional<int> engine_edition;
 };
 
 class CatalogResponder {

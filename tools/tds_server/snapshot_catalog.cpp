@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/sha256.h"
+#include "serveradmin/model/catalog_builder.h"
 
 namespace vantorel::tds {
 
@@ -25,8 +26,12 @@ ServedCatalog CatalogFromSnapshot(const serveradmin::Snapshot& snapshot) {
   // Served like a server of its version: queries naming columns it lacks fail.
   c.documented = std::shared_ptr<const catalogdoc::DocumentedColumns>(&catalogdoc::DocumentedColumns::Default(),
                                                                       [](const catalogdoc::DocumentedColumns*) {});
-  if (auto it = c.server.find("server_version"); it != c.server.end() && it->second.RowCount() > 0)
-    c.major_version = static_cast<int>(it->second.Int(0, 0));
+  if (auto it = c.server.find("server_version"); it != c.server.end() && it->second.RowCount() == 1) {
+    // Read as the program reads it: a service is checked against the newest release.
+    const catalog::ServerIdentity id = catalog::ReadServerIdentity(c.server);
+    c.major_version = id.feature_level;
+    c.engine_edition = id.facts.engine_edition;
+  }
   return c;
 }
 

@@ -40,6 +40,12 @@ bool IsLateTag(std::string_view tag);
 // and permissions, backup devices; from msdb the Agent and the DTS package list.
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb);
 
+// The identity of the server from the rows of server_version alone (the first query of a
+// live read, and part of a snapshot's server scope): its offering and feature level. Rows
+// without the offering's columns (a snapshot written before they were read) give a box
+// server. Fails like the builder when the result set is missing or not one row.
+ServerIdentity ReadServerIdentity(const TaggedResults& server);
+
 // The contents of one database of `server`, from that database's batch.
 DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, const TaggedResults& results);
 

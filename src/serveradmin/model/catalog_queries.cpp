@@ -18,7 +18,7 @@ namespace {
 using T = ColumnType;
 
 constexpr int kMinVersion = 10;
-constexpr int kMaxVersion = 16;
+constexpr int kMaxVersion = kNewestRelease;
 
 std::vector<QueryDef> Definitions() {
   std::vector<QueryDef> q;

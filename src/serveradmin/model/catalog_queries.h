@@ -36,6 +36,10 @@ namespace vantorel::catalog {
 
 enum class QueryScope { kServer, kDatabase, kMsdb };
 
+// The newest release whose catalog the queries know (16 = 2022); a newer server reads
+// like it, and so does a service whose version numbers are not SQL Server's.
+inline constexpr int kNewestRelease = 16;
+
 struct CatalogQuery {
   std::string tag;
   QueryScope scope = QueryScope::kServer;

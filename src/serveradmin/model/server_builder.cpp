@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "serveradmin/model/catalog_builder.h"
 #include "serveradmin/model/scope_builders.h"
 #include "serveradmin/model/server_queries.h"
 
@@ -24,6 +25,15 @@ int MajorFromVersionText(std::string_view v) {
   return major;
 }
 
+OfferingFacts FactsOf(const ServerVersionRow& v) {
+  OfferingFacts f;
+  f.engine_edition = v.engine_edition;
+  f.has_rdsadmin = v.has_rdsadmin;
+  f.has_cloud_sql_root_role = v.has_cloud_sql_root_role;
+  f.reader_is_sysadmin = v.reader_is_sysadmin;
+  return f;
+}
+
 // The one row of a query that reads one row.
 template <class Object>
 void ReadSingleRow(const TaggedResults& results, const QueryDef& def, Object& object) {
@@ -36,7 +46,10 @@ void ReadServerInfo(const TaggedResults& results, const ServerQueryDefs& q, Serv
   ReadSingleRow(results, q.info, s.info);
   ServerVersionRow version;
   ReadSingleRow(results, q.version, version);
-  s.info.major_version = version.major_version ? *version.major_version : MajorFromVersionText(s.info.product_version);
+  s.info.offering_facts = FactsOf(version);
+  s.info.offering = OfferingOf(s.info.offering_facts);
+  const int major = version.major_version ? *version.major_version : MajorFromVersionText(s.info.product_version);
+  s.info.major_version = FeatureLevel(major, s.info.offering);
 }
 
 void ReadDatabases(const TaggedResults& results, const ServerQueryDefs& q, Server& s) {
@@ -81,6 +94,16 @@ void ReadServerPrincipals(const TaggedResults& results, const ServerQueryDefs& q
 }
 
 }  // namespace
+
+ServerIdentity ReadServerIdentity(const TaggedResults& results) {
+  ServerVersionRow version;
+  ReadSingleRow(results, ServerQueries().version, version);
+  ServerIdentity id;
+  id.facts = FactsOf(version);
+  id.offering = OfferingOf(id.facts);
+  id.feature_level = FeatureLevel(version.major_version.value_or(0), id.offering);
+  return id;
+}
 
 void ReadServer(const TaggedResults& results, Server& s) {
   const ServerQueryDefs& q = ServerQueries();

@@ -13,6 +13,7 @@
 #include "serveradmin/model/agent_model.h"
 #include "serveradmin/model/database_model.h"
 #include "serveradmin/model/model_basics.h"
+#include "serveradmin/model/server_offering.h"
 
 namespace vantorel::catalog {
 
@@ -25,12 +26,17 @@ struct ServerInfo {
   std::string machine_name;     // SERVERPROPERTY('MachineName')
   std::string instance_name;    // SERVERPROPERTY('InstanceName'), empty for the default
   std::string product_version;  // SERVERPROPERTY('ProductVersion'), e.g. "16.0.4135.4"
-  int32_t major_version = 0;    // 10 = 2008/R2, 11 = 2012, ... 16 = 2022 (derived)
-  std::string product_level;    // "RTM", "SP4", ...
+  // The release whose features the scripts may use, 10 = 2008/R2, 11 = 2012, ... 16 = 2022
+  // (derived): the major version of a box server, the newest known for a service whose
+  // version numbers are not comparable (FeatureLevel in server_offering.h).
+  int32_t major_version = 0;
+  std::string product_level;  // "RTM", "SP4", ...
   std::string edition;
   std::string collation;  // SERVERPROPERTY('Collation')
   bool is_integrated_security_only = false;
-  std::string default_language;  // @@LANGUAGE of the reading connection
+  std::string default_language;              // @@LANGUAGE of the reading connection
+  OfferingFacts offering_facts;              // as server_version read them
+  Offering offering = Offering::kBoxServer;  // derived from them
 };
 
 // sys.server_principals (+ sys.sql_logins for type "S").

@@ -14,6 +14,22 @@ ServerQueryDefs Declare() {
       {
           Col<&ServerVersionRow::major_version>(
               "major_version", T::kInt, "PARSENAME(CONVERT(nvarchar(128), SERVERPROPERTY('ProductVersion')), 4)"),
+          // Which offering it is (server_offering.h): 1 to 4 a box edition, 5 Azure SQL
+          // Database, 8 Managed Instance, ...
+          Col<&ServerVersionRow::engine_edition>("engine_edition", T::kInt, "SERVERPROPERTY('EngineEdition')").Late(),
+          Col<&ServerVersionRow::has_rdsadmin>("has_rdsadmin", T::kBit,
+                                               "CASE WHEN DB_ID(N'rdsadmin') IS NULL THEN 0 ELSE 1 END")
+              .Late(),
+          // A user-defined role: visible to its members and to ALTER ANY SERVER ROLE, which
+          // the service's administrator has.
+          Col<&ServerVersionRow::has_cloud_sql_root_role>(
+              "has_cloud_sql_root_role", T::kBit,
+              "CASE WHEN EXISTS (SELECT 1 FROM sys.server_principals AS sp"
+              " WHERE sp.name = N'CustomerDbRootRole' AND sp.type = N'R') THEN 1 ELSE 0 END")
+              .Late(),
+          Col<&ServerVersionRow::reader_is_sysadmin>("reader_is_sysadmin", T::kBit,
+                                                     "ISNULL(IS_SRVROLEMEMBER(N'sysadmin'), 0)")
+              .Late(),
       },
       "",
       ""};

@@ -14,9 +14,14 @@
 
 namespace vantorel::catalog {
 
-// The row of server_version: the major version, NULL when PARSENAME could not read it.
+// The row of server_version: the major version, NULL when PARSENAME could not read it, and
+// the facts the offering is told from (server_offering.h).
 struct ServerVersionRow {
   std::optional<int32_t> major_version;
+  std::optional<int32_t> engine_edition;
+  bool has_rdsadmin = false;
+  bool has_cloud_sql_root_role = false;
+  bool reader_is_sysadmin = false;
 };
 
 struct ServerQueryDefs {

@@ -55,6 +55,11 @@ class CatalogSource {
   // call (IS_SRVROLEMEMBER('sysadmin')). Fails when not connected.
   virtual bool IsSysadmin() = 0;
 
+  // What kind of server it is and the release its catalog reads as, from the server_version
+  // query alone (catalog::ReadServerIdentity); asked once per connection. Fails when not
+  // connected.
+  virtual catalog::ServerIdentity Identity() = 0;
+
   // Runs a batch and returns its first result set. Fails when not connected.
   virtual QueryResults ExecuteWithResults(const std::string& batch) = 0;
 

@@ -20,6 +20,7 @@ class NoSource : public CatalogSource {
   void Close() override {}
   std::string LoginName() override { throw VError(kNotConnected); }
   bool IsSysadmin() override { throw VError(kNotConnected); }
+  catalog::ServerIdentity Identity() override { throw VError(kNotConnected); }
   QueryResults ExecuteWithResults(const std::string&) override { throw VError(kNotConnected); }
   catalog::TaggedResults ReadServerScope() override { throw VError(kNotConnected); }
   catalog::TaggedResults ReadMsdbScope() override { throw VError(kNotConnected); }

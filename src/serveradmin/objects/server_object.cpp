@@ -275,6 +275,11 @@ class ServerObject : public SQLServer {
     return session_->source->IsSysadmin();
   }
 
+  catalog::ServerIdentity Identity() override {
+    session_->RequireConnected();
+    return session_->source->Identity();
+  }
+
   QueryResults ExecuteWithResults(const std::string& batch) override {
     session_->Fault("ExecuteWithResults");
     // The package section's two queries can also be failed one by one.

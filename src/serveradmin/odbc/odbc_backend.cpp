@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/secret_memory.h"
+#include "serveradmin/model/catalog_builder.h"
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/odbc/connection_string.h"
@@ -141,7 +142,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     wanted_ = false;
     WipeSecret(settings_.password);  // no reconnect follows a Close
     conn_.Disconnect();
-    major_version_.reset();
+    identity_.reset();
     login_name_.reset();
   }
 
@@ -256,7 +257,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
       throw;
     }
     std::fill(cs.begin(), cs.end(), '\0');
-    major_version_.reset();
+    identity_.reset();
     login_name_.reset();
   }
 
@@ -270,13 +271,19 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     }
   }
 
-  int MajorVersion() {
-    if (!major_version_) {
-      const std::string v = SingleText(catalog::ServerVersionQuery(), {});
-      major_version_ = std::atoi(v.c_str());
+  catalog::ServerIdentity Identity() override {
+    Live();
+    if (!identity_) {
+      const catalog::CatalogQuery* q = catalog::FindCatalogQuery(catalog::kNewestRelease, "server_version");
+      catalog::TaggedResults rows = ReadTagged(conn_, {q});
+      identity_ = catalog::ReadServerIdentity(rows);
     }
-    return *major_version_;
+    return *identity_;
   }
+
+  // The release the queries are written for: the major version of a box server, the
+  // newest for a service whose versions are not SQL Server's.
+  int MajorVersion() { return Identity().feature_level; }
 
   std::string SingleText(const std::string& sql, const std::vector<std::optional<std::string>>& params) {
     const std::vector<ResultTable> tables = conn_.Execute(sql, params);
@@ -299,7 +306,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
   OdbcConnection conn_;
   serveradmin::ConnectSettings settings_;
   bool wanted_ = false;  // Connect succeeded and neither Close nor a failed reconnect since
-  std::optional<int> major_version_;
+  std::optional<catalog::ServerIdentity> identity_;
   std::optional<std::string> login_name_;
 };
 

@@ -109,6 +109,15 @@ class SnapshotSource : public CatalogSource {
     return sysadmin_;
   }
 
+  catalog::ServerIdentity Identity() override {
+    RequireConnected();
+    const TaggedResults& server = Loaded().data.server;
+    // A file without the server's rows (a test's companion of a few answers) reads as a
+    // box server; one that has them is read as the live server's rows are.
+    if (server.count("server_version") == 0) return {};
+    return catalog::ReadServerIdentity(server);
+  }
+
   QueryResults ExecuteWithResults(const std::string& batch) override {
     RequireConnected();
     const Snapshot& s = Loaded().data;

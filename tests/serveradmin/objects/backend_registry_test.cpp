@@ -20,6 +20,7 @@ struct NamedSource : CatalogSource {
   void Close() override { connected = false; }
   std::string LoginName() override { return name; }
   bool IsSysadmin() override { return true; }
+  catalog::ServerIdentity Identity() override { return {}; }
   QueryResults ExecuteWithResults(const std::string&) override { return {}; }
   catalog::TaggedResults ReadServerScope() override { return {}; }
   catalog::TaggedResults ReadMsdbScope() override { return {}; }

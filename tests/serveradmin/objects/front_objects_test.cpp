@@ -33,6 +33,7 @@ struct FakeSource : CatalogSource {
   void Close() override { connected = false; }
   std::string LoginName() override { return settings.trusted ? "CORP\\someone" : settings.login; }
   bool IsSysadmin() override { return log->sysadmin; }
+  catalog::ServerIdentity Identity() override { return {}; }
   QueryResults ExecuteWithResults(const std::string& batch) override { return QueryResults({"q"}, {{batch}}); }
   catalog::TaggedResults ReadServerScope() override {
     ++log->server_reads;

@@ -46,9 +46,12 @@ inline catalog::ResultSet MadeUpRows(const std::string& tag, size_t rows, int se
   return out;
 }
 
+// One row whose first column holds v and the others NULL (server_version: a box server of
+// that major version, as one read before the offering's columns were added).
 inline catalog::ResultSet OneInt(const std::string& tag, int64_t v) {
   catalog::ResultSet out(catalog::FindCatalogQuery(16, tag)->columns);
   out.AppendInt(v);
+  for (size_t c = 1; c < out.ColumnCount(); ++c) out.AppendNull();
   return out;
 }
 

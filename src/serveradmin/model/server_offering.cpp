@@ -1,0 +1,152 @@
+#include "serveradmin/model/server_offering.h"
+
+#include <fmt/format.h>
+
+#include "serveradmin/model/catalog_queries.h"
+
+namespace vantorel::catalog {
+
+namespace {
+
+// SERVERPROPERTY('EngineEdition').
+constexpr int32_t kEditionAzureSqlDatabase = 5;
+constexpr int32_t kEditionSynapseDedicated = 6;
+constexpr int32_t kEditionManagedInstance = 8;
+constexpr int32_t kEditionSqlEdge = 9;
+constexpr int32_t kEditionSynapseServerless = 11;
+constexpr int32_t kEditionFabricSqlDatabase = 12;
+
+bool IsBoxEdition(const std::optional<int32_t>& e) { return !e || (*e >= 1 && *e <= 4); }
+
+OfferingTraits Box() { return {""}; }
+
+// Azure SQL Database and the services built like it: one database per connection, no
+// msdb, logins only in master's sys.sql_logins, no server administration in T-SQL.
+OfferingTraits LikeSqlDatabase(const char* name) {
+  OfferingTraits t{name};
+  t.switches_databases = false;
+  t.has_msdb = false;
+  t.has_operators_and_alerts = false;
+  t.has_backup_devices = false;
+  t.has_dts_packages = false;
+  t.has_server_logins_view = false;
+  t.sysadmin_available = false;
+  t.settings_by_sp_configure = false;
+  t.file_clauses = false;
+  t.versions_comparable = false;
+  return t;
+}
+
+OfferingTraits ManagedInstance() {
+  OfferingTraits t{"Azure SQL Managed Instance"};
+  t.has_backup_devices = false;  // backups go only TO URL
+  t.has_dts_packages = false;
+  t.file_clauses = false;
+  t.versions_comparable = false;
+  return t;
+}
+
+// A box engine run for the customer: the administrator is not a sysadmin and the server's
+// settings belong to the service.
+OfferingTraits HostedBox(const char* name) {
+  OfferingTraits t{name};
+  t.sysadmin_available = false;
+  t.settings_by_sp_configure = false;
+  return t;
+}
+
+OfferingTraits Rds() {
+  OfferingTraits t = HostedBox("Amazon RDS for SQL Server");
+  t.has_operators_and_alerts = false;  // the service's Agent has neither
+  t.has_backup_devices = false;        // native backups only through the service's procedures
+  return t;
+}
+
+OfferingTraits Edge() { return {"Azure SQL Edge"}; }
+
+}  // namespace
+
+Offering OfferingOf(const OfferingFacts& f) {
+  if (f.engine_edition) {
+    switch (*f.engine_edition) {
+      case kEditionAzureSqlDatabase:
+        return Offering::kAzureSqlDatabase;
+      case kEditionManagedInstance:
+        return Offering::kAzureManagedInstance;
+      case kEditionSynapseDedicated:
+      case kEditionSynapseServerless:
+      case kEditionFabricSqlDatabase:
+        return Offering::kOtherAzureService;
+      case kEditionSqlEdge:
+        return Offering::kAzureSqlEdge;
+      default:
+        break;
+    }
+  }
+  if (!IsBoxEdition(f.engine_edition)) return Offering::kBoxServer;
+  // A sysadmin cannot be had on RDS: a sysadmin that sees a database rdsadmin reads a box
+  // server (one where such a database was restored, say).
+  if (f.has_rdsadmin && !f.reader_is_sysadmin) return Offering::kAmazonRds;
+  if (f.has_cloud_sql_root_role) return Offering::kGoogleCloudSql;
+  return Offering::kBoxServer;
+}
+
+const OfferingTraits& TraitsOf(Offering offering) {
+  static const OfferingTraits box = Box();
+  static const OfferingTraits sql_database = LikeSqlDatabase("Azure SQL Database");
+  static const OfferingTraits managed_instance = ManagedInstance();
+  static const OfferingTraits rds = Rds();
+  static const OfferingTraits cloud_sql = HostedBox("Google Cloud SQL for SQL Server");
+  static const OfferingTraits other_azure = LikeSqlDatabase("an Azure SQL service");
+  static const OfferingTraits edge = Edge();
+  switch (offering) {
+    case Offering::kBoxServer:
+      return box;
+    case Offering::kAzureSqlDatabase:
+      return sql_database;
+    case Offering::kAzureManagedInstance:
+      return managed_instance;
+    case Offering::kAmazonRds:
+      return rds;
+    case Offering::kGoogleCloudSql:
+      return cloud_sql;
+    case Offering::kOtherAzureService:
+      return other_azure;
+    case Offering::kAzureSqlEdge:
+      return edge;
+  }
+  return box;
+}
+
+std::string OfferingLogLine(const ServerIdentity& identity) {
+  const Offering offering = identity.offering;
+  const OfferingFacts& f = identity.facts;
+  const int32_t edition = f.engine_edition.value_or(0);
+  switch (offering) {
+    case Offering::kBoxServer:
+      if (IsBoxEdition(f.engine_edition)) return "";
+      return fmt::format("Server has EngineEdition {}, not known here: read as SQL Server", edition);
+    case Offering::kAzureSqlDatabase:
+    case Offering::kAzureManagedInstance:
+    case Offering::kAzureSqlEdge:
+      return fmt::format("Server is {} (EngineEdition {})", TraitsOf(offering).name, edition);
+    case Offering::kOtherAzureService: {
+      const char* name = edition == kEditionSynapseDedicated    ? "Azure Synapse Analytics (dedicated SQL pool)"
+                         : edition == kEditionSynapseServerless ? "Azure Synapse serverless SQL pool or Microsoft Fabric"
+                                                                : "SQL database in Microsoft Fabric";
+      return fmt::format("Server is {} (EngineEdition {}), read as Azure SQL Database", name, edition);
+    }
+    case Offering::kAmazonRds:
+      return fmt::format("Server is {} (database rdsadmin; the login is not a sysadmin)", TraitsOf(offering).name);
+    case Offering::kGoogleCloudSql:
+      return fmt::format("Server is {} (server role CustomerDbRootRole)", TraitsOf(offering).name);
+  }
+  return "";
+}
+
+int FeatureLevel(int major_version, Offering offering) {
+  if (!TraitsOf(offering).versions_comparable) return kNewestRelease;
+  return major_version;
+}
+
+}  // namespace vantorel::catalog

@@ -1,0 +1,82 @@
+// Which kind of server the program is reading: SQL Server installed on a machine (a "box"
+// server) or one of the managed services that run it for their customers, and what each
+// of them has.
+//
+// The services look alike on the wire and differ in what they allow: Azure SQL Database
+// has no msdb, cannot switch databases with USE and refuses three-part names; a Managed
+// Instance has the Agent but rejects file clauses and backup devices; on Amazon RDS and
+// Google Cloud SQL the administrator is not a sysadmin. Everything that acts differently
+// for a service asks `TraitsOf(offering)` here, never the version number: Azure's
+// ProductVersion ("12.0...") is not comparable with SQL Server's releases.
+//
+// The facts come from the first query of a read (server_version, read with the version):
+// SERVERPROPERTY('EngineEdition'), whether a database `rdsadmin` exists, whether the server
+// role `CustomerDbRootRole` exists, and whether the reading login is a sysadmin. They are
+// part of the server's rows, so a snapshot file of a cloud server reads back as the same
+// offering; a file written before they were read holds none of them and is a box server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vantorel::catalog {
+
+enum class Offering {
+  kBoxServer,             // SQL Server on a machine (EngineEdition 1 to 4), or not known
+  kAzureSqlDatabase,      // EngineEdition 5
+  kAzureManagedInstance,  // EngineEdition 8
+  kAmazonRds,             // a box engine with a database rdsadmin, read by a login that is not a sysadmin
+  kGoogleCloudSql,        // a box engine with the server role CustomerDbRootRole
+  kOtherAzureService,     // EngineEdition 6, 11, 12 (Synapse, Fabric): read like SQL Database
+  kAzureSqlEdge,          // EngineEdition 9
+};
+
+// The facts the offering is told from, as the server_version query reads them.
+struct OfferingFacts {
+  std::optional<int32_t> engine_edition;  // SERVERPROPERTY('EngineEdition'); NULL: not read
+  bool has_rdsadmin = false;              // DB_ID(N'rdsadmin') IS NOT NULL
+  bool has_cloud_sql_root_role = false;   // a server role named CustomerDbRootRole
+  bool reader_is_sysadmin = false;        // IS_SRVROLEMEMBER(N'sysadmin') of the reading login
+};
+
+Offering OfferingOf(const OfferingFacts& facts);
+
+// What each offering has. A box server has everything; every other row says what its
+// service leaves out or does differently.
+struct OfferingTraits {
+  const char* name;  // for the log: "Azure SQL Database"; "" for a box server
+  // USE may switch to another database, and a query may name another database's views
+  // (db.sys.objects); where not, each database is read over a connection of its own.
+  bool switches_databases = true;
+  bool has_msdb = true;                // msdb, with the Agent's jobs
+  bool has_operators_and_alerts = true;
+  bool has_backup_devices = true;
+  bool has_dts_packages = true;        // msdb.dbo.sysdtspackages may exist
+  bool has_server_logins_view = true;  // SQL logins in sys.server_principals (else only sys.sql_logins in master)
+  bool sysadmin_available = true;      // the administrator is a sysadmin and can read password hashes
+  bool settings_by_sp_configure = true;
+  bool file_clauses = true;        // CREATE DATABASE ... ON (FILENAME = ...), ADD FILE with FILENAME
+  bool versions_comparable = true; // ProductVersion's major number is the SQL Server release
+};
+
+const OfferingTraits& TraitsOf(Offering offering);
+
+// What the first query of a read tells about the server: the offering with its facts, and
+// the release its catalog is read as (FeatureLevel).
+struct ServerIdentity {
+  int feature_level = 0;
+  Offering offering = Offering::kBoxServer;
+  OfferingFacts facts;
+};
+
+// The log line that names the offering after the connection line, e.g. "Server is Azure SQL
+// Database (EngineEdition 5)"; empty for a box server, whose log stays as it was.
+std::string OfferingLogLine(const ServerIdentity& identity);
+
+// The release whose catalog and T-SQL features the server has, 10 (2008) to 16 (2022): the
+// major version of a box engine; for a service whose version numbers are not comparable,
+// the newest release known here (the services run ahead of the boxed product).
+int FeatureLevel(int major_version, Offering offering);
+
+}  // namespace vantorel::catalog
