@@ -131,9 +131,10 @@ std::string OfferingLogLine(const ServerIdentity& identity) {
     case Offering::kAzureSqlEdge:
       return fmt::format("Server is {} (EngineEdition {})", TraitsOf(offering).name, edition);
     case Offering::kOtherAzureService: {
-      const char* name = edition == kEditionSynapseDedicated    ? "Azure Synapse Analytics (dedicated SQL pool)"
-                         : edition == kEditionSynapseServerless ? "Azure Synapse serverless SQL pool or Microsoft Fabric"
-                                                                : "SQL database in Microsoft Fabric";
+      const char* name = edition == kEditionSynapseDedicated ? "Azure Synapse Analytics (dedicated SQL pool)"
+                         : edition == kEditionSynapseServerless
+                             ? "Azure Synapse serverless SQL pool or Microsoft Fabric"
+                             : "SQL database in Microsoft Fabric";
       return fmt::format("Server is {} (EngineEdition {}), read as Azure SQL Database", name, edition);
     }
     case Offering::kAmazonRds:

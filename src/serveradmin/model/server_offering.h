@@ -49,15 +49,15 @@ struct OfferingTraits {
   // USE may switch to another database, and a query may name another database's views
   // (db.sys.objects); where not, each database is read over a connection of its own.
   bool switches_databases = true;
-  bool has_msdb = true;                // msdb, with the Agent's jobs
+  bool has_msdb = true;  // msdb, with the Agent's jobs
   bool has_operators_and_alerts = true;
   bool has_backup_devices = true;
   bool has_dts_packages = true;        // msdb.dbo.sysdtspackages may exist
   bool has_server_logins_view = true;  // SQL logins in sys.server_principals (else only sys.sql_logins in master)
   bool sysadmin_available = true;      // the administrator is a sysadmin and can read password hashes
   bool settings_by_sp_configure = true;
-  bool file_clauses = true;        // CREATE DATABASE ... ON (FILENAME = ...), ADD FILE with FILENAME
-  bool versions_comparable = true; // ProductVersion's major number is the SQL Server release
+  bool file_clauses = true;         // CREATE DATABASE ... ON (FILENAME = ...), ADD FILE with FILENAME
+  bool versions_comparable = true;  // ProductVersion's major number is the SQL Server release
 };
 
 const OfferingTraits& TraitsOf(Offering offering);

@@ -72,13 +72,15 @@ TEST(OfferingEmulation, AzureSqlDatabaseRefusesWhatTheServiceRefuses) {
       {"USE of another database", "USE [Sales];\n" + schemas, "master", 40508},
       {"USE of its own database", "USE [Sales];\n" + schemas, "Sales", 0},
       {"msdb's tables", "/*vantorel:agent_jobs*/ SELECT j.name FROM msdb.dbo.sysjobs AS j", "master", 40515},
-      {"master's views from a database", "/*vantorel:schemas*/ SELECT c.name FROM master.sys.certificates AS c", "Sales",
-       40515},
+      {"master's views from a database", "/*vantorel:schemas*/ SELECT c.name FROM master.sys.certificates AS c",
+       "Sales", 40515},
       {"a bracketed database", "/*vantorel:schemas*/ SELECT 1 FROM [Other DB]..t", "Sales", 40515},
       {"its own database by name", "/*vantorel:schemas*/ SELECT 1 FROM [Sales].sys.objects AS o", "Sales", 0},
       {"tempdb", "/*vantorel:schemas*/ SELECT 1 FROM tempdb.sys.objects AS o", "Sales", 0},
-      {"a name in a string or a comment", "/*vantorel:schemas*/ SELECT N'msdb.dbo.sysjobs' -- master.sys.x\n", "Sales", 0},
-      {"two-part names and variables", "/*vantorel:schemas*/ SELECT @@SERVERNAME, s.name FROM sys.schemas AS s", "Sales", 0},
+      {"a name in a string or a comment", "/*vantorel:schemas*/ SELECT N'msdb.dbo.sysjobs' -- master.sys.x\n", "Sales",
+       0},
+      {"two-part names and variables", "/*vantorel:schemas*/ SELECT @@SERVERNAME, s.name FROM sys.schemas AS s",
+       "Sales", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(FirstError(responder.Answer(Batch(c.sql, c.database))), c.error) << c.what;
 
