@@ -85,9 +85,12 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 std::optional<Bytes> FindPackageData(const ResultSet& package_data, const std::string& id,
                                      const std::string& versionid) {
-  // The bytes are read only for the version asked for, so the columns are found here.
-  Rows r(package_data, MsdbQueries().dts_package_data.tag);
-  const int idc = r.TextCol("id"), vc = r.TextCol("versionid"), data = r.BytesCol("packagedata");
+  // The bytes are read only for the version asked for: the rows are compared cell by cell.
+  const QueryDef& def = MsdbQueries().dts_package_data;
+  const BoundRows<PackageDataRow> rows(Rows(package_data, def.tag), def);
+  const Rows& r = rows.rows();
+  const int idc = rows.Position<&PackageDataRow::id>(), vc = rows.Position<&PackageDataRow::versionid>(),
+            data = rows.Position<&PackageDataRow::packagedata>();
   for (size_t i = 0; i < r.size(); ++i)
     if (EqualNoCase(r.SV(i, idc), id) && EqualNoCase(r.SV(i, vc), versionid)) {
       if (r.Null(i, data)) return Bytes();

@@ -225,9 +225,9 @@ MsdbQueryDefs Declare() {
   m.dts_package_data = {"dts_package_data",
                         QueryScope::kMsdb,
                         {
-                            Col("id", T::kNvarchar, "p.id"),
-                            Col("versionid", T::kNvarchar, "p.versionid"),
-                            Col("packagedata", T::kVarbinaryMax, "p.packagedata"),
+                            Col<&PackageDataRow::id>("id", T::kNvarchar, "p.id"),
+                            Col<&PackageDataRow::versionid>("versionid", T::kNvarchar, "p.versionid"),
+                            Col<&PackageDataRow::packagedata>("packagedata", T::kVarbinaryMax, "p.packagedata"),
                         },
                         "FROM msdb.dbo.sysdtspackages AS p",
                         "p.id, p.versionid",

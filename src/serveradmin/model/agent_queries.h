@@ -7,6 +7,7 @@
 // Internal to the model.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace vantorel::catalog {
 struct JobLinkRow {
   std::string job_id;
   int32_t linked_id = 0;
+};
+
+// A row of dts_package_data: the stored bytes of one package version (read one cell at
+// a time, so only the version asked for is copied).
+struct PackageDataRow {
+  std::string id;
+  std::string versionid;
+  std::optional<Bytes> packagedata;
 };
 
 struct MsdbQueryDefs {

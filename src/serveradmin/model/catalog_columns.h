@@ -31,6 +31,7 @@ namespace vantorel::catalog {
 // Copies one cell into the field a column fills; `object` is the row's model object.
 using CopyCell = void (*)(const Rows& rows, size_t row, int column, void* object);
 
+// Made only by `Col`, below.
 struct ColumnDef {
   const char* name;
   ColumnType type;
@@ -60,6 +61,13 @@ struct ColumnDef {
     c.key = true;
     return c;
   }
+
+ private:
+  ColumnDef(const char* column_name, ColumnType column_type, std::string sql)
+      : name(column_name), type(column_type), expr(std::move(sql)) {}
+  friend ColumnDef Col(const char* name, ColumnType type, std::string expr);
+  template <auto First, auto... Rest>
+  friend ColumnDef Col(const char* name, ColumnType type, std::string expr);
 };
 
 struct QueryDef {
@@ -151,8 +159,10 @@ V Read(const Rows& r, size_t i, int c) {
 
 }  // namespace column_detail
 
-// A column that fills no field.
-inline ColumnDef Col(const char* name, ColumnType type, std::string expr) { return {name, type, std::move(expr)}; }
+// A column that fills no field: the parent id of the row, declared `.Key()`.
+inline ColumnDef Col(const char* name, ColumnType type, std::string expr) {
+  return ColumnDef(name, type, std::move(expr));
+}
 
 // A column that fills the field at the end of the path `First, Rest...` (members of
 // members) of its row's object: `Col<&Trigger::object, &SchemaObject::name>`.
@@ -160,7 +170,7 @@ template <auto First, auto... Rest>
 ColumnDef Col(const char* name, ColumnType type, std::string expr) {
   using Object = typename column_detail::Member<decltype(First)>::Object;
   using Value = std::remove_reference_t<decltype(column_detail::FieldAt<First, Rest...>(std::declval<Object&>()))>;
-  ColumnDef c{name, type, std::move(expr)};
+  ColumnDef c(name, type, std::move(expr));
   c.copy = [](const Rows& r, size_t i, int col, void* object) {
     column_detail::FieldAt<First, Rest...>(*static_cast<Object*>(object)) = column_detail::Read<Value>(r, i, col);
   };
@@ -182,7 +192,11 @@ class BoundRows {
       const Want want = WantOfType(c.type);
       const int at = c.late ? rows_.OptionalCol(c.name, want) : rows_.Col(c.name, want);
       if (c.key) key_ = at;
-      if (!c.copy) continue;
+      if (!c.copy) {
+        // A column neither copied nor read as the parent id would be fetched and dropped.
+        if (!c.key) throw std::logic_error(std::string(def.tag) + "." + c.name + " fills no field");
+        continue;
+      }
       if (c.object_type != column_detail::TypeId<Object>() || c.field_want != want)
         throw std::logic_error(std::string(def.tag) + "." + c.name + " fills a field of another type");
       fields_.push_back({c.copy, c.field, at});

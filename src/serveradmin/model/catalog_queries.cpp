@@ -8,14 +8,13 @@
 #include "serveradmin/model/agent_queries.h"
 #include "serveradmin/model/catalog_columns.h"
 #include "serveradmin/model/database_queries.h"
+#include "serveradmin/model/schema_object_queries.h"
 #include "serveradmin/model/server_queries.h"
 #include "serveradmin/model/table_queries.h"
 
 namespace vantorel::catalog {
 
 namespace {
-
-using T = ColumnType;
 
 constexpr int kMinVersion = 10;
 constexpr int kMaxVersion = kNewestRelease;
@@ -30,107 +29,14 @@ std::vector<QueryDef> Definitions() {
   for (const QueryDef* def : {&db.data_spaces, &db.destinations, &db.partition_functions, &db.range_values, &db.schemas,
                               &db.principals, &db.role_members, &db.permissions, &db.types, &db.xml_schema_collections})
     q.push_back(*def);
-  // Views, procedures, functions, rules and default objects (not constraints).
-  q.push_back({"objects",
-               QueryScope::kDatabase,
-               {
-                   {"object_id", T::kInt, "o.object_id"},
-                   {"schema_id", T::kInt, "o.schema_id"},
-                   {"name", T::kNvarchar, "o.name"},
-                   {"type", T::kNvarchar, "RTRIM(o.type)"},
-                   {"principal_id", T::kInt, "o.principal_id"},
-                   {"parent_object_id", T::kInt, "o.parent_object_id"},
-                   {"is_ms_shipped", T::kBit, "o.is_ms_shipped"},
-                   {"create_date", T::kDatetime, "o.create_date"},
-                   {"modify_date", T::kDatetime, "o.modify_date"},
-                   {"has_check_option", T::kBit, "ISNULL(v.with_check_option, 0)"},
-                   ColumnDef{"is_startup", T::kBit,
-                             "CASE WHEN o.type = N'P' THEN ISNULL(OBJECTPROPERTY(o.object_id,"
-                             " 'ExecIsStartup'), 0) ELSE 0 END"}
-                       .Late(),
-               },
-               "FROM sys.objects AS o"
-               " LEFT JOIN sys.views AS v ON v.object_id = o.object_id"
-               " WHERE o.type IN (N'V', N'P', N'PC', N'X', N'RF', N'FN', N'IF', N'TF', N'FS',"
-               " N'FT', N'R') OR (o.type = N'D' AND o.parent_object_id = 0)",
-               "o.object_id"});
+  const SchemaObjectQueryDefs& so = SchemaObjectQueries();
+  q.push_back(so.objects);
   const TableQueryDefs& t = TableQueries();
   for (const QueryDef* def :
        {&t.tables, &t.columns, &t.indexes, &t.index_columns, &t.stats, &t.stats_columns, &t.check_constraints,
         &t.default_constraints, &t.foreign_keys, &t.foreign_key_columns, &t.triggers, &t.trigger_events})
     q.push_back(*def);
-  q.push_back({"sql_modules",
-               QueryScope::kDatabase,
-               {
-                   {"object_id", T::kInt, "m.object_id"},
-                   {"uses_ansi_nulls", T::kBit, "ISNULL(m.uses_ansi_nulls, 1)"},
-                   {"uses_quoted_identifier", T::kBit, "ISNULL(m.uses_quoted_identifier, 1)"},
-                   {"is_schema_bound", T::kBit, "ISNULL(m.is_schema_bound, 0)"},
-                   {"is_encrypted", T::kBit, "ISNULL(OBJECTPROPERTY(m.object_id, 'IsEncrypted'), 0)"},
-                   {"is_recompiled", T::kBit, "ISNULL(m.is_recompiled, 0)"},
-                   {"null_on_null_input", T::kBit, "ISNULL(m.null_on_null_input, 0)"},
-                   {"execute_as_principal_id", T::kInt, "m.execute_as_principal_id"},
-                   ColumnDef{"has_signature", T::kBit,
-                             "CASE WHEN EXISTS (SELECT 1 FROM sys.crypt_properties AS cp"
-                             " WHERE cp.class = 1 AND cp.major_id = m.object_id) THEN 1 ELSE 0 END"}
-                       .Late(),
-                   {"definition", T::kNvarcharMax, "m.definition"},
-               },
-               "FROM sys.sql_modules AS m",
-               "m.object_id"});
-  {
-    QueryDef seq{
-        "sequences",
-        QueryScope::kDatabase,
-        {
-            {"object_id", T::kInt, "sq.object_id"},
-            {"schema_id", T::kInt, "sq.schema_id"},
-            {"name", T::kNvarchar, "sq.name"},
-            {"type", T::kNvarchar, "RTRIM(sq.type)"},
-            {"principal_id", T::kInt, "sq.principal_id"},
-            {"parent_object_id", T::kInt, "sq.parent_object_id"},
-            {"is_ms_shipped", T::kBit, "sq.is_ms_shipped"},
-            {"create_date", T::kDatetime, "sq.create_date"},
-            {"modify_date", T::kDatetime, "sq.modify_date"},
-            {"type_name", T::kNvarchar, "ty.name"},
-            {"type_schema_name", T::kNvarchar, "SCHEMA_NAME(ty.schema_id)"},
-            {"is_user_defined_type", T::kBit, "ty.is_user_defined"},
-            {"precision", T::kInt, "sq.[precision]"},
-            {"scale", T::kInt, "sq.scale"},
-            {"start_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.start_value)"},
-            {"increment", T::kNvarchar, "CONVERT(nvarchar(4000), sq.increment)"},
-            {"minimum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.minimum_value)"},
-            {"maximum_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.maximum_value)"},
-            {"is_cycling", T::kBit, "sq.is_cycling"},
-            {"is_cached", T::kBit, "sq.is_cached"},
-            {"cache_size", T::kInt, "sq.cache_size"},
-            {"current_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.current_value)"},
-            ColumnDef{"last_used_value", T::kNvarchar, "CONVERT(nvarchar(4000), sq.last_used_value)", 14}.Late(),
-        },
-        "FROM sys.sequences AS sq"
-        " JOIN sys.types AS ty ON ty.user_type_id = sq.user_type_id",
-        "sq.object_id"};
-    seq.since = 11;
-    seq.late = true;
-    q.push_back(std::move(seq));
-  }
-  q.push_back({"synonyms",
-               QueryScope::kDatabase,
-               {
-                   {"object_id", T::kInt, "sy.object_id"},
-                   {"schema_id", T::kInt, "sy.schema_id"},
-                   {"name", T::kNvarchar, "sy.name"},
-                   {"type", T::kNvarchar, "RTRIM(sy.type)"},
-                   {"principal_id", T::kInt, "sy.principal_id"},
-                   {"parent_object_id", T::kInt, "sy.parent_object_id"},
-                   {"is_ms_shipped", T::kBit, "sy.is_ms_shipped"},
-                   {"create_date", T::kDatetime, "sy.create_date"},
-                   {"modify_date", T::kDatetime, "sy.modify_date"},
-                   {"base_object_name", T::kNvarchar, "sy.base_object_name"},
-               },
-               "FROM sys.synonyms AS sy",
-               "sy.object_id"});
-  q.back().late = true;
+  for (const QueryDef* def : {&so.sql_modules, &so.sequences, &so.synonyms}) q.push_back(*def);
   q.push_back(db.numbered_procedures);
   q.push_back(db.fulltext_catalogs);
   q.push_back(db.fulltext_stoplists);

@@ -40,9 +40,6 @@ class Rows {
   int Col(const char* name, Want want) const;
   // A late column: -1 when the set lacks it.
   int OptionalCol(const char* name, Want want) const;
-  int IntCol(const char* name) const { return Col(name, Want::kInt); }
-  int TextCol(const char* name) const { return Col(name, Want::kText); }
-  int BytesCol(const char* name) const { return Col(name, Want::kBytes); }
 
   bool Null(size_t r, int c) const { return c < 0 || rs_->IsNull(r, static_cast<size_t>(c)); }
   // Cells of an absent late column (c < 0) read as NULL: 0, false, empty.

@@ -26,6 +26,13 @@ void ReadNumberedProcedures(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltextCatalogs(const TaggedResults& results, DatabaseContents& db);
 void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db);
 
+// One database's views, procedures, functions, rules and default objects, the modules of
+// those and of triggers (after the triggers), sequences and synonyms
+// (schema_object_builder.cpp).
+void ReadObjects(const TaggedResults& results, DatabaseContents& db);
+void ReadModules(const TaggedResults& results, DatabaseContents& db);
+void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db);
+
 // One database's tables with their parts (after the types, whose table types' bodies
 // get their parts too, and the views, which get their columns and indexes), triggers
 // and full-text indexes (table_builder.cpp).
