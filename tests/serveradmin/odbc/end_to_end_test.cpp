@@ -305,9 +305,9 @@ TEST_F(EndToEnd, EstateWithAServerThatGoesSilent) {
   ASSERT_EQ(summary.size(), 3u) << out;
   auto field = [](const std::string& line, int n) {
     std::istringstream in(line);
-    std::string f;
-    for (int i = 0; i <= n; ++i) std::getline(in, f, '\t');
-    return f;
+    std::string cell;
+    for (int i = 0; i <= n; ++i) std::getline(in, cell, '\t');
+    return cell;
   };
   EXPECT_EQ(field(summary[0], 0), live);
   EXPECT_EQ(field(summary[0], 1), "status 0");
