@@ -5,6 +5,8 @@
 #   make install  installs into $(PREFIX) (default /usr/local; DESTDIR is honoured)
 #   make package  builds the Debian package $(BUILD)/vantorel_<version>_amd64.deb
 #   make report-check  renders the report page of two runs in headless Chromium (installed if missing)
+#   make bench    the offline run of the big snapshot against reading and copying its bytes
+#                 (BENCH_TABLES, default 10000; BENCH_ROUNDS, default 5)
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,7 +20,7 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_CMAKE_FLAGS ?= -DVANTOREL_WERROR=ON
 WINDOWS_CHECK ?= auto
 
-.PHONY: report-check demo check install package screenshots deps configure build clean format format-check windows-check windows-package
+.PHONY: bench report-check demo check install package screenshots deps configure build clean format format-check windows-check windows-package
 
 deps:
 	@scripts/install-deps.sh
@@ -51,6 +53,15 @@ check: build
 report-check: build
 	@scripts/install-deps.sh report
 	@scripts/report-check.sh $(BUILD)/src/vantorel examples/sample-server.json $(BUILD)/report-check docs/report-page.png
+
+# The run/limit and peak/snapshot ratios of an offline run (bench/offline_run.sh), then the
+# scripter's objects per second on one thread (bench/tsql).
+BENCH_TABLES ?= 10000
+BENCH_ROUNDS ?= 5
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vantorel sample_builder tsql_bench
+	@bench/offline_run.sh $(BUILD) $(BENCH_TABLES) $(BENCH_ROUNDS)
+	@$(BUILD)/bench/tsql/tsql_bench --benchmark_filter=BM_ScriptWholeDatabase
 
 windows-check: build
 	@WINDOWS_CMAKE_FLAGS="$(WINDOWS_CMAKE_FLAGS)" scripts/windows-check.sh $(WINDOWS_BUILD) $(BUILD) $(JOBS)

@@ -38,6 +38,8 @@ case $task in
       freetds-bin
       xvfb xauth xdotool
       clang-format
+      # make bench: the peak memory of a run (GNU time).
+      time
       bash-completion desktop-file-utils systemd
       # The Windows build (make windows-check): the mingw-w64 cross compiler (posix
       # threads), GoogleTest's sources to build it with, and wine to run the tests and
