@@ -1,6 +1,7 @@
 #include "base/encoding.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -44,17 +45,26 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
   return n;
 }
 
+bool IsAscii(std::string_view text) {
+  // Eight bytes at a time: a byte of 0x80 or more sets its top bit.
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) return false;
+  }
+  for (; n > 0; ++p, --n)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
 namespace {
 
 std::string& CodePageOverride() {
   static std::string code_page;
   return code_page;
-}
-
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 
 #if defined(_WIN32)

@@ -35,6 +35,9 @@ void SetCodePageForTesting(std::string code_page);
 // surrogate, a code point above U+10FFFF. `at` must be inside the text.
 size_t Utf8SequenceLength(std::string_view text, size_t at);
 
+// Whether every byte of `text` is below 0x80 (the same bytes in every code page written).
+bool IsAscii(std::string_view text);
+
 // Makes sure text is valid UTF-8, replacing every invalid byte sequence with "?".
 std::string SanitizeUtf8(std::string_view text);
 

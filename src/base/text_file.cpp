@@ -17,6 +17,11 @@ void TextFile::WriteRaw(std::string_view text) { file_.Write(text); }
 
 void TextFile::WriteText(std::string_view text) {
   if (!file_.IsOpen()) throw VError(err::kBadFileName, "no file is open");
+  // Plain ASCII is the same bytes in every code page written and in UTF-8.
+  if (IsAscii(text)) {
+    file_.Write(text);
+    return;
+  }
   if (!utf8_) {
     if (std::optional<std::string> converted = ToSystemCodePageExactly(text)) {
       file_.Write(*converted);
@@ -28,9 +33,8 @@ void TextFile::WriteText(std::string_view text) {
 }
 
 void TextFile::WriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  WriteText(line);
+  WriteText(text);
+  file_.Write("\r\n");
 }
 
 // Everything written so far was held whole by the code page; read back, it becomes the

@@ -59,12 +59,13 @@ size_t ResultSet::RowCount() const { return columns_.empty() ? 0 : cells_.size()
 
 ColumnType ResultSet::NextColumnType() const {
   if (columns_.empty()) throw std::invalid_argument("result set without columns");
-  return columns_[cells_.size() % columns_.size()].type;
+  return columns_[next_column_].type;
 }
 
 void ResultSet::AppendNull() {
   NextColumnType();
   cells_.push_back(Cell{});
+  Advance();
 }
 
 void ResultSet::AppendInt(int64_t value) {
@@ -76,6 +77,7 @@ void ResultSet::AppendInt(int64_t value) {
     cells_.push_back(Cell{static_cast<uint32_t>(wide_.size()), kWideTag});
     wide_.push_back(value);
   }
+  Advance();
 }
 
 void ResultSet::AppendTextCell(std::string_view text) {
@@ -83,6 +85,7 @@ void ResultSet::AppendTextCell(std::string_view text) {
     throw std::length_error("result set text too long");
   cells_.push_back(Cell{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())});
   text_.append(text);
+  Advance();
 }
 
 void ResultSet::AppendText(std::string_view text) {
@@ -121,6 +124,12 @@ void ResultSet::AppendRow(std::initializer_list<std::pair<std::string_view, Cell
 }
 
 void ResultSet::ReserveRows(size_t rows) { cells_.reserve(cells_.size() + rows * columns_.size()); }
+
+void ResultSet::ShrinkToFit() {
+  cells_.shrink_to_fit();
+  wide_.shrink_to_fit();
+  text_.shrink_to_fit();
+}
 
 const ResultSet::Cell& ResultSet::At(size_t row, size_t column) const {
   size_t i = row * columns_.size() + column;

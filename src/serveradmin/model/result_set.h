@@ -88,6 +88,8 @@ class ResultSet {
   void AppendRow(std::initializer_list<std::pair<std::string_view, CellValue>> cells);
   // Room for that many more rows (large sets are appended row by row).
   void ReserveRows(size_t rows);
+  // Gives back the room appending kept beyond what the rows take, once the set is whole.
+  void ShrinkToFit();
   // Whether the last row is complete (every row must be before the set is read).
   bool RowsComplete() const { return columns_.empty() || cells_.size() % columns_.size() == 0; }
 
@@ -112,7 +114,12 @@ class ResultSet {
   ColumnType NextColumnType() const;
   void AppendTextCell(std::string_view text);
 
+  void Advance() {
+    if (++next_column_ == columns_.size()) next_column_ = 0;
+  }
+
   std::vector<ResultColumn> columns_;
+  size_t next_column_ = 0;  // the column of the next cell appended
   std::vector<Cell> cells_;
   std::vector<int64_t> wide_;
   std::string text_;

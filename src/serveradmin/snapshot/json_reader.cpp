@@ -140,8 +140,42 @@ void JsonReader::AppendUtf8Run(std::string& out) {
 }
 
 void JsonReader::ReadString(std::string& out) {
-  out.clear();
+  const std::string_view v = ReadStringView(out);
+  if (v.data() != out.data()) out.assign(v);
+}
+
+std::string_view JsonReader::ReadStringView(std::string& scratch) {
   Expect('"');
+  // Plain characters and checked UTF-8 sequences up to the closing quote are the string
+  // as it stands; only an escape needs a copy.
+  const size_t start = pos_;
+  while (true) {
+    size_t run = pos_;
+    while (run < text_.size()) {
+      const auto c = static_cast<uint8_t>(text_[run]);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++run;
+    }
+    pos_ = run;
+    if (pos_ >= text_.size()) Fail("the text ends inside a string");
+    const auto c = static_cast<uint8_t>(text_[pos_]);
+    if (c == '"') {
+      ++pos_;
+      return text_.substr(start, pos_ - 1 - start);
+    }
+    if (c < 0x20) Fail("a control character inside a string");
+    if (c == '\\') break;
+    const size_t length = Utf8SequenceLength(text_, pos_);
+    if (length == 0) Fail("text that is not UTF-8");
+    pos_ += length;
+  }
+  scratch.assign(text_.data() + start, pos_ - start);
+  ReadEscapedRest(scratch);
+  return scratch;
+}
+
+// The rest of a string from an escape at pos_ to its closing quote, decoded onto `out`.
+void JsonReader::ReadEscapedRest(std::string& out) {
   while (true) {
     // A run of plain characters is copied at once.
     size_t run = pos_;
@@ -306,8 +340,8 @@ void JsonReader::SkipValue() {
       while (NextElement()) SkipValue();
       return;
     case Kind::kString: {
-      std::string s;
-      ReadString(s);
+      std::string scratch;
+      ReadStringView(scratch);
       return;
     }
     case Kind::kNumber:

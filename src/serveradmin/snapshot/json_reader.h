@@ -40,6 +40,10 @@ class JsonReader {
   bool NextElement();
 
   void ReadString(std::string& out);
+  // The next string's text: a view into the text itself where the string holds no escape
+  // (the common case, read without a copy), otherwise decoded into `scratch`. The view
+  // lasts until `scratch` changes.
+  std::string_view ReadStringView(std::string& scratch);
   int64_t ReadInteger();  // an integer without fraction or exponent
   bool ReadBool();
   void ReadNull();
@@ -47,6 +51,10 @@ class JsonReader {
   void ExpectEnd();  // nothing but white space remains
 
   size_t offset() const { return pos_; }
+  std::string_view text() const { return text_; }
+  // The value that starts at offset() was read by the caller, straight from text(), up to
+  // `end` (just after its last character): the reader goes on from there.
+  void ValueReadTo(size_t end) { pos_ = end < text_.size() ? end : text_.size(); }
   // A reader of the same text from `offset` (a value's first character), outside any
   // container: to read a value again that was passed over.
   JsonReader At(size_t offset) const;
@@ -59,6 +67,7 @@ class JsonReader {
   void SkipNumber();
   uint32_t ReadHex4();
   void AppendUtf8Run(std::string& out);
+  void ReadEscapedRest(std::string& out);
 
   std::string_view text_;
   size_t pos_ = 0;

@@ -165,13 +165,11 @@ void ReadCell(JsonReader& r, ColumnType type, Kind kind, ResultSet& set, std::st
     case ColumnType::kNvarcharMax:
     case ColumnType::kDatetime:
       if (kind != Kind::kString) Damaged(where(), "expected a string");
-      r.ReadString(text);
-      set.AppendText(text);
+      set.AppendText(r.ReadStringView(text));
       break;
     case ColumnType::kVarbinaryMax: {
       if (kind != Kind::kString) Damaged(where(), "expected a base64 string");
-      r.ReadString(text);
-      auto bytes = DecodeBase64(text);
+      auto bytes = DecodeBase64(r.ReadStringView(text));
       if (!bytes) Damaged(where(), "expected a base64 string");
       set.AppendBytes(*bytes);
       break;
@@ -179,8 +177,8 @@ void ReadCell(JsonReader& r, ColumnType type, Kind kind, ResultSet& set, std::st
   }
 }
 
-// The rows array, each row exactly one cell per column.
-void ReadRows(JsonReader& r, const std::string& where, ResultSet& set) {
+// The rows array, each row exactly one cell per column, checked step by step.
+void ReadRowsChecked(JsonReader& r, const std::string& where, ResultSet& set) {
   const std::vector<ResultColumn>& cols = set.columns();
   std::string text;
   ForEachElement(r, where + ".rows", [&](size_t row) {
@@ -202,6 +200,152 @@ void ReadRows(JsonReader& r, const std::string& where, ResultSet& set) {
     }
     if (r.NextElement()) row_damaged();
   });
+}
+
+// The rows array read straight from the text, as a file this program writes holds it
+// (plain tokens, any white space between them). `Scan` appends the rows and says where
+// the array ends; anything it does not take as it comes (a damage, a form left to the
+// checked reader) makes it return false, and the checked reader then reads the array
+// again from its start, with the place and reason of a damage.
+class RowScanner {
+ public:
+  RowScanner(std::string_view text, size_t pos) : text_(text), pos_(pos) {}
+
+  bool Scan(ResultSet& set) {
+    const std::vector<ResultColumn>& cols = set.columns();
+    if (!Take('[')) return false;
+    if (Take(']')) return true;
+    do {
+      if (!Take('[')) return false;
+      for (size_t c = 0; c < cols.size(); ++c) {
+        if (c > 0 && !Take(',')) return false;
+        if (!Cell(cols[c].type, set)) return false;
+      }
+      if (!Take(']')) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+  size_t end() const { return pos_; }
+
+ private:
+  void Space() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+      ++pos_;
+    }
+  }
+  bool Take(char c) {
+    Space();
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool Word(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+  // An integer of at most 18 digits, without a leading zero, fraction or exponent.
+  bool Integer(int64_t& v) {
+    const bool negative = text_[pos_] == '-';
+    size_t i = pos_ + (negative ? 1 : 0);
+    const size_t first = i;
+    uint64_t n = 0;
+    while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9' && i - first < 18)
+      n = n * 10 + static_cast<uint64_t>(text_[i++] - '0');
+    if (i == first || (text_[first] == '0' && i - first > 1)) return false;
+    if (i < text_.size()) {
+      const char next = text_[i];
+      if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') return false;
+    }
+    pos_ = i;
+    v = negative ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+    return true;
+  }
+  bool String(std::string_view& out) {
+    JsonReader r = JsonReader(text_).At(pos_);
+    try {
+      out = r.ReadStringView(scratch_);
+    } catch (const JsonError&) {
+      return false;
+    }
+    pos_ = r.offset();
+    return true;
+  }
+  bool Cell(ColumnType type, ResultSet& set) {
+    Space();
+    if (pos_ >= text_.size()) return false;
+    const char c = text_[pos_];
+    if (c == 'n') {
+      if (!Word("null")) return false;
+      set.AppendNull();
+      return true;
+    }
+    switch (type) {
+      case ColumnType::kInt:
+      case ColumnType::kBigint: {
+        int64_t v = 0;
+        if (!((c >= '0' && c <= '9') || c == '-') || !Integer(v)) return false;
+        if (type == ColumnType::kInt && (v < INT32_MIN || v > INT32_MAX)) return false;
+        set.AppendInt(v);
+        return true;
+      }
+      case ColumnType::kBit:
+        if (c == 't' || c == 'f') {
+          if (!Word(c == 't' ? "true" : "false")) return false;
+          set.AppendInt(c == 't' ? 1 : 0);
+          return true;
+        }
+        if ((c == '0' || c == '1') && Word(c == '0' ? "0" : "1")) {
+          if (pos_ < text_.size() && ((text_[pos_] >= '0' && text_[pos_] <= '9') || text_[pos_] == '.' ||
+                                      text_[pos_] == 'e' || text_[pos_] == 'E'))
+            return false;
+          set.AppendInt(c == '1' ? 1 : 0);
+          return true;
+        }
+        return false;
+      case ColumnType::kNvarchar:
+      case ColumnType::kNvarcharMax:
+      case ColumnType::kDatetime: {
+        std::string_view v;
+        if (c != '"' || !String(v)) return false;
+        set.AppendText(v);
+        return true;
+      }
+      case ColumnType::kVarbinaryMax: {
+        std::string_view v;
+        if (c != '"' || !String(v)) return false;
+        const std::optional<std::string> bytes = DecodeBase64(v);
+        if (!bytes) return false;
+        set.AppendBytes(*bytes);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::string_view text_;
+  size_t pos_;
+  std::string scratch_;
+};
+
+// The rows array: the scanner's way where it takes the text as it comes, else the checked
+// reader's from the array's start.
+void ReadRows(JsonReader& r, const std::string& where, ResultSet& set) {
+  if (set.RowCount() > 0) {  // a second "rows" member adds to the first
+    ReadRowsChecked(r, where, set);
+    return;
+  }
+  r.Peek();  // to the value's first character
+  RowScanner scan(r.text(), r.offset());
+  if (scan.Scan(set)) {
+    r.ValueReadTo(scan.end());
+  } else {
+    set = ResultSet(std::vector<ResultColumn>(set.columns()));
+    ReadRowsChecked(r, where, set);
+  }
+  set.ShrinkToFit();
 }
 
 // A result set. The columns come first in files this program writes; rows found before
@@ -439,9 +583,19 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     if (std::filesystem::exists(path, ec)) throw VError(kSnapshotDamaged, path.string() + " is not a file");
     throw VError(err::kFileNotFound, path.string());
   }
+  // One read into a buffer of the file's size, then whatever a file that grew meanwhile
+  // holds beyond it.
   std::ifstream in(path, std::ios::binary);
   if (!in) throw VError(err::kPathFileAccess, path.string());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size < text.max_size()) text.resize(static_cast<size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in) {
+    char more[65536];
+    while (in.read(more, sizeof more) || in.gcount() > 0) text.append(more, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw VError(err::kDeviceIO, path.string());
   return text;
 }

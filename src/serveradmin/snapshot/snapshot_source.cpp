@@ -156,10 +156,22 @@ class SnapshotSource : public CatalogSource {
   }
   TaggedResults ReadDatabaseScope(const std::string& database_name) override {
     RequireConnected();
-    const auto& dbs = Loaded().data.databases;
+    LoadedSnapshot& loaded = Loaded();
+    auto& dbs = loaded.data.databases;
     auto it = dbs.find(database_name);
     if (it == dbs.end()) throw VError(err::kObjectNotFound, "no rows for database " + database_name);
-    return it->second;
+    if (loaded.path.empty()) return it->second;
+    if (loaded.handed_over.count(database_name) > 0) {
+      Snapshot again = ReadSnapshotFile(loaded.path);
+      auto rows = again.databases.find(database_name);
+      if (rows == again.databases.end()) throw VError(err::kObjectNotFound, "no rows for database " + database_name);
+      return std::move(rows->second);
+    }
+    TaggedResults rows = std::move(it->second);
+    it->second.clear();
+    if (const ResultSet* users = Find(rows, "database_principals")) it->second.emplace("database_principals", *users);
+    loaded.handed_over.insert(database_name);
+    return rows;
   }
 
   catalog::Bytes ReadPackageData(const std::string& package_id, const std::string& version_id) override {
@@ -267,6 +279,7 @@ std::shared_ptr<LoadedSnapshot> LoadSnapshotShared(const std::filesystem::path& 
   auto loaded = std::make_shared<LoadedSnapshot>();
   loaded->data = ReadSnapshotFile(path);
   loaded->faults = FaultPlan(loaded->data.faults);
+  loaded->path = path;
   cache.emplace(key, loaded);
   return loaded;
 }

@@ -254,6 +254,37 @@ TEST_F(OfflineBackend, UserTestFollowsSidsAndOwnership) {
   EXPECT_FALSE(master->IsUser("ann"));
 }
 
+// A database's rows go to the first connection that builds its model; the user check still
+// answers afterwards, and a later connection reads them from the file again.
+TEST_F(OfflineBackend, ADatabaseReadOnceMoreAfterItsRowsWereHandedOver) {
+  Use(SmallServer().Finish());
+  auto table_names = [](const std::shared_ptr<Database>& db) {
+    std::vector<std::string> names;
+    auto e = db->Tables().Enumerate();
+    while (auto t = e->Next()) names.push_back(t->Name());
+    return names;
+  };
+  auto pubs_of = [](const std::shared_ptr<SQLServer>& server) {
+    std::shared_ptr<Database> pubs;
+    auto e = server->Databases().Enumerate();
+    while (auto d = e->Next())
+      if (d->Name() == "pubs") pubs = d;
+    return pubs;
+  };
+  const std::vector<std::string> both = {"authors", "titles"};
+  auto s = Connected(false, "ann", "ann's");
+  auto pubs = pubs_of(s);
+  ASSERT_TRUE(pubs);
+  EXPECT_EQ(table_names(pubs), both);
+  EXPECT_TRUE(pubs->IsUser("ann"));
+  EXPECT_FALSE(pubs->IsUser("bob"));
+  s->DisConnect();
+  s->Connect();
+  EXPECT_EQ(table_names(pubs_of(s)), both);
+  ReleaseServerConnection();
+  EXPECT_EQ(table_names(pubs_of(Connected())), both);
+}
+
 TEST_F(OfflineBackend, DeclaredFaultsFailTheirOperations) {
   auto b = SmallServer();
   b.meta().faults = {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "base/error.h"
 #include "base/sha256.h"
@@ -364,6 +365,103 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const VError& e) {
       EXPECT_EQ(e.Number(), c.number) << c.what << ": " << e.what();
+    }
+  }
+}
+
+// The rows of a result set read the same whatever form their text takes: the plain tokens a
+// written file holds, and what only a hand-edited file holds (escapes, white space between
+// every token, numbers beyond 32 bits, true and false for bits).
+TEST(SnapshotFile, RowsReadTheSameInEveryForm) {
+  const std::string head = R"({"format": "vantorel-snapshot", "version": 1, "server": {"t": {"columns": )"
+                           R"([["i", "int"], ["b", "bigint"], ["f", "bit"], ["s", "nvarchar"], )"
+                           R"j(["x", "varbinary(max)"], ["d", "datetime"]], "rows": )j";
+  const std::string tail = "}}}";
+  struct Row {
+    std::optional<int64_t> i, b, f;
+    std::optional<std::string> s, x, d;
+  };
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::vector<Row> expected;
+  } cases[] = {
+      {"no rows", "[]", {}},
+      {"no rows, spaced", " [ \r\n ] ", {}},
+      {"plain",
+       R"([[1,2,1,"a","AQI=","2024-01-01T00:00:00.000"],[-5,-6,0,"","",""]])",
+       {{1, 2, 1, "a", std::string("\x01\x02"), "2024-01-01T00:00:00.000"}, {-5, -6, 0, "", "", ""}}},
+      {"nulls", "[[null,null,null,null,null,null]]", {{}}},
+      {"spaced",
+       "[ [ 1 ,\n 2 ,\t true , \"a\" , \"\" , \"\" ] ,\r\n[0,0,false,\"b\",\"\",\"\"]]",
+       {{1, 2, 1, "a", "", ""}, {0, 0, 0, "b", "", ""}}},
+      {"edges of int and beyond 32 bits",
+       R"([[2147483647,9223372036854775807,1,"",null,null],[-2147483648,-9223372036854775808,0,"",null,null]])",
+       {{2147483647, INT64_MAX, 1, "", {}, {}}, {-2147483647 - 1, INT64_MIN, 0, "", {}, {}}}},
+      {"minus zero", R"([[-0,-0,0,"",null,null]])", {{0, 0, 0, "", {}, {}}}},
+      {"escapes and UTF-8",
+       R"([[1,1,1,"tab\there \u00e9 \"q\" \\","",""],[2,2,0,"\u00e9t\u00e9 \ud83d\ude00 l\u00e0",null,null]])"
+       "\n",
+       {{1, 1, 1, "tab\there \xC3\xA9 \"q\" \\", "", ""},
+        {2, 2, 0, "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 l\xC3\xA0", {}, {}}}},
+      {"UTF-8 as it stands",
+       "[[1,1,1,\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\",\"\",\"\"]]",
+       {{1, 1, 1, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "", ""}}},
+  };
+  for (const auto& c : cases) {
+    Snapshot s;
+    try {
+      s = ParseSnapshot(head + c.rows + tail);
+    } catch (const VError& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+      continue;
+    }
+    const ResultSet& t = s.server.at("t");
+    ASSERT_EQ(t.RowCount(), c.expected.size()) << c.what;
+    for (size_t r = 0; r < c.expected.size(); ++r) {
+      const Row& want = c.expected[r];
+      const std::optional<int64_t> ints[] = {want.i, want.b, want.f};
+      for (size_t col = 0; col < 3; ++col) {
+        ASSERT_EQ(t.IsNull(r, col), !ints[col].has_value()) << c.what << " row " << r << " column " << col;
+        if (ints[col]) {
+          EXPECT_EQ(t.Int(r, col), *ints[col]) << c.what << " row " << r << " column " << col;
+        }
+      }
+      const std::optional<std::string>* texts[] = {&want.s, &want.x, &want.d};
+      for (size_t col = 3; col < 6; ++col) {
+        const auto& text = *texts[col - 3];
+        ASSERT_EQ(t.IsNull(r, col), !text.has_value()) << c.what << " row " << r << " column " << col;
+        if (text) {
+          EXPECT_EQ(t.Text(r, col), *text) << c.what << " row " << r << " column " << col;
+        }
+      }
+    }
+  }
+}
+
+// A damaged row after good ones is named by its place, whatever form the good ones took.
+TEST(SnapshotFile, ADamagedRowIsNamedAfterGoodOnes) {
+  const std::string head =
+      R"({"format": "vantorel-snapshot", "version": 1, "server": {"t": {"columns": [["a", "int"], ["b", "nvarchar"]], "rows": )";
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::string place;
+  } cases[] = {
+      {"short row", R"([[1,"a"],[2,"b"],[3]])", "server.t.rows[2]"},
+      {"text in int", R"([[1,"a"],["2","b"]])", "server.t.rows[1][0] (a)"},
+      {"number in text", R"([[1,"a"], [2, "\u00e9"], [3, 4]])", "server.t.rows[2][1] (b)"},
+      {"int too big", R"([[1,"a"],[2147483648,"b"]])", "server.t.rows[1][0] (a)"},
+      {"leading zero", R"([[1,"a"],[01,"b"]])", "at byte"},
+      {"bad escape", R"([[1,"a"],[2,"\q"]])", "at byte"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseSnapshot(head + c.rows + "}}}");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), kSnapshotDamaged) << c.what;
+      EXPECT_NE(std::string(e.what()).find(c.place), std::string::npos) << c.what << ": " << e.what();
     }
   }
 }
