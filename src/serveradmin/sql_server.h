@@ -173,6 +173,10 @@ void ReleaseServerConnection();
 struct BackendSettings {
   std::string snapshot_path;              // non-empty: the offline snapshot backend reads this file
   bool trust_server_certificate = false;  // the live backend accepts the server's certificate unchecked
+  // Threads that make a database's object texts ahead of the run that writes them, at
+  // most 8; 1 makes each text on the run's thread when it is asked for. The texts are the
+  // same bytes either way.
+  int script_threads = 1;
 };
 void ConfigureBackend(const BackendSettings& settings);
 const BackendSettings& CurrentBackendSettings();

@@ -7,6 +7,8 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "base/child_process.h"
 #include "base/display_probe.h"
@@ -22,6 +24,7 @@
 #include "startup/build_version.h"
 #include "startup/estate_member.h"
 #include "startup/estate_run.h"
+#include "startup/script_threads.h"
 #include "startup/startup_options.h"
 #include "startup/unattended_run.h"
 
@@ -95,6 +98,11 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
     if (options.UsageError.empty() && !IsUnattendedRun(options))
       options.UsageError = "a server of the list needs a server, an output directory and a database list";
   }
+  const std::optional<std::string> threads_setting = EnvironmentText(kScriptThreadsVariable);
+  const std::optional<int> script_threads = ScriptThreads(threads_setting, std::thread::hardware_concurrency());
+  if (!script_threads && options.UsageError.empty())
+    options.UsageError =
+        std::string(kScriptThreadsVariable) + "=" + *threads_setting + ": expected a number of threads from 1 up";
   // A filter pattern that cannot be used is a usage error: the run would script what was
   // meant to be left out.
   for (const auto* list : {&options.Include, &options.Exclude}) {
@@ -140,8 +148,15 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   if (!options.Password.empty()) KeepSecretsOutOfCoreDumps();
   // A snapshot file stands in for the server for the whole process; -C holds for every
   // connection the process makes.
-  if (!options.SnapshotPath.empty() || options.TrustServerCertificate)
-    ConfigureBackend(BackendSettings{options.SnapshotPath, options.TrustServerCertificate});
+  // The number of threads that make texts holds for the connections made from here on.
+  if (!options.SnapshotPath.empty() || options.TrustServerCertificate ||
+      CurrentBackendSettings().script_threads != *script_threads) {
+    BackendSettings settings = CurrentBackendSettings();
+    if (!options.SnapshotPath.empty() || options.TrustServerCertificate)
+      settings = BackendSettings{options.SnapshotPath, options.TrustServerCertificate};
+    settings.script_threads = *script_threads;
+    ConfigureBackend(settings);
+  }
   if (!options.CapturePath.empty()) {
     const int status = CaptureSnapshot(options);
     WipeSecret(options.Password);

@@ -160,6 +160,8 @@ Environment:
   VANTOREL_ODBC_QUERY_TIMEOUT
                        seconds a request may take before it fails as a server that
                        does not answer (0 for no limit, 600 when not set)
+  VANTOREL_THREADS     threads that make the objects' scripts (1 to 8, the machine's
+                       processors up to 8 when not set); the files are the same
 
 Exit status of an unattended run:
   0   it ended with "Ready." and logged no error; nothing is printed

@@ -87,6 +87,27 @@ TEST_F(MainTest, VersionPrintsTheReleaseAndTheCommitItWasBuiltFrom) {
   }
 }
 
+// A number of script threads that cannot be used stops the process as a usage error, before
+// anything starts; a usable one lets it go on.
+TEST_F(MainTest, AThreadSettingThatIsNoNumberIsAUsageError) {
+  for (const char* setting : {"0", "many", "-1"}) {
+    SetEnvironmentText("VANTOREL_THREADS", setting);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Main({"--help"}), 2) << setting;
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("VANTOREL_THREADS=") + setting + ": expected a number of threads from 1 up"),
+              std::string::npos)
+        << err;
+  }
+  SetEnvironmentText("VANTOREL_THREADS", "3");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Main({"--help"}), 0);
+  ::testing::internal::GetCapturedStdout();
+  SetEnvironmentText("VANTOREL_THREADS", std::nullopt);
+}
+
 TEST_F(MainTest, NoWindowGivesOneLineAndStatusTwo) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Main({"/S=A"}), 2);

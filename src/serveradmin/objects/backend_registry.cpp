@@ -121,7 +121,8 @@ std::shared_ptr<SQLServer> ServerConnection() {
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.connection) return r.connection;
   }
-  auto made = serveradmin::MakeServerObject(serveradmin::MakeCatalogSource(), serveradmin::CatalogModelBuilder());
+  auto made = serveradmin::MakeServerObject(serveradmin::MakeCatalogSource(), serveradmin::CatalogModelBuilder(),
+                                            r.settings.script_threads);
   std::lock_guard<std::mutex> lock(r.mutex);
   if (!r.connection) r.connection = std::move(made);
   return r.connection;

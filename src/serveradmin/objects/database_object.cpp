@@ -6,6 +6,7 @@
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/objects/list_collection.h"
 #include "serveradmin/objects/minimal_script.h"
+#include "serveradmin/objects/script_ahead.h"
 
 namespace vantorel::serveradmin {
 
@@ -84,11 +85,60 @@ bool IsBuiltInUser(const catalog::DatabasePrincipal& p) {
   return p.name.size() > 4 && p.name.rfind("##", 0) == 0 && p.name.compare(p.name.size() - 2, 2, "##") == 0;
 }
 
+// The text of one element of a database collection, or its plain CREATE where the scripter
+// gives none. It reads the model and the scripter only, so workers may call it side by side.
+std::string ScriptElement(const catalog::DatabaseContents& c, const tsql::DatabaseScripter& s, DbKind kind, int32_t id,
+                          int32_t t, int32_t o) {
+  std::string text;
+  switch (kind) {
+    case DbKind::kTables:
+      text = s.ScriptTable(c.tables.at(id), t, o);
+      return text.empty() ? MinimalTableScript(c, c.tables.at(id), t) : text;
+    case DbKind::kViews:
+      text = s.ScriptView(c.views.at(id), t, o);
+      return text.empty() ? MinimalViewScript(c, c.views.at(id), t) : text;
+    case DbKind::kStoredProcedures:
+      if (auto f = c.functions.find(id); f != c.functions.end()) {
+        text = s.ScriptFunction(f->second, t, o);
+        return text.empty() ? MinimalFunctionScript(c, f->second, t) : text;
+      }
+      text = s.ScriptProcedure(c.procedures.at(id), t, o);
+      return text.empty() ? MinimalProcedureScript(c, c.procedures.at(id), t) : text;
+    case DbKind::kRules:
+      text = s.ScriptRule(c.rules.at(id), t, o);
+      return text.empty() ? MinimalRuleScript(c, c.rules.at(id), t) : text;
+    case DbKind::kDefaults:
+      text = s.ScriptDefault(c.defaults.at(id), t, o);
+      return text.empty() ? MinimalDefaultScript(c, c.defaults.at(id), t) : text;
+    case DbKind::kUsers:
+      text = s.ScriptUser(c.principals.at(id), t, o);
+      return text.empty() ? MinimalUserScript(c.principals.at(id), t) : text;
+    case DbKind::kDatabaseRoles:
+      text = s.ScriptRole(c.principals.at(id), t, o);
+      return text.empty() ? MinimalRoleScript(c.principals.at(id), t) : text;
+    case DbKind::kUserDefinedDatatypes:
+      text = s.ScriptUserType(c.types.at(id), t, o);
+      return text.empty() ? MinimalUserTypeScript(c, c.types.at(id), t) : text;
+    case DbKind::kFullTextCatalogs:
+      text = s.ScriptFulltextCatalog(c.fulltext_catalogs.at(id), t, o);
+      return text.empty() ? MinimalFulltextCatalogScript(c.fulltext_catalogs.at(id), t) : text;
+  }
+  return text;
+}
+
 class DbElement : public ScriptObject {
  public:
+  // `ahead`, when given, makes the texts of the collection's elements ahead; this element
+  // is its `index`-th.
   DbElement(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, int32_t database_id, DbKind kind, int32_t id,
-            std::string fault_prefix)
-      : session_(std::move(s)), view_(std::move(v)), database_id_(database_id), kind_(kind), id_(id) {
+            std::string fault_prefix, std::shared_ptr<ScriptAhead> ahead = nullptr, size_t index = 0)
+      : session_(std::move(s)),
+        view_(std::move(v)),
+        database_id_(database_id),
+        kind_(kind),
+        id_(id),
+        ahead_(std::move(ahead)),
+        index_(index) {
     const catalog::DatabaseContents& c = Contents();
     switch (kind_) {
       case DbKind::kTables:
@@ -150,43 +200,8 @@ class DbElement : public ScriptObject {
   std::string Script(int32_t t, int32_t o) override {
     session_->RequireCurrent(view_);
     session_->Fault(fault_);
-    const catalog::DatabaseContents& c = Contents();
-    const tsql::DatabaseScripter& s = *view_->databases.at(database_id_).scripter;
-    std::string text;
-    switch (kind_) {
-      case DbKind::kTables:
-        text = s.ScriptTable(c.tables.at(id_), t, o);
-        return text.empty() ? MinimalTableScript(c, c.tables.at(id_), t) : text;
-      case DbKind::kViews:
-        text = s.ScriptView(c.views.at(id_), t, o);
-        return text.empty() ? MinimalViewScript(c, c.views.at(id_), t) : text;
-      case DbKind::kStoredProcedures:
-        if (auto f = c.functions.find(id_); f != c.functions.end()) {
-          text = s.ScriptFunction(f->second, t, o);
-          return text.empty() ? MinimalFunctionScript(c, f->second, t) : text;
-        }
-        text = s.ScriptProcedure(c.procedures.at(id_), t, o);
-        return text.empty() ? MinimalProcedureScript(c, c.procedures.at(id_), t) : text;
-      case DbKind::kRules:
-        text = s.ScriptRule(c.rules.at(id_), t, o);
-        return text.empty() ? MinimalRuleScript(c, c.rules.at(id_), t) : text;
-      case DbKind::kDefaults:
-        text = s.ScriptDefault(c.defaults.at(id_), t, o);
-        return text.empty() ? MinimalDefaultScript(c, c.defaults.at(id_), t) : text;
-      case DbKind::kUsers:
-        text = s.ScriptUser(c.principals.at(id_), t, o);
-        return text.empty() ? MinimalUserScript(c.principals.at(id_), t) : text;
-      case DbKind::kDatabaseRoles:
-        text = s.ScriptRole(c.principals.at(id_), t, o);
-        return text.empty() ? MinimalRoleScript(c.principals.at(id_), t) : text;
-      case DbKind::kUserDefinedDatatypes:
-        text = s.ScriptUserType(c.types.at(id_), t, o);
-        return text.empty() ? MinimalUserTypeScript(c, c.types.at(id_), t) : text;
-      case DbKind::kFullTextCatalogs:
-        text = s.ScriptFulltextCatalog(c.fulltext_catalogs.at(id_), t, o);
-        return text.empty() ? MinimalFulltextCatalogScript(c.fulltext_catalogs.at(id_), t) : text;
-    }
-    return text;
+    if (ahead_) return ahead_->Take(index_, t, o);
+    return ScriptElement(Contents(), *view_->databases.at(database_id_).scripter, kind_, id_, t, o);
   }
 
  private:
@@ -197,6 +212,8 @@ class DbElement : public ScriptObject {
   int32_t database_id_;
   DbKind kind_;
   int32_t id_;
+  std::shared_ptr<ScriptAhead> ahead_;
+  size_t index_;
   std::string name_;
   std::string schema_;
   std::string fault_;
@@ -265,12 +282,31 @@ class DatabaseObject : public Database {
     h.list = [this, kind, name] {
       DatabaseView& dv = Load();
       ElementList::Listing listing;
-      listing.keys = Order(dv, *view_->model.databases.at(id_).contents, kind);
+      const catalog::DatabaseContents& contents = *view_->model.databases.at(id_).contents;
+      listing.keys = Order(dv, contents, kind);
       auto s = session_;
       auto v = view_;
       const int32_t db = id_;
-      listing.make = [s, v, db, kind, name](const int32_t& key) -> std::shared_ptr<ScriptObject> {
-        return std::make_shared<DbElement>(s, v, db, kind, key, name);
+      if (session_->script_threads <= 1 || listing.keys.size() < 2) {
+        listing.make = [s, v, db, kind, name](const int32_t& key) -> std::shared_ptr<ScriptObject> {
+          return std::make_shared<DbElement>(s, v, db, kind, key, name);
+        };
+        return listing;
+      }
+      // The elements in the listing's order are made ahead; the workers read the model and
+      // the scripter, which the view keeps as they are while it lives.
+      const tsql::DatabaseScripter* scripter = dv.scripter.get();
+      auto keys = std::make_shared<const std::vector<int32_t>>(listing.keys);
+      auto ahead = std::make_shared<ScriptAhead>(
+          keys->size(),
+          [v, keys, &contents, scripter, kind](size_t index, int32_t t, int32_t o) {
+            return ScriptElement(contents, *scripter, kind, (*keys)[index], t, o);
+          },
+          session_->script_threads, static_cast<size_t>(session_->script_threads) * 16);
+      auto position = std::make_shared<std::unordered_map<int32_t, size_t>>();
+      for (size_t i = 0; i < keys->size(); ++i) position->emplace((*keys)[i], i);
+      listing.make = [s, v, db, kind, name, ahead, position](const int32_t& key) -> std::shared_ptr<ScriptObject> {
+        return std::make_shared<DbElement>(s, v, db, kind, key, name, ahead, position->at(key));
       };
       return listing;
     };

@@ -65,6 +65,9 @@ struct Session {
   ModelBuilder builder;
   bool connected = false;
   std::shared_ptr<ServerView> view;  // this connection's rows; null until read
+  // Threads that make a database collection's texts ahead of the run (script_ahead.h);
+  // 1 makes each text when it is asked for.
+  int script_threads = 1;
 
   void Fault(const std::string& operation) { source->CheckFault(operation); }
   void RequireConnected() const;
@@ -79,7 +82,8 @@ struct Session {
 };
 
 // A connection object over the source.
-std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder);
+std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder,
+                                            int script_threads = 1);
 
 // A database of the view (made by the Databases collection).
 std::shared_ptr<Database> MakeDatabaseObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,

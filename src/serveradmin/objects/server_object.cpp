@@ -329,11 +329,13 @@ std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> se
                                                });
 }
 
-std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder) {
+std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder,
+                                            int script_threads) {
   RegisterLayerMessages();
   auto session = std::make_shared<Session>();
   session->source = std::move(source);
   session->builder = std::move(builder);
+  session->script_threads = script_threads;
   return std::make_shared<ServerObject>(std::move(session));
 }
 
