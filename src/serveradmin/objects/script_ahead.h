@@ -59,12 +59,12 @@ class ScriptAhead {
   const size_t window_;
 
   std::mutex mutex_;
-  std::condition_variable work_;  // a slot may be claimed, or the end has come
-  std::condition_variable done_;  // a slot was made
+  std::condition_variable work_;                        // a slot may be claimed, or the end has come
+  std::condition_variable done_;                        // a slot was made
   std::optional<std::pair<int32_t, int32_t>> options_;  // of the texts made ahead
   std::vector<Slot> slots_;
-  size_t next_claim_ = 0;  // the next element a worker makes; those below are claimed
-  size_t taken_ = 0;       // elements below this are taken or passed over
+  size_t next_claim_ = 0;          // the next element a worker makes; those below are claimed
+  size_t taken_ = 0;               // elements below this are taken or passed over
   size_t waiting_for_ = SIZE_MAX;  // the element the run's thread waits for
   int idle_ = 0;                   // workers waiting for work
   bool stopping_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,9 +118,28 @@ bool TakesOnlyConstants(std::string_view t) {
   return j < t.size() && t[j] != '(';
 }
 
+// HasSplitterHazard for a text whose only line breaks are LF and CR LF and that holds no
+// "$" (the common case, found with a few fast searches): only the lines after each LF need
+// a look. nullopt for any other text.
+std::optional<bool> PlainTextHasHazard(std::string_view t) {
+  const char* begin = t.data();
+  const char* end = begin + t.size();
+  for (char c : {'$', '\v', '\f', '\xC2', '\xE2'})
+    if (std::memchr(begin, c, t.size()) != nullptr) return std::nullopt;
+  for (auto r = static_cast<const char*>(std::memchr(begin, '\r', t.size())); r != nullptr;
+       r = static_cast<const char*>(std::memchr(r + 1, '\r', static_cast<size_t>(end - r - 1))))
+    if (r + 1 == end || r[1] != '\n') return std::nullopt;  // a CR of its own is a break too
+  for (auto n = static_cast<const char*>(std::memchr(begin, '\n', t.size())); n != nullptr;
+       n = static_cast<const char*>(std::memchr(n + 1, '\n', static_cast<size_t>(end - n - 1))))
+    if (LineIsHazard(t, static_cast<size_t>(n + 1 - begin))) return true;
+  return false;
+}
+
 }  // namespace
 
 bool HasSplitterHazard(std::string_view t) {
+  if (LineIsHazard(t, 0)) return true;
+  if (const std::optional<bool> plain = PlainTextHasHazard(t)) return *plain;
   // Only line breaks (and the bytes that may start one) and "$" need a closer look.
   static constexpr auto kSpecial = [] {
     std::array<bool, 256> a{};
@@ -126,7 +147,6 @@ bool HasSplitterHazard(std::string_view t) {
     a[0xC2] = a[0xE2] = true;
     return a;
   }();
-  if (LineIsHazard(t, 0)) return true;
   for (size_t i = 0; i < t.size();) {
     const auto c = static_cast<unsigned char>(t[i]);
     if (!kSpecial[c]) {

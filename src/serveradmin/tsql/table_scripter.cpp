@@ -541,10 +541,10 @@ class TableScript : public SchemaObjectScript {
       }
       // A new column of an alias type takes the type's rule and default; one the source
       // column does not have is taken off again.
+      if (!ut) continue;
       const std::string column = QL({x.SchemaOf(t.object.schema_id), t.object.name, col.name});
-      if (ut && col.rule_object_id == 0 && ut->rule_object_id != 0)
-        b.Line(fmt::format("EXEC sp_unbindrule {};", column));
-      if (ut && col.default_object_id == 0 && ut->default_object_id != 0)
+      if (col.rule_object_id == 0 && ut->rule_object_id != 0) b.Line(fmt::format("EXEC sp_unbindrule {};", column));
+      if (col.default_object_id == 0 && ut->default_object_id != 0)
         b.Line(fmt::format("EXEC sp_unbindefault {};", column));
     }
     if (!b.BatchEmpty()) b.Go();

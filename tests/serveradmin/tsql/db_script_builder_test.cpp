@@ -32,6 +32,18 @@ TEST(ScriptBuilder, SplitterHazards) {
       {"SELECT N'\xE2\x82\xAC' -- euro", false},
       {"SELECT 1\nreset", true},
       {"SELECT 1\nresetting", false},
+      // Texts of many lines: the ones with only LF and CR LF breaks, and those with others.
+      {"SELECT 1\r\nSELECT 2\r\nSELECT 3\r\n", false},
+      {"SELECT 1\r\nSELECT 2\r\n  QUIT\r\n", true},
+      {"SELECT 1\r\nSELECT 2\rGO\r\n", true},
+      {"SELECT 1\r\nSELECT 2\r", false},
+      {"SELECT 1\r\nSELECT 2\vGO", true},
+      {"SELECT 1\r\nSELECT 2\f:setvar x 1", true},
+      {"SELECT '$'\r\nGO", true},
+      {"SELECT '$'\r\nSELECT 2", false},
+      {"SELECT 1\r\nSELECT 2\xC2\x85go", true},
+      {"SELECT N'\xC2\xA0'\r\nSELECT 2", false},
+      {"SELECT N'\xC2\xA0'\r\nGO", true},
   };
   for (const Case& c : cases) EXPECT_EQ(HasSplitterHazard(c.text), c.hazard) << c.text;
 }
