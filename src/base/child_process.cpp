@@ -67,13 +67,20 @@ std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-HANDLE TemporaryFile() {
+// A file gone once its last handle is closed; `reader`, when given, receives a second
+// handle to it (not inherited) that reads from a position of its own.
+HANDLE TemporaryFile(HANDLE* reader = nullptr) {
   wchar_t dir[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
   if (GetTempPathW(MAX_PATH, dir) == 0 || GetTempFileNameW(dir, L"vtr", 0, name) == 0) return INVALID_HANDLE_VALUE;
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
-                     CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE file =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file != INVALID_HANDLE_VALUE && reader != nullptr)
+    *reader = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+  return file;
 }
 
 std::string ReadAll(HANDLE file) {
@@ -140,7 +147,11 @@ struct ChildProcess::Handles {
   HANDLE process = nullptr;
   HANDLE out = INVALID_HANDLE_VALUE;
   HANDLE err = INVALID_HANDLE_VALUE;
+  // A second handle to the output file with a position of its own: reading through the
+  // child's handle would move the position the child writes at.
+  HANDLE out_reader = INVALID_HANDLE_VALUE;
   ~Handles() {
+    if (out_reader != INVALID_HANDLE_VALUE) CloseHandle(out_reader);
     if (process != nullptr) CloseHandle(process);
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
@@ -155,7 +166,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (!CreatePipe(&in_read, &in_write, &sa, static_cast<DWORD>(input.size() + 4096)))
     throw VError(err::kInvalidCall, "cannot make a pipe for " + program);
   SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-  handles_->out = TemporaryFile();
+  handles_->out = TemporaryFile(&handles_->out_reader);
   handles_->err = TemporaryFile();
   if (handles_->out == INVALID_HANDLE_VALUE || handles_->err == INVALID_HANDLE_VALUE) {
     CloseHandle(in_read);
@@ -204,6 +215,15 @@ ChildProcess::~ChildProcess() {
     TerminateProcess(handles_->process, 1);
     WaitForSingleObject(handles_->process, INFINITE);
   }
+}
+
+std::string ChildProcess::NewOutput() {
+  std::string text;
+  if (handles_->out_reader == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(handles_->out_reader, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  return text;
 }
 
 std::optional<int> ChildProcess::Poll() {
@@ -336,6 +356,7 @@ struct ChildProcess::Handles {
   pid_t pid = -1;
   int out = -1;
   int err = -1;
+  off_t read_at = 0;  // of the output, by NewOutput (pread: the child's position stays)
   ~Handles() {
     CloseIfOpen(out);
     CloseIfOpen(err);
@@ -397,6 +418,19 @@ ChildProcess::~ChildProcess() {
     while (waitpid(handles_->pid, &ignored, 0) < 0 && errno == EINTR) {
     }
   }
+}
+
+std::string ChildProcess::NewOutput() {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = pread(handles_->out, buffer, sizeof buffer, handles_->read_at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    handles_->read_at += got;
+  }
+  return text;
 }
 
 std::optional<int> ChildProcess::Poll() {

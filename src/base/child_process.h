@@ -47,6 +47,9 @@ class ChildProcess {
   // Its exit status once it has ended, without waiting; a child ended by a signal (or
   // on Windows by an unhandled exception) gives 1.
   std::optional<int> Poll();
+  // What it has written on standard output since the last call, while it runs (what it
+  // tells of its progress); the whole of it is still in Output() once it has ended.
+  std::string NewOutput();
   // What it wrote on standard output and standard error, once Poll has given a status.
   const std::string& Output() const { return output_; }
   const std::string& Errors() const { return errors_; }

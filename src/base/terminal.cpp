@@ -1,6 +1,7 @@
 #include "base/terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,6 +31,20 @@ int StderrColumns() {
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+#endif
+}
+
+bool StderrTakesCursorMoves() {
+#if defined(_WIN32)
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(err, &mode) == 0) return false;
+  constexpr DWORD kVirtualTerminalProcessing = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  return (mode & kVirtualTerminalProcessing) != 0 || SetConsoleMode(err, mode | kVirtualTerminalProcessing) != 0;
+#else
+  if (isatty(STDERR_FILENO) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 #endif
 }
 

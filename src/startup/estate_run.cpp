@@ -32,6 +32,30 @@ struct Member {
   double seconds = 0;
   int status = 0;
   MemberReport report;
+  std::string told;  // what its process has written so far, for its progress
+  std::optional<MemberProgressRecord> progress;
+};
+
+std::string SummaryLine(const Member& m) {
+  return fmt::format("{}\tstatus {}\t{} files\t{:.2f} s\t{}", m.name, m.status, m.report.files.size(), m.seconds,
+                     m.report.log_path.empty() ? "no log" : m.report.log_path);
+}
+
+// The lines for stderr: through the board when there is one.
+class Diagnostics {
+ public:
+  Diagnostics(std::ostream& out, EstateBoard* board) : out_(out), board_(board) {}
+  void Line(const std::string& line) {
+    if (board_ != nullptr) {
+      board_->Print(line);
+    } else {
+      out_ << line << "\n";
+    }
+  }
+
+ private:
+  std::ostream& out_;
+  EstateBoard* board_;
 };
 
 // The command line without the estate run's own options: the defaults of every server.
@@ -85,11 +109,11 @@ std::optional<std::vector<ServerListEntry>> ReadList(const StartupOptions& o, st
   return ParseServerList(text.str());
 }
 
-void RelayErrors(const Member& m, std::ostream& diagnostics) {
+void RelayErrors(const Member& m, Diagnostics& diagnostics) {
   std::istringstream lines(m.child->Errors());
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) diagnostics << m.name << ": " << line << "\n";
+    if (!line.empty()) diagnostics.Line(m.name + ": " + line);
   }
 }
 
@@ -122,7 +146,7 @@ int WorseStatus(int a, int b) {
 }
 
 int RunEstate(const std::vector<std::string>& args, const StartupOptions& options, const std::string& program,
-              std::ostream& out, std::ostream& diagnostics) {
+              std::ostream& out, std::ostream& diagnostics, EstateBoard* board) {
   std::string why;
   const std::optional<std::vector<ServerListEntry>> list = ReadList(options, why);
   if (!list) {
@@ -146,6 +170,8 @@ int RunEstate(const std::vector<std::string>& args, const StartupOptions& option
     m.switches = defaults;
     m.switches.insert(m.switches.end(), entry.switches.begin(), entry.switches.end());
     const StartupOptions o = ParseArguments(m.switches);
+    // A server shown on the board tells where it is.
+    if (board != nullptr) m.switches.emplace_back(kEstateProgress);
     m.name = o.ServerName.empty() ? fmt::format("line {}", entry.line) : o.ServerName;
     m.problem = LineProblem(o);
     members.push_back(std::move(m));
@@ -164,7 +190,9 @@ int RunEstate(const std::vector<std::string>& args, const StartupOptions& option
     diagnostics << "vantorel: " << SourceName(options) << " line " << m.entry.line << ": " << m.problem << "\n";
     m.status = 2;
   }
+  Diagnostics say(diagnostics, board);
   std::vector<size_t> running;
+  Clock::time_point shown{};
   while (!waiting.empty() || !running.empty()) {
     while (!waiting.empty() && running.size() < static_cast<size_t>(options.Parallel)) {
       Member& m = members[waiting.front()];
@@ -174,34 +202,51 @@ int RunEstate(const std::vector<std::string>& args, const StartupOptions& option
                                                  EncodeSwitches(m.switches));
         running.push_back(waiting.front());
       } catch (const VError& e) {
-        diagnostics << "vantorel: " << m.name << ": " << e.Detail() << "\n";
+        say.Line("vantorel: " + m.name + ": " + e.Detail());
         m.status = 1;
       }
       waiting.pop_front();
     }
-    bool any_ended = false;
+    std::vector<size_t> ended;
     for (size_t k = 0; k < running.size();) {
       Member& m = members[running[k]];
       if (const std::optional<int> status = m.child->Poll()) {
         m.seconds = std::chrono::duration<double>(Clock::now() - m.started).count();
         m.status = *status;
         m.report = DecodeMemberReport(m.child->Output());
-        RelayErrors(m, diagnostics);
-        m.child.reset();
+        ended.push_back(running[k]);
         running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
-        any_ended = true;
       } else {
         ++k;
       }
     }
-    if (!any_ended && !running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The running servers' lines, at most ten times a second and whenever one ended; then
+    // the lines of those that ended above them.
+    if (board != nullptr && (!ended.empty() || Clock::now() - shown >= std::chrono::milliseconds(100))) {
+      shown = Clock::now();
+      std::vector<std::string> lines;
+      for (size_t i : running) {
+        Member& m = members[i];
+        m.told += m.child->NewOutput();
+        if (auto p = LastProgressRecord(m.told)) m.progress = std::move(p);
+        lines.push_back(RunningLine(m.name, m.progress ? &*m.progress : nullptr));
+      }
+      board->Show(std::move(lines));
+    }
+    for (size_t i : ended) {
+      Member& m = members[i];
+      RelayErrors(m, say);
+      if (board != nullptr) board->Print(SummaryLine(m));
+      m.child.reset();
+    }
+    if (ended.empty() && !running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (board != nullptr) board->Clear();
   CheckSharedFiles(members, diagnostics);
 
   int worst = 0;
   for (const Member& m : members) {
-    out << fmt::format("{}\tstatus {}\t{} files\t{:.2f} s\t{}\n", m.name, m.status, m.report.files.size(), m.seconds,
-                       m.report.log_path.empty() ? "no log" : m.report.log_path);
+    out << SummaryLine(m) << "\n";
     worst = WorseStatus(worst, m.status);
   }
   out.flush();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/estate_board.h"
 #include "startup/startup_options.h"
 
 namespace vantorel {
@@ -19,9 +20,11 @@ namespace vantorel {
 // `args` is the whole command line; `options` what it was read into. Returns the worst
 // exit status of the servers: 1 when any server could not be scripted at all (not
 // started, not connected, aborted), else 2 when any finished with errors or its line
-// could not be used, else 0.
+// could not be used, else 0. With a `board` (a terminal someone watches: `diagnostics`
+// is that terminal) the running servers are shown on it, and every line for
+// `diagnostics` goes through it.
 int RunEstate(const std::vector<std::string>& args, const StartupOptions& options, const std::string& program,
-              std::ostream& out, std::ostream& diagnostics);
+              std::ostream& out, std::ostream& diagnostics, EstateBoard* board = nullptr);
 
 // The worse of two exit statuses of unattended runs, as above.
 int WorseStatus(int a, int b);

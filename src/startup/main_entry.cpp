@@ -132,7 +132,11 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
       std::cerr << "vantorel: --servers and --capture cannot both be given\n" << UsageHint() << "\n";
       return 2;
     }
-    return RunEstate(args, options, OwnProgramPath(), std::cout, std::cerr);
+    // On a terminal someone watches, the running servers are shown there.
+    std::optional<EstateBoard> board;
+    if (options.Progress != ProgressMode::kNever && StderrIsTerminal() && StderrTakesCursorMoves())
+      board.emplace(std::cerr, StderrColumns(), std::string(TerminalEllipsis()));
+    return RunEstate(args, options, OwnProgramPath(), std::cout, std::cerr, board ? &*board : nullptr);
   }
   for (const std::string& warning : options.Warnings) std::cerr << "vantorel: warning: " << warning << "\n";
   // The password from the environment keeps it off the process list; sqlcmd's variable
@@ -169,6 +173,7 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
     watch.terminal = StderrIsTerminal();
     watch.columns = watch.terminal ? StderrColumns() : 0;
     watch.ellipsis = std::string(TerminalEllipsis());
+    if (estate_member && options.EstateProgress) watch.member_progress = &std::cout;
     UnattendedOutcome outcome;
     const int status = RunUnattended(options, env, std::cerr, watch, &outcome);
     WipeSecret(options.Password);  // the run has ended: no connection needs it any more

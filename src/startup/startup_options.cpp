@@ -254,6 +254,7 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"parallel"}, {}, true, SetParallel},
       {{}, {"shard"}, {}, true, SetShard},
       {{}, {"switches-from-stdin"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::SwitchesFromStdin, o); }},
+      {{}, {"estate-progress"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::EstateProgress, o); }},
       {{}, {"help"}, {'?', 'h'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowHelp, o); }},
       {{}, {"version"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowVersion, o); }},
   };

@@ -65,6 +65,7 @@ struct StartupOptions {
   int ShardIndex = 1;                   // --shard=K/N: every N-th server of the list from the K-th
   int ShardCount = 1;
   bool SwitchesFromStdin = false;  // --switches-from-stdin: one server of an estate run
+  bool EstateProgress = false;     // --estate-progress: that server tells the estate run where it is
 
   // What reading the command line found wrong. A usage error (an unknown option, a
   // missing value) ends the process before anything starts; a warning (a value that

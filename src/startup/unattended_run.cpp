@@ -13,6 +13,7 @@
 #include "engine/output_naming.h"
 #include "engine/run_changes.h"
 #include "engine/script_run.h"
+#include "startup/estate_member.h"
 #include "startup/progress_line.h"
 #include "startup/report_page.h"
 #include "startup/run_outcome.h"
@@ -127,9 +128,16 @@ class Watcher {
                     watch.ellipsis, watch.now ? watch.now : SteadyNow([] { return std::chrono::steady_clock::now(); }),
                     watch.ticking);
     }
+    if (watch.member_progress != nullptr) {
+      member_.emplace(line_ ? static_cast<RunProgress&>(*line_) : tally_, tally_, *watch.member_progress,
+                      watch.now ? watch.now : SteadyNow([] { return std::chrono::steady_clock::now(); }));
+    }
   }
 
-  RunProgress& Progress() { return line_ ? static_cast<RunProgress&>(*line_) : tally_; }
+  RunProgress& Progress() {
+    if (member_) return *member_;
+    return line_ ? static_cast<RunProgress&>(*line_) : tally_;
+  }
 
   // Tells the outcome (the scheduler's lines, exactly as without a watcher), then the
   // summary and the report page; returns the exit status.
@@ -152,6 +160,7 @@ class Watcher {
   const RunWatch& watch_;
   RunTally tally_;
   std::optional<ProgressLine> line_;
+  std::optional<MemberProgress> member_;
 };
 
 }  // namespace

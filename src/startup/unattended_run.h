@@ -20,6 +20,8 @@ struct RunWatch {
   std::string ellipsis = "...";
   SteadyNow now;
   bool ticking = true;  // the progress line also redraws itself while a step takes long
+  // One server of an estate run that shows it on a terminal: where the run is, told here.
+  std::ostream* member_progress = nullptr;
 };
 
 // Carries out the unattended run from `options` over `env` (its server, log and clock;

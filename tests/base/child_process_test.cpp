@@ -2,6 +2,10 @@
 // shell between.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "base/child_process.h"
 #include "base/error.h"
 
@@ -39,6 +43,24 @@ TEST(ChildProcessTest, TheExitStatusTheDirectoryAndAProgramThatIsMissing) {
   EXPECT_THROW(RunChildProcess({"no-such-program-of-vantorel"}, ""), VError);
   EXPECT_THROW(RunChildProcess({"pwd"}, "/no/such/directory"), VError);
   EXPECT_THROW(RunChildProcess({}, ""), VError);
+}
+
+// What a child writes can be read while it runs, without moving where it writes: what
+// was read then and what is read after its end are its whole output, once each.
+TEST(ChildProcessTest, OutputReadWhileItRunsLeavesTheOutputWhole) {
+  ChildProcess child("/bin/sh", {"-c", "printf first; sleep 0.3; printf second; printf ' err' >&2"}, "");
+  std::string seen;
+  std::optional<int> status;
+  while (!(status = child.Poll())) {
+    seen += child.NewOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  seen += child.NewOutput();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(child.Output(), "firstsecond");
+  EXPECT_EQ(seen, "firstsecond");
+  EXPECT_EQ(child.Errors(), " err");
+  EXPECT_EQ(child.NewOutput(), "");
 }
 #endif
 

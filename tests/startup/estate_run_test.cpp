@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "base/child_process.h"
 
 namespace vantorel {
@@ -129,6 +137,7 @@ TEST_F(EstateRunTest, EachServerWritesWhatItsSingleRunWrites) {
       << estate.err;
   EXPECT_NE(estate.err.find("DELTA: vantorel: the output directory"), std::string::npos) << estate.err;
   EXPECT_EQ(estate.err.find("BETA:"), std::string::npos) << estate.err;
+  EXPECT_EQ(estate.err.find('\x1b'), std::string::npos) << "no terminal, no running lines";
 
   // The passwords of the list are in no output and no file but the list.
   for (const char* password : {"sample-app", "sekrit-Pw-77"}) {
@@ -194,6 +203,85 @@ TEST_F(EstateRunTest, ListThatCannotBeUsedEndsAtOnce) {
   EXPECT_EQ(stray.status, 2);
   EXPECT_EQ(stray.out, "");
 }
+
+#if !defined(_WIN32)
+// What a DBA who started the estate run by hand sees on the terminal (stdout and stderr
+// both): a line per running server, redrawn; each ends as its summary line above the
+// others; at the end the running lines are gone and the summary follows as into a pipe.
+Ran InTerminal(std::vector<std::string> args) {
+  args.insert(args.begin(), VANTOREL_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 120;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Ran r;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) {
+      r.out.append(buf, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(master);
+  int w = 0;
+  while (waitpid(pid, &w, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  return r;
+}
+
+TEST_F(EstateRunTest, OnATerminalEachRunningServerHasALineUntilItEnds) {
+  // Servers large enough to be seen at work.
+  const std::string big = (root_ / "big.json").string();
+  ASSERT_EQ(RunChildProcess({VANTOREL_SAMPLE_BUILDER, "--big", "10000", "100", "100", big}, "").exit_code, 0);
+  std::string text;
+  for (int i = 1; i <= 3; ++i)
+    text += "--server=S" + std::to_string(i) + " --dir=" + Dir("s" + std::to_string(i)) + "\n";
+  const std::string list = WriteList(text);
+  const Ran shown = InTerminal({"--snapshot=" + big, "--db=USER", "--servers=" + list, "--parallel=3"});
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  const std::string& screen = shown.out;  // the terminal turns each "\n" into "\r\n"
+  const std::string erase = "\r\x1b[J";
+  ASSERT_NE(screen.find(erase), std::string::npos) << screen;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string s = "S" + std::to_string(i);
+    const size_t running = screen.find(s + "  ");
+    const size_t ended = screen.find(s + "\tstatus 0\t");
+    ASSERT_NE(running, std::string::npos) << screen;
+    ASSERT_NE(ended, std::string::npos) << screen;
+    EXPECT_LT(running, ended);
+  }
+  // Where they are: the database and its objects done of those known.
+  EXPECT_TRUE(std::regex_search(screen, std::regex("S[123]  (reading the catalog|scripting) Big"))) << screen;
+  // After the last erase no running line is left: the summary lines of the servers that
+  // ended last, then stdout's, one per server in the list's order, as into a pipe.
+  const std::string tail = screen.substr(screen.rfind(erase) + erase.size());
+  EXPECT_TRUE(std::regex_match(tail, std::regex("(S\\d\tstatus 0\t[^\n]*\r\n)*")));
+  EXPECT_TRUE(
+      std::regex_search(tail, std::regex("S1\tstatus 0\t[^\n]*\r\nS2\tstatus 0\t[^\n]*\r\nS3\tstatus 0\t[^\n]*\r\n$")))
+      << tail;
+
+  // --progress=never: the summary alone.
+  const Ran plain = InTerminal({"--snapshot=" + big, "--db=USER", "--servers=" + list, "--progress=never"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_TRUE(std::regex_match(plain.out,
+                               std::regex("S1\tstatus 0\t[^\n]*\r\nS2\tstatus 0\t[^\n]*\r\nS3\tstatus 0\t[^\n]*\r\n")))
+      << plain.out;
+}
+#endif
 
 }  // namespace
 }  // namespace vantorel
