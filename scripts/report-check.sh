@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the report page of two runs in headless Chromium: the sample server (ready, with
-# the error of its old DTS package) and a server that cannot be reached. Checks that the
-# page renders to a PNG and that the rendered page holds each server and its status.
+# the error of its old DTS package) and a server that cannot be reached; and the page of an
+# estate run with --changes over two servers of the sample (one with a table changed since
+# the run before) and one that cannot be reached. Checks that each page renders to a PNG
+# and that the rendered page holds each server and its status (and the changed table).
 #   report-check.sh PROGRAM SAMPLE.json OUTDIR [SCREENSHOT.png]
 # Exits 77 (skipped) when no Chromium is installed (scripts/install-deps.sh report).
 set -euo pipefail
@@ -36,5 +38,25 @@ dom=$(render "$out/sample.html" "$out/sample.png")
 check "$dom" SAMPLE "ready with errors" pubs Sales "Error: 0x80030002" "<svg"
 dom=$(render "$out/unreachable.html" "$out/unreachable.png")
 check "$dom" unreachable.invalid "not connected"
-[ -n "$shot" ] && cp "$out/sample.png" "$shot"
-echo "report-check: both pages render and show their server and status ($out/*.png)"
+
+# The estate: last week's run, then tonight's with a wider column in pubs.dbo.authors on SALES01.
+mkdir -p "$out/estate/sales01" "$out/estate/sales02"
+sed 's/\[2001, 5, "address", 167, 167, "varchar", "sys", 0, "varchar", 40,/[2001, 5, "address", 167, 167, "varchar", "sys", 0, "varchar", 60,/' \
+  "$sample" >"$out/estate/changed.json"
+cmp -s "$sample" "$out/estate/changed.json" && { echo "report-check: the sample's dbo.authors.address was not found"; exit 1; }
+printf '%s\n' "--server=SALES01 --dir=$out/estate/sales01" "--server=SALES02 --dir=$out/estate/sales02" \
+  "--server=unreachable.invalid --snapshot= --dir=$out/estate/sales02" >"$out/estate/last-week.txt"
+"$program" --snapshot="$sample" -d USER --servers="$out/estate/last-week.txt" >/dev/null 2>&1 || true
+for f in "$out"/estate/sales0*/2*; do mv "$f" "$(dirname "$f")/20000101.${f##*/????????.}"; done
+printf '%s\n' "--server=SALES01 --dir=$out/estate/sales01 --snapshot=$out/estate/changed.json" \
+  "--server=SALES02 --dir=$out/estate/sales02" "--server=unreachable.invalid --snapshot= --dir=$out/estate/sales02" \
+  >"$out/estate/tonight.txt"
+status=0
+"$program" --snapshot="$sample" -d USER --servers="$out/estate/tonight.txt" --changes \
+  --report="$out/estate.html" >/dev/null 2>&1 || status=$?
+[ "$status" = 1 ] || { echo "report-check: the estate run ended with $status, not 1"; exit 1; }
+dom=$(render "$out/estate.html" "$out/estate.png")
+check "$dom" SALES01 SALES02 unreachable.invalid "not connected" "Changes since 20000101: 0 added, 0 removed, 1 changed" \
+  "[dbo].[authors]" "varchar(60)" "Nothing changed." "<svg"
+[ -n "$shot" ] && cp "$out/estate.png" "$shot"
+echo "report-check: the three pages render and show their servers and status ($out/*.png)"

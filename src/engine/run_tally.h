@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run_changes.h"
 #include "engine/run_progress.h"
 
 namespace vantorel {
@@ -57,7 +58,8 @@ struct ServerTally {
   std::chrono::steady_clock::duration duration{};
   DatabaseTally server_objects;
   std::vector<DatabaseTally> databases;
-  std::vector<ErrorTally> errors;  // outside any database (removal, connection)
+  std::vector<ErrorTally> errors;     // outside any database (removal, connection)
+  std::optional<RunChanges> changes;  // --changes: what changed since the last run
 
   int64_t Objects() const;
   int64_t Files() const;
@@ -86,6 +88,7 @@ class RunTally : public RunProgress {
 
   // Sets the run's end: its status words, exit status, log file and duration.
   void Finish(std::string status, int exit_status, std::string log_path);
+  void SetChanges(RunChanges changes) { server_.changes = std::move(changes); }
 
   const ServerTally& Server() const { return server_; }
   RunPhase Phase() const { return phase_; }

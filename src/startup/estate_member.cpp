@@ -1,5 +1,7 @@
 #include "startup/estate_member.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vantorel {
 namespace {
 
@@ -20,6 +22,109 @@ std::vector<std::string> Records(std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+json Errors(const std::vector<ErrorTally>& errors) {
+  json out = json::array();
+  for (const ErrorTally& e : errors) out.push_back({{"number", e.number}, {"line", e.line}, {"detail", e.detail}});
+  return out;
+}
+
+std::vector<ErrorTally> ErrorsOf(const json& j) {
+  std::vector<ErrorTally> out;
+  for (const json& e : j) out.push_back({e.at("number").get<int32_t>(), e.at("line"), e.at("detail")});
+  return out;
+}
+
+json Database(const DatabaseTally& d) {
+  json sections = json::array();
+  for (const SectionTally& s : d.sections)
+    sections.push_back(
+        {{"name", s.name}, {"objects", s.objects}, {"skipped", s.skipped}, {"files", s.files}, {"bytes", s.bytes}});
+  json out = {{"name", d.name}, {"sections", sections}, {"errors", Errors(d.errors)}};
+  if (d.objects_known) out["objects_known"] = *d.objects_known;
+  return out;
+}
+
+DatabaseTally DatabaseOf(const json& j) {
+  DatabaseTally d;
+  d.name = j.at("name");
+  for (const json& s : j.at("sections"))
+    d.sections.push_back({s.at("name"), s.at("objects"), s.at("skipped"), s.at("files"), s.at("bytes")});
+  d.errors = ErrorsOf(j.at("errors"));
+  if (j.contains("objects_known")) d.objects_known = j.at("objects_known").get<int64_t>();
+  return d;
+}
+
+json Changes(const RunChanges& c) {
+  json files = json::array();
+  for (const FileComparison& f : c.files)
+    files.push_back({{"file", f.file}, {"earlier", f.earlier}, {"problem", f.problem}});
+  json changes = json::array();
+  for (const ObjectChange& o : c.changes)
+    changes.push_back({{"what", static_cast<int>(o.what)},
+                       {"database", o.database},
+                       {"kind", o.kind},
+                       {"name", o.name},
+                       {"file", o.file},
+                       {"diff", o.diff}});
+  return {{"date", c.date}, {"since", c.since}, {"files", files}, {"changes", changes}};
+}
+
+RunChanges ChangesOf(const json& j) {
+  RunChanges c;
+  c.date = j.at("date");
+  c.since = j.at("since");
+  for (const json& f : j.at("files")) c.files.push_back({f.at("file"), f.at("earlier"), f.at("problem")});
+  for (const json& o : j.at("changes")) {
+    const int what = o.at("what");
+    if (what < 0 || what > static_cast<int>(ObjectChange::What::kChanged)) throw std::out_of_range("what");
+    c.changes.push_back({static_cast<ObjectChange::What>(what), o.at("database"), o.at("kind"), o.at("name"),
+                         o.at("file"), o.at("diff")});
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string EncodeServerTally(const ServerTally& t) {
+  json databases = json::array();
+  for (const DatabaseTally& d : t.databases) databases.push_back(Database(d));
+  json out = {{"name", t.name},
+              {"status", t.status},
+              {"exit_status", t.exit_status},
+              {"log_path", t.log_path},
+              {"duration_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(t.duration).count()},
+              {"server_objects", Database(t.server_objects)},
+              {"databases", databases},
+              {"errors", Errors(t.errors)}};
+  if (t.changes) out["changes"] = Changes(*t.changes);
+  // A name that is not UTF-8 is shown with a replacement character rather than lost.
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<ServerTally> DecodeServerTally(std::string_view text) {
+  try {
+    const json j = json::parse(text);
+    ServerTally t;
+    t.name = j.at("name");
+    t.status = j.at("status");
+    t.exit_status = j.at("exit_status");
+    t.log_path = j.at("log_path");
+    t.duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(j.at("duration_ns").get<int64_t>()));
+    t.server_objects = DatabaseOf(j.at("server_objects"));
+    for (const json& d : j.at("databases")) t.databases.push_back(DatabaseOf(d));
+    t.errors = ErrorsOf(j.at("errors"));
+    if (j.contains("changes")) t.changes = ChangesOf(j.at("changes"));
+    return t;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 std::string EncodeSwitches(const std::vector<std::string>& switches) {
   std::string text;
@@ -44,6 +149,12 @@ std::string EncodeMemberReport(const MemberReport& report) {
     text += "file";
     text += '\0';
     text += f;
+    text += '\0';
+  }
+  if (report.tally) {
+    text += "tally";
+    text += '\0';
+    text += EncodeServerTally(*report.tally);
     text += '\0';
   }
   return text;
@@ -142,6 +253,7 @@ MemberReport DecodeMemberReport(std::string_view text) {
   for (size_t i = 0; i + 1 < records.size(); i += 2) {
     if (records[i] == "log") report.log_path = records[i + 1];
     if (records[i] == "file") report.files.push_back(records[i + 1]);
+    if (records[i] == "tally") report.tally = DecodeServerTally(records[i + 1]);
   }
   return report;
 }

@@ -23,15 +23,22 @@ namespace vantorel {
 
 inline constexpr const char* kSwitchesFromStdin = "--switches-from-stdin";
 inline constexpr const char* kEstateProgress = "--estate-progress";
+inline constexpr const char* kEstateTally = "--estate-tally";
+
+// A run's figures as text, and back (nothing when the text is not such figures).
+std::string EncodeServerTally(const ServerTally& tally);
+std::optional<ServerTally> DecodeServerTally(std::string_view text);
 
 // The switches as the text on the child's standard input, and back.
 std::string EncodeSwitches(const std::vector<std::string>& switches);
 std::vector<std::string> DecodeSwitches(std::string_view text);
 
-// What one server's run wrote.
+// What one server's run wrote, and (with `--estate-tally`, which the estate run gives
+// when it writes a report page) its figures for that page.
 struct MemberReport {
   std::string log_path;  // empty: no log file
   std::vector<std::string> files;
+  std::optional<ServerTally> tally;
 };
 
 std::string EncodeMemberReport(const MemberReport& report);

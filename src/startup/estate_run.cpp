@@ -11,9 +11,11 @@
 #include <fmt/format.h>
 
 #include "base/child_process.h"
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/platform.h"
 #include "startup/estate_member.h"
+#include "startup/report_page.h"
 #include "startup/server_list.h"
 
 namespace vantorel {
@@ -138,6 +140,29 @@ void CheckSharedFiles(std::vector<Member>& members, std::ostream& diagnostics) {
   }
 }
 
+// The report page of the estate: each server's figures as its run counted them, with the
+// status the estate gives it; a server whose run gave none (a line that could not be run,
+// a process that could not start or ended without its report) by its summary alone.
+void WriteEstatePage(const std::string& path, const std::vector<Member>& members, std::ostream& diagnostics) {
+  EstateTally estate;
+  for (const Member& m : members) {
+    ServerTally s;
+    if (m.report.tally) {
+      s = *m.report.tally;
+    } else {
+      s.name = m.name;
+      s.status = !m.problem.empty() ? "not run: " + m.problem : m.status == 1 ? "failed" : "ended";
+      s.log_path = m.report.log_path;
+    }
+    s.exit_status = m.status;
+    s.duration =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m.seconds));
+    estate.servers.push_back(std::move(s));
+  }
+  const std::string problem = WriteReportPage(path, ReportPageHtml(estate, FormatLogTimestamp(LocalNow())));
+  if (!problem.empty()) diagnostics << "vantorel: warning: the report page was not written: " << problem << "\n";
+}
+
 }  // namespace
 
 int WorseStatus(int a, int b) {
@@ -170,8 +195,9 @@ int RunEstate(const std::vector<std::string>& args, const StartupOptions& option
     m.switches = defaults;
     m.switches.insert(m.switches.end(), entry.switches.begin(), entry.switches.end());
     const StartupOptions o = ParseArguments(m.switches);
-    // A server shown on the board tells where it is.
+    // A server shown on the board tells where it is; one on the report page, its figures.
     if (board != nullptr) m.switches.emplace_back(kEstateProgress);
+    if (!options.ReportPath.empty()) m.switches.emplace_back(kEstateTally);
     m.name = o.ServerName.empty() ? fmt::format("line {}", entry.line) : o.ServerName;
     m.problem = LineProblem(o);
     members.push_back(std::move(m));
@@ -243,6 +269,8 @@ int RunEstate(const std::vector<std::string>& args, const StartupOptions& option
   }
   if (board != nullptr) board->Clear();
   CheckSharedFiles(members, diagnostics);
+
+  if (!options.ReportPath.empty()) WriteEstatePage(options.ReportPath, members, diagnostics);
 
   int worst = 0;
   for (const Member& m : members) {

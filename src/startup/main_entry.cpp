@@ -178,8 +178,9 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
     const int status = RunUnattended(options, env, std::cerr, watch, &outcome);
     WipeSecret(options.Password);  // the run has ended: no connection needs it any more
     if (estate_member) {
-      std::cout << EncodeMemberReport(
-          MemberReport{outcome.log_problem.empty() ? outcome.log_path : "", outcome.report.files_written});
+      std::cout << EncodeMemberReport(MemberReport{outcome.log_problem.empty() ? outcome.log_path : "",
+                                                   outcome.report.files_written,
+                                                   options.EstateTally ? std::optional(outcome.tally) : std::nullopt});
       std::cout.flush();
     }
     return status;

@@ -30,6 +30,9 @@ details{margin:.2em 0 .2em 1em}
 summary{cursor:pointer}
 pre{background:#f5f6f8;padding:.5em;white-space:pre-wrap;word-break:break-all}
 svg text{font-size:12px;fill:#1d2430}
+pre.diff .add{color:#13653a;background:#e6f6ec}
+pre.diff .del{color:#9b1c1c;background:#fdecec}
+pre.diff .hunk{color:#5a6472}
 )css";
 
 std::string StatusClass(const ServerTally& s) {
@@ -101,6 +104,69 @@ void AddChart(std::string& out, const EstateTally& estate) {
   out += "</svg>\n";
 }
 
+const char* WhatWord(ObjectChange::What what) {
+  switch (what) {
+    case ObjectChange::What::kAdded:
+      return "added";
+    case ObjectChange::What::kRemoved:
+      return "removed";
+    case ObjectChange::What::kChanged:
+      break;
+  }
+  return "changed";
+}
+
+// The unified diff, each line marked by what it is.
+void AddDiff(std::string& out, const std::vector<std::string>& diff) {
+  out += "<pre class=\"diff\">";
+  for (const std::string& line : diff) {
+    const char* cls = line.starts_with("+")    ? "add"
+                      : line.starts_with("-")  ? "del"
+                      : line.starts_with("@@") ? "hunk"
+                                               : "";
+    if (*cls != '\0') {
+      out += fmt::format("<span class=\"{}\">{}</span>\n", cls, HtmlEscaped(line));
+    } else {
+      out += HtmlEscaped(line) + "\n";
+    }
+  }
+  out += "</pre>";
+}
+
+// What changed since the last run: every object added, removed or changed, the
+// differences of a changed one folded under it.
+void AddChanges(std::string& out, const RunChanges& c) {
+  if (c.since.empty()) {
+    out += "<p class=\"meta changes\">Changes: no earlier run to compare with.</p>\n";
+    return;
+  }
+  out += fmt::format(
+      "<details class=\"changes\" open><summary>Changes since {}: {} added, {} removed, {} changed</summary>\n",
+      HtmlEscaped(c.since), c.Count(ObjectChange::What::kAdded), c.Count(ObjectChange::What::kRemoved),
+      c.Count(ObjectChange::What::kChanged));
+  if (c.changes.empty()) {
+    out += "<p class=\"meta\">Nothing changed.</p>\n</details>\n";
+    return;
+  }
+  out += "<table><tr><th>Database</th><th>Kind</th><th>Object</th><th>Change</th></tr>\n";
+  for (const ObjectChange& change : c.changes) {
+    std::string object = HtmlEscaped(change.name);
+    if (change.what == ObjectChange::What::kChanged) {
+      std::string folded = "<details><summary>" + object + "</summary>";
+      if (change.diff.empty()) {
+        folded += "<p class=\"meta\">Not a text file: its differences are not shown.</p>";
+      } else {
+        AddDiff(folded, change.diff);
+      }
+      object = folded + "</details>";
+    }
+    out += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+                       change.database.empty() ? std::string("(server)") : HtmlEscaped(change.database),
+                       HtmlEscaped(change.kind), object, WhatWord(change.what));
+  }
+  out += "</table>\n</details>\n";
+}
+
 void AddServer(std::string& out, const ServerTally& s) {
   out += fmt::format("<section class=\"server\">\n<h2>{} <span class=\"status {}\">{}</span></h2>\n",
                      HtmlEscaped(s.name), StatusClass(s), HtmlEscaped(s.status.empty() ? "unknown" : s.status));
@@ -112,6 +178,7 @@ void AddServer(std::string& out, const ServerTally& s) {
   out +=
       "<p class=\"meta\">Log file: " + (s.log_path.empty() ? std::string("none") : HtmlEscaped(s.log_path)) + "</p>\n";
   AddErrors(out, s.errors);
+  if (s.changes) AddChanges(out, *s.changes);
   if (!s.server_objects.sections.empty() || !s.server_objects.errors.empty()) {
     out += "<details open><summary>Server objects</summary>\n";
     AddSections(out, s.server_objects);

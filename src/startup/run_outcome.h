@@ -15,6 +15,7 @@
 
 #include "engine/run_changes.h"
 #include "engine/run_report.h"
+#include "engine/run_tally.h"
 #include "engine/script_request.h"
 #include "startup/startup_options.h"
 
@@ -39,6 +40,8 @@ struct UnattendedOutcome {
   std::optional<RunChanges> changes;
   std::string changes_path;
   std::string changes_problem;
+  // The run's figures, as its summary and report page show them.
+  ServerTally tally;
 };
 
 // Prints the outcome's lines on `out` (nothing for a clean run) and returns the exit

@@ -255,6 +255,7 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"shard"}, {}, true, SetShard},
       {{}, {"switches-from-stdin"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::SwitchesFromStdin, o); }},
       {{}, {"estate-progress"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::EstateProgress, o); }},
+      {{}, {"estate-tally"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::EstateTally, o); }},
       {{}, {"help"}, {'?', 'h'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowHelp, o); }},
       {{}, {"version"}, {}, false, [](auto, auto& o) { SetFlag(&StartupOptions::ShowVersion, o); }},
   };
@@ -456,7 +457,7 @@ bool IsEstateOption(std::string_view arg) {
   if (arg.size() < 3 || arg.substr(0, 2) != "--") return false;
   const size_t eq = arg.find('=');
   const std::string key = LowerAscii(arg.substr(2, eq == std::string_view::npos ? eq : eq - 2));
-  return key == "servers" || key == "parallel" || key == "shard";
+  return key == "servers" || key == "parallel" || key == "shard" || key == "report";
 }
 
 }  // namespace vantorel

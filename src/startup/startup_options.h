@@ -66,6 +66,7 @@ struct StartupOptions {
   int ShardCount = 1;
   bool SwitchesFromStdin = false;  // --switches-from-stdin: one server of an estate run
   bool EstateProgress = false;     // --estate-progress: that server tells the estate run where it is
+  bool EstateTally = false;        // --estate-tally: that server gives the estate run its figures
 
   // What reading the command line found wrong. A usage error (an unknown option, a
   // missing value) ends the process before anything starts; a warning (a value that
@@ -115,8 +116,9 @@ std::string UsageHint();
 bool IsUnattendedRun(const StartupOptions& options);
 
 // Whether an argument of the command line is one of the estate run's own options
-// (--servers, --parallel, --shard, with its value when that is the next argument);
-// the rest of the command line is the defaults of every server of the list.
+// (--servers, --parallel, --shard, and --report, whose one page the estate run writes
+// for all its servers; with its value when that is the next argument); the rest of the
+// command line is the defaults of every server of the list.
 bool IsEstateOption(std::string_view arg);
 
 // The usage text of --help.

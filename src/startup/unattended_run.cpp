@@ -141,10 +141,12 @@ class Watcher {
 
   // Tells the outcome (the scheduler's lines, exactly as without a watcher), then the
   // summary and the report page; returns the exit status.
-  int Finish(const UnattendedOutcome& outcome, const std::string& generated) {
+  int Finish(UnattendedOutcome& outcome, const std::string& generated) {
     if (line_) line_->Clear();
     const int status = TellOutcome(outcome, o_, out_);
     tally_.Finish(StatusWords(outcome, status), status, outcome.log_path);
+    if (outcome.changes) tally_.SetChanges(*outcome.changes);
+    outcome.tally = tally_.Server();
     if (watch_.terminal || o_.Summary) out_ << SummaryText(tally_.Server()) << std::flush;
     if (!o_.ReportPath.empty()) {
       const std::string problem =

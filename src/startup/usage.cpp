@@ -120,7 +120,8 @@ Options:
                        database and phase; never: nothing
   --summary            a summary table on stderr at the end (always on a terminal)
   --report=FILE.html   write a report page of the run (status, databases, objects,
-                       files, errors with their log lines)
+                       files, errors with their log lines, the changes); with
+                       --servers one page for the whole estate
   --changes            compare each file written with the newest earlier-dated file of
                        its name in the directory, object by object, and write the
                        objects added, removed and changed, with the differences, to

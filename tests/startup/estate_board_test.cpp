@@ -27,7 +27,8 @@ TEST(EstateBoard, RedrawsTheRunningLinesInPlaceAndPrintsAboveThem) {
     EXPECT_EQ(out.str(), "\x1b[2A\r\x1b[JALPHA  scripting pubs Tables  3/10\n");
     out.str("");
     board.Print("BETA\tstatus 0\t12 files\t0.31 s\tno log");
-    EXPECT_EQ(out.str(), "\x1b[1A\r\x1b[JBETA\tstatus 0\t12 files\t0.31 s\tno log\nALPHA  scripting pubs Tables  3/10\n");
+    EXPECT_EQ(out.str(),
+              "\x1b[1A\r\x1b[JBETA\tstatus 0\t12 files\t0.31 s\tno log\nALPHA  scripting pubs Tables  3/10\n");
     out.str("");
     // Never as wide as the terminal (a full line would wrap on some), never a control
     // character from a name.

@@ -189,6 +189,44 @@ TEST_F(EstateRunTest, ShardTakesItsSliceOfTheList) {
   EXPECT_FALSE(Contents(root_ / "s4").empty());
 }
 
+// One report page for the whole estate, written by the estate run: a section per server
+// with its status, the durations' chart, and with --changes what changed on each.
+TEST_F(EstateRunTest, ReportPageShowsEveryServerAndWhatChangedOnEach) {
+  const std::string list = WriteList("--server=ONE --dir=" + Dir("one") + "\n--server=TWO --dir=" + Dir("two") +
+                                     "\n--server=GONE --dir=" + (root_ / "missing").string() + "\n");
+  const std::string page = (root_ / "estate.html").string();
+  const std::vector<std::string> args = {"--snapshot=" + snapshot_, "--db=pubs", "--servers=" + list, "--changes",
+                                         "--report=" + page};
+  const Ran first = RunProgram(args);
+  EXPECT_EQ(first.status, 1);  // GONE's directory is missing
+  std::string html = ReadFile(page);
+  for (const char* needle :
+       {"<svg", "<h2>ONE <span class=\"status ok\">ready</span>", "<h2>TWO <span class=\"status ok\">ready</span>",
+        "<h2>GONE <span class=\"status bad\">not started</span>", "Changes: no earlier run to compare with."})
+    EXPECT_NE(html.find(needle), std::string::npos) << needle;
+
+  // Last week's files, and a second run.
+  for (const char* d : {"one", "two"}) {
+    for (const auto& e : fs::directory_iterator(root_ / d)) {
+      const std::string name = e.path().filename().string();
+      fs::rename(e.path(), e.path().parent_path() / ("20000101." + name.substr(9)));
+    }
+  }
+  const Ran second = RunProgram(args);
+  EXPECT_EQ(second.status, first.status);
+  html = ReadFile(page);
+  size_t compared = 0;
+  for (size_t at = html.find("Changes since 20000101: 0 added, 0 removed, 0 changed"); at != std::string::npos;
+       at = html.find("Changes since 20000101", at + 1))
+    ++compared;
+  EXPECT_EQ(compared, 2u) << html;
+  // The summary lines are as without the page; the changes file counts among the files.
+  std::istringstream lines(second.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_TRUE(std::regex_match(line, std::regex("ONE\tstatus 0\t10 files\t.*"))) << line;
+}
+
 TEST_F(EstateRunTest, ListThatCannotBeUsedEndsAtOnce) {
   const Ran missing = RunProgram({"--servers=" + (root_ / "nope.txt").string(), "--db=pubs"});
   EXPECT_EQ(missing.status, 1);

@@ -237,6 +237,59 @@ TEST_F(FiguresTest, ReportPageShowsEveryServerWithItsStatusAndEscapesEveryName) 
   EXPECT_NE(html.find("width=\"49\" height=\"16\" fill=\"#c99400\""), std::string::npos) << html;
 }
 
+// With --changes each server shows what changed since its last run: every object with
+// its change, a changed one's differences folded under it, every text escaped.
+TEST_F(FiguresTest, ReportPageFoldsTheDifferencesOfEachChangedObjectUnderItsServer) {
+  EstateTally estate;
+  ServerTally changed = SampleServer("SALES", dir, clock);
+  RunChanges c;
+  c.date = "20270101";
+  c.since = "20261231";
+  c.changes = {
+      {ObjectChange::What::kAdded, "pubs", "Procedure", "[dbo].[new_proc]", "20270101.pubs_Procs.sql", {}},
+      {ObjectChange::What::kRemoved, "pubs", "View", "[reports].[author <titles>]", "20270101.pubs_Views.sql", {}},
+      {ObjectChange::What::kChanged,
+       "pubs",
+       "Table",
+       "[dbo].[authors]",
+       "20270101.pubs_Tables.sql",
+       {"@@ -1,3 +1,3 @@", " CREATE TABLE [dbo].[authors] (", "-    [address] varchar(40) NULL, -- <b>",
+        "+    [address] varchar(60) NULL, -- <b>", " );"}},
+      {ObjectChange::What::kChanged, "", "DTS package", "Nightly", "20270101.Nightly.dts", {}},
+  };
+  changed.changes = c;
+  estate.servers.push_back(changed);
+  ServerTally unchanged = SampleServer("HR", dir, clock);
+  unchanged.changes = RunChanges{"20270101", "20261231", {}, {}};
+  estate.servers.push_back(unchanged);
+  ServerTally first = SampleServer("NEW", dir, clock);
+  first.changes = RunChanges{"20270101", "", {}, {}};
+  estate.servers.push_back(first);
+  ServerTally without = SampleServer("PLAIN", dir, clock);
+  estate.servers.push_back(without);
+  const std::string html = ReportPageHtml(estate, "2027-01-01 06:00");
+
+  for (const char* needle : {
+           "Changes since 20261231: 1 added, 1 removed, 2 changed",
+           "<td>pubs</td><td>Procedure</td><td>[dbo].[new_proc]</td><td>added</td>",
+           "<td>[reports].[author &lt;titles&gt;]</td><td>removed</td>",
+           "<td>pubs</td><td>Table</td><td><details><summary>[dbo].[authors]</summary><pre class=\"diff\">",
+           "<span class=\"hunk\">@@ -1,3 +1,3 @@</span>",
+           "<span class=\"del\">-    [address] varchar(40) NULL, -- &lt;b&gt;</span>",
+           "<span class=\"add\">+    [address] varchar(60) NULL, -- &lt;b&gt;</span>",
+           "<td>(server)</td><td>DTS package</td><td><details><summary>Nightly</summary><p class=\"meta\">Not a text "
+           "file",
+           "Changes since 20261231: 0 added, 0 removed, 0 changed</summary>\n<p class=\"meta\">Nothing changed.",
+           "Changes: no earlier run to compare with.",
+       })
+    EXPECT_NE(html.find(needle), std::string::npos) << needle;
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  // Once per server that compared: PLAIN ran without --changes.
+  size_t sections = 0;
+  for (size_t at = html.find("Changes"); at != std::string::npos; at = html.find("Changes", at + 1)) ++sections;
+  EXPECT_EQ(sections, 3u);
+}
+
 TEST_F(FiguresTest, ReportPageIsWrittenWholeForItsOwnerOnly) {
   const std::filesystem::path page = dir / "report.html";
   EXPECT_EQ(WriteReportPage(page.string(), "<p>one</p>"), "");

@@ -82,6 +82,8 @@ TEST(ServerListTest, EstateOptionsAreReadAndChecked) {
   EXPECT_TRUE(IsEstateOption("--servers=a"));
   EXPECT_TRUE(IsEstateOption("--PARALLEL"));
   EXPECT_TRUE(IsEstateOption("--shard=1/2"));
+  EXPECT_TRUE(IsEstateOption("--report=estate.html"));  // one page for all servers
+  EXPECT_FALSE(IsEstateOption("--reports"));
   EXPECT_FALSE(IsEstateOption("--server=a"));
   EXPECT_FALSE(IsEstateOption("/SERVERS=a"));
 }
@@ -95,6 +97,73 @@ TEST(ServerListTest, SwitchesAndReportsPassToTheServerProcessUnchanged) {
   EXPECT_EQ(back.log_path, report.log_path);
   EXPECT_EQ(back.files, report.files);
   EXPECT_EQ(DecodeMemberReport(EncodeMemberReport(MemberReport{})).log_path, "");
+}
+
+// A server's figures pass to the estate run's report page whole: every number and name,
+// the changes with their differences.
+TEST(ServerListTest, FiguresPassToTheEstateRunWhole) {
+  ServerTally t;
+  t.name = "SALES\\TEST";
+  t.status = "ready with errors";
+  t.exit_status = 2;
+  t.log_path = "/out/20261222.SALES%5CTEST_Log.txt";
+  t.duration = std::chrono::milliseconds(3250);
+  t.server_objects =
+      DatabaseTally{"", {SectionTally{"Logins", 5, 2, {"/out/20261222.SALES_Logins.sql"}, 4096}}, {}, {}};
+  t.databases.push_back(
+      DatabaseTally{"p\"u'b\ts",
+                    {SectionTally{"Tables", 7, 0, {"/out/a.sql"}, 123456789012}, SectionTally{"Views", 0, 3, {}, 0}},
+                    {ErrorTally{13, "Error: 0xD\tType mismatch", "column \"x\""}},
+                    42});
+  t.errors.push_back(ErrorTally{-2147217843, "Error: 0x80040E4D\tLogin failed.", ""});
+  RunChanges c;
+  c.date = "20261222";
+  c.since = "20261215";
+  c.files = {{"20261222.p_Tables.sql", "20261215.p_Tables.sql", ""}, {"20261222.p_Views.sql", "", "it cannot be read"}};
+  c.changes = {
+      {ObjectChange::What::kRemoved, "p", "View", "[dbo].[v]", "20261222.p_Views.sql", {}},
+      {ObjectChange::What::kChanged, "p", "Table", "[dbo].[t]", "20261222.p_Tables.sql", {"@@ -1 +1 @@", "-a", "+b"}}};
+  t.changes = c;
+
+  const MemberReport report{"/out/log.txt", {"/out/a.sql"}, t};
+  const MemberReport decoded = DecodeMemberReport(EncodeMemberReport(report));
+  ASSERT_TRUE(decoded.tally);
+  const ServerTally& b = *decoded.tally;
+  EXPECT_EQ(b.name, t.name);
+  EXPECT_EQ(b.status, t.status);
+  EXPECT_EQ(b.exit_status, 2);
+  EXPECT_EQ(b.log_path, t.log_path);
+  EXPECT_EQ(b.duration, t.duration);
+  EXPECT_EQ(b.Objects(), t.Objects());
+  EXPECT_EQ(b.Files(), t.Files());
+  EXPECT_EQ(b.Bytes(), t.Bytes());
+  EXPECT_EQ(b.Errors(), t.Errors());
+  ASSERT_EQ(b.databases.size(), 1u);
+  EXPECT_EQ(b.databases[0].name, "p\"u'b\ts");
+  EXPECT_EQ(b.databases[0].objects_known, 42);
+  ASSERT_EQ(b.databases[0].sections.size(), 2u);
+  EXPECT_EQ(b.databases[0].sections[0].bytes, 123456789012u);
+  EXPECT_EQ(b.databases[0].sections[1].skipped, 3);
+  EXPECT_EQ(b.databases[0].errors[0].detail, "column \"x\"");
+  EXPECT_EQ(b.errors[0].number, -2147217843);
+  EXPECT_EQ(b.server_objects.sections[0].files, t.server_objects.sections[0].files);
+  ASSERT_TRUE(b.changes);
+  EXPECT_EQ(b.changes->since, "20261215");
+  ASSERT_EQ(b.changes->files.size(), 2u);
+  EXPECT_EQ(b.changes->files[1].problem, "it cannot be read");
+  ASSERT_EQ(b.changes->changes.size(), 2u);
+  EXPECT_EQ(b.changes->changes[0].what, ObjectChange::What::kRemoved);
+  EXPECT_EQ(b.changes->changes[1].diff, c.changes[1].diff);
+  // Without the figures, none; figures that cannot be read are none, not a crash.
+  EXPECT_FALSE(DecodeMemberReport(EncodeMemberReport(MemberReport{"/out/log.txt", {}, {}})).tally);
+  EXPECT_FALSE(DecodeServerTally("{\"name\": 3}"));
+  EXPECT_FALSE(DecodeServerTally("not json"));
+  // A name that is not UTF-8 still passes, its bad byte replaced.
+  ServerTally odd;
+  odd.name = "bad\xFFname";
+  const std::optional<ServerTally> back = DecodeServerTally(EncodeServerTally(odd));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name, "bad\xEF\xBF\xBDname");
 }
 
 // A server that could not be scripted at all is worse than one scripted with errors.
