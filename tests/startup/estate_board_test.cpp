@@ -90,7 +90,7 @@ TEST(MemberProgressRecords, LastWholeRecordAmongTheOthers) {
   EXPECT_EQ(LastProgressRecord(text + std::string("progress\0x\x1fy\0", 13))->section, "Views");
   EXPECT_FALSE(LastProgressRecord(""));
   // The report at the end is read as before, whatever progress came first.
-  const std::string report = text + EncodeMemberReport({"/out/20261222.S_Log.txt", {"/out/a.sql", "/out/b.sql"}});
+  const std::string report = text + EncodeMemberReport({"/out/20261222.S_Log.txt", {"/out/a.sql", "/out/b.sql"}, {}});
   const MemberReport decoded = DecodeMemberReport(report);
   EXPECT_EQ(decoded.log_path, "/out/20261222.S_Log.txt");
   EXPECT_THAT(decoded.files, ElementsAre("/out/a.sql", "/out/b.sql"));

@@ -92,7 +92,7 @@ TEST(ServerListTest, SwitchesAndReportsPassToTheServerProcessUnchanged) {
   const Switches switches = {"--server=A B", "", "/S=X /P=pw;x", "--password=\xC3\xA9t\xC3\xA9"};
   EXPECT_EQ(DecodeSwitches(EncodeSwitches(switches)), switches);
   EXPECT_TRUE(DecodeSwitches("").empty());
-  const MemberReport report{"/out/20261222.A_Log.txt", {"/out/20261222.A_Jobs.sql", "/out/x\ty.sql"}};
+  const MemberReport report{"/out/20261222.A_Log.txt", {"/out/20261222.A_Jobs.sql", "/out/x\ty.sql"}, {}};
   const MemberReport back = DecodeMemberReport(EncodeMemberReport(report));
   EXPECT_EQ(back.log_path, report.log_path);
   EXPECT_EQ(back.files, report.files);
