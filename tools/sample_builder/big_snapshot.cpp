@@ -1,5 +1,8 @@
 #include "big_snapshot.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "db_writer.h"
@@ -7,7 +10,18 @@
 
 namespace vantorel::samples {
 
+BigIds BigIdsFor(const BigShape& shape) {
+  constexpr int kMillion = 1000000;
+  auto next_million = [](int64_t id) { return static_cast<int>((id + kMillion - 1) / kMillion * kMillion); };
+  BigIds ids;
+  ids.first_table = 100000;
+  ids.first_view = std::max(kMillion, next_million(ids.first_table + int64_t{kIdsPerTable} * shape.tables));
+  ids.first_procedure = std::max(2 * kMillion, next_million(int64_t{ids.first_view} + shape.views));
+  return ids;
+}
+
 serveradmin::Snapshot BuildBigSnapshot(const BigShape& shape) {
+  const BigIds ids = BigIdsFor(shape);
   SnapshotBuilder b(16);
   b.Server("server_version").Set("major_version", 16);
   b.Server("server_info")
@@ -54,9 +68,9 @@ serveradmin::Snapshot BuildBigSnapshot(const BigShape& shape) {
   b.Msdb("dts_probe").Set("has_table", 0);
 
   DbWriter w(b, "Big");
-  const int first_table = 100000;
+  const int first_table = ids.first_table;
   for (int t = 0; t < shape.tables; ++t) {
-    const int id = first_table + t * 10;
+    const int id = first_table + t * kIdsPerTable;
     w.Table(id, 1, fmt::format("table_{:05}", t));
     w.Identity(id, 1, "id", Int(), "1", "1");
     w.Column(id, 2, "parent_id", Int(), true);
@@ -71,17 +85,18 @@ serveradmin::Snapshot BuildBigSnapshot(const BigShape& shape) {
     w.Index(id, 1, fmt::format("PK_table_{:05}", t), 1, true, true, false, {{1}}, {}, id + 1);
     w.Index(id, 2, fmt::format("IX_table_{:05}_code", t), 2, true, false, false, {{3}});
     w.Index(id, 3, fmt::format("IX_table_{:05}_created", t), 2, false, false, false, {{6, true}}, {4});
-    if (t > 0) w.ForeignKey(id + 2, id, fmt::format("FK_table_{:05}_parent", t), id - 10, 1, {{2, 1}});
+    if (t > 0) w.ForeignKey(id + 2, id, fmt::format("FK_table_{:05}_parent", t), id - kIdsPerTable, 1, {{2, 1}});
   }
-  const int first_view = 1000000;
+  const int first_view = ids.first_view;
   for (int v = 0; v < shape.views; ++v) {
     const int id = first_view + v;
     const int table = v % (shape.tables > 0 ? shape.tables : 1);
     w.Object(id, 1, fmt::format("view_{:05}", v), "V");
     w.Module(id, fmt::format("CREATE VIEW dbo.view_{:05} AS SELECT id, code, name FROM dbo.table_{:05}\r\n", v, table));
-    if (shape.tables > 0) w.Dependency(id, first_table + table * 10, "dbo", fmt::format("table_{:05}", table));
+    if (shape.tables > 0)
+      w.Dependency(id, first_table + table * kIdsPerTable, "dbo", fmt::format("table_{:05}", table));
   }
-  const int first_proc = 2000000;
+  const int first_proc = ids.first_procedure;
   for (int p = 0; p < shape.procedures; ++p) {
     const int id = first_proc + p;
     w.Object(id, 1, fmt::format("proc_{:05}", p), "P");

@@ -13,6 +13,18 @@ struct BigShape {
   int procedures = 5000;
 };
 
+// Where the object ids of each kind begin. A table takes ten ids (its own, its key's, its
+// foreign key's, ...); the views begin after the last table's, the procedures after the
+// last view's, each at the next million at least (so that up to 90,000 tables the ids are
+// those they always were).
+struct BigIds {
+  int first_table = 0;
+  int first_view = 0;
+  int first_procedure = 0;
+};
+inline constexpr int kIdsPerTable = 10;
+BigIds BigIdsFor(const BigShape& shape);
+
 // The server has the four system databases and the user database "Big".
 serveradmin::Snapshot BuildBigSnapshot(const BigShape& shape = {});
 

@@ -77,11 +77,21 @@ void SortIfNeeded(List& list, Less less) {
 
 // Each row of `def` appended to the list `find(parent id)` gives (rows of no such parent
 // are left out).
+// The rows come grouped by parent, so an empty list is given room for its whole run of rows
+// at once (a list grown row by row keeps up to half again as much room as it holds).
 template <class Object, class Find>
 void AppendToParents(const TaggedResults& results, const QueryDef& def, Find find) {
   BoundRows<Object> rows(results, def, kScope);
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (auto* list = find(rows.rows().I(i, rows.Key()))) rows.Fill(i, list->emplace_back());
+  for (size_t i = 0; i < rows.size();) {
+    const int32_t parent = rows.rows().I(i, rows.Key());
+    size_t end = i + 1;
+    while (end < rows.size() && rows.rows().I(end, rows.Key()) == parent) ++end;
+    if (auto* list = find(parent)) {
+      if (list->empty()) list->reserve(end - i);
+      for (size_t k = i; k < end; ++k) rows.Fill(k, list->emplace_back());
+    }
+    i = end;
+  }
 }
 
 void ReadTableRows(const TaggedResults& results, const TableQueryDefs& q, DatabaseContents& db) {

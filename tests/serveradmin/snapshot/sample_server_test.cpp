@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "big_snapshot.h"
 #include "sample_server.h"
 #include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
@@ -54,6 +55,47 @@ void CompareScopes(const catalog::TaggedResults& file, const catalog::TaggedResu
     EXPECT_EQ(CompareSets(it->second, set), "") << where << "." << tag;
   }
   for (const auto& [tag, set] : file) EXPECT_TRUE(built.count(tag)) << where << "." << tag << " is no longer built";
+}
+
+// The big benchmark snapshot's kinds take ids that never meet, up to the largest shape the
+// builder takes, and a snapshot built has its objects where the layout puts them.
+TEST(BigSnapshot, TheKindsIdsNeverMeet) {
+  const samples::BigShape shapes[] = {{0, 0, 0},
+                                      {1, 1, 1},
+                                      {10000, 2000, 5000},
+                                      {89999, 1, 1},
+                                      {90000, 20000, 1},
+                                      {95000, 19000, 47500},
+                                      {100000, 20000, 50000},
+                                      {1000000, 1000000, 1000000}};
+  for (const samples::BigShape& shape : shapes) {
+    const samples::BigIds ids = samples::BigIdsFor(shape);
+    const int64_t tables_end = int64_t{ids.first_table} + int64_t{samples::kIdsPerTable} * shape.tables;
+    const int64_t views_end = int64_t{ids.first_view} + shape.views;
+    const int64_t procedures_end = int64_t{ids.first_procedure} + shape.procedures;
+    EXPECT_LE(tables_end, ids.first_view) << shape.tables << " tables";
+    EXPECT_LE(views_end, ids.first_procedure) << shape.views << " views";
+    EXPECT_LE(procedures_end, int64_t{INT32_MAX}) << shape.procedures << " procedures";
+  }
+  const samples::BigShape small{3, 2, 2};
+  const samples::BigIds ids = samples::BigIdsFor(small);
+  const Snapshot s = samples::BuildBigSnapshot(small);
+  std::set<int64_t> seen;
+  for (const char* tag : {"tables", "objects"}) {
+    const catalog::ResultSet& rows = s.databases.at("Big").at(tag);
+    const int id = rows.ColumnIndex("object_id");
+    ASSERT_GE(id, 0) << tag;
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+      const int64_t object_id = rows.Int(r, static_cast<size_t>(id));
+      EXPECT_TRUE(seen.insert(object_id).second) << tag << " " << object_id << " twice";
+      const bool in_a_range =
+          (object_id >= ids.first_table && object_id < ids.first_table + 3 * samples::kIdsPerTable) ||
+          (object_id >= ids.first_view && object_id < ids.first_view + 2) ||
+          (object_id >= ids.first_procedure && object_id < ids.first_procedure + 2);
+      EXPECT_TRUE(in_a_range) << tag << " " << object_id;
+    }
+  }
+  EXPECT_EQ(seen.size(), 7u);
 }
 
 TEST(SampleServer, CommittedFileHoldsTheBuildersRows) {
