@@ -50,6 +50,8 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadSequencesAndSynonyms(results, db);
   ReadFulltextCatalogs(results, db);
   ReadFulltext(results, db);
+  ReadMaskedColumns(results, db);
+  ReadSecurityPolicies(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;
 }

@@ -11,6 +11,7 @@
 #include "serveradmin/model/schema_object_queries.h"
 #include "serveradmin/model/server_queries.h"
 #include "serveradmin/model/table_queries.h"
+#include "serveradmin/model/table_feature_queries.h"
 
 namespace vantorel::catalog {
 
@@ -42,6 +43,9 @@ std::vector<QueryDef> Definitions() {
   q.push_back(db.fulltext_stoplists);
   q.push_back(t.fulltext_indexes);
   q.push_back(t.fulltext_index_columns);
+  const TableFeatureQueryDefs& features = TableFeatureQueries();
+  for (const QueryDef* def : {&features.masked_columns, &features.security_policies, &features.security_predicates})
+    q.push_back(*def);
   q.push_back(db.dependencies);
   q.push_back(db.read_rights);
   q.push_back(db.extended_properties);

@@ -189,6 +189,28 @@ struct ExpressionDependency {
 };
 
 // ---------------------------------------------------------------------------------------
+// Row-level security.
+
+// sys.security_predicates: one predicate of a security policy.
+struct SecurityPredicate {
+  int32_t security_predicate_id = 0;
+  int32_t target_object_id = 0;      // the table it is bound to
+  std::string predicate_definition;  // "[s].[fn]([col])", the function's name escaped
+  int32_t predicate_type = 0;        // 0 filter, 1 block
+  std::optional<int32_t> operation;  // block predicates: NULL all, 1 AFTER INSERT, 2 AFTER
+                                     // UPDATE, 3 BEFORE UPDATE, 4 BEFORE DELETE
+};
+
+// sys.security_policies (13+) with its predicates.
+struct SecurityPolicy {
+  SchemaObject object;  // type "SP"
+  bool is_enabled = false;
+  bool is_not_for_replication = false;
+  bool is_schema_bound = true;                // SCHEMABINDING = ON
+  std::vector<SecurityPredicate> predicates;  // by security_predicate_id
+};
+
+// ---------------------------------------------------------------------------------------
 // Full-text.
 
 // sys.fulltext_catalogs.
@@ -232,6 +254,7 @@ struct DatabaseContents {
   std::map<int32_t, Trigger> triggers;  // DML (on tables/views) and database DDL
   std::map<int32_t, Sequence> sequences;
   std::map<int32_t, Synonym> synonyms;
+  std::map<int32_t, SecurityPolicy> security_policies;
   std::map<int32_t, FulltextCatalog> fulltext_catalogs;
   std::map<int32_t, FulltextStoplist> fulltext_stoplists;
   std::vector<ExpressionDependency> dependencies;

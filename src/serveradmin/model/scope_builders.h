@@ -40,4 +40,9 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db);
 void ReadTriggers(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db);
 
+// What tables gained in 2016 and later (table_feature_builder.cpp), once the tables are read:
+// the masks of their columns, the security policies with their predicates.
+void ReadMaskedColumns(const TaggedResults& results, DatabaseContents& db);
+void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db);
+
 }  // namespace vantorel::catalog

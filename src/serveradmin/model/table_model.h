@@ -49,6 +49,9 @@ struct Column {
   // sys.computed_columns (is_computed only).
   std::optional<std::string> computed_definition;
   bool computed_is_persisted = false;
+  // sys.masked_columns (13+): the dynamic data mask, as "partial(2,\"XX\",0)"; absent when
+  // the column is not masked.
+  std::optional<std::string> masking_function;
 };
 
 // sys.index_columns.

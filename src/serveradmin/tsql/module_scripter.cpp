@@ -258,6 +258,7 @@ class ProcedureScript : public SchemaObjectScript {
       b.Line(fmt::format("EXEC sp_procoption {}, 'startup', 'on';", L(full)));
     }
     if (Creates()) Properties("PROCEDURE");
+    SecurityPoliciesMadeWith(x, o, b, p.object.object_id);
   }
 
   // The procedures numbered ;2, ;3 ... under the same name.
@@ -305,6 +306,12 @@ class FunctionScript : public SchemaObjectScript {
   bool Creates() const override { return !clr && HasText(f.module); }
 
   void Drop() override {
+    // A policy that calls the function would block its drop; the last of its functions
+    // makes it again.
+    if (x.policies_using.count(f.object.object_id)) {
+      DropSecurityPolicies(x, b, x.policies_using, f.object.object_id, "");
+      b.Go();
+    }
     if (held)
       b.Comment(
           fmt::format("Function {} is kept where a table uses it or an object is schema-bound to it; to change it, "
@@ -334,6 +341,7 @@ class FunctionScript : public SchemaObjectScript {
     }
     Owner();
     if (Creates()) Properties("FUNCTION");
+    SecurityPoliciesMadeWith(x, o, b, f.object.object_id);
   }
 
   void Permissions() override { ObjectPermissions(); }

@@ -254,8 +254,10 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
   for (const auto& [id, tr] : c.triggers)
     if (Is(tr.parent_class, TriggerParent::kObject)) triggers_on[tr.parent_id].push_back(&tr);
+  // A security policy is dropped before what it is bound to, by the scripts that drop those.
   for (const auto& dep : c.dependencies)
-    if (dep.is_schema_bound_reference && dep.referenced_id) schema_bound_targets.insert(*dep.referenced_id);
+    if (dep.is_schema_bound_reference && dep.referenced_id && !c.security_policies.count(dep.referencing_id))
+      schema_bound_targets.insert(*dep.referenced_id);
   for (const auto& e : c.extended_properties) properties[{e.class_, e.major_id, e.minor_id}].push_back(&e);
   for (auto& [key, list] : properties)
     std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->name < b->name; });
@@ -284,6 +286,7 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
 
   FindFunctionsUsed();
   PlacePermissions();
+  PlaceSecurityPolicies();
 }
 
 // Functions the tables call: the tables file comes before the file that makes functions.

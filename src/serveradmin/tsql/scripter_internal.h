@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -112,7 +113,12 @@ struct DatabaseScripter::Context {
   std::unordered_set<int32_t> functions_used_by_tables;
   // Likewise for views: the view's script makes the functions it calls when missing.
   std::unordered_map<int32_t, std::vector<int32_t>> functions_for_view;
-  std::unordered_set<int32_t> functions_used_by_views;           // principals holding CONNECT (not disabled)
+  std::unordered_set<int32_t> functions_used_by_views;  // principals holding CONNECT (not disabled)
+  // Security policies (keys of DatabaseContents::security_policies, by schema and name): by
+  // the object whose script makes them (the last of their predicate functions in the
+  // procedures file), by the functions they use, and by the tables whose drop they would
+  // block (those they are bound to, those their schema-bound functions read).
+  std::unordered_map<int32_t, std::vector<int32_t>> policies_made_with, policies_using, policies_on;
   std::unordered_map<int32_t, std::vector<int32_t>> members_of;  // role -> members
   std::unordered_map<int32_t, std::vector<int32_t>> roles_of;    // member -> roles
   std::unordered_map<int32_t, std::string> principal_names;
@@ -125,6 +131,7 @@ struct DatabaseScripter::Context {
   // missing, and which script writes each permission.
   void FindFunctionsUsed();
   void PlacePermissions();
+  void PlaceSecurityPolicies();
 
   const std::string& SchemaOf(int32_t schema_id) const;
   const std::string& PrincipalName(int32_t id) const;
@@ -180,6 +187,19 @@ struct DatabaseScripter::Context {
   void ModuleBody(ScriptBuilder& b, std::string_view name, const catalog::Module& m, std::string_view kind,
                   std::string_view on_target) const;
 };
+
+// The function a security predicate calls, from its stored text ("[s].[fn]([col])"): its
+// schema and name, or nothing where the text does not begin with a two-part bracketed name.
+std::optional<std::pair<std::string, std::string>> PredicateFunctionName(std::string_view definition);
+// Statements that drop the security policies `by` lists under `object_id`, each when it is
+// there, every line begun with `indent` (security_policy_scripter.cpp).
+void DropSecurityPolicies(const DatabaseScripter::Context& x, ScriptBuilder& b,
+                          const std::unordered_map<int32_t, std::vector<int32_t>>& by, int32_t object_id,
+                          std::string_view indent);
+// Under PrimaryObject, the security policies that the script of `object_id` makes, each in
+// batches of its own.
+void SecurityPoliciesMadeWith(const DatabaseScripter::Context& x, const Options& o, ScriptBuilder& b,
+                              int32_t object_id);
 
 // Fills the collection orders of the context (ordering.cpp).
 void BuildOrders(DatabaseScripter::Context& ctx);

@@ -191,6 +191,9 @@ class TableScript : public SchemaObjectScript {
       b.Line(fmt::format("    IF OBJECTPROPERTY(OBJECT_ID({}), N'TableTemporalType') = 2", L(vname)));
       b.Line(fmt::format("        ALTER TABLE {} SET (SYSTEM_VERSIONING = OFF);", vname));
     }
+    // So would a security policy bound to it or to a function bound to it; the procedures
+    // file makes it again.
+    DropSecurityPolicies(x, b, x.policies_on, t.object.object_id, "    ");
     b.Line("    -- Foreign keys of other tables that reference this one would block the drop.");
     b.Line("    DECLARE @drop_references nvarchar(max);");
     b.Line("    SET @drop_references = N'';");

@@ -113,6 +113,12 @@ std::string ColumnDefinition(const catalog::Column& col, const catalog::Database
   }
   if (col.is_filestream) out += " FILESTREAM";
   if (col.is_sparse) out += " SPARSE";
+  if (col.masking_function) {
+    // The function's text goes in as a literal, its quotes doubled.
+    std::string mask = "'";
+    for (char ch : *col.masking_function) mask += ch == '\'' ? std::string("''") : std::string(1, ch);
+    out += " MASKED WITH (FUNCTION = " + mask + "')";
+  }
   if (col.is_identity) {
     out += fmt::format(" IDENTITY({},{})", col.identity_seed.value_or("1"), col.identity_increment.value_or("1"));
     if (col.identity_not_for_replication) out += " NOT FOR REPLICATION";

@@ -1,0 +1,65 @@
+// The rows of the 2016-and-later table features onto the model: each mask onto its table's
+// column, each security policy with its predicates.
+#include <algorithm>
+
+#include "serveradmin/model/scope_builders.h"
+#include "serveradmin/model/table_feature_queries.h"
+
+namespace vantorel::catalog {
+
+namespace {
+
+constexpr const char* kScope = "database";
+
+// These views came after the first snapshot files: a file without their rows has none.
+bool Has(const TaggedResults& results, const QueryDef& def) { return results.count(def.tag) != 0; }
+
+}  // namespace
+
+void ReadMaskedColumns(const TaggedResults& results, DatabaseContents& db) {
+  const QueryDef& def = TableFeatureQueries().masked_columns;
+  if (!Has(results, def)) return;
+  BoundRows<MaskedColumnRow> rows(results, def, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    MaskedColumnRow r = rows.Read(i);
+    auto t = db.tables.find(r.object_id);
+    if (t == db.tables.end() || !r.masking_function) continue;
+    for (Column& col : t->second.columns)
+      if (col.column_id == r.column_id) col.masking_function = std::move(r.masking_function);
+  }
+}
+
+void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db) {
+  const TableFeatureQueryDefs& q = TableFeatureQueries();
+  if (Has(results, q.security_policies)) {
+    BoundRows<SecurityPolicyRow> rows(results, q.security_policies, kScope);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SecurityPolicyRow r = rows.Read(i);
+      SecurityPolicy p;
+      p.object.object_id = r.object_id;
+      p.object.schema_id = r.schema_id;
+      p.object.name = std::move(r.name);
+      p.object.type = "SP";
+      p.object.principal_id = r.principal_id;
+      p.object.create_date = std::move(r.create_date);
+      p.object.modify_date = std::move(r.modify_date);
+      p.is_enabled = r.is_enabled;
+      p.is_not_for_replication = r.is_not_for_replication;
+      p.is_schema_bound = r.is_schema_bound;
+      Insert(db.security_policies, r.object_id, std::move(p), q.security_policies.tag);
+    }
+  }
+  if (Has(results, q.security_predicates)) {
+    BoundRows<SecurityPredicate> rows(results, q.security_predicates, kScope);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      auto p = db.security_policies.find(rows.rows().I(i, rows.Key()));
+      if (p != db.security_policies.end()) p->second.predicates.push_back(rows.Read(i));
+    }
+    for (auto& [id, p] : db.security_policies)
+      std::stable_sort(p.predicates.begin(), p.predicates.end(), [](const auto& a, const auto& b) {
+        return a.security_predicate_id < b.security_predicate_id;
+      });
+  }
+}
+
+}  // namespace vantorel::catalog

@@ -1,0 +1,44 @@
+// The catalog views of what tables gained in SQL Server 2016 and later, each read as a
+// result set of its own: dynamic data masks (sys.masked_columns) and row-level security
+// (sys.security_policies, sys.security_predicates).
+//
+// Each column is declared here once with the model field it fills (catalog_columns.h);
+// catalog_queries.cpp places these queries in the database batch, table_feature_builder.cpp
+// copies their rows onto the tables and into `DatabaseContents`. Each view is declared with
+// the first version that has it, so an older server reads no rows. Internal to the model.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "serveradmin/model/catalog_columns.h"
+
+namespace vantorel::catalog {
+
+// A row of sys.masked_columns: the mask of one column.
+struct MaskedColumnRow {
+  int32_t object_id = 0;
+  int32_t column_id = 0;
+  std::optional<std::string> masking_function;
+};
+
+// A row of sys.security_policies.
+struct SecurityPolicyRow {
+  int32_t object_id = 0;
+  int32_t schema_id = 0;
+  std::string name;
+  std::optional<int32_t> principal_id;
+  std::string create_date;
+  std::string modify_date;
+  bool is_enabled = false;
+  bool is_not_for_replication = false;
+  bool is_schema_bound = true;
+};
+
+struct TableFeatureQueryDefs {
+  QueryDef masked_columns, security_policies, security_predicates;
+};
+
+const TableFeatureQueryDefs& TableFeatureQueries();
+
+}  // namespace vantorel::catalog
