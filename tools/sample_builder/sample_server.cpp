@@ -608,6 +608,46 @@ void Sales(SnapshotBuilder& b) {
   w.Dependency(6202, orders, "sales", "orders");
   w.Dependency(6202, lines, "sales", "order_lines");
   w.Permission(1, 6202, 0, 7, "SL", "SELECT", "G");
+
+  // Dynamic data masks, and who may see through them.
+  w.Add("masked_columns")
+      .Set("object_id", customers)
+      .Set("column_id", 2)
+      .Set("masking_function", "partial(2,\"XX\",0)");
+  w.Add("masked_columns").Set("object_id", customers).Set("column_id", 3).Set("masking_function", "email()");
+  w.Permission(0, 0, 0, 6, "UMSK", "UNMASK", "G");
+
+  // Row-level security: a schema-bound predicate function, and a policy that filters the
+  // orders and blocks inserts for other customers.
+  w.Object(6203, 5, "fn_order_access", "IF");
+  w.Module(6203,
+           "CREATE FUNCTION sales.fn_order_access (@customer_id int)\r\n"
+           "RETURNS TABLE WITH SCHEMABINDING\r\nAS\r\n"
+           "RETURN SELECT 1 AS access_ok WHERE IS_MEMBER(N'order_entry') = 1 OR @customer_id < 1000\r\n",
+           /*schema_bound=*/true);
+  w.Add("security_policies")
+      .Set("object_id", 6301)
+      .Set("schema_id", 5)
+      .Set("name", "order_access")
+      .Set("create_date", kCreated)
+      .Set("modify_date", kCreated)
+      .Set("is_enabled", true)
+      .Set("is_not_for_replication", false)
+      .Set("is_schemabinding_enabled", true);
+  w.Add("security_predicates")
+      .Set("object_id", 6301)
+      .Set("security_predicate_id", 1)
+      .Set("target_object_id", orders)
+      .Set("predicate_type", 0)
+      .Set("predicate_definition", "[sales].[fn_order_access]([customer_id])");
+  w.Add("security_predicates")
+      .Set("object_id", 6301)
+      .Set("security_predicate_id", 2)
+      .Set("target_object_id", orders)
+      .Set("predicate_type", 1)
+      .Set("operation", 1)
+      .Set("predicate_definition", "[sales].[fn_order_access]([customer_id])");
+  w.Dependency(6301, 6203, "sales", "fn_order_access", true);
   w.Permission(0, 0, 0, 5, "CO", "CONNECT", "G");
   w.Permission(0, 0, 0, 6, "CO", "CONNECT", "G");
   w.Permission(1, 6101, 0, 7, "EX", "EXECUTE", "G");

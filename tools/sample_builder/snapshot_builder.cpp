@@ -37,7 +37,11 @@ Row& SnapshotBuilder::Server(const std::string& tag) { return Add(server_, Query
 Row& SnapshotBuilder::Msdb(const std::string& tag) { return Add(msdb_, QueryScope::kMsdb, tag); }
 Row& SnapshotBuilder::Db(const std::string& database, const std::string& tag) {
   auto it = databases_.find(database);
-  if (it == databases_.end()) it = databases_.emplace(database, NewScope(QueryScope::kDatabase)).first;
+  if (it == databases_.end()) {
+    it = databases_.emplace(database, NewScope(QueryScope::kDatabase)).first;
+    // The one row a server answers for the login that read it (db_owner: everything read).
+    Add(it->second, QueryScope::kDatabase, "read_rights").Set("expression_dependencies", true);
+  }
   return Add(it->second, QueryScope::kDatabase, tag);
 }
 

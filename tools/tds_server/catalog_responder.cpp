@@ -383,7 +383,10 @@ Reply CatalogResponder::Answer(const Request& request) {
       reply.Add(ServerMessage{1222, 56, 16, "Lock request time out period exceeded.", true});
       continue;
     }
-    if (tag == "read_rights" && (scope == nullptr || scope->count(tag) == 0)) {
+    // A server always answers this query with its one row, for the login it serves: a
+    // snapshot without the row, or a login that is not db_owner, gets the served login's.
+    if (tag == "read_rights" &&
+        (scope == nullptr || scope->count(tag) == 0 || scope->at(tag).RowCount() == 0 || !cat.db_owner)) {
       ResultSet out = Project(nullptr, q->columns);
       out.rows.push_back(Row(q->columns.size()));
       for (size_t k = 0; k < q->columns.size(); ++k)

@@ -90,4 +90,18 @@ exports.allowances = [
     pattern: /, CHECK_EXPIRATION = (?:ON|OFF)\b/gi,
     replace: '',
   },
+  {
+    name: 'MASKED WITH on a column',
+    // A column's dynamic data mask (2016 and later), which the grammar does not know.
+    doc: doc('create-table-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]+${name}[ \t]+[^\n]*?) MASKED WITH \(FUNCTION = '(?:[^'\n]|'')*'\)`, 'gm'),
+    replace: '$1',
+  },
+  {
+    name: 'security policy SCHEMABINDING option',
+    // The grammar takes WITH (STATE = ...) alone, not the documented SCHEMABINDING after it.
+    doc: doc('create-security-policy-transact-sql'),
+    pattern: /^([ \t]*WITH \(STATE = (?:ON|OFF)), SCHEMABINDING = (?:ON|OFF)\)/gim,
+    replace: '$1)',
+  },
 ];

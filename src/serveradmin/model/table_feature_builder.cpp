@@ -56,9 +56,8 @@ void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db) {
       if (p != db.security_policies.end()) p->second.predicates.push_back(rows.Read(i));
     }
     for (auto& [id, p] : db.security_policies)
-      std::stable_sort(p.predicates.begin(), p.predicates.end(), [](const auto& a, const auto& b) {
-        return a.security_predicate_id < b.security_predicate_id;
-      });
+      std::stable_sort(p.predicates.begin(), p.predicates.end(),
+                       [](const auto& a, const auto& b) { return a.security_predicate_id < b.security_predicate_id; });
   }
 }
 

@@ -17,37 +17,37 @@ QueryDef From2016(QueryDef def) {
 
 TableFeatureQueryDefs Declare() {
   TableFeatureQueryDefs m;
-  m.masked_columns = From2016({"masked_columns",
-                               QueryScope::kDatabase,
-                               {
-                                   Col<&MaskedColumnRow::object_id>("object_id", T::kInt, "mc.object_id"),
-                                   Col<&MaskedColumnRow::column_id>("column_id", T::kInt, "mc.column_id"),
-                                   Col<&MaskedColumnRow::masking_function>("masking_function", T::kNvarchar,
-                                                                           "mc.masking_function"),
-                               },
-                               "FROM sys.masked_columns AS mc WHERE mc.is_masked = 1",
-                               "mc.object_id, mc.column_id"});
+  m.masked_columns =
+      From2016({"masked_columns",
+                QueryScope::kDatabase,
+                {
+                    Col<&MaskedColumnRow::object_id>("object_id", T::kInt, "mc.object_id"),
+                    Col<&MaskedColumnRow::column_id>("column_id", T::kInt, "mc.column_id"),
+                    Col<&MaskedColumnRow::masking_function>("masking_function", T::kNvarchar, "mc.masking_function"),
+                },
+                "FROM sys.masked_columns AS mc WHERE mc.is_masked = 1",
+                "mc.object_id, mc.column_id"});
   // The page describes is_schemabinding_enabled with its values the other way round from its
   // name; CREATE SECURITY POLICY's SCHEMABINDING = ON (the default) is read as 1, as the
   // name says.
-  m.security_policies = From2016(
-      {"security_policies",
-       QueryScope::kDatabase,
-       {
-           Col<&SecurityPolicyRow::object_id>("object_id", T::kInt, "sp.object_id"),
-           Col<&SecurityPolicyRow::schema_id>("schema_id", T::kInt, "sp.schema_id"),
-           Col<&SecurityPolicyRow::name>("name", T::kNvarchar, "sp.name"),
-           Col<&SecurityPolicyRow::principal_id>("principal_id", T::kInt, "sp.principal_id"),
-           Col<&SecurityPolicyRow::create_date>("create_date", T::kDatetime, "sp.create_date"),
-           Col<&SecurityPolicyRow::modify_date>("modify_date", T::kDatetime, "sp.modify_date"),
-           Col<&SecurityPolicyRow::is_enabled>("is_enabled", T::kBit, "sp.is_enabled"),
-           Col<&SecurityPolicyRow::is_not_for_replication>("is_not_for_replication", T::kBit,
-                                                           "sp.is_not_for_replication"),
-           Col<&SecurityPolicyRow::is_schema_bound>("is_schemabinding_enabled", T::kBit,
-                                                    "ISNULL(sp.is_schemabinding_enabled, 1)"),
-       },
-       "FROM sys.security_policies AS sp",
-       "sp.object_id"});
+  m.security_policies =
+      From2016({"security_policies",
+                QueryScope::kDatabase,
+                {
+                    Col<&SecurityPolicyRow::object_id>("object_id", T::kInt, "sp.object_id"),
+                    Col<&SecurityPolicyRow::schema_id>("schema_id", T::kInt, "sp.schema_id"),
+                    Col<&SecurityPolicyRow::name>("name", T::kNvarchar, "sp.name"),
+                    Col<&SecurityPolicyRow::principal_id>("principal_id", T::kInt, "sp.principal_id"),
+                    Col<&SecurityPolicyRow::create_date>("create_date", T::kDatetime, "sp.create_date"),
+                    Col<&SecurityPolicyRow::modify_date>("modify_date", T::kDatetime, "sp.modify_date"),
+                    Col<&SecurityPolicyRow::is_enabled>("is_enabled", T::kBit, "sp.is_enabled"),
+                    Col<&SecurityPolicyRow::is_not_for_replication>("is_not_for_replication", T::kBit,
+                                                                    "sp.is_not_for_replication"),
+                    Col<&SecurityPolicyRow::is_schema_bound>("is_schemabinding_enabled", T::kBit,
+                                                             "ISNULL(sp.is_schemabinding_enabled, 1)"),
+                },
+                "FROM sys.security_policies AS sp",
+                "sp.object_id"});
   m.security_predicates = From2016(
       {"security_predicates",
        QueryScope::kDatabase,

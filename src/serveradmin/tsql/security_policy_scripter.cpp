@@ -111,7 +111,8 @@ std::optional<std::pair<std::string, std::string>> PredicateFunctionName(std::st
 
 void DatabaseScripter::Context::PlaceSecurityPolicies() {
   std::map<std::pair<std::string_view, std::string_view>, int32_t> function_ids;
-  for (const auto& [id, f] : c.functions) function_ids.emplace(std::make_pair(SchemaOf(f.object.schema_id), std::string_view(f.object.name)), id);
+  for (const auto& [id, f] : c.functions)
+    function_ids.emplace(std::make_pair(SchemaOf(f.object.schema_id), std::string_view(f.object.name)), id);
   std::unordered_map<int32_t, size_t> fpos;
   for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
   // Schema-bound references of the functions, for the tables they would block.
@@ -125,9 +126,9 @@ void DatabaseScripter::Context::PlaceSecurityPolicies() {
   for (const auto& [id, p] : c.security_policies) list.push_back(&p);
   std::sort(list.begin(), list.end(), [this](auto* a, auto* b) {
     return std::make_tuple(std::string_view(SchemaOf(a->object.schema_id)), std::string_view(a->object.name),
-                           a->object.object_id) <
-           std::make_tuple(std::string_view(SchemaOf(b->object.schema_id)), std::string_view(b->object.name),
-                           b->object.object_id);
+                           a->object.object_id) < std::make_tuple(std::string_view(SchemaOf(b->object.schema_id)),
+                                                                  std::string_view(b->object.name),
+                                                                  b->object.object_id);
   });
   for (const catalog::SecurityPolicy* p : list) {
     const int32_t id = p->object.object_id;
@@ -142,7 +143,8 @@ void DatabaseScripter::Context::PlaceSecurityPolicies() {
     for (int32_t f : used) {
       auto pos = fpos.find(f);
       if (pos != fpos.end() && (carrier == 0 || pos->second > carrier_pos)) carrier = f, carrier_pos = pos->second;
-      if (auto read = bound_to.find(f); read != bound_to.end()) targets.insert(read->second.begin(), read->second.end());
+      if (auto read = bound_to.find(f); read != bound_to.end())
+        targets.insert(read->second.begin(), read->second.end());
     }
     // Without a function of the file it goes with the file's last object.
     if (carrier == 0) carrier = LastOfProceduresFile();
@@ -173,8 +175,8 @@ void SecurityPoliciesMadeWith(const DatabaseScripter::Context& x, const Options&
   for (int32_t id : it->second) {
     const catalog::SecurityPolicy& p = x.c.security_policies.at(id);
     auto using_it = x.policies_using.find(object_id);
-    const bool dropped_before = using_it != x.policies_using.end() &&
-                                std::count(using_it->second.begin(), using_it->second.end(), id) != 0;
+    const bool dropped_before =
+        using_it != x.policies_using.end() && std::count(using_it->second.begin(), using_it->second.end(), id) != 0;
     if (o.drops && !dropped_before) {
       // Made here without being one of its functions' (the file's last object): dropped here.
       DropSecurityPolicies(x, b, {{object_id, {id}}}, object_id, "");

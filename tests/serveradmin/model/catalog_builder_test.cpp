@@ -736,6 +736,57 @@ TEST(BuildDatabaseContents, TableWithColumnsIndexesConstraintsAndTrigger) {
   EXPECT_FALSE(db.fulltext_catalogs.at(5).is_accent_sensitivity_on);
 }
 
+TEST(BuildDatabaseContents, MasksGoOnTheirColumnsAndPoliciesTakeTheirPredicatesInOrder) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  auto& masks = rows.rows.at("masked_columns");
+  masks.AppendRow({{"object_id", 100}, {"column_id", 2}, {"masking_function", "partial(1,\"X\",0)"}});
+  masks.AppendRow({{"object_id", 999}, {"column_id", 1}, {"masking_function", "default()"}});  // no such table
+  rows.rows.at("security_policies")
+      .AppendRow({{"object_id", 400},
+                  {"schema_id", 5},
+                  {"name", "p]1"},
+                  {"create_date", "2020-01-01T00:00:00.000"},
+                  {"modify_date", "2020-01-01T00:00:00.000"},
+                  {"is_enabled", true},
+                  {"is_not_for_replication", false},
+                  {"is_schemabinding_enabled", false}});
+  auto& predicates = rows.rows.at("security_predicates");
+  predicates.AppendRow({{"object_id", 400},
+                        {"security_predicate_id", 2},
+                        {"target_object_id", 100},
+                        {"predicate_type", 1},
+                        {"operation", 4},
+                        {"predicate_definition", "[dbo].[fn]([id])"}});
+  predicates.AppendRow({{"object_id", 400},
+                        {"security_predicate_id", 1},
+                        {"target_object_id", 100},
+                        {"predicate_type", 0},
+                        {"predicate_definition", "[dbo].[fn]([id])"}});
+  predicates.AppendRow({{"object_id", 401},
+                        {"security_predicate_id", 1},
+                        {"target_object_id", 100},
+                        {"predicate_type", 0},
+                        {"predicate_definition", "[dbo].[fn]([id])"}});  // no such policy
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  const Table& t = db.tables.at(100);
+  EXPECT_FALSE(t.columns[0].masking_function.has_value());
+  EXPECT_EQ(t.columns[1].masking_function, "partial(1,\"X\",0)");
+  ASSERT_EQ(db.security_policies.size(), 1u);
+  const SecurityPolicy& p = db.security_policies.at(400);
+  EXPECT_EQ(p.object.name, "p]1");
+  EXPECT_EQ(p.object.type, "SP");
+  EXPECT_TRUE(p.is_enabled);
+  EXPECT_FALSE(p.is_schema_bound);
+  ASSERT_EQ(p.predicates.size(), 2u);
+  EXPECT_EQ(p.predicates[0].security_predicate_id, 1);
+  EXPECT_FALSE(p.predicates[0].operation.has_value());  // NULL: every operation
+  EXPECT_EQ(p.predicates[1].operation, 4);
+  // A policy given twice is refused, as other objects are.
+  AppendCopyOfRow(rows.rows.at("security_policies"), 0);
+  EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); }), kInvalidCatalogRows);
+}
+
 TEST(BuildDatabaseContents, UsersFindTheirLoginBySid) {
   Server server = ServerForDatabase();
   DatabaseRows rows;

@@ -1,5 +1,7 @@
 #include "serveradmin/model/catalog_queries.h"
 
+#include "serveradmin/model/catalog_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -213,6 +215,27 @@ TEST(CatalogQueries, ViewsNewerThanTheServerReadNoRows) {
   EXPECT_NE(old_sql.find(" WHERE 1 = 0"), std::string::npos);
   EXPECT_NE(old_sql.find("CAST(NULL AS nvarchar(4000)) AS [start_value]"), std::string::npos);
   EXPECT_NE(FindCatalogQuery(11, "sequences")->sql.find("FROM sys.sequences"), std::string::npos);
+}
+
+TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
+  struct Case {
+    const char* tag;
+    const char* view;
+    int first_version;
+  };
+  const Case cases[] = {
+      {"masked_columns", "FROM sys.masked_columns", 13},
+      {"security_policies", "FROM sys.security_policies", 13},
+      {"security_predicates", "FROM sys.security_predicates", 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string before = FindCatalogQuery(c.first_version - 1, c.tag)->sql;
+    EXPECT_EQ(before.find(c.view), std::string::npos) << before;
+    EXPECT_NE(before.find(" WHERE 1 = 0"), std::string::npos) << before;
+    EXPECT_NE(FindCatalogQuery(c.first_version, c.tag)->sql.find(c.view), std::string::npos);
+    EXPECT_TRUE(IsLateTag(c.tag));  // snapshot files written before them lack their rows
+  }
 }
 
 TEST(CatalogQueries, VersionsOutsideTheRangeReadLikeTheNearestOne) {

@@ -145,8 +145,8 @@ SET ANSI_PADDING ON
 GO
 CREATE TABLE [sales].[customers] (
     [customer_id] int IDENTITY(1000,1) NOT NULL,
-    [name] nvarchar(100) NOT NULL,
-    [email] nvarchar(256) NULL,
+    [name] nvarchar(100) MASKED WITH (FUNCTION = 'partial(2,"XX",0)') NOT NULL,
+    [email] nvarchar(256) MASKED WITH (FUNCTION = 'email()') NULL,
     [region_code] char(3) NULL,
     [row_guid] uniqueidentifier ROWGUIDCOL NOT NULL CONSTRAINT [DF_customers_row_guid] DEFAULT (newsequentialid()),
     CONSTRAINT [PK_customers] PRIMARY KEY CLUSTERED ([customer_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
@@ -171,6 +171,8 @@ GO
 -- An existing [sales].[orders] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[orders]', N'U') IS NOT NULL
 BEGIN
+    IF OBJECT_ID(N'[sales].[order_access]', N'SP') IS NOT NULL
+        DROP SECURITY POLICY [sales].[order_access];
     -- Foreign keys of other tables that reference this one would block the drop.
     DECLARE @drop_references nvarchar(max);
     SET @drop_references = N'';
@@ -326,6 +328,45 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- Function [sales].[fn_order_access]
+IF OBJECT_ID(N'[sales].[order_access]', N'SP') IS NOT NULL
+    DROP SECURITY POLICY [sales].[order_access];
+GO
+IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_order_access]')
+    AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
+    AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS d
+        JOIN sys.objects AS o ON o.object_id = d.referencing_id
+        WHERE d.referenced_id = OBJECT_ID(N'[sales].[fn_order_access]') AND (o.type IN (N'U', N'C', N'D') OR d.is_schema_bound_reference = 1))
+    DROP FUNCTION [sales].[fn_order_access];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+IF OBJECT_ID(N'[sales].[fn_order_access]') IS NULL
+    EXEC (N'CREATE FUNCTION sales.fn_order_access (@customer_id int)
+RETURNS TABLE WITH SCHEMABINDING
+AS
+RETURN SELECT 1 AS access_ok WHERE IS_MEMBER(N''order_entry'') = 1 OR @customer_id < 1000
+');
+GO
+-- Security policy [sales].[order_access]
+CREATE SECURITY POLICY [sales].[order_access]
+    ADD FILTER PREDICATE [sales].[fn_order_access]([customer_id]) ON [sales].[orders],
+    ADD BLOCK PREDICATE [sales].[fn_order_access]([customer_id]) ON [sales].[orders] AFTER INSERT
+    WITH (STATE = ON, SCHEMABINDING = ON);
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Function [sales].[fn_order_totals]
 IF EXISTS (SELECT 1 FROM sys.objects WHERE object_id = OBJECT_ID(N'[sales].[fn_order_totals]')
     AND type IN (N'FN', N'IF', N'TF', N'FS', N'FT'))
@@ -439,6 +480,8 @@ GO
 -- SID 0xA9F1FA41F8EB0238208A0EB733AF548F
 IF DATABASE_PRINCIPAL_ID(N'report''reader') IS NULL
     CREATE USER [report'reader] FOR LOGIN [report'reader] WITH DEFAULT_SCHEMA = [sales];
+GO
+GRANT UNMASK TO [report'reader];
 GO
 SET NOEXEC OFF;
 GO
