@@ -51,6 +51,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadFulltextCatalogs(results, db);
   ReadFulltext(results, db);
   ReadMaskedColumns(results, db);
+  ReadPeriods(results, db);
   ReadSecurityPolicies(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;

@@ -110,6 +110,26 @@ enum class TemporalType : int32_t {
   kSystemVersioned = 2,
 };
 
+// sys.columns.generated_always_type.
+enum class GeneratedAlwaysType : int32_t {
+  kNone = 0,
+  kRowStart = 1,
+  kRowEnd = 2,
+  kTransactionIdStart = 7,
+  kTransactionIdEnd = 8,
+  kSequenceNumberStart = 9,
+  kSequenceNumberEnd = 10,
+};
+
+// sys.tables.history_retention_period_unit.
+enum class RetentionUnit : int32_t {
+  kInfinite = -1,
+  kDay = 3,
+  kWeek = 4,
+  kMonth = 5,
+  kYear = 6,
+};
+
 // sys.tables.ledger_type.
 enum class LedgerType : int32_t {
   kNone = 0,

@@ -41,8 +41,9 @@ void ReadTriggers(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db);
 
 // What tables gained in 2016 and later (table_feature_builder.cpp), once the tables are read:
-// the masks of their columns, the security policies with their predicates.
+// the masks of their columns, their periods, the security policies with their predicates.
 void ReadMaskedColumns(const TaggedResults& results, DatabaseContents& db);
+void ReadPeriods(const TaggedResults& results, DatabaseContents& db);
 void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db);
 
 }  // namespace vantorel::catalog

@@ -1,5 +1,5 @@
 // The rows of the 2016-and-later table features onto the model: each mask onto its table's
-// column, each security policy with its predicates.
+// column, each period onto its table, each security policy with its predicates.
 #include <algorithm>
 
 #include "serveradmin/model/scope_builders.h"
@@ -26,6 +26,19 @@ void ReadMaskedColumns(const TaggedResults& results, DatabaseContents& db) {
     if (t == db.tables.end() || !r.masking_function) continue;
     for (Column& col : t->second.columns)
       if (col.column_id == r.column_id) col.masking_function = std::move(r.masking_function);
+  }
+}
+
+void ReadPeriods(const TaggedResults& results, DatabaseContents& db) {
+  const QueryDef& def = TableFeatureQueries().periods;
+  if (!Has(results, def)) return;
+  BoundRows<PeriodRow> rows(results, def, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const PeriodRow r = rows.Read(i);
+    auto t = db.tables.find(r.object_id);
+    if (t == db.tables.end()) continue;
+    t->second.period_start_column_id = r.start_column_id;
+    t->second.period_end_column_id = r.end_column_id;
   }
 }
 

@@ -27,6 +27,15 @@ TableFeatureQueryDefs Declare() {
                 },
                 "FROM sys.masked_columns AS mc WHERE mc.is_masked = 1",
                 "mc.object_id, mc.column_id"});
+  m.periods = From2016({"periods",
+                        QueryScope::kDatabase,
+                        {
+                            Col<&PeriodRow::object_id>("object_id", T::kInt, "pe.object_id"),
+                            Col<&PeriodRow::start_column_id>("start_column_id", T::kInt, "pe.start_column_id"),
+                            Col<&PeriodRow::end_column_id>("end_column_id", T::kInt, "pe.end_column_id"),
+                        },
+                        "FROM sys.periods AS pe WHERE pe.period_type = 1",
+                        "pe.object_id"});
   // The page describes is_schemabinding_enabled with its values the other way round from its
   // name; CREATE SECURITY POLICY's SCHEMABINDING = ON (the default) is read as 1, as the
   // name says.

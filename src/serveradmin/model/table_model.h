@@ -52,6 +52,11 @@ struct Column {
   // sys.masked_columns (13+): the dynamic data mask, as "partial(2,\"XX\",0)"; absent when
   // the column is not masked.
   std::optional<std::string> masking_function;
+  // What the server writes into the column (13+): 0 nothing, 1 ROW START, 2 ROW END (the
+  // period of a system-versioned table), 7/8 TRANSACTION_ID START/END, 9/10
+  // SEQUENCE_NUMBER START/END (ledger tables, 16+).
+  int32_t generated_always_type = 0;
+  bool is_hidden = false;  // 13+: left out of SELECT *
 };
 
 // sys.index_columns.
@@ -198,8 +203,15 @@ struct Table {
   int32_t data_space_id = 0;                   // of the heap or clustered index: the table's ON
   int32_t lob_data_space_id = 0;               // TEXTIMAGE_ON (0 = no LOB columns)
   std::optional<int32_t> filestream_data_space_id;
-  int32_t temporal_type = 0;  // 13+: 2 = system-versioned
+  int32_t temporal_type = 0;  // 13+: 1 history table, 2 system-versioned
   std::optional<int32_t> history_table_id;
+  // sys.periods (13+): the columns of PERIOD FOR SYSTEM_TIME.
+  std::optional<int32_t> period_start_column_id;
+  std::optional<int32_t> period_end_column_id;
+  // 14+: how long the history keeps its rows, in `history_retention_period_unit`s (-1 and
+  // -1: INFINITE; 3 DAY, 4 WEEK, 5 MONTH, 6 YEAR); NULL where the table is not versioned.
+  std::optional<int32_t> history_retention_period;
+  std::optional<int32_t> history_retention_period_unit;
   bool is_memory_optimized = false;
   bool is_replicated = false;
   int32_t text_in_row_limit = 0;  // sp_tableoption 'text in row' (0 = off)

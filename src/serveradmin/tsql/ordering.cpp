@@ -130,7 +130,7 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
     auto it = refs.find(id);
     return it == refs.end() ? std::vector<int32_t>() : it->second;
   };
-  // Tables: after the tables their foreign keys reference, and after the tables read by the
+  // Tables: after the tables their foreign keys reference and their history tables, and after the tables read by the
   // functions their computed columns, checks and defaults call (a schema-bound function
   // cannot be made over a missing table, and the table's script makes those functions).
   {
@@ -152,7 +152,11 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
       if (!c.tables.at(id).object.is_ms_shipped) ids.push_back(id);
     ctx.tables = DependencyOrder(ids, [&](int32_t id) {
       std::vector<int32_t> d;
-      for (const auto& fk : c.tables.at(id).foreign_keys) d.push_back(fk.referenced_object_id);
+      const catalog::Table& t = c.tables.at(id);
+      for (const auto& fk : t.foreign_keys) d.push_back(fk.referenced_object_id);
+      // A system-versioned table takes its history table when it is made.
+      if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned) && t.history_table_id)
+        d.push_back(*t.history_table_id);
       auto calls = table_calls.find(id);
       if (calls == table_calls.end()) return d;
       std::unordered_set<int32_t> seen;

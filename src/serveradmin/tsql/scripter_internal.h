@@ -225,6 +225,9 @@ std::string Parenthesized(std::string_view expr);
 // One column of CREATE TABLE or CREATE TYPE … AS TABLE, without constraints.
 std::string ColumnDefinition(const catalog::Column& col, const catalog::DatabaseContents& c,
                              const std::string& db_collation);
+// What GENERATED ALWAYS AS takes for sys.columns.generated_always_type ("ROW START"), empty
+// text for a column the server does not fill, nullptr for a code this program does not know.
+const char* GeneratedAlways(int32_t generated_always_type);
 // "([a] ASC, [b] DESC)" and the INCLUDE list of an index.
 std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t);
 std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t);

@@ -123,9 +123,35 @@ std::string ColumnDefinition(const catalog::Column& col, const catalog::Database
     out += fmt::format(" IDENTITY({},{})", col.identity_seed.value_or("1"), col.identity_increment.value_or("1"));
     if (col.identity_not_for_replication) out += " NOT FOR REPLICATION";
   }
+  if (const char* generated = GeneratedAlways(col.generated_always_type); generated && *generated) {
+    out += " GENERATED ALWAYS AS ";
+    out += generated;
+    if (col.is_hidden) out += " HIDDEN";
+  }
   if (col.is_rowguidcol) out += " ROWGUIDCOL";
   out += col.is_nullable ? " NULL" : " NOT NULL";
   return out;
+}
+
+const char* GeneratedAlways(int32_t generated_always_type) {
+  using G = catalog::GeneratedAlwaysType;
+  switch (CodeOf<G>(generated_always_type)) {
+    case G::kNone:
+      return "";
+    case G::kRowStart:
+      return "ROW START";
+    case G::kRowEnd:
+      return "ROW END";
+    case G::kTransactionIdStart:
+      return "TRANSACTION_ID START";
+    case G::kTransactionIdEnd:
+      return "TRANSACTION_ID END";
+    case G::kSequenceNumberStart:
+      return "SEQUENCE_NUMBER START";
+    case G::kSequenceNumberEnd:
+      return "SEQUENCE_NUMBER END";
+  }
+  return nullptr;
 }
 
 }  // namespace vantorel::tsql

@@ -225,6 +225,7 @@ TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
   };
   const Case cases[] = {
       {"masked_columns", "FROM sys.masked_columns", 13},
+      {"periods", "FROM sys.periods", 13},
       {"security_policies", "FROM sys.security_policies", 13},
       {"security_predicates", "FROM sys.security_predicates", 13},
   };

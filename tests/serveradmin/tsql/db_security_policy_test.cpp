@@ -168,8 +168,9 @@ GO
   }
   for (const catalog::Table* t : {f.t, f.other}) {
     const std::string text = s->ScriptTable(*t, ScriptType::Tables, 0);
-    const size_t at = text.find("    IF OBJECT_ID(N'[sales].[Rep Filter]', N'SP') IS NOT NULL\r\n"
-                                "        DROP SECURITY POLICY [sales].[Rep Filter];\r\n");
+    const size_t at = text.find(
+        "    IF OBJECT_ID(N'[sales].[Rep Filter]', N'SP') IS NOT NULL\r\n"
+        "        DROP SECURITY POLICY [sales].[Rep Filter];\r\n");
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_LT(at, text.find("DROP TABLE"));
     EXPECT_EQ(testing::CheckWellFormed(text), "");

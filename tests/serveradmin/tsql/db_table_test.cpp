@@ -682,12 +682,137 @@ TEST(TableScript, SystemVersionedTablesAreSaidAndDroppable) {
       "        ALTER TABLE [dbo].[Prices] SET (SYSTEM_VERSIONING = OFF);";
   const std::string c = s->ScriptTable(cur, ScriptType::Tables, 0);
   const std::string h = s->ScriptTable(hist, ScriptType::Tables, 0);
-  EXPECT_NE(c.find("is system-versioned: the versioning (PERIOD FOR SYSTEM_TIME, history table) is NOT scripted."),
-            std::string::npos);
+  EXPECT_NE(c.find(") ON [PRIMARY] WITH (SYSTEM_VERSIONING = ON (HISTORY_TABLE = [dbo].[PricesHistory], "
+                   "DATA_CONSISTENCY_CHECK = ON));"),
+            std::string::npos)
+      << c;
   EXPECT_NE(c.find(off), std::string::npos) << c;
   EXPECT_NE(h.find(off), std::string::npos) << h;
-  EXPECT_NE(h.find("is the history table of a system-versioned table"), std::string::npos);
+  EXPECT_NE(h.find("-- Table [dbo].[PricesHistory] is the history table of [dbo].[Prices], which is made after it"),
+            std::string::npos)
+      << h;
+  EXPECT_EQ(h.find("WITH (SYSTEM_VERSIONING"), std::string::npos) << h;
   EXPECT_EQ(testing::CheckWellFormed(h), "");
+  EXPECT_EQ(testing::CheckWellFormed(c), "");
+}
+
+// A system-versioned table made whole: its period columns generated and hidden as on the
+// source, PERIOD FOR SYSTEM_TIME, its history table named, and that table made first.
+TEST(TableScript, SystemVersionedTableWithItsPeriodAndHistory) {
+  testing::DbFixture f(16);
+  auto from = testing::DbFixture::Col(2, "ValidFrom", "datetime2", 8, false);
+  from.scale = 7;
+  from.generated_always_type = 1;
+  from.is_hidden = true;
+  auto to = testing::DbFixture::Col(3, "ValidTo", "datetime2", 8, false);
+  to.scale = 7;
+  to.generated_always_type = 2;
+  // The history table's name sorts first: the order must come from the versioning, not the name.
+  auto& cur = f.AddTable("A_Prices", {testing::DbFixture::Col(1, "Id", "int", 4, false), from, to});
+  auto hfrom = from, hto = to;
+  hfrom.generated_always_type = hto.generated_always_type = 0;
+  hfrom.is_hidden = false;
+  auto& hist = f.AddTable("Z_PricesArchive", {testing::DbFixture::Col(1, "Id", "int", 4, false), hfrom, hto});
+  f.AddKey(cur, "PK_Prices", {1});
+  cur.temporal_type = 2;
+  cur.history_table_id = hist.object.object_id;
+  cur.period_start_column_id = 2;
+  cur.period_end_column_id = 3;
+  cur.history_retention_period = 6;
+  cur.history_retention_period_unit = 5;
+  hist.temporal_type = 1;
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->TableOrder(), (std::vector<int32_t>{hist.object.object_id, cur.object.object_id}));
+  const std::string c = s->ScriptTable(cur, ScriptType::Tables, 0);
+  const std::string expected = testing::Crlf(R"(CREATE TABLE [dbo].[A_Prices] (
+    [Id] int NOT NULL,
+    [ValidFrom] datetime2(7) GENERATED ALWAYS AS ROW START HIDDEN NOT NULL,
+    [ValidTo] datetime2(7) GENERATED ALWAYS AS ROW END NOT NULL,
+    CONSTRAINT [PK_Prices] PRIMARY KEY CLUSTERED ([Id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY],
+    PERIOD FOR SYSTEM_TIME ([ValidFrom], [ValidTo])
+) ON [PRIMARY] WITH (SYSTEM_VERSIONING = ON (HISTORY_TABLE = [dbo].[Z_PricesArchive], DATA_CONSISTENCY_CHECK = ON, HISTORY_RETENTION_PERIOD = 6 MONTHS));
+GO
+)");
+  EXPECT_NE(c.find(expected), std::string::npos) << c;
+  const std::string h = s->ScriptTable(hist, ScriptType::Tables, 0);
+  EXPECT_NE(h.find("    [ValidFrom] datetime2(7) NOT NULL,\r\n"), std::string::npos) << h;
+  EXPECT_EQ(h.find("PERIOD FOR"), std::string::npos) << h;
+}
+
+TEST(TableScript, HistoryRetentionInEachUnit) {
+  struct Case {
+    std::optional<int32_t> period, unit;
+    const char* written;  // nullptr: no retention option
+  };
+  const Case cases[] = {
+      {1, 3, "HISTORY_RETENTION_PERIOD = 1 DAY"},     {30, 3, "HISTORY_RETENTION_PERIOD = 30 DAYS"},
+      {2, 4, "HISTORY_RETENTION_PERIOD = 2 WEEKS"},   {1, 5, "HISTORY_RETENTION_PERIOD = 1 MONTH"},
+      {10, 6, "HISTORY_RETENTION_PERIOD = 10 YEARS"}, {-1, -1, nullptr},  // INFINITE, the default
+      {std::nullopt, std::nullopt, nullptr},                              // an older server
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written ? c.written : "none");
+    testing::DbFixture f(16);
+    auto& cur = f.AddTable("T", {testing::DbFixture::Col(1, "a", "int")});
+    cur.temporal_type = 2;
+    cur.history_retention_period = c.period;
+    cur.history_retention_period_unit = c.unit;
+    const std::string text = f.Scripter()->ScriptTable(cur, ScriptType::Tables, 0);
+    EXPECT_NE(text.find("SYSTEM_VERSIONING = ON (DATA_CONSISTENCY_CHECK = ON"), std::string::npos) << text;
+    if (c.written)
+      EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("HISTORY_RETENTION_PERIOD"), std::string::npos) << text;
+  }
+  // A unit this program does not know is said, and the retention left out.
+  testing::DbFixture f(16);
+  auto& cur = f.AddTable("T", {testing::DbFixture::Col(1, "a", "int")});
+  cur.temporal_type = 2;
+  cur.history_retention_period = 3;
+  cur.history_retention_period_unit = 2;
+  const std::string text = f.Scripter()->ScriptTable(cur, ScriptType::Tables, 0);
+  EXPECT_NE(text.find("-- The history retention of [dbo].[T] is in a unit (code 2) this script cannot write"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("HISTORY_RETENTION_PERIOD"), std::string::npos);
+  EXPECT_NE(text.find("-- The history table of [dbo].[T] is not in the catalog read"), std::string::npos);
+}
+
+TEST(TableScript, GeneratedAlwaysColumnsOfEachKind) {
+  struct Case {
+    int32_t code;
+    bool hidden;
+    const char* written;
+  };
+  const Case cases[] = {
+      {1, false, "[c] datetime2(7) GENERATED ALWAYS AS ROW START NOT NULL"},
+      {2, true, "[c] datetime2(7) GENERATED ALWAYS AS ROW END HIDDEN NOT NULL"},
+      {7, false, "[c] datetime2(7) GENERATED ALWAYS AS TRANSACTION_ID START NOT NULL"},
+      {8, true, "[c] datetime2(7) GENERATED ALWAYS AS TRANSACTION_ID END HIDDEN NOT NULL"},
+      {9, false, "[c] datetime2(7) GENERATED ALWAYS AS SEQUENCE_NUMBER START NOT NULL"},
+      {10, false, "[c] datetime2(7) GENERATED ALWAYS AS SEQUENCE_NUMBER END NOT NULL"},
+      {0, true, "[c] datetime2(7) NOT NULL"},  // HIDDEN only goes with a generated column
+  };
+  testing::DbFixture f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto col = testing::DbFixture::Col(1, "c", "datetime2", 8, false);
+    col.scale = 7;
+    col.generated_always_type = c.code;
+    col.is_hidden = c.hidden;
+    EXPECT_EQ(ColumnDefinition(col, f.c(), "x"), c.written);
+  }
+  // A code this program does not know keeps the table as it is, with a note.
+  auto odd = testing::DbFixture::Col(2, "who", "varbinary", 85, false);
+  odd.generated_always_type = 3;
+  auto& t = f.AddTable("Audit", {testing::DbFixture::Col(1, "a", "int"), odd});
+  const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+  EXPECT_NE(text.find("-- Table [dbo].[Audit] is NOT scripted here: its column [who] is generated by the server in a "
+                      "way (code 3)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("DROP TABLE"), std::string::npos);
+  EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos);
 }
 
 // A disabled clustered index or a disabled key that foreign keys reference would make the
