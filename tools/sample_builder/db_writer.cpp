@@ -25,6 +25,7 @@ Ty Bit() { return Sys("bit", 104, 1, 1); }
 Ty Money() { return Sys("money", 60, 8, 19, 4); }
 Ty DateTime() { return Sys("datetime", 61, 8, 23, 3); }
 Ty Date() { return Sys("date", 40, 3, 10); }
+Ty DateTime2(int scale) { return Sys("datetime2", 42, scale <= 2 ? 6 : scale <= 4 ? 7 : 8, 20 + scale, scale); }
 Ty Float() { return Sys("float", 62, 8, 53); }
 Ty UniqueIdentifier() { return Sys("uniqueidentifier", 36, 16); }
 Ty Decimal(int precision, int scale) {

@@ -33,6 +33,7 @@ Ty Bit();
 Ty Money();
 Ty DateTime();
 Ty Date();
+Ty DateTime2(int scale);
 Ty Float();
 Ty UniqueIdentifier();
 Ty Decimal(int precision, int scale);

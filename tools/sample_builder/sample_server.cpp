@@ -609,6 +609,27 @@ void Sales(SnapshotBuilder& b) {
   w.Dependency(6202, lines, "sales", "order_lines");
   w.Permission(1, 6202, 0, 7, "SL", "SELECT", "G");
 
+  // A system-versioned table: its period hidden, its history kept six months in a table of
+  // its own (with the clustered index a history table is made with).
+  const int prices = 2105, price_history = 2106;
+  w.Table(price_history, 5, "price_list_history").Set("temporal_type", 1);
+  w.Column(price_history, 1, "product", NVarChar(100), false);
+  w.Column(price_history, 2, "unit_price", Decimal(10, 2), false);
+  w.Column(price_history, 3, "valid_from", DateTime2(7), false);
+  w.Column(price_history, 4, "valid_to", DateTime2(7), false);
+  w.Index(price_history, 1, "ix_price_list_history", 1, false, false, false, {{4}, {3}});
+  w.Table(prices, 5, "price_list")
+      .Set("temporal_type", 2)
+      .Set("history_table_id", price_history)
+      .Set("history_retention_period", 6)
+      .Set("history_retention_period_unit", 5);
+  w.Column(prices, 1, "product", NVarChar(100), false);
+  w.Column(prices, 2, "unit_price", Decimal(10, 2), false);
+  w.Column(prices, 3, "valid_from", DateTime2(7), false).Set("generated_always_type", 1).Set("is_hidden", true);
+  w.Column(prices, 4, "valid_to", DateTime2(7), false).Set("generated_always_type", 2).Set("is_hidden", true);
+  w.Index(prices, 1, "PK_price_list", 1, true, true, false, {{1}}, {}, 3140);
+  w.Add("periods").Set("object_id", prices).Set("start_column_id", 3).Set("end_column_id", 4);
+
   // Dynamic data masks, and who may see through them.
   w.Add("masked_columns")
       .Set("object_id", customers)

@@ -104,4 +104,31 @@ exports.allowances = [
     pattern: /^([ \t]*WITH \(STATE = (?:ON|OFF)), SCHEMABINDING = (?:ON|OFF)\)/gim,
     replace: '$1)',
   },
+  {
+    name: 'GENERATED ALWAYS columns',
+    // The period columns of a system-versioned table and a ledger table's generated columns
+    // (2016 and later), with HIDDEN.
+    doc: doc('create-table-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]+${name}[ \t]+[^\n]*?) GENERATED ALWAYS AS (?:ROW|TRANSACTION_ID|SEQUENCE_NUMBER) (?:START|END)(?: HIDDEN)?`, 'gm'),
+    replace: '$1',
+  },
+  {
+    name: 'PERIOD FOR SYSTEM_TIME',
+    // The last item of a system-versioned table's CREATE TABLE.
+    doc: doc('create-table-transact-sql'),
+    pattern: new RegExp(String.raw`,(\r?\n)[ \t]+PERIOD FOR SYSTEM_TIME \(${name}, ${name}\)(\r?\n)`, 'g'),
+    replace: '$2',
+  },
+  {
+    name: 'CREATE TABLE WITH (SYSTEM_VERSIONING = ON (...))',
+    doc: doc('create-table-transact-sql'),
+    pattern: /^(\)[^\n]*?) WITH \(SYSTEM_VERSIONING = ON \([^()\n]*\)\);/gm,
+    replace: '$1;',
+  },
+  {
+    name: 'ALTER TABLE SET (SYSTEM_VERSIONING = OFF)',
+    doc: doc('alter-table-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]*)ALTER TABLE ${name}\.${name} SET \(SYSTEM_VERSIONING = OFF\);`, 'gm'),
+    replace: '$1PRINT 0;',
+  },
 ];

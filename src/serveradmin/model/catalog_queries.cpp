@@ -10,8 +10,8 @@
 #include "serveradmin/model/database_queries.h"
 #include "serveradmin/model/schema_object_queries.h"
 #include "serveradmin/model/server_queries.h"
-#include "serveradmin/model/table_queries.h"
 #include "serveradmin/model/table_feature_queries.h"
+#include "serveradmin/model/table_queries.h"
 
 namespace vantorel::catalog {
 

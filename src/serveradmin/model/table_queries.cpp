@@ -43,6 +43,13 @@ QueryDef TablesQuery() {
               Col<&Table::is_node>("is_node", T::kBit, "t.is_node").Since(14, "0").Late(),
               Col<&Table::is_edge>("is_edge", T::kBit, "t.is_edge").Since(14, "0").Late(),
               Col<&Table::ledger_type>("ledger_type", T::kInt, "t.ledger_type").Since(16, "0").Late(),
+              Col<&Table::history_retention_period>("history_retention_period", T::kInt, "t.history_retention_period")
+                  .Since(14)
+                  .Late(),
+              Col<&Table::history_retention_period_unit>("history_retention_period_unit", T::kInt,
+                                                         "t.history_retention_period_unit")
+                  .Since(14)
+                  .Late(),
           }),
       "FROM sys.tables AS t"
       " LEFT JOIN sys.indexes AS i ON i.object_id = t.object_id AND i.index_id IN (0, 1)"
@@ -81,6 +88,10 @@ QueryDef ColumnsQuery() {
               Col<&Column::is_xml_document>("is_xml_document", T::kBit, "c.is_xml_document"),
               Col<&Column::default_object_id>("default_object_id", T::kInt, "c.default_object_id"),
               Col<&Column::rule_object_id>("rule_object_id", T::kInt, "c.rule_object_id"),
+              Col<&Column::generated_always_type>("generated_always_type", T::kInt, "c.generated_always_type")
+                  .Since(13, "0")
+                  .Late(),
+              Col<&Column::is_hidden>("is_hidden", T::kBit, "c.is_hidden").Since(13, "0").Late(),
               Col<&Column::identity_seed>("identity_seed", T::kNvarchar, "CONVERT(nvarchar(4000), ic.seed_value)"),
               Col<&Column::identity_increment>("identity_increment", T::kNvarchar,
                                                "CONVERT(nvarchar(4000), ic.increment_value)"),

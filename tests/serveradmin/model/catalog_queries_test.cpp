@@ -198,6 +198,11 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
       {"sequences", "sq.last_used_value", "CAST(NULL AS nvarchar(4000)) AS [last_used_value]", 14},
       {"tables", "CAST(t.ledger_type AS int)", "CAST(0 AS int) AS [ledger_type]", 16},
       {"database_principals", "CAST(p.authentication_type AS int)", "CAST(NULL AS int) AS [authentication_type]", 11},
+      {"columns", "CAST(c.generated_always_type AS int)", "CAST(0 AS int) AS [generated_always_type]", 13},
+      {"columns", "CAST(c.is_hidden AS bit)", "CAST(0 AS bit) AS [is_hidden]", 13},
+      {"tables", "CAST(t.history_retention_period AS int)", "CAST(NULL AS int) AS [history_retention_period]", 14},
+      {"tables", "CAST(t.history_retention_period_unit AS int)", "CAST(NULL AS int) AS [history_retention_period_unit]",
+       14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);

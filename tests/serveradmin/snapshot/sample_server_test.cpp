@@ -191,7 +191,7 @@ TEST_F(Sample, EveryCollectionEnumeratesAndScripts) {
   EXPECT_EQ(counts["pubs.DatabaseRoles"], 3);
   EXPECT_EQ(counts["pubs.UserDefinedDatatypes"], 3);
   EXPECT_EQ(counts["pubs.FullTextCatalogs"], 1);
-  EXPECT_EQ(counts["Sales.Tables"], 4);
+  EXPECT_EQ(counts["Sales.Tables"], 6);
   EXPECT_EQ(counts["Sales.StoredProcedures"], 4);  // three functions, then the procedure
   EXPECT_EQ(counts["master.Tables"], 0);
 }

@@ -257,6 +257,93 @@ GO
 SET NOEXEC OFF;
 GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[price_list_history]
+-- Table [sales].[price_list_history] is the history table of [sales].[price_list], which is made after it and takes it with SYSTEM_VERSIONING = ON.
+-- An existing [sales].[price_list_history] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[price_list_history]', N'U') IS NOT NULL
+BEGIN
+    IF OBJECTPROPERTY(OBJECT_ID(N'[sales].[price_list]'), N'TableTemporalType') = 2
+        ALTER TABLE [sales].[price_list] SET (SYSTEM_VERSIONING = OFF);
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[price_list_history]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[price_list_history];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[price_list_history] (
+    [product] nvarchar(100) NOT NULL,
+    [unit_price] decimal(10, 2) NOT NULL,
+    [valid_from] datetime2(7) NOT NULL,
+    [valid_to] datetime2(7) NOT NULL
+) ON [PRIMARY];
+GO
+CREATE CLUSTERED INDEX [ix_price_list_history] ON [sales].[price_list_history] ([valid_to] ASC, [valid_from] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[price_list]
+-- An existing [sales].[price_list] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[price_list]', N'U') IS NOT NULL
+BEGIN
+    IF OBJECTPROPERTY(OBJECT_ID(N'[sales].[price_list]'), N'TableTemporalType') = 2
+        ALTER TABLE [sales].[price_list] SET (SYSTEM_VERSIONING = OFF);
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[price_list]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[price_list];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[price_list] (
+    [product] nvarchar(100) NOT NULL,
+    [unit_price] decimal(10, 2) NOT NULL,
+    [valid_from] datetime2(7) GENERATED ALWAYS AS ROW START HIDDEN NOT NULL,
+    [valid_to] datetime2(7) GENERATED ALWAYS AS ROW END HIDDEN NOT NULL,
+    CONSTRAINT [PK_price_list] PRIMARY KEY CLUSTERED ([product] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY],
+    PERIOD FOR SYSTEM_TIME ([valid_from], [valid_to])
+) ON [PRIMARY] WITH (SYSTEM_VERSIONING = ON (HISTORY_TABLE = [sales].[price_list_history], DATA_CONSISTENCY_CHECK = ON, HISTORY_RETENTION_PERIOD = 6 MONTHS));
+GO
+SET NOEXEC OFF;
+GO
+
 === Views
 USE [Sales];
 GO
