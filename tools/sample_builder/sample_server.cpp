@@ -181,6 +181,26 @@ void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Byte
       .Set("growth", 10)
       .Set("is_percent_growth", true)
       .Set("is_read_only", false);
+  if (name != "Sales") return;
+  // Sales: the containers of a FILESTREAM and a memory-optimized filegroup.
+  auto container = [&](int file_id, int space, const std::string& file, const std::string& folder) {
+    b.Server("database_files")
+        .Set("database_id", id)
+        .Set("file_id", file_id)
+        .Set("type", 2)
+        .Set("type_desc", "FILESTREAM")
+        .Set("data_space_id", space)
+        .Set("name", file)
+        .Set("physical_name", dir + folder)
+        .Set("state_desc", "ONLINE")
+        .Set("size", 0)
+        .Set("max_size", -1)
+        .Set("growth", 0)
+        .Set("is_percent_growth", false)
+        .Set("is_read_only", false);
+  };
+  container(65537, 2, "Sales_documents", "Sales_documents");
+  container(65538, 3, "Sales_inmemory", "Sales_inmemory");
 }
 
 void ServerScope(SnapshotBuilder& b) {
@@ -543,6 +563,18 @@ void Sales(SnapshotBuilder& b) {
   w.Role(7, "order_entry", 1);
   w.Member(7, 5);
   w.Schema(5, "sales", 1);
+  w.Add("data_spaces")
+      .Set("data_space_id", 2)
+      .Set("name", "DocumentStore")
+      .Set("type", "FD")
+      .Set("is_default", false)
+      .Set("is_read_only", false);
+  w.Add("data_spaces")
+      .Set("data_space_id", 3)
+      .Set("name", "Sales_InMemory")
+      .Set("type", "FX")
+      .Set("is_default", false)
+      .Set("is_read_only", false);
 
   const int customers = 2101, orders = 2102, lines = 2103, regions = 2104;
   w.Table(customers, 5, "customers");

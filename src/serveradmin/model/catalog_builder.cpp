@@ -52,6 +52,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadFulltext(results, db);
   ReadMaskedColumns(results, db);
   ReadPeriods(results, db);
+  ReadHashIndexes(results, db);
   ReadSecurityPolicies(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;

@@ -41,9 +41,11 @@ void ReadTriggers(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db);
 
 // What tables gained in 2016 and later (table_feature_builder.cpp), once the tables are read:
-// the masks of their columns, their periods, the security policies with their predicates.
+// the masks of their columns, their periods, their hash indexes' buckets, the security
+// policies with their predicates.
 void ReadMaskedColumns(const TaggedResults& results, DatabaseContents& db);
 void ReadPeriods(const TaggedResults& results, DatabaseContents& db);
+void ReadHashIndexes(const TaggedResults& results, DatabaseContents& db);
 void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db);
 
 }  // namespace vantorel::catalog

@@ -1,5 +1,6 @@
 // The rows of the 2016-and-later table features onto the model: each mask onto its table's
-// column, each period onto its table, each security policy with its predicates.
+// column, each period onto its table, each hash index's buckets onto it, each security
+// policy with its predicates.
 #include <algorithm>
 
 #include "serveradmin/model/scope_builders.h"
@@ -39,6 +40,23 @@ void ReadPeriods(const TaggedResults& results, DatabaseContents& db) {
     if (t == db.tables.end()) continue;
     t->second.period_start_column_id = r.start_column_id;
     t->second.period_end_column_id = r.end_column_id;
+  }
+}
+
+void ReadHashIndexes(const TaggedResults& results, DatabaseContents& db) {
+  const QueryDef& def = TableFeatureQueries().hash_indexes;
+  if (!Has(results, def)) return;
+  BoundRows<HashIndexRow> rows(results, def, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const HashIndexRow r = rows.Read(i);
+    // A table's or a table type's body.
+    auto t = db.tables.find(r.object_id);
+    Table* owner = t != db.tables.end() ? &t->second : nullptr;
+    if (!owner)
+      if (auto body = db.table_type_bodies.find(r.object_id); body != db.table_type_bodies.end()) owner = &body->second;
+    if (!owner) continue;
+    for (Index& ix : owner->indexes)
+      if (ix.index_id == r.index_id) ix.bucket_count = r.bucket_count;
   }
 }
 

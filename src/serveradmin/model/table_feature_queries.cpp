@@ -36,6 +36,17 @@ TableFeatureQueryDefs Declare() {
                         },
                         "FROM sys.periods AS pe WHERE pe.period_type = 1",
                         "pe.object_id"});
+  m.hash_indexes = {"hash_indexes",
+                    QueryScope::kDatabase,
+                    {
+                        Col<&HashIndexRow::object_id>("object_id", T::kInt, "hi.object_id"),
+                        Col<&HashIndexRow::index_id>("index_id", T::kInt, "hi.index_id"),
+                        Col<&HashIndexRow::bucket_count>("bucket_count", T::kInt, "hi.bucket_count"),
+                    },
+                    "FROM sys.hash_indexes AS hi",
+                    "hi.object_id, hi.index_id"};
+  m.hash_indexes.since = 12;  // memory-optimized tables came with SQL Server 2014
+  m.hash_indexes.late = true;
   // The page describes is_schemabinding_enabled with its values the other way round from its
   // name; CREATE SECURITY POLICY's SCHEMABINDING = ON (the default) is read as 1, as the
   // name says.

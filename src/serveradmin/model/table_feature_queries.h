@@ -1,7 +1,7 @@
 // The catalog views of what tables gained in SQL Server 2016 and later, each read as a
 // result set of its own: dynamic data masks (sys.masked_columns), the periods of
-// system-versioned tables (sys.periods) and row-level security (sys.security_policies,
-// sys.security_predicates).
+// system-versioned tables (sys.periods), the buckets of hash indexes (sys.hash_indexes) and
+// row-level security (sys.security_policies, sys.security_predicates).
 //
 // Each column is declared here once with the model field it fills (catalog_columns.h);
 // catalog_queries.cpp places these queries in the database batch, table_feature_builder.cpp
@@ -30,6 +30,13 @@ struct PeriodRow {
   int32_t end_column_id = 0;
 };
 
+// A row of sys.hash_indexes: the buckets of one hash index.
+struct HashIndexRow {
+  int32_t object_id = 0;
+  int32_t index_id = 0;
+  int32_t bucket_count = 0;
+};
+
 // A row of sys.security_policies.
 struct SecurityPolicyRow {
   int32_t object_id = 0;
@@ -44,7 +51,7 @@ struct SecurityPolicyRow {
 };
 
 struct TableFeatureQueryDefs {
-  QueryDef masked_columns, periods, security_policies, security_predicates;
+  QueryDef masked_columns, periods, hash_indexes, security_policies, security_predicates;
 };
 
 const TableFeatureQueryDefs& TableFeatureQueries();

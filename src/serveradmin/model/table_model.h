@@ -98,6 +98,9 @@ struct Index {
   bool key_constraint_is_system_named = false;
   // Key columns by key_ordinal, then included columns by index_column_id.
   std::vector<IndexColumn> columns;
+  // sys.hash_indexes (12+): the buckets of a hash index (type 7) of a memory-optimized table
+  // or table type.
+  std::optional<int32_t> bucket_count;
 };
 
 // sys.stats with user_created = 1 (statistics not made for an index) + sys.stats_columns.
@@ -213,6 +216,7 @@ struct Table {
   std::optional<int32_t> history_retention_period;
   std::optional<int32_t> history_retention_period_unit;
   bool is_memory_optimized = false;
+  int32_t durability = 0;  // 12+, memory-optimized tables: 0 SCHEMA_AND_DATA, 1 SCHEMA_ONLY
   bool is_replicated = false;
   int32_t text_in_row_limit = 0;  // sp_tableoption 'text in row' (0 = off)
   bool large_value_types_out_of_row = false;

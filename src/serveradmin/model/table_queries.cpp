@@ -27,6 +27,7 @@ QueryDef TablesQuery() {
               Col<&Table::temporal_type>("temporal_type", T::kInt, "t.temporal_type").Since(13, "0"),
               Col<&Table::history_table_id>("history_table_id", T::kInt, "t.history_table_id").Since(13),
               Col<&Table::is_memory_optimized>("is_memory_optimized", T::kBit, "t.is_memory_optimized").Since(12, "0"),
+              Col<&Table::durability>("durability", T::kInt, "t.durability").Since(12, "0").Late(),
               Col<&Table::is_replicated>("is_replicated", T::kBit, "t.is_replicated"),
               Col<&Table::text_in_row_limit>("text_in_row_limit", T::kInt, "t.text_in_row_limit").Late(),
               Col<&Table::large_value_types_out_of_row>("large_value_types_out_of_row", T::kBit,

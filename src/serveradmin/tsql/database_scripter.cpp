@@ -39,9 +39,17 @@ std::string FileSpec(const catalog::DatabaseFile& f) {
   return s + ")";
 }
 
+// Filegroups (not partition schemes), and what CONTAINS says of one: rows (nothing),
+// FILESTREAM, or memory-optimized data.
+bool IsFilegroup(const catalog::DataSpace& ds) { return ds.type == "FG" || ds.type == "FD" || ds.type == "FX"; }
+const char* Contains(const catalog::DataSpace& ds) {
+  return ds.type == "FD" ? " CONTAINS FILESTREAM" : ds.type == "FX" ? " CONTAINS MEMORY_OPTIMIZED_DATA" : "";
+}
+
 bool IsLog(const catalog::DatabaseFile& f) { return Is(f.type, catalog::FileType::kLog); }
 bool IsOldFulltext(const catalog::DatabaseFile& f) { return Is(f.type, catalog::FileType::kFulltext); }
-// Rows and FILESTREAM files, which belong to a filegroup.
+// Rows and FILESTREAM files (the containers of FILESTREAM and memory-optimized filegroups),
+// which belong to a filegroup.
 bool InFilegroup(const catalog::DatabaseFile& f) { return !IsLog(f) && !IsOldFulltext(f); }
 
 // The database's script: outside the database, the database made with its files, options and
@@ -108,7 +116,7 @@ class DatabaseScript {
     for (const auto& f : db.files) files.push_back(&f);
     std::sort(files.begin(), files.end(), [](auto* lhs, auto* rhs) { return lhs->file_id < rhs->file_id; });
     for (const auto& [id, ds] : x.c.data_spaces) {
-      if (ds.type != "FG" && ds.type != "FD") continue;
+      if (!IsFilegroup(ds)) continue;
       std::vector<std::string> specs;
       for (auto* f : files)
         if (f->data_space_id == id && InFilegroup(*f)) specs.push_back(FileSpec(*f));
@@ -116,9 +124,7 @@ class DatabaseScript {
         if (id != catalog::kPrimaryFilegroupId) l.empty_groups.push_back(id);
         continue;
       }
-      std::string g = id == catalog::kPrimaryFilegroupId
-                          ? "PRIMARY"
-                          : "FILEGROUP " + Q(ds.name) + (ds.type == "FD" ? " CONTAINS FILESTREAM" : "");
+      std::string g = id == catalog::kPrimaryFilegroupId ? "PRIMARY" : "FILEGROUP " + Q(ds.name) + Contains(ds);
       for (const auto& s : specs) g += "\r\n    " + s + ",";
       g.pop_back();
       l.groups.push_back(g);
@@ -150,12 +156,19 @@ class DatabaseScript {
     if (!groups.empty() && !orphan_files) {
       b.Comment("The files are placed and sized as on the source: edit FILENAME and SIZE for another server");
       b.Comment("(the primary file must be at least as large as that server's model database).");
-      bool filestream = false;
-      for (const auto& [id, ds] : x.c.data_spaces) filestream = filestream || ds.type == "FD";
+      bool filestream = false, memory_optimized = false;
+      for (const auto& [id, ds] : x.c.data_spaces) {
+        filestream = filestream || ds.type == "FD";
+        memory_optimized = memory_optimized || ds.type == "FX";
+      }
       if (filestream)
         b.Comment(
             "Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, "
             "its parent must.");
+      if (memory_optimized)
+        b.Comment(
+            "The last folder of each memory-optimized container's FILENAME must not exist, its parent must; a "
+            "database has at most one MEMORY_OPTIMIZED_DATA filegroup, and it cannot be removed once made.");
     }
     b.Line(fmt::format("IF DB_ID({}) IS NULL", L(db.name)));
     if (groups.empty() || orphan_files) {
@@ -180,11 +193,10 @@ class DatabaseScript {
     for (int32_t id : l.empty_groups) {
       const auto& ds = x.c.data_spaces.at(id);
       b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {})", qdb, L(ds.name)));
-      b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name),
-                         ds.type == "FD" ? " CONTAINS FILESTREAM" : ""));
+      b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name), Contains(ds)));
     }
     for (const auto& [id, ds] : x.c.data_spaces)
-      if ((ds.type == "FG" || ds.type == "FD") && ds.is_default && id != catalog::kPrimaryFilegroupId) {
+      if (IsFilegroup(ds) && ds.is_default && id != catalog::kPrimaryFilegroupId) {
         // Setting it again where it is already set is refused.
         b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {} AND is_default = 1)", qdb,
                            L(ds.name)));

@@ -112,7 +112,8 @@ std::optional<std::pair<std::string, std::string>> PredicateFunctionName(std::st
 void DatabaseScripter::Context::PlaceSecurityPolicies() {
   std::map<std::pair<std::string_view, std::string_view>, int32_t> function_ids;
   for (const auto& [id, f] : c.functions)
-    function_ids.emplace(std::make_pair(SchemaOf(f.object.schema_id), std::string_view(f.object.name)), id);
+    function_ids.emplace(std::pair<std::string_view, std::string_view>(SchemaOf(f.object.schema_id), f.object.name),
+                         id);
   std::unordered_map<int32_t, size_t> fpos;
   for (size_t i = 0; i < functions.size(); ++i) fpos.emplace(functions[i], i);
   // Schema-bound references of the functions, for the tables they would block.

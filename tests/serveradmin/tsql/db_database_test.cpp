@@ -335,6 +335,43 @@ TEST(DatabaseScript, SettingsThatWouldBeLostSilently) {
     EXPECT_EQ(none.find(absent), std::string::npos) << absent;
 }
 
+// Every kind of filegroup is made with the database: FILESTREAM and memory-optimized ones with
+// their containers (no size), and one without files afterwards with what it contains.
+TEST(DatabaseScript, FilegroupsOfEveryKindWithTheirContainers) {
+  SalesDatabase f;
+  auto space = [&](int32_t id, const char* name, const char* type) {
+    catalog::DataSpace ds;
+    ds.data_space_id = id;
+    ds.name = name;
+    ds.type = type;
+    f.c().data_spaces[id] = ds;
+  };
+  space(3, "Documents", "FD");
+  space(4, "InMemory", "FX");
+  space(5, "EmptyStream", "FD");
+  space(6, "Empty]Memory", "FX");
+  f.db->files.push_back(File(5, 2, 3, "Sales_docs", "D:\\FS\\Sales_docs", 0, 0, 0, false));
+  f.db->files.push_back(File(6, 2, 4, "Sales_mod1", "D:\\MOD\\Sales_mod1", 0, -1, 0, false));
+  f.db->files.push_back(File(7, 2, 4, "Sales_mod2", "E:\\MOD\\Sales_mod2", 0, -1, 0, false));
+  const std::string db = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  const char* parts[] = {
+      ",\r\nFILEGROUP [Documents] CONTAINS FILESTREAM\r\n    (NAME = N'Sales_docs', FILENAME = "
+      "N'D:\\FS\\Sales_docs'),\r\n"
+      "FILEGROUP [InMemory] CONTAINS MEMORY_OPTIMIZED_DATA\r\n"
+      "    (NAME = N'Sales_mod1', FILENAME = N'D:\\MOD\\Sales_mod1'),\r\n"
+      "    (NAME = N'Sales_mod2', FILENAME = N'E:\\MOD\\Sales_mod2')\r\nLOG ON",
+      "    ALTER DATABASE [Sales] ADD FILEGROUP [EmptyStream] CONTAINS FILESTREAM;",
+      "    ALTER DATABASE [Sales] ADD FILEGROUP [Empty]]Memory] CONTAINS MEMORY_OPTIMIZED_DATA;",
+      "-- The last folder of each memory-optimized container's FILENAME must not exist, its parent must;",
+      "-- Needs FILESTREAM enabled on this instance;",
+  };
+  for (const char* part : parts) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(db.find(part), std::string::npos) << db;
+  }
+  EXPECT_EQ(testing::CheckWellFormed(db), "");
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";

@@ -5,10 +5,16 @@
 --   ALTER DATABASE [Sales] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [Sales];
 -- The files are placed and sized as on the source: edit FILENAME and SIZE for another server
 -- (the primary file must be at least as large as that server's model database).
+-- Needs FILESTREAM enabled on this instance; the last folder of each FILESTREAM FILENAME must not exist, its parent must.
+-- The last folder of each memory-optimized container's FILENAME must not exist, its parent must; a database has at most one MEMORY_OPTIMIZED_DATA filegroup, and it cannot be removed once made.
 IF DB_ID(N'Sales') IS NULL
 CREATE DATABASE [Sales]
 ON PRIMARY
-    (NAME = N'Sales', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales.mdf', SIZE = 6MB, MAXSIZE = UNLIMITED, FILEGROWTH = 10%)
+    (NAME = N'Sales', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales.mdf', SIZE = 6MB, MAXSIZE = UNLIMITED, FILEGROWTH = 10%),
+FILEGROUP [DocumentStore] CONTAINS FILESTREAM
+    (NAME = N'Sales_documents', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales_documents'),
+FILEGROUP [Sales_InMemory] CONTAINS MEMORY_OPTIMIZED_DATA
+    (NAME = N'Sales_inmemory', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales_inmemory')
 LOG ON
     (NAME = N'Sales_log', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\Sales_log.ldf', SIZE = 2MB, MAXSIZE = 2048GB, FILEGROWTH = 10%)
 COLLATE SQL_Latin1_General_CP1_CI_AS;
