@@ -736,7 +736,7 @@ TEST(BuildDatabaseContents, TableWithColumnsIndexesConstraintsAndTrigger) {
   EXPECT_FALSE(db.fulltext_catalogs.at(5).is_accent_sensitivity_on);
 }
 
-TEST(BuildDatabaseContents, MasksAndPeriodsGoOnTheirTablesAndPoliciesTakeTheirPredicatesInOrder) {
+TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTakeTheirPredicatesInOrder) {
   Server server = ServerForDatabase();
   DatabaseRows rows;
   auto& masks = rows.rows.at("masked_columns");
@@ -769,11 +769,14 @@ TEST(BuildDatabaseContents, MasksAndPeriodsGoOnTheirTablesAndPoliciesTakeTheirPr
                         {"predicate_type", 0},
                         {"predicate_definition", "[dbo].[fn]([id])"}});  // no such policy
   rows.rows.at("periods").AppendRow({{"object_id", 100}, {"start_column_id", 2}, {"end_column_id", 3}});
+  rows.rows.at("hash_indexes").AppendRow({{"object_id", 100}, {"index_id", 2}, {"bucket_count", 1024}});
   rows.rows.at("periods").AppendRow({{"object_id", 999}, {"start_column_id", 1}, {"end_column_id", 2}});
   DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
   const Table& t = db.tables.at(100);
   EXPECT_EQ(t.period_start_column_id, 2);
   EXPECT_EQ(t.period_end_column_id, 3);
+  EXPECT_FALSE(t.indexes[0].bucket_count.has_value());
+  EXPECT_EQ(t.indexes[1].bucket_count, 1024);
   EXPECT_FALSE(t.columns[0].masking_function.has_value());
   EXPECT_EQ(t.columns[1].masking_function, "partial(1,\"X\",0)");
   ASSERT_EQ(db.security_policies.size(), 1u);

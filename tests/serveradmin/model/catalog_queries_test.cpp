@@ -198,6 +198,7 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
       {"sequences", "sq.last_used_value", "CAST(NULL AS nvarchar(4000)) AS [last_used_value]", 14},
       {"tables", "CAST(t.ledger_type AS int)", "CAST(0 AS int) AS [ledger_type]", 16},
       {"database_principals", "CAST(p.authentication_type AS int)", "CAST(NULL AS int) AS [authentication_type]", 11},
+      {"tables", "CAST(t.durability AS int)", "CAST(0 AS int) AS [durability]", 12},
       {"columns", "CAST(c.generated_always_type AS int)", "CAST(0 AS int) AS [generated_always_type]", 13},
       {"columns", "CAST(c.is_hidden AS bit)", "CAST(0 AS bit) AS [is_hidden]", 13},
       {"tables", "CAST(t.history_retention_period AS int)", "CAST(NULL AS int) AS [history_retention_period]", 14},
@@ -231,6 +232,7 @@ TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
   const Case cases[] = {
       {"masked_columns", "FROM sys.masked_columns", 13},
       {"periods", "FROM sys.periods", 13},
+      {"hash_indexes", "FROM sys.hash_indexes", 12},
       {"security_policies", "FROM sys.security_policies", 13},
       {"security_predicates", "FROM sys.security_predicates", 13},
   };
