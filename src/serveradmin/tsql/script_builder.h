@@ -18,6 +18,8 @@ inline constexpr std::string_view kNewline = "\r\n";
 
 class ScriptBuilder {
  public:
+  // Room for a typical object's script from the start, so that it is not grown step by step.
+  ScriptBuilder() { out_.reserve(kStartRoom); }
   // `text` and a line break. A procedure call or RAISERROR whose argument L had to write
   // as an expression (a backslash before a line break) takes it from a variable set just
   // before, the whole in BEGIN ... END: they take constants and variables only.
@@ -45,6 +47,7 @@ class ScriptBuilder {
  private:
   void FlushBatch(bool with_go, bool as_written = false);
   bool LineWithVariables(std::string_view text);
+  static constexpr size_t kStartRoom = 4096;
   std::string out_;         // finished batches, then the open batch
   size_t batch_start_ = 0;  // where the open batch begins in out_
   int variables_ = 0;       // variables named in the open batch
