@@ -30,6 +30,9 @@ constexpr int kNameAttempts = 32;
 // The final name's part kept in the temporary one, so that a long name still leaves
 // room for the suffix within the file system's limit of a name.
 constexpr size_t kKeptNameBytes = 200;
+// The stream's buffer: what is handed to the system in one write.
+constexpr size_t kWriteBuffer = size_t{256} << 10;
+
 #if defined(__linux__)
 // How much is written before the disk is asked to start on it.
 constexpr size_t kWritebackStep = size_t{1} << 20;
@@ -177,6 +180,9 @@ void OutputFile::Create(const std::string& path) {
       throw VError(number, "cannot open " + path + ": " + Reason(errnum));
     }
 #endif
+    // Large writes: a script file runs to megabytes, written a line at a time.
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kWriteBuffer);
+    std::setvbuf(f, buffer_.get(), _IOFBF, kWriteBuffer);
     stream_ = f;
     unsynced_ = 0;
     path_ = path;

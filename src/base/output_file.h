@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,8 @@ class OutputFile {
   std::string path_;
   std::string temp_path_;
   size_t unsynced_ = 0;  // bytes written since the disk was last asked to start on them
+  // The open stream's buffer (kept for the next file); it outlives the stream.
+  std::unique_ptr<char[]> buffer_;
 };
 
 // Writes the whole `content` to `path` through an `OutputFile`. Throws `VError`.
