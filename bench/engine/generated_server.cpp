@@ -124,6 +124,9 @@ class GeneratedServer : public SQLServer {
   Collection<ScriptObject>& Logins() override { return none_; }
   Collection<ScriptObject>& BackupDevices() override { return none_; }
   vantorel::JobServer& JobServer() override { return agent_; }
+  Collection<ScriptObject>& InstanceObjects(InstanceKind) override { return none_; }
+  std::string InstanceOpening(InstanceKind, int32_t, int32_t) override { return {}; }
+  std::string InstanceClosing(InstanceKind, int32_t, int32_t) override { return {}; }
 
  private:
   std::string name_ = "BENCH";

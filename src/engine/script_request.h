@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "serveradmin/tsql/instance_kinds.h"
+
 namespace vantorel {
 
 // Which files a run writes: the dated files, the object tree (object_tree.h), or both.
@@ -43,6 +45,8 @@ struct ScriptRequest {
   bool Jobs = false;
   bool Logins = false;
   bool BackupDevices = false;
+  // The kinds of the whole instance (--instance), by InstanceKind.
+  InstanceKindSet Instance{};
   // The files written, and the history of the object tree.
   FileLayout Layout = FileLayout::kDated;
   bool Git = false;       // commit the object tree after the run

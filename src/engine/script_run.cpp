@@ -6,6 +6,7 @@
 
 #include "base/platform.h"
 #include "base/yield.h"
+#include "engine/instance_kinds.h"
 #include "engine/old_file_removal.h"
 #include "engine/script_run_impl.h"
 #include "engine/tree_history.h"
@@ -122,7 +123,7 @@ void ScriptRun::NoteFailure(RunFailure failure) {
 // The gate of a server-level section: the membership is asked afresh every time, also
 // when the section's flag is off. A section asked for that the login may not run is
 // noted for the report (the log passes it over without a line).
-bool ScriptRun::SectionAllowed(bool flag, const char* objects) {
+bool ScriptRun::SectionAllowed(bool flag, std::string_view objects) {
   return Test([&] {
     const bool sysadmin = Server().IsSysadmin();
     if (flag && !sysadmin) report_.refused_sections.emplace_back(objects);
@@ -158,6 +159,11 @@ RunResult ScriptRun::Run() {
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",
                      &SQLServer::BackupDevices, 0);
     }
+    // The kinds of the whole instance asked for, each a file of its own (a run that asks
+    // for none asks the server nothing more than before).
+    for (const InstanceKindRow& row : AllInstanceKindRows())
+      if (request_.Instance[Index(row.kind)] && SectionAllowed(true, InstanceKindWord(row.kind)))
+        ScriptInstanceKind(row.kind);
     // 5. The databases.
     if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();
     // The history of the object tree.

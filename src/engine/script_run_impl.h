@@ -130,7 +130,7 @@ class ScriptRun {
   void Yield();
   SQLServer& Server();
   std::string ServerFile(const char* suffix) const;
-  bool SectionAllowed(bool flag, const char* objects);
+  bool SectionAllowed(bool flag, std::string_view objects);
 
   // The server-level sections.
   void SaveDtsPackages();
@@ -140,6 +140,8 @@ class ScriptRun {
   void ScriptElements(const char* section, const char* heading, const char* suffix, const char* tree_folder,
                       const char* label, const char* count_ending, Collection<ScriptObject>& (SQLServer::*collection)(),
                       int32_t option2);
+  // One kind of the whole instance (instance_sections.cpp).
+  void ScriptInstanceKind(InstanceKind kind);
   // The database section.
   void ScriptDatabases();
   void VisitDatabase(Database& database);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "serveradmin/model/server_offering.h"
+#include "serveradmin/tsql/instance_kinds.h"
 #include "serveradmin/tsql/script_options.h"
 
 namespace vantorel {
@@ -64,6 +65,9 @@ class ScriptObject {
   // Database roles: a fixed (built-in) role, and an application role.
   virtual bool IsFixedRole() = 0;
   virtual bool AppRole() = 0;
+  // What the log calls this object where its collection holds objects of more than one
+  // kind ("Credential", "Proxy"); empty where the collection's word says it.
+  virtual std::string Noun() { return {}; }
 };
 
 // A collection that scripts as a whole (the Agent's operators, alerts, jobs).
@@ -162,6 +166,12 @@ class SQLServer {
   virtual Collection<ScriptObject>& Logins() = 0;
   virtual Collection<ScriptObject>& BackupDevices() = 0;
   virtual vantorel::JobServer& JobServer() = 0;
+  // The objects of one kind of the whole instance, each scripting itself, and the text the
+  // kind's file begins and ends with (its run-order note; for the configuration, showing
+  // the advanced options first and RECONFIGURE at the end); either may be empty.
+  virtual Collection<ScriptObject>& InstanceObjects(InstanceKind kind) = 0;
+  virtual std::string InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) = 0;
+  virtual std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) = 0;
 };
 
 // The one shared connection object, made on first use.

@@ -106,6 +106,45 @@ void SetDbaOptions(std::string_view value, StartupOptions& o) {
   }
 }
 
+// --instance: ALL, or a comma list of the kinds' words (any letter case, blanks around a
+// word dropped). A word it does not know is a usage error, naming the words it knows.
+void SetInstanceKinds(std::string_view value, StartupOptions& o) {
+  const std::string given(value);
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+  };
+  std::string words;
+  for (InstanceKind kind : kAllInstanceKinds) words += (words.empty() ? "" : ", ") + InstanceKindWord(kind);
+  InstanceKindSet set{};
+  if (UpperAscii(trim(value)) == "ALL") {
+    set.fill(true);
+  } else {
+    while (true) {
+      const size_t comma = value.find(',');
+      std::string word(trim(value.substr(0, comma)));
+      for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      bool known = false;
+      for (InstanceKind kind : kAllInstanceKinds) {
+        if (word == InstanceKindWord(kind)) {
+          set[Index(kind)] = true;
+          known = true;
+        }
+      }
+      if (!known) {
+        if (o.UsageError.empty())
+          o.UsageError = "--instance takes ALL or a comma list of " + words + ", not \"" + given + "\"";
+        return;
+      }
+      if (comma == std::string_view::npos) break;
+      value.remove_prefix(comma + 1);
+    }
+  }
+  for (size_t i = 0; i < set.size(); ++i) o.ScriptInstance[i] = o.ScriptInstance[i] || set[i];
+}
+
 void SetOutputDir(std::string_view value, StartupOptions& o) {
   o.OutputDir = std::string(value);
   if (!o.OutputDir.empty() && !EndsWithDirSeparator(o.OutputDir)) o.OutputDir += kDirSeparator;
@@ -227,6 +266,7 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"trusted"}, {'E'}, false, [](auto, auto& o) { SetFlag(&StartupOptions::TrustedGiven, o); }},
       {{"DB", "DATABASE"}, {"database", "db"}, {'d'}, true, SetDatabaseList},
       {{"DBA", "DBAOPTIONS"}, {"dbaoptions", "dba"}, {}, true, SetDbaOptions},
+      {{"INSTANCE"}, {"instance"}, {}, true, SetInstanceKinds},
       {{"DEL"}, {"del"}, {}, true, SetDeleteOld},
       {{"DIR", "DEST", "DESTDIR"}, {"dir", "dest", "destdir"}, {'o'}, true, SetOutputDir},
       {{"BG", "BACK", "BACKGROUND"},

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "serveradmin/tsql/instance_kinds.h"
+
 namespace vantorel {
 
 // --progress: a line on a terminal and nothing elsewhere; plain lines always; never.
@@ -36,6 +38,7 @@ struct StartupOptions {
   bool ScriptLogins = false;
   bool ScriptJobs = false;
   bool ScriptBackupDevices = false;
+  InstanceKindSet ScriptInstance{};  // --instance: the kinds of the whole instance
   bool Background = false;
   bool Unattended = false;
 

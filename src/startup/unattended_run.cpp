@@ -58,6 +58,7 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   r.Jobs = o.ScriptJobs;
   r.Logins = o.ScriptLogins;
   r.BackupDevices = o.ScriptBackupDevices;
+  r.Instance = o.ScriptInstance;
   // --git keeps the history of the object tree, so it writes the tree as well.
   if (o.LayoutObjects || o.Git) r.Layout = o.LayoutDated ? FileLayout::kDatedAndObjects : FileLayout::kObjectsOnly;
   r.Git = o.Git;

@@ -318,10 +318,13 @@ void FrmMain::ConnectOnce() {
     fraServerOptions->setEnabled(true);
     for (TriStateCheckBox* box : {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup})
       box->SetValue(TriStateCheckBox::kTicked);
+    // The whole instance adds files a run has not written before: it is ticked by hand.
+    chkOptionInstance->SetValue(TriStateCheckBox::kUnticked);
   } else {
     LogMessage("User is not a sysadmin");
     fraServerOptions->setEnabled(false);
-    for (TriStateCheckBox* box : {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup})
+    for (TriStateCheckBox* box :
+         {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup, chkOptionInstance})
       box->SetValue(TriStateCheckBox::kGreyed);
   }
   ListDatabases(*server, env_->Log(), [this](const std::string& name) {
@@ -371,6 +374,8 @@ GenerateControls FrmMain::ControlValues() const {
   c.jobs = chkOptionJobs->Chosen();
   c.logins = chkOptionLogins->Chosen();
   c.backup_devices = chkOptionBackup->Chosen();
+  c.instance = chkOptionInstance->Chosen();
+  c.instance_kinds = instance_kinds_;
   return c;
 }
 
@@ -595,6 +600,11 @@ void FrmMain::Prefill() {
       chkOptionJobs->SetValue(o.ScriptJobs ? 1 : 0);
       chkOptionLogins->SetValue(o.ScriptLogins ? 1 : 0);
       chkOptionBackup->SetValue(o.ScriptBackupDevices ? 1 : 0);
+      // The box stands for the kinds the command line named, or every kind.
+      bool any = false;
+      for (bool k : o.ScriptInstance) any = any || k;
+      if (any) instance_kinds_ = o.ScriptInstance;
+      chkOptionInstance->SetValue(any ? 1 : 0);
     }
     if (!o.DatabaseList) return;
     for (int i = 0; i < lstDatabases->count(); ++i) {

@@ -165,6 +165,7 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   TriStateCheckBox* chkOptionJobs = nullptr;
   TriStateCheckBox* chkOptionBackup = nullptr;
   TriStateCheckBox* chkOptionLogins = nullptr;
+  TriStateCheckBox* chkOptionInstance = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -188,6 +189,13 @@ class FrmMain : public QWidget, public RecoveryPrompt {
 
   FrmMainServices services_;
   std::vector<std::pair<const ObjectKind*, TriStateCheckBox*>> db_option_boxes_;
+  // The kinds of the whole instance the box stands for: every kind, or those the command
+  // line named.
+  InstanceKindSet instance_kinds_ = [] {
+    InstanceKindSet all{};
+    all.fill(true);
+    return all;
+  }();
   ProcessEnv process_env_;
   // The environment of the window and its runs: the given one (or the program's),
   // interactive with the window as the prompt, logging to the process log it shows.

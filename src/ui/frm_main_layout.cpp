@@ -257,6 +257,8 @@ void FrmMain::BuildControls() {
       {&chkOptionJobs, "chkOptionJobs", "Script SQL Agent Jobs", "Script the MS SQL Server Agent Jobs."},
       {&chkOptionBackup, "chkOptionBackup", "Script Backup Devices", "Script the Backup Devices."},
       {&chkOptionLogins, "chkOptionLogins", "Script Server Logins", "Script the Server Logins."},
+      {&chkOptionInstance, "chkOptionInstance", "Script Whole Instance",
+       "Script the rest of the instance: configuration, messages, credentials and proxies, ..."},
   };
   for (const ServerOption& o : server_options) {
     *o.box = check(fraServerOptions, o.name, o.caption, o.tip);

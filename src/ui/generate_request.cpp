@@ -14,7 +14,7 @@ GenerateCheck CheckBeforeGenerate(const GenerateControls& c, const std::function
     return check;
   }
   // The nine database options play no part here.
-  const bool server_option = c.dts || c.jobs || c.logins || c.alerts || c.backup_devices;
+  const bool server_option = c.dts || c.jobs || c.logins || c.alerts || c.backup_devices || c.instance;
   if (!server_option && c.ticked_databases.empty()) {
     check.refusal = GenerateRefusal::kNothingToScript;
     return check;
@@ -99,6 +99,7 @@ ScriptRequest BuildScriptRequest(const GenerateControls& c, const std::string& s
   r.Jobs = c.jobs;
   r.Logins = c.logins;
   r.BackupDevices = c.backup_devices;
+  if (c.instance) r.Instance = c.instance_kinds;
   return r;
 }
 

@@ -31,6 +31,9 @@ struct GenerateControls {
   std::vector<std::pair<bool ScriptRequest::*, bool>> database_options;
   // The five server options, ticked.
   bool dts = false, alerts = false, jobs = false, logins = false, backup_devices = false;
+  // The whole instance box, ticked, and the kinds it stands for.
+  bool instance = false;
+  InstanceKindSet instance_kinds{};
 };
 
 // Why Generate does not start, in the order the checks run.

@@ -55,6 +55,7 @@ constexpr ControlPlace kPlaces[] = {
     {"chkOptionJobs", {240, 720, 3135, 375}},
     {"chkOptionBackup", {3960, 720, 3135, 375}},
     {"chkOptionLogins", {240, 1080, 3135, 375}},
+    {"chkOptionInstance", {3960, 1080, 3135, 375}},
 };
 
 }  // namespace

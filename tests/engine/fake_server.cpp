@@ -132,7 +132,19 @@ FakeDatabase& FakeDatabase::Add(const std::string& collection, const std::string
 FakeCollection<ScriptObject>& FakeDatabase::Get(const std::string& collection) { return *collections_.at(collection); }
 
 FakeServer::FakeServer(std::shared_ptr<Faults> f)
-    : faults(f), databases(f, "Databases"), logins(f, "Logins"), devices(f, "BackupDevices"), job_server(f) {}
+    : faults(f), databases(f, "Databases"), logins(f, "Logins"), devices(f, "BackupDevices"), job_server(f) {
+  for (InstanceKind kind : kAllInstanceKinds)
+    instance.push_back(std::make_unique<FakeCollection<ScriptObject>>(f, InstanceKindName(kind)));
+}
+
+std::string FakeServer::InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) {
+  faults->Check(std::string(InstanceKindName(kind)) + ".Opening");
+  return FakeScript(std::string(InstanceKindName(kind)) + " opening", "all", script_type, option2);
+}
+std::string FakeServer::InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) {
+  faults->Check(std::string(InstanceKindName(kind)) + ".Closing");
+  return FakeScript(std::string(InstanceKindName(kind)) + " closing", "all", script_type, option2);
+}
 
 void FakeServer::SetName(const std::string& n) {
   faults->Check("SetName");
@@ -202,6 +214,11 @@ FakeDatabase& FakeServer::AddDatabase(const std::string& n, bool system) {
 }
 FakeServer& FakeServer::AddLogin(const std::string& n) {
   logins.items.push_back(std::make_shared<FakeObject>(faults, "Logins." + n, "LOGIN", n));
+  return *this;
+}
+FakeServer& FakeServer::AddInstanceObject(InstanceKind kind, const std::string& n) {
+  const std::string name = InstanceKindName(kind);
+  instance.at(Index(kind))->items.push_back(std::make_shared<FakeObject>(faults, name + "." + n, name, n));
   return *this;
 }
 FakeServer& FakeServer::AddDevice(const std::string& n) {

@@ -144,10 +144,16 @@ class FakeServer : public SQLServer {
   Collection<ScriptObject>& Logins() override { return logins; }
   Collection<ScriptObject>& BackupDevices() override { return devices; }
   vantorel::JobServer& JobServer() override { return job_server; }
+  // A kind of the whole instance: its collection "<Name>", and an opening and closing of
+  // "<NAME> opening t=... o=..." (operations "<Name>.Opening", "<Name>.Closing").
+  Collection<ScriptObject>& InstanceObjects(InstanceKind kind) override { return *instance.at(Index(kind)); }
+  std::string InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) override;
+  std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) override;
 
   FakeDatabase& AddDatabase(const std::string& name, bool system = false);
   FakeServer& AddLogin(const std::string& name);
   FakeServer& AddDevice(const std::string& name);
+  FakeServer& AddInstanceObject(InstanceKind kind, const std::string& name);
 
   std::shared_ptr<Faults> faults;
   std::string name;
@@ -164,6 +170,7 @@ class FakeServer : public SQLServer {
   FakeCollection<ScriptObject> logins;
   FakeCollection<ScriptObject> devices;
   FakeJobServer job_server;
+  std::vector<std::unique_ptr<FakeCollection<ScriptObject>>> instance;  // by InstanceKind
 };
 
 // A package of the fake's store: "Package.new", "Package.Load:<name>",

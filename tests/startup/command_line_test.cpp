@@ -135,6 +135,61 @@ INSTANTIATE_TEST_SUITE_P(Rules, DbaLetters,
                                            DbaCase{"/DBA=b /DBA=a", false, true, false, false, true},
                                            DbaCase{"/DBA=", false, false, false, false, false}));
 
+// The kinds of the whole instance: ALL or a list of words, added to what was given
+// before; /DBA=ALL keeps meaning the five kinds it always has.
+struct InstanceCase {
+  std::vector<std::string> args;
+  bool configuration, messages, credentials;
+  const char* error;
+};
+
+class InstanceKinds : public ::testing::TestWithParam<InstanceCase> {};
+
+TEST_P(InstanceKinds, AreReadFromAllOrTheirWords) {
+  const InstanceCase& c = GetParam();
+  const StartupOptions o = ParseArguments(c.args);
+  const auto args = ::testing::PrintToString(c.args);
+  EXPECT_EQ(o.UsageError, c.error) << args;
+  EXPECT_EQ(o.ScriptInstance[Index(InstanceKind::kConfiguration)], c.configuration) << args;
+  EXPECT_EQ(o.ScriptInstance[Index(InstanceKind::kMessages)], c.messages) << args;
+  EXPECT_EQ(o.ScriptInstance[Index(InstanceKind::kCredentials)], c.credentials) << args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, InstanceKinds,
+    ::testing::Values(
+        InstanceCase{{"--instance=ALL"}, true, true, true, ""},
+        InstanceCase{{"--instance= all "}, true, true, true, ""}, InstanceCase{{"/INSTANCE=All"}, true, true, true, ""},
+        InstanceCase{{"--instance", "messages"}, false, true, false, ""},
+        InstanceCase{{"--instance=Messages, credentials"}, false, true, true, ""},
+        InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
+        InstanceCase{{"/DBA=ALL"}, false, false, false, ""}, InstanceCase{{"--dba=ALL"}, false, false, false, ""},
+        InstanceCase{{"--instance=mail"},
+                     false,
+                     false,
+                     false,
+                     "--instance takes ALL or a comma list of configuration, messages, credentials, not \"mail\""},
+        InstanceCase{{"--instance=messages,"},
+                     false,
+                     false,
+                     false,
+                     "--instance takes ALL or a comma list of configuration, messages, credentials, not "
+                     "\"messages,\""},
+        InstanceCase{{"--instance="},
+                     false,
+                     false,
+                     false,
+                     "--instance takes ALL or a comma list of configuration, messages, credentials, not \"\""}));
+
+TEST(Usage, TheInstanceOptionNamesEveryKind) {
+  const std::string usage = UsageText();
+  const size_t at = usage.find("--instance=KINDS");
+  ASSERT_NE(at, std::string::npos);
+  const std::string paragraph = usage.substr(at, usage.find("\n ", usage.find("kind a file", at)) - at);
+  for (InstanceKind kind : kAllInstanceKinds)
+    EXPECT_NE(paragraph.find(InstanceKindWord(kind)), std::string::npos) << InstanceKindWord(kind) << "\n" << paragraph;
+}
+
 struct DelCase {
   const char* text;
   bool delete_old;

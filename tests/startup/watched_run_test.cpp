@@ -285,7 +285,7 @@ TEST_F(WatchedRunTest, TheSummarysFiguresAreTheLogsCounts) {
   const long alerts = summarized[{"", "Operators and alerts"}];
   const long packages = summarized[{"", "DTS packages"}];
   EXPECT_EQ(total_objects, logged_total + alerts + packages);
-  EXPECT_EQ(alerts, 5) << "2 operators and 3 alerts";
+  EXPECT_EQ(alerts, 6) << "2 operators and 4 alerts";
 }
 
 TEST_F(WatchedRunTest, TheReportPageShowsTheRunAndChangesNeitherStatusNorLog) {

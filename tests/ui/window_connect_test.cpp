@@ -38,6 +38,8 @@ TEST_F(ConnectTest, TrustedSysadminSeesEveryDatabase) {
   EXPECT_TRUE(w.fraServerOptions->isEnabled());
   for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
     EXPECT_EQ(b->Value(), 1);
+  // The whole instance adds files a run has not written before: it is left for a tick.
+  EXPECT_EQ(w.chkOptionInstance->Value(), 0);
   EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
   EXPECT_EQ(w.lblStatus->text(), " Ready.");
   // The server is stored with the marker; the in-memory list is not updated.
@@ -69,7 +71,8 @@ TEST_F(ConnectTest, SqlLoginThatIsNoSysadminSeesItsUserDatabasesOnly) {
   EXPECT_EQ(state->connected_password, "tiger");
   EXPECT_EQ(Listed(), std::vector<std::string>{"pubs"});
   EXPECT_FALSE(w.fraServerOptions->isEnabled());
-  for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
+  for (TriStateCheckBox* b :
+       {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins, w.chkOptionInstance})
     EXPECT_EQ(b->Value(), 2);
   // The Options page shows the greyed options in the disabled frame.
   w.SelectTab("Options");

@@ -214,6 +214,10 @@ class Server : public SQLServer {
   Collection<ScriptObject>& Logins() override { return logins_; }
   Collection<ScriptObject>& BackupDevices() override { return devices_; }
   vantorel::JobServer& JobServer() override { return jobs_; }
+  // The window's tests hold no object of the whole instance.
+  Collection<ScriptObject>& InstanceObjects(InstanceKind) override { return none_; }
+  std::string InstanceOpening(InstanceKind, int32_t, int32_t) override { return {}; }
+  std::string InstanceClosing(InstanceKind, int32_t, int32_t) override { return {}; }
 
  private:
   State s_;
@@ -222,6 +226,7 @@ class Server : public SQLServer {
   bool connected_ = false;
   DbCollection databases_;
   ObjectCollection logins_, devices_;
+  ObjectCollection none_{s_, "Instance", "INSTANCE", {}};
   AgentServer jobs_;
 };
 

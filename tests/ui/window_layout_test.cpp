@@ -155,6 +155,12 @@ TEST_F(LayoutTest, InitialStateOfEveryControl) {
        true},
       {"chkOptionBackup", {3960, 720, 3135, 375}, "Script Backup Devices", "Script the Backup Devices.", true, true},
       {"chkOptionLogins", {240, 1080, 3135, 375}, "Script Server Logins", "Script the Server Logins.", true, true},
+      {"chkOptionInstance",
+       {3960, 1080, 3135, 375},
+       "Script Whole Instance",
+       "Script the rest of the instance: configuration, messages, credentials and proxies, ...",
+       true,
+       true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

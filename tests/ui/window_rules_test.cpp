@@ -158,6 +158,12 @@ TEST(CheckBeforeGenerateTest, RefusalsInTheirOrderAndTheConnectionAskedLast) {
          c.backup_devices = true;
        },
        true, GenerateRefusal::kNone, true, 4},
+      {"the whole instance alone is enough",
+       [](GenerateControls& c) {
+         c.ticked_databases.clear();
+         c.instance = true;
+       },
+       true, GenerateRefusal::kNone, true, 4},
       {"bad weeks with deletion on", [](GenerateControls& c) { c.weeks = "40000"; }, true, GenerateRefusal::kBadWeeks,
        false, 0},
       {"bad weeks with deletion off count as 0",
@@ -232,6 +238,14 @@ TEST(BuildScriptRequestTest, EveryFieldFromItsControl) {
     EXPECT_EQ(r.*kind.flag, kind.flag != &ScriptRequest::Views) << kind.name;
   EXPECT_TRUE(r.DTS && r.Logins);
   EXPECT_FALSE(r.Alerts || r.Jobs || r.BackupDevices);
+  for (bool k : r.Instance) EXPECT_FALSE(k) << "the whole instance box unticked";
+  // The whole instance box stands for the kinds it was given, and only when ticked.
+  c.instance_kinds[Index(InstanceKind::kMessages)] = true;
+  EXPECT_FALSE(BuildScriptRequest(c, "SALES", "/out/", 9).Instance[Index(InstanceKind::kMessages)]);
+  c.instance = true;
+  const ScriptRequest with_instance = BuildScriptRequest(c, "SALES", "/out/", 9);
+  EXPECT_TRUE(with_instance.Instance[Index(InstanceKind::kMessages)]);
+  EXPECT_FALSE(with_instance.Instance[Index(InstanceKind::kCredentials)]);
   // Nothing ticked is an empty list, not "no list".
   const ScriptRequest none = BuildScriptRequest(GenerateControls{}, "SALES", "/out/", 0);
   ASSERT_TRUE(none.Databases.has_value());

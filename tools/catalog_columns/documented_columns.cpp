@@ -140,6 +140,7 @@ const DocumentedColumns& DocumentedColumns::Default() {
 const DocumentedObject* DocumentedColumns::Find(std::string_view object) const {
   std::string key = Lower(object);
   if (key.rfind("master.sys.", 0) == 0) key.erase(0, 7);
+  if (key.rfind("msdb.sys.", 0) == 0) key.erase(0, 5);
   auto it = objects_.find(key);
   return it == objects_.end() ? nullptr : &it->second;
 }
@@ -156,7 +157,7 @@ bool DocumentedColumns::Has(std::string_view object, std::string_view column, in
 std::vector<ColumnReference> CatalogColumnReferences(std::string_view statement) {
   const std::string text = Bare(statement);
   static const std::regex kBinding(
-      R"(((?:master\.sys|msdb\.dbo|sys)\.[a-z_0-9]+|@[a-z_0-9]+)\s+as\s+([a-z_][a-z_0-9]*))");
+      R"(((?:master\.sys|msdb\.dbo|msdb\.sys|sys)\.[a-z_0-9]+|@[a-z_0-9]+)\s+as\s+([a-z_][a-z_0-9]*))");
   static const std::regex kReference(
       R"((^|[^a-z0-9_.@#$])([a-z_][a-z_0-9]*)\.([a-z_][a-z_0-9]*)(?![a-z_0-9.])(?!\s*\())");
   std::multimap<std::string, std::string> aliases;  // alias -> object

@@ -255,6 +255,49 @@ void ServerScope(SnapshotBuilder& b) {
   device("Log]Archive", 2, "D:\\Backup\\LogArchive.trn");
   device("Tape0", 5, "\\\\.\\Tape0");
 
+  // The whole instance: user-defined messages (one in two languages), the options a DBA
+  // changed (one that needs a restart, one whose default the program does not know), two
+  // credentials, one of them behind an Agent proxy.
+  auto message = [&](int id, int language, const char* language_name, int severity, bool logged, const char* text) {
+    b.Server("instance_messages")
+        .Set("message_id", id)
+        .Set("language_id", language)
+        .Set("language_name", language_name)
+        .Set("severity", severity)
+        .Set("is_event_logged", logged)
+        .Set("text", text);
+  };
+  message(50001, 1033, "us_english", 16, true, "Order import %s failed: %d rows rejected.");
+  message(50001, 1031, "Deutsch", 16, true, "Auftragsimport %1! fehlgeschlagen: %2! Zeilen abgewiesen.");
+  message(50002, 1033, "us_english", 10, false, "Nightly load of 'Sales' finished.");
+  auto option = [&](int id, const char* name, int value, int minimum, int maximum, bool dynamic, bool advanced,
+                    int in_use) {
+    b.Server("instance_configuration")
+        .Set("configuration_id", id)
+        .Set("name", name)
+        .Set("value", value)
+        .Set("minimum", minimum)
+        .Set("maximum", maximum)
+        .Set("value_in_use", in_use)
+        .Set("is_dynamic", dynamic)
+        .Set("is_advanced", advanced);
+  };
+  option(1538, "cost threshold for parallelism", 50, 0, 32767, true, true, 50);
+  option(16386, "Database Mail XPs", 1, 0, 1, true, true, 1);
+  option(1579, "backup compression default", 1, 0, 1, true, false, 1);
+  option(1544, "max server memory (MB)", 16384, 128, 2147483647, true, true, 16384);
+  option(1543, "min server memory (MB)", 0, 0, 2147483647, true, true, 16);
+  option(1576, "remote admin connections", 1, 0, 1, true, false, 1);
+  option(518, "show advanced options", 0, 0, 1, true, false, 0);
+  option(103, "user connections", 500, 0, 32767, false, true, 0);
+  option(16390, "xp_cmdshell", 0, 0, 1, true, true, 0);
+  option(1589, "hardware offload enabled", 0, 0, 1, false, true, 0);
+  auto credential = [&](int id, const char* name, const char* identity) {
+    b.Server("instance_credentials").Set("credential_id", id).Set("name", name).Set("credential_identity", identity);
+  };
+  credential(65536, "https://sampleaccount.blob.core.windows.net/backups", "SHARED ACCESS SIGNATURE");
+  credential(65537, "ETL Runner", "CORP\\etl");
+
   DatabaseRow(b, 1, "master", kSaSid, "SIMPLE");
   DatabaseRow(b, 2, "tempdb", kSaSid, "SIMPLE");
   DatabaseRow(b, 3, "model", kSaSid, "FULL");
@@ -773,6 +816,7 @@ void Msdb(SnapshotBuilder& b) {
   alert(1, "Severity 017", 0, 17, nullptr, nullptr);
   alert(2, "Error 823 - I/O", 823, 0, nullptr, backup_job.c_str());
   alert(3, "Log full 'Sales'", 9002, 0, "Sales", nullptr);
+  alert(4, "Order import failed", 50001, 0, nullptr, nullptr);
   auto notify = [&](int alert_id, int op_id, int method) {
     b.Msdb("agent_notifications")
         .Set("alert_id", alert_id)
@@ -783,6 +827,18 @@ void Msdb(SnapshotBuilder& b) {
   notify(2, 1, 1);
   notify(2, 2, 2);
   notify(3, 2, 3);
+
+  b.Msdb("agent_proxies")
+      .Set("proxy_id", 1)
+      .Set("name", "ETL Proxy")
+      .Set("credential_id", 65537)
+      .Set("credential_name", "ETL Runner")
+      .Set("enabled", true)
+      .Set("description", "Runs the ETL job's command steps");
+  b.Msdb("agent_proxy_subsystems").Set("proxy_id", 1).Set("subsystem", "CmdExec");
+  b.Msdb("agent_proxy_subsystems").Set("proxy_id", 1).Set("subsystem", "PowerShell");
+  b.Msdb("agent_proxy_logins").Set("proxy_id", 1).Set("flags", 0).Set("name", "app_user");
+  b.Msdb("agent_proxy_logins").Set("proxy_id", 1).Set("flags", 2).Set("name", "SQLAgentOperatorRole");
 
   auto job = [&](const std::string& id, const char* name, const char* description, int category_id, int email_op) {
     b.Msdb("agent_jobs")
@@ -806,7 +862,7 @@ void Msdb(SnapshotBuilder& b) {
     b.Msdb("agent_job_servers").Set("job_id", id).Set("server_id", 0);
   };
   auto step = [&](const std::string& job_id, int id, const char* name, const char* subsystem, const char* command,
-                  int on_success, int success_step, int on_fail, int fail_step, const char* database) {
+                  int on_success, int success_step, int on_fail, int fail_step, const char* database) -> Row& {
     Row& r = b.Msdb("agent_job_steps")
                  .Set("job_id", job_id)
                  .Set("step_id", id)
@@ -823,12 +879,14 @@ void Msdb(SnapshotBuilder& b) {
                  .Set("os_run_priority", 0)
                  .Set("command", command);
     if (database) r.Set("database_name", database);
+    return r;
   };
   job(backup_job, "Nightly backup", "Full backups of the user databases.", 3, 1);
   step(backup_job, 1, "Back up pubs", "TSQL", "BACKUP DATABASE [pubs] TO [Nightly Full] WITH INIT", 3, 0, 4, 3,
        "master");
   step(backup_job, 2, "Back up Sales", "TSQL", "BACKUP DATABASE [Sales] TO [Nightly Full]", 1, 0, 4, 3, "master");
-  step(backup_job, 3, "Report failure", "CmdExec", "net send dba \"Nightly backup failed\"", 2, 0, 2, 0, nullptr);
+  step(backup_job, 3, "Report failure", "CmdExec", "net send dba \"Nightly backup failed\"", 2, 0, 2, 0, nullptr)
+      .Set("proxy_id", 1);
   job(index_job, "Index maintenance 'weekly'", "Rebuilds fragmented indexes.", 3, 0);
   step(index_job, 1, "Rebuild", "TSQL",
        "ALTER INDEX ALL ON dbo.titles REBUILD\r\nGO\r\nALTER INDEX ALL ON dbo.authors REBUILD\r\nGO", 1, 0, 2, 0,

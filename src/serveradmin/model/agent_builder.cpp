@@ -61,6 +61,23 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
   ReadJobs(results, q, agent, logins);
   ReadMap<AgentSchedule>(results, q.schedules, kScope, agent.schedules, [](const auto& sc) { return sc.schedule_id; });
   ReadMap<AgentProxy>(results, q.proxies, kScope, agent.proxies, [](const auto& p) { return p.proxy_id; });
+  // A snapshot written before the proxies' subsystems and grantees were read lacks them.
+  if (results.count(q.proxy_subsystems.tag)) {
+    std::vector<ProxySubsystemRow> rows;
+    ReadList(results, q.proxy_subsystems, kScope, rows);
+    for (const auto& r : rows) {
+      auto it = agent.proxies.find(r.proxy_id);
+      if (it != agent.proxies.end() && r.subsystem) it->second.subsystems.push_back(*r.subsystem);
+    }
+  }
+  if (results.count(q.proxy_logins.tag)) {
+    std::vector<ProxyLoginRow> rows;
+    ReadList(results, q.proxy_logins, kScope, rows);
+    for (const auto& r : rows) {
+      auto it = agent.proxies.find(r.proxy_id);
+      if (it != agent.proxies.end()) it->second.grantees.push_back({r.flags, r.name});
+    }
+  }
 }
 
 void ReadDtsPackages(const TaggedResults& results, Server& s) {

@@ -132,6 +132,16 @@ struct AgentJob {      // sysjobs (+ its steps, schedule ids and servers)
 struct AgentProxy {  // sysproxies
   int32_t proxy_id = 0;
   std::string name;
+  std::optional<int32_t> credential_id;
+  std::optional<std::string> credential_name;  // the credential of that id (master.sys.credentials)
+  std::optional<bool> enabled;
+  std::optional<std::string> description;
+  std::vector<std::string> subsystems;  // derived: sysproxysubsystem with syssubsystems' names
+  struct Grantee {
+    int32_t flags = 0;  // 0 a login, 1 a fixed server role, 2 an msdb role
+    std::optional<std::string> name;
+  };
+  std::vector<Grantee> grantees;  // derived: sysproxylogin
 };
 
 struct Agent {

@@ -195,9 +195,44 @@ MsdbQueryDefs Declare() {
                {
                    Col<&AgentProxy::proxy_id>("proxy_id", T::kInt, "p.proxy_id"),
                    Col<&AgentProxy::name>("name", T::kNvarchar, "p.name"),
+                   Col<&AgentProxy::credential_id>("credential_id", T::kInt, "p.credential_id").Late(),
+                   Col<&AgentProxy::credential_name>(
+                       "credential_name", T::kNvarchar,
+                       "(SELECT c.name FROM master.sys.credentials AS c WHERE c.credential_id = p.credential_id)")
+                       .Late(),
+                   Col<&AgentProxy::enabled>("enabled", T::kBit, "p.enabled").Late(),
+                   Col<&AgentProxy::description>("description", T::kNvarchar, "p.description").Late(),
                },
                "FROM msdb.dbo.sysproxies AS p",
                "p.proxy_id"};
+  // The subsystems each proxy serves, by name, and who may use it: a login or a fixed
+  // server role by SID, an msdb role by its principal id.
+  m.proxy_subsystems = {
+      "agent_proxy_subsystems",
+      QueryScope::kMsdb,
+      {
+          Col<&ProxySubsystemRow::proxy_id>("proxy_id", T::kInt, "ps.proxy_id"),
+          Col<&ProxySubsystemRow::subsystem>(
+              "subsystem", T::kNvarchar,
+              "(SELECT s.subsystem FROM msdb.dbo.syssubsystems AS s WHERE s.subsystem_id = ps.subsystem_id)"),
+      },
+      "FROM msdb.dbo.sysproxysubsystem AS ps",
+      "ps.proxy_id, ps.subsystem_id"};
+  m.proxy_subsystems.late = true;
+  m.proxy_logins = {"agent_proxy_logins",
+                    QueryScope::kMsdb,
+                    {
+                        Col<&ProxyLoginRow::proxy_id>("proxy_id", T::kInt, "pl.proxy_id"),
+                        Col<&ProxyLoginRow::flags>("flags", T::kInt, "pl.flags"),
+                        Col<&ProxyLoginRow::name>(
+                            "name", T::kNvarchar,
+                            "CASE WHEN pl.flags = 2 THEN (SELECT dp.name FROM msdb.sys.database_principals AS dp"
+                            " WHERE dp.principal_id = pl.principal_id) ELSE (SELECT sp.name FROM"
+                            " master.sys.server_principals AS sp WHERE sp.sid = pl.sid) END"),
+                    },
+                    "FROM msdb.dbo.sysproxylogin AS pl",
+                    "pl.proxy_id, pl.flags, pl.principal_id"};
+  m.proxy_logins.late = true;
   m.dts_probe = {
       "dts_probe",
       QueryScope::kMsdb,

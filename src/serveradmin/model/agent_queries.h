@@ -29,13 +29,27 @@ struct PackageDataRow {
   std::optional<Bytes> packagedata;
 };
 
+// A row of sysproxysubsystem with the subsystem's name.
+struct ProxySubsystemRow {
+  int32_t proxy_id = 0;
+  std::optional<std::string> subsystem;
+};
+
+// A row of sysproxylogin with the name of the login or role it names.
+struct ProxyLoginRow {
+  int32_t proxy_id = 0;
+  int32_t flags = 0;
+  std::optional<std::string> name;
+};
+
 struct MsdbQueryDefs {
   QueryDef categories, operators, alerts, notifications, jobs, job_steps, schedules, job_schedules, job_servers,
-      proxies, dts_probe, dts_packages, dts_package_data;
+      proxies, proxy_subsystems, proxy_logins, dts_probe, dts_packages, dts_package_data;
   // Every query of the scope, in run order.
   std::vector<const QueryDef*> All() const {
-    return {&categories,    &operators,   &alerts,  &notifications, &jobs,         &job_steps,       &schedules,
-            &job_schedules, &job_servers, &proxies, &dts_probe,     &dts_packages, &dts_package_data};
+    return {&categories,       &operators,    &alerts,        &notifications, &jobs,
+            &job_steps,        &schedules,    &job_schedules, &job_servers,   &proxies,
+            &proxy_subsystems, &proxy_logins, &dts_probe,     &dts_packages,  &dts_package_data};
   }
 };
 

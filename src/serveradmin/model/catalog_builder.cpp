@@ -25,6 +25,7 @@ bool IsLateTag(std::string_view tag) {
 Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) {
   Server s;
   ReadServer(server, s);
+  ReadInstance(server, s);
   const LoginsBySid logins = IndexLogins(s);
   for (auto& [id, d] : s.databases)
     if (const ServerPrincipal* owner = LoginOf(logins, d.owner_sid)) d.owner_name = owner->name;

@@ -8,6 +8,7 @@
 #include "serveradmin/model/agent_queries.h"
 #include "serveradmin/model/catalog_columns.h"
 #include "serveradmin/model/database_queries.h"
+#include "serveradmin/model/instance_queries.h"
 #include "serveradmin/model/schema_object_queries.h"
 #include "serveradmin/model/server_queries.h"
 #include "serveradmin/model/table_feature_queries.h"
@@ -24,6 +25,7 @@ std::vector<QueryDef> Definitions() {
   std::vector<QueryDef> q;
 
   for (const QueryDef* def : ServerQueries().All()) q.push_back(*def);
+  for (const QueryDef* def : InstanceQueries().All()) q.push_back(*def);
 
   // ---------------------------------------------------------------- database
   const DatabaseQueryDefs& db = DatabaseQueries();

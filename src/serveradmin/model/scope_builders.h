@@ -12,6 +12,8 @@ namespace vantorel::catalog {
 // The server (server_builder.cpp): info and version, principals, databases with their
 // files (no contents), backup devices.
 void ReadServer(const TaggedResults& results, Server& s);
+// The whole instance beyond that (instance_builder.cpp): messages, configuration, credentials.
+void ReadInstance(const TaggedResults& results, Server& s);
 
 // msdb (agent_builder.cpp): the Agent, and the DTS package list when dts_probe gave 1.
 void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins);

@@ -12,6 +12,7 @@
 
 #include "serveradmin/model/agent_model.h"
 #include "serveradmin/model/database_model.h"
+#include "serveradmin/model/instance_model.h"
 #include "serveradmin/model/model_basics.h"
 #include "serveradmin/model/server_offering.h"
 
@@ -165,6 +166,7 @@ struct Server {
   std::vector<RoleMember> role_members;
   std::vector<Permission> permissions;
   std::vector<BackupDevice> backup_devices;  // by name
+  Instance instance;                         // messages, configuration, credentials, ...
   Agent agent;
   bool has_dts_packages_table = false;          // OBJECT_ID(N'msdb.dbo.sysdtspackages', N'U')
   std::vector<DtsPackageVersion> dts_packages;  // by name, then createdate

@@ -93,5 +93,8 @@ std::shared_ptr<ScriptObject> MakeLoginObject(std::shared_ptr<Session> session, 
                                               int32_t principal_id);
 std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
                                                      size_t index);
+// The object at that place of the scripter's list of an instance kind.
+std::shared_ptr<ScriptObject> MakeInstanceObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
+                                                 InstanceKind kind, size_t index);
 
 }  // namespace vantorel::serveradmin

@@ -91,13 +91,15 @@ class ServerElementObject : public ScriptObject {
  public:
   using ScriptFn = std::function<std::string(const ServerView&, int32_t, int32_t)>;
   ServerElementObject(std::shared_ptr<Session> s, std::shared_ptr<ServerView> v, std::string collection,
-                      std::string name, ScriptFn script)
+                      std::string name, ScriptFn script, std::string noun = {})
       : session_(std::move(s)),
         view_(std::move(v)),
         fault_(std::move(collection) + "." + name + ".Script"),
         name_(std::move(name)),
+        noun_(std::move(noun)),
         script_(std::move(script)) {}
   std::string Name() override { return name_; }
+  std::string Noun() override { return noun_; }
   std::string Script(int32_t script_type, int32_t option2) override {
     session_->RequireCurrent(view_);
     session_->Fault(fault_);
@@ -112,6 +114,7 @@ class ServerElementObject : public ScriptObject {
   std::shared_ptr<ServerView> view_;
   std::string fault_;
   std::string name_;
+  std::string noun_;
   ScriptFn script_;
 };
 
@@ -230,7 +233,19 @@ class ServerObject : public SQLServer {
             [s = session_](const std::shared_ptr<ServerView>& v, const size_t& i) {
               return MakeBackupDeviceObject(s, v, i);
             })),
-        job_server_(session_) {}
+        job_server_(session_) {
+    for (InstanceKind kind : kAllInstanceKinds)
+      instance_.push_back(std::make_unique<ListCollection<ScriptObject, size_t>>(MakeHooks<ScriptObject, size_t>(
+          session_, InstanceKindName(kind),
+          [kind](ServerView& v) {
+            std::vector<size_t> keys(v.scripter->InstanceObjects(kind).size());
+            for (size_t i = 0; i < keys.size(); ++i) keys[i] = i;
+            return keys;
+          },
+          [s = session_, kind](const std::shared_ptr<ServerView>& v, const size_t& i) {
+            return MakeInstanceObject(s, v, kind, i);
+          })));
+  }
 
   ~ServerObject() override {
     session_->EndConnection();
@@ -293,6 +308,15 @@ class ServerObject : public SQLServer {
   Collection<ScriptObject>& Logins() override { return logins_; }
   Collection<ScriptObject>& BackupDevices() override { return devices_; }
   vantorel::JobServer& JobServer() override { return job_server_; }
+  Collection<ScriptObject>& InstanceObjects(InstanceKind kind) override { return *instance_.at(Index(kind)); }
+  std::string InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) override {
+    session_->Fault(std::string(InstanceKindName(kind)) + ".Opening");
+    return session_->View()->scripter->InstanceOpening(kind, script_type, option2);
+  }
+  std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) override {
+    session_->Fault(std::string(InstanceKindName(kind)) + ".Closing");
+    return session_->View()->scripter->InstanceClosing(kind, script_type, option2);
+  }
 
  private:
   std::shared_ptr<Session> session_;
@@ -301,6 +325,7 @@ class ServerObject : public SQLServer {
   ListCollection<ScriptObject, int32_t> logins_;
   ListCollection<ScriptObject, size_t> devices_;
   JobServerObject job_server_;
+  std::vector<std::unique_ptr<ListCollection<ScriptObject, size_t>>> instance_;  // by InstanceKind
 };
 
 }  // namespace
@@ -327,6 +352,19 @@ std::shared_ptr<ScriptObject> MakeBackupDeviceObject(std::shared_ptr<Session> se
                                                      v.scripter->ScriptBackupDevice(d, script_type, option2);
                                                  return text.empty() ? MinimalBackupDeviceScript(d, script_type) : text;
                                                });
+}
+
+std::shared_ptr<ScriptObject> MakeInstanceObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,
+                                                 InstanceKind kind, size_t index) {
+  const tsql::ServerScripter::InstanceObject& o = view->scripter->InstanceObjects(kind).at(index);
+  std::string name = o.name;
+  std::string noun = o.noun;
+  return std::make_shared<ServerElementObject>(
+      std::move(session), std::move(view), InstanceKindName(kind), std::move(name),
+      [kind, index](const ServerView& v, int32_t script_type, int32_t option2) {
+        return v.scripter->ScriptInstanceObject(kind, index, script_type, option2);
+      },
+      std::move(noun));
 }
 
 std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder,

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "serveradmin/model/catalog_model.h"
+#include "serveradmin/tsql/instance_kinds.h"
 
 namespace vantorel::tsql {
 
@@ -103,6 +104,20 @@ class ServerScripter {
   int32_t OperatorCount() const;
   int32_t AlertCount() const;
   int32_t JobCount() const;
+
+  // One object of a kind of the whole instance: what the log calls it ("Credential",
+  // "Proxy") and its name.
+  struct InstanceObject {
+    std::string noun;
+    std::string name;
+  };
+  // The objects of the kind in the order its file runs them.
+  const std::vector<InstanceObject>& InstanceObjects(InstanceKind kind) const;
+  // The script of the object at that place of InstanceObjects.
+  std::string ScriptInstanceObject(InstanceKind kind, size_t index, int32_t script_type, int32_t option2) const;
+  // What the kind's file begins with (the note on where it runs) and ends with.
+  std::string InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) const;
+  std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) const;
 
   struct Context;
 

@@ -3,7 +3,10 @@
 // lookups worked out once per server. Internal to the scripter.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,6 +44,14 @@ struct ServerRoleMembership {
   int32_t member_id = 0;
 };
 
+// One kind of the whole instance as its file is written: the objects in order, the script
+// of each, and what the file begins and ends with (either function may be empty).
+struct InstanceKindScript {
+  std::vector<ServerScripter::InstanceObject> objects;
+  std::function<std::string(size_t index, const ServerOptions& o)> script;
+  std::function<std::string(const ServerOptions&o)> opening, closing;
+};
+
 struct ServerScripter::Context {
   const catalog::Server& server;
   int major = 0;
@@ -75,6 +86,10 @@ struct ServerScripter::Context {
   std::unordered_map<int32_t, int> schedule_users;                      // schedule -> number of jobs
   std::unordered_map<std::string, std::vector<int32_t>> alerts_of_job;  // job_id -> alerts
 
+  // The kinds of the whole instance, by InstanceKind (made by the ServerScripter, whose
+  // functions read this context).
+  std::array<InstanceKindScript, kInstanceKindCount> instance;
+
   explicit Context(const catalog::Server& s);
 
   const catalog::ServerPrincipal* Principal(int32_t id) const;
@@ -90,6 +105,16 @@ struct ServerScripter::Context {
                                          bool zero_is_none) const;
   std::string OperatorName(int32_t id) const;  // empty when unknown
 };
+
+// The kinds of the whole instance, one file of the scripter each (server_configuration.cpp,
+// server_messages.cpp, server_credentials.cpp).
+InstanceKindScript ConfigurationKind(const ServerScripter::Context& ctx);
+InstanceKindScript MessagesKind(const ServerScripter::Context& ctx);
+InstanceKindScript CredentialsKind(const ServerScripter::Context& ctx);
+
+// The first lines of a server-level file that say where in the run it belongs: "<what>.
+// Run after <after>:" and why; empty without headers.
+std::string RunOrderNote(const ServerOptions& o, std::string_view what, std::string_view after, std::string_view why);
 
 // The header comment naming the kind and the object ("-- Login: [x]").
 void Header(ScriptBuilder& b, const ServerOptions& o, std::string_view kind, std::string_view name);

@@ -1,6 +1,7 @@
 // The server-level scripter: the orders of its collections, the lookups the kinds share,
 // and the test for the server's own logins.
 #include <algorithm>
+#include <stdexcept>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -268,7 +269,32 @@ std::string ServerScripter::Context::OperatorName(int32_t id) const {
   return it == server.agent.operators.end() ? std::string() : it->second.name;
 }
 
-ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context(server)) {}
+ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context(server)) {
+  ctx_->instance[Index(InstanceKind::kConfiguration)] = ConfigurationKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kMessages)] = MessagesKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kCredentials)] = CredentialsKind(*ctx_);
+}
+
+const std::vector<ServerScripter::InstanceObject>& ServerScripter::InstanceObjects(InstanceKind kind) const {
+  return ctx_->instance.at(Index(kind)).objects;
+}
+
+std::string ServerScripter::ScriptInstanceObject(InstanceKind kind, size_t index, int32_t script_type,
+                                                 int32_t option2) const {
+  const InstanceKindScript& k = ctx_->instance.at(Index(kind));
+  if (index >= k.objects.size()) throw std::out_of_range("no instance object at that place");
+  return k.script(index, ServerOptions(script_type, option2));
+}
+
+std::string ServerScripter::InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) const {
+  const InstanceKindScript& k = ctx_->instance.at(Index(kind));
+  return k.opening ? k.opening(ServerOptions(script_type, option2)) : std::string();
+}
+
+std::string ServerScripter::InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) const {
+  const InstanceKindScript& k = ctx_->instance.at(Index(kind));
+  return k.closing ? k.closing(ServerOptions(script_type, option2)) : std::string();
+}
 ServerScripter::~ServerScripter() = default;
 
 const std::vector<int32_t>& ServerScripter::LoginOrder() const { return ctx_->logins; }
@@ -278,10 +304,6 @@ int32_t ServerScripter::OperatorCount() const { return static_cast<int32_t>(ctx_
 int32_t ServerScripter::AlertCount() const { return static_cast<int32_t>(ctx_->alerts.size()); }
 int32_t ServerScripter::JobCount() const { return static_cast<int32_t>(ctx_->jobs.size()); }
 
-namespace {
-
-// The first lines of a file of the Agent's objects, which say where in the run it belongs:
-// msdb's procedures check that the databases and operators named exist.
 std::string RunOrderNote(const ServerOptions& o, std::string_view what, std::string_view after, std::string_view why) {
   if (!o.headers) return {};
   ScriptBuilder b;
@@ -289,6 +311,8 @@ std::string RunOrderNote(const ServerOptions& o, std::string_view what, std::str
   b.Comment(why);
   return b.FinishWithoutGo();
 }
+
+namespace {
 
 constexpr std::string_view kAlertsOrder = "the Logins file and after every database's files";
 constexpr std::string_view kAlertsWhy =

@@ -1134,3 +1134,58 @@ TEST(RenderParameterType, LengthsPrecisionAndScale) {
 
 }  // namespace
 }  // namespace vantorel::catalog
+
+namespace vantorel::catalog {
+namespace {
+
+// The whole instance's rows: copied into `Instance`, and a proxy's subsystems and grantees
+// attached to their proxy (rows of a proxy that is not listed are passed over).
+TEST(CatalogBuilder, TheWholeInstanceIsReadIntoTheModel) {
+  ServerRows rows;
+  rows.AddMsdb(true);
+  rows.server.at("instance_messages")
+      .AppendRow({{"message_id", 50001},
+                  {"language_id", 1033},
+                  {"language_name", "us_english"},
+                  {"severity", 16},
+                  {"is_event_logged", true},
+                  {"text", "Import %s failed"}});
+  rows.server.at("instance_configuration")
+      .AppendRow({{"configuration_id", 1544},
+                  {"name", "max server memory (MB)"},
+                  {"value", 4096},
+                  {"value_in_use", 4096},
+                  {"is_dynamic", true},
+                  {"is_advanced", true}});
+  rows.server.at("instance_credentials")
+      .AppendRow({{"credential_id", 65536},
+                  {"name", "ekm"},
+                  {"credential_identity", "user"},
+                  {"target_type", "CRYPTOGRAPHIC PROVIDER"},
+                  {"provider_name", "Vault"}});
+  rows.msdb.at("agent_proxies")
+      .AppendRow({{"proxy_id", 5}, {"name", "Runner"}, {"credential_id", 65536}, {"credential_name", "ekm"}});
+  rows.msdb.at("agent_proxy_subsystems").AppendRow({{"proxy_id", 5}, {"subsystem", "CmdExec"}});
+  rows.msdb.at("agent_proxy_subsystems").AppendRow({{"proxy_id", 9}, {"subsystem", "PowerShell"}});
+  rows.msdb.at("agent_proxy_logins").AppendRow({{"proxy_id", 5}, {"flags", 2}, {"name", "SQLAgentUserRole"}});
+  rows.msdb.at("agent_proxy_logins").AppendRow({{"proxy_id", 9}, {"flags", 0}, {"name", "nobody"}});
+  const Server s = rows.Build();
+  ASSERT_EQ(s.instance.messages.size(), 1U);
+  EXPECT_EQ(s.instance.messages[0].language_name, "us_english");
+  EXPECT_TRUE(s.instance.messages[0].is_event_logged);
+  ASSERT_EQ(s.instance.configuration.size(), 1U);
+  EXPECT_EQ(s.instance.configuration[0].value, 4096);
+  EXPECT_FALSE(s.instance.configuration[0].minimum.has_value());
+  ASSERT_EQ(s.instance.credentials.size(), 1U);
+  EXPECT_EQ(s.instance.credentials[0].provider_name, "Vault");
+  const AgentProxy& p = s.agent.proxies.at(5);
+  EXPECT_EQ(p.credential_name, "ekm");
+  EXPECT_EQ(p.subsystems, std::vector<std::string>{"CmdExec"});
+  ASSERT_EQ(p.grantees.size(), 1U);
+  EXPECT_EQ(p.grantees[0].flags, 2);
+  EXPECT_EQ(p.grantees[0].name, "SQLAgentUserRole");
+  EXPECT_EQ(s.agent.proxies.size(), 1U);
+}
+
+}  // namespace
+}  // namespace vantorel::catalog

@@ -44,7 +44,13 @@ std::vector<std::string> RowTextsAs(const ResultSet& rows, const ResultSet& shap
 
 // The capture holds every served row, in the shape the queries declare.
 void ExpectSameScope(const catalog::TaggedResults& got, const catalog::TaggedResults& want, const std::string& scope) {
+  // A snapshot written by code holds read_rights empty: the server then answers for the
+  // login (below).
+  auto says_nothing = [&want](const std::string& tag) {
+    return tag == "read_rights" && (want.count(tag) == 0 || want.at(tag).RowCount() == 0);
+  };
   for (const auto& [tag, rows] : want) {
+    if (says_nothing(tag)) continue;
     auto it = got.find(tag);
     ASSERT_NE(it, got.end()) << scope << "." << tag;
     for (const auto& col : rows.columns()) {
@@ -62,7 +68,7 @@ void ExpectSameScope(const catalog::TaggedResults& got, const catalog::TaggedRes
     EXPECT_EQ(a, b) << scope << "." << tag;
   }
   for (const auto& [tag, rows] : got) {
-    if (want.count(tag) == 0 && tag == "read_rights") {
+    if (says_nothing(tag)) {
       // The server's own answer about the login: everything may be read.
       ASSERT_EQ(rows.RowCount(), 1u) << scope;
       EXPECT_EQ(rows.Int(0, 0), 1) << scope;

@@ -227,7 +227,7 @@ TEST_F(Sample, ServerLevelCollections) {
     EXPECT_TRUE(logins.count(name)) << name;
   auto& agent = server->JobServer();
   EXPECT_EQ(agent.Operators().Count(), 2);
-  EXPECT_EQ(agent.Alerts().Count(), 3);
+  EXPECT_EQ(agent.Alerts().Count(), 4);
   EXPECT_EQ(agent.Jobs().Count(), 2);
   EXPECT_NE(agent.Alerts().Script(ScriptType::Common, Script2Type::AgentNotify).find("Log full"), std::string::npos);
   EXPECT_NE(agent.Jobs().Script(ScriptType::Common, 0).find("Nightly backup"), std::string::npos);

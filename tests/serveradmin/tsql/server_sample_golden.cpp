@@ -1,5 +1,7 @@
 // The server-level scripts of the bundled sample server, as the engine asks for them
-// (operators and alerts, jobs, logins, backup devices), against golden/server-level.sql.
+// (operators and alerts, jobs, logins, backup devices), against golden/server-level.sql,
+// and the kinds of the whole instance (each file's opening, objects and closing) against
+// golden/instance.sql.
 // A difference is a change to review; VANTOREL_UPDATE_GOLDEN=1 rewrites the file after
 // such a review.
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@ namespace {
 
 const std::filesystem::path kGoldenFile =
     std::filesystem::path(VANTOREL_SOURCE_DIR) / "tests/serveradmin/tsql/golden/server-level.sql";
+const std::filesystem::path kInstanceGoldenFile =
+    std::filesystem::path(VANTOREL_SOURCE_DIR) / "tests/serveradmin/tsql/golden/instance.sql";
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -39,6 +43,49 @@ std::string ServerFiles(SQLServer& server) {
   auto devices = server.BackupDevices().Enumerate();
   while (auto d = devices->Next()) out += d->Script(ScriptType::Common, 0) + "\r\n";
   return out;
+}
+
+// Each kind's file as the engine writes it: its opening, every object, its closing.
+std::string InstanceFiles(SQLServer& server) {
+  std::string out;
+  for (InstanceKind kind : kAllInstanceKinds) {
+    out += std::string("=== ") + InstanceKindName(kind) + "\r\n";
+    const std::string opening = server.InstanceOpening(kind, ScriptType::Common, 0);
+    if (!opening.empty()) out += opening + "\r\n";
+    auto objects = server.InstanceObjects(kind).Enumerate();
+    while (auto o = objects->Next()) out += o->Script(ScriptType::Common, 0) + "\r\n";
+    const std::string closing = server.InstanceClosing(kind, ScriptType::Common, 0);
+    if (!closing.empty()) out += closing + "\r\n";
+  }
+  return out;
+}
+
+void CompareWithGolden(const std::string& text, const std::filesystem::path& golden) {
+  if (std::getenv("VANTOREL_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(golden.parent_path());
+    std::ofstream(golden, std::ios::binary) << text;
+  } else {
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+    EXPECT_EQ(text, ReadFile(golden));
+  }
+}
+
+TEST(SampleServerGolden, InstanceKindsScriptAsReviewed) {
+  const std::filesystem::path sample = std::filesystem::path(VANTOREL_SOURCE_DIR) / "examples/sample-server.json";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample server in this tree";
+  ConfigureBackend({sample.string()});
+  auto server = ServerConnection();
+  server->SetName("SAMPLE");
+  server->SetLoginSecure(true);
+  server->Connect();
+  const std::string text = InstanceFiles(*server);
+  CompareWithGolden(text, kInstanceGoldenFile);
+  EXPECT_EQ(tsql::testing::CheckContained(text, "\x01"), "");
+  // No secret is ever written: every placeholder in the files is empty.
+  for (size_t at = text.find("DECLARE @secret"); at != std::string::npos; at = text.find("DECLARE @secret", at + 1))
+    EXPECT_EQ(text.compare(at, 39, "DECLARE @secret nvarchar(4000) = N'';\r\n"), 0) << text.substr(at, 80);
+  server->Close();
+  ReleaseServerConnection();
 }
 
 TEST(SampleServerGolden, ServerLevelObjectsScriptAsReviewed) {

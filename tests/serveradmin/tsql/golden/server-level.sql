@@ -106,6 +106,22 @@ GO
 IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Log full ''Sales''') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysnotifications AS n JOIN msdb.dbo.sysalerts AS a ON a.id = n.alert_id JOIN msdb.dbo.sysoperators AS o ON o.id = n.operator_id WHERE a.name = N'Log full ''Sales''' AND o.name = N'On Call')
     EXEC msdb.dbo.sp_add_notification @alert_name = N'Log full ''Sales''', @operator_name = N'On Call', @notification_method = 3;
 GO
+-- Alert: [Order import failed]
+IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Order import failed')
+    EXEC msdb.dbo.sp_delete_alert @name = N'Order import failed';
+GO
+-- The alert answers user message 50001: add the message (sp_addmessage) before running this.
+IF NOT EXISTS (SELECT * FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized]' AND category_class = 2)
+    EXEC msdb.dbo.sp_add_category @class = N'ALERT', @type = N'NONE', @name = N'[Uncategorized]';
+IF NOT EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Order import failed')
+    EXEC msdb.dbo.sp_add_alert @name = N'Order import failed',
+        @message_id = 50001,
+        @severity = 0,
+        @enabled = 1,
+        @delay_between_responses = 60,
+        @include_event_description_in = 1,
+        @category_name = N'[Uncategorized]';
+GO
 -- Alert: [Severity 017]
 IF EXISTS (SELECT * FROM msdb.dbo.sysalerts WHERE name = N'Severity 017')
     EXEC msdb.dbo.sp_delete_alert @name = N'Severity 017';
@@ -321,6 +337,7 @@ EXEC @ReturnCode = msdb.dbo.sp_add_jobstep @job_id = @jobId,
     @os_run_priority = 0,
     @flags = 0;
 IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;
+-- Step [Report failure] runs under proxy [ETL Proxy]: the proxy and its credential must exist (their secrets cannot be scripted).
 EXEC @ReturnCode = msdb.dbo.sp_add_jobstep @job_id = @jobId,
     @step_name = N'Report failure',
     @step_id = 3,
@@ -334,7 +351,8 @@ EXEC @ReturnCode = msdb.dbo.sp_add_jobstep @job_id = @jobId,
     @retry_attempts = 1,
     @retry_interval = 5,
     @os_run_priority = 0,
-    @flags = 0;
+    @flags = 0,
+    @proxy_name = N'ETL Proxy';
 IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback;
 EXEC @ReturnCode = msdb.dbo.sp_update_job @job_id = @jobId,
     @start_step_id = 1;

@@ -1,0 +1,28 @@
+#include "engine/instance_kinds.h"
+
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+const InstanceKindRow kRows[kInstanceKindCount] = {
+    {InstanceKind::kConfiguration, "Generating script for the Server Configuration:", "Configuration Option", " Configuration Options scripted."},
+    {InstanceKind::kMessages, "Generating script for User-defined Messages:",
+     "Message", " User-defined Messages scripted."},
+    {InstanceKind::kCredentials, "Generating script for Credentials and Proxies:", "Credential", " Credentials and Proxies scripted."},
+};
+
+}  // namespace
+
+const InstanceKindRow (&AllInstanceKindRows())[kInstanceKindCount] { return kRows; }
+
+const InstanceKindRow& RowOf(InstanceKind kind) {
+  for (const InstanceKindRow& row : kRows)
+    if (row.kind == kind) return row;
+  throw std::logic_error("an instance kind without its row");
+}
+
+std::string InstanceFileSuffix(InstanceKind kind) { return std::string("_") + InstanceKindName(kind) + ".sql"; }
+
+}  // namespace vantorel

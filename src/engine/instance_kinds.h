@@ -1,0 +1,27 @@
+// The kinds of the whole instance as a run writes them: for each kind (InstanceKind, in
+// the server layer, which also gives its name and command-line word) its section's name
+// in the log and the progress, its heading and count lines, the noun of its objects'
+// lines, and its file. One row per kind, in the order a run writes them.
+#pragma once
+
+#include <string>
+
+#include "serveradmin/sql_server.h"
+
+namespace vantorel {
+
+struct InstanceKindRow {
+  InstanceKind kind;
+  const char* heading;       // "Generating script for Credentials and Proxies:"
+  const char* noun;          // "Credential": "- Generating T-SQL code for Credential 1: name"
+  const char* count_ending;  // " Credentials and Proxies scripted."
+};
+
+// Every kind, in the order a run writes them (the order of InstanceKind).
+const InstanceKindRow (&AllInstanceKindRows())[kInstanceKindCount];
+const InstanceKindRow& RowOf(InstanceKind kind);
+
+// The file suffix of a kind: "_Credentials.sql".
+std::string InstanceFileSuffix(InstanceKind kind);
+
+}  // namespace vantorel

@@ -1,0 +1,27 @@
+// The rows of the whole instance into the model: user-defined messages, configuration
+// options, credentials. Columns are copied as instance_queries.cpp declares them; a
+// snapshot written before a query was added lacks its result set, which reads as empty.
+#include "serveradmin/model/instance_queries.h"
+#include "serveradmin/model/scope_builders.h"
+
+namespace vantorel::catalog {
+
+namespace {
+
+constexpr const char* kScope = "server";
+
+template <class Object>
+void ReadIfPresent(const TaggedResults& results, const QueryDef& def, std::vector<Object>& list) {
+  if (results.count(def.tag) || !def.late) ReadList(results, def, kScope, list);
+}
+
+}  // namespace
+
+void ReadInstance(const TaggedResults& results, Server& s) {
+  const InstanceQueryDefs& q = InstanceQueries();
+  ReadIfPresent(results, q.messages, s.instance.messages);
+  ReadIfPresent(results, q.configuration, s.instance.configuration);
+  ReadIfPresent(results, q.credentials, s.instance.credentials);
+}
+
+}  // namespace vantorel::catalog

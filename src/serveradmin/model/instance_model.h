@@ -1,0 +1,53 @@
+// The model of what a whole instance holds beyond its databases, logins, Agent and backup
+// devices: user-defined messages, the configuration options and credentials, in `Instance` (a member of `Server`). Part of the catalog model
+// (catalog_model.h holds its conventions).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serveradmin/model/model_basics.h"
+
+namespace vantorel::catalog {
+
+// sys.messages (message_id of 50000 and more: the user-defined ones), one row per language,
+// with the language's name from sys.syslanguages.
+struct UserMessage {
+  int32_t message_id = 0;
+  int32_t language_id = 0;
+  std::optional<std::string> language_name;  // sys.syslanguages.name of msglangid = language_id
+  int32_t severity = 0;
+  bool is_event_logged = false;
+  std::string text;
+};
+
+// sys.configurations: one server-wide option, its values as int.
+struct ConfigurationOption {
+  int32_t configuration_id = 0;
+  std::string name;
+  std::optional<int32_t> value;  // the configured value
+  std::optional<int32_t> minimum;
+  std::optional<int32_t> maximum;
+  std::optional<int32_t> value_in_use;
+  bool is_dynamic = true;  // takes effect at RECONFIGURE; otherwise at the next start
+  bool is_advanced = false;
+};
+
+// sys.credentials (+ the cryptographic provider's name for an EKM credential).
+struct Credential {
+  int32_t credential_id = 0;
+  std::string name;
+  std::optional<std::string> credential_identity;
+  std::optional<std::string> target_type;  // NULL, or "CRYPTOGRAPHIC PROVIDER"
+  std::optional<std::string> provider_name;
+};
+
+struct Instance {
+  std::vector<UserMessage> messages;            // by message_id, then language_id
+  std::vector<ConfigurationOption> configuration;  // by name
+  std::vector<Credential> credentials;          // by name
+};
+
+}  // namespace vantorel::catalog

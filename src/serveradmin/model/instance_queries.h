@@ -1,0 +1,25 @@
+// The server-level queries of the whole instance beyond logins and backup devices:
+// user-defined messages, the configuration options and credentials. Read once per
+// connection with the server's other queries; each added after snapshot files were first
+// written, so a file made before reads them as empty.
+//
+// Each column is declared here once with the model field it fills (catalog_columns.h);
+// catalog_queries.cpp writes the select lists from these declarations and
+// instance_builder.cpp copies the rows into the `Instance`. Internal to the model.
+#pragma once
+
+#include <vector>
+
+#include "serveradmin/model/catalog_columns.h"
+
+namespace vantorel::catalog {
+
+struct InstanceQueryDefs {
+  QueryDef messages, configuration, credentials;
+  // Every query of the scope, in run order.
+  std::vector<const QueryDef*> All() const { return {&messages, &configuration, &credentials}; }
+};
+
+const InstanceQueryDefs& InstanceQueries();
+
+}  // namespace vantorel::catalog

@@ -1,0 +1,55 @@
+// The kinds of server-level objects of the whole instance beyond the five a run has always
+// scripted (DTS packages, operators and alerts, jobs, logins, backup devices): each is a
+// file of its own when asked for (--instance). The order is the order a run writes them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace vantorel {
+
+enum class InstanceKind {
+  kConfiguration,  // sys.configurations: the options that differ from a new installation's
+  kMessages,       // sys.messages from 50000: the user-defined messages
+  kCredentials,    // sys.credentials and the Agent's proxies
+};
+
+inline constexpr size_t kInstanceKindCount = 3;
+
+inline constexpr std::array<InstanceKind, kInstanceKindCount> kAllInstanceKinds = {
+    InstanceKind::kConfiguration, InstanceKind::kMessages, InstanceKind::kCredentials};
+
+// A set of kinds, one flag per kind in the order above.
+using InstanceKindSet = std::array<bool, kInstanceKindCount>;
+
+inline constexpr size_t Index(InstanceKind kind) { return static_cast<size_t>(kind); }
+
+// The kind's name: its collection's (also in the fault names of snapshot files) and its
+// file's ("<date>.<server>_<name>.sql").
+inline constexpr const char* InstanceKindName(InstanceKind kind) {
+  switch (kind) {
+    case InstanceKind::kConfiguration:
+      return "Configuration";
+    case InstanceKind::kMessages:
+      return "Messages";
+    case InstanceKind::kCredentials:
+      return "Credentials";
+  }
+  return "";
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+// The kind's word on the command line (--instance=configuration,messages,...): its name in
+// lower case.
+inline std::string InstanceKindWord(InstanceKind kind) {
+  std::string word = InstanceKindName(kind);
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return word;
+}
+
+}  // namespace vantorel

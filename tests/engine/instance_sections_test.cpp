@@ -1,0 +1,94 @@
+// The sections of the whole instance in a run: asked for kind by kind, a file each with
+// the kind's opening and closing around its objects, a heading, a line per object and a
+// count; nothing asked, nothing changes; a login outside sysadmin gets none.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace vantorel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class InstanceSectionsTest : public EngineTest {
+ protected:
+  ScriptRequest ServerOnly() const {
+    ScriptRequest r = FullRequest();
+    r.Databases.reset();
+    r.DTS = r.Alerts = r.Jobs = r.Logins = r.BackupDevices = false;
+    return r;
+  }
+};
+
+TEST_F(InstanceSectionsTest, EachKindAskedForIsAFileWithItsLines) {
+  BuildSampleServer();
+  server->AddInstanceObject(InstanceKind::kCredentials, "Runner").AddInstanceObject(InstanceKind::kCredentials, "ETL");
+  server->AddInstanceObject(InstanceKind::kMessages, "50001");
+  ScriptRequest r = ServerOnly();
+  r.Instance[Index(InstanceKind::kMessages)] = true;
+  r.Instance[Index(InstanceKind::kCredentials)] = true;
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  EXPECT_THAT(LogLines(), ElementsAre("Generating script for User-defined Messages:",
+                                      "- Generating T-SQL code for Message 1: 50001", "* 1 User-defined Messages scripted.",
+                                      "Generating script for Credentials and Proxies:",
+                                      "- Generating T-SQL code for Credential 1: Runner",
+                                      "- Generating T-SQL code for Credential 2: ETL",
+                                      "* 2 Credentials and Proxies scripted.", "Ready."));
+  EXPECT_EQ(Read(DatedName("SALES_Credentials.sql")),
+            "Credentials opening all t=393255 o=0\r\nCredentials Runner t=393255 o=0\r\nCredentials ETL t=393255 "
+            "o=0\r\nCredentials closing all t=393255 o=0\r\n");
+  EXPECT_TRUE(Exists(DatedName("SALES_Messages.sql")));
+  EXPECT_FALSE(Exists(DatedName("SALES_Configuration.sql")));
+  EXPECT_EQ(faults->Count("IsSysadmin"), 5 + 2) << "the five sections ask always, each kind asked for once more";
+}
+
+TEST_F(InstanceSectionsTest, AKindWithNothingStillWritesItsFileAndAZeroCount) {
+  BuildSampleServer();
+  ScriptRequest r = ServerOnly();
+  r.Instance[Index(InstanceKind::kConfiguration)] = true;
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  EXPECT_THAT(LogLines(), ElementsAre("Generating script for the Server Configuration:",
+                                      "* 0 Configuration Options scripted.", "Ready."));
+  EXPECT_EQ(Read(DatedName("SALES_Configuration.sql")),
+            "Configuration opening all t=393255 o=0\r\nConfiguration closing all t=393255 o=0\r\n");
+}
+
+TEST_F(InstanceSectionsTest, NoneAskedForAsksTheServerNothingMore) {
+  BuildSampleServer();
+  Generate(FullRequest());
+  for (InstanceKind kind : kAllInstanceKinds) {
+    const std::string name = InstanceKindName(kind);
+    for (const std::string& call : faults->calls) EXPECT_EQ(call.rfind(name + ".", 0), std::string::npos) << call;
+    EXPECT_FALSE(Exists(DatedName("SALES_" + name + ".sql")));
+  }
+}
+
+TEST_F(InstanceSectionsTest, ALoginOutsideSysadminGetsNoneAndTheReportSaysSo) {
+  BuildSampleServer();
+  server->sysadmin = false;
+  server->AddInstanceObject(InstanceKind::kMessages, "50001");
+  ScriptRequest r = ServerOnly();
+  r.Instance.fill(true);
+  Generate(r);
+  EXPECT_THAT(LogLines(), ElementsAre("Ready."));
+  for (const std::string& f : Files()) EXPECT_EQ(f.find("SALES_"), std::string::npos) << f;
+}
+
+// A failure in a server-level section ends an unattended run, as in the logins' section:
+// the checkpoint names the kind and no later kind is written.
+TEST_F(InstanceSectionsTest, AFailureEndsTheUnattendedRunAtItsKind) {
+  BuildSampleServer();
+  server->AddInstanceObject(InstanceKind::kMessages, "50001").AddInstanceObject(InstanceKind::kMessages, "50002");
+  server->AddInstanceObject(InstanceKind::kCredentials, "Runner");
+  faults->Fail("Messages.50002.Script", static_cast<int32_t>(0x80045510));
+  ScriptRequest r = ServerOnly();
+  r.Instance.fill(true);
+  EXPECT_EQ(Generate(r), RunResult::kEnded);
+  EXPECT_TRUE(LogHas("Checkpoint: messages")) << ::testing::PrintToString(LogLines());
+  EXPECT_FALSE(LogHas("Generating script for Credentials and Proxies:"));
+  EXPECT_FALSE(Exists(DatedName("SALES_Credentials.sql")));
+}
+
+}  // namespace
+}  // namespace vantorel::testing

@@ -1,0 +1,137 @@
+=== Configuration
+-- The server's configuration (sp_configure). Run it before every other file:
+-- the options below are those whose value differs from a new installation's.
+-- The advanced options are shown first, so that each of them can be set.
+EXEC sys.sp_configure @configname = N'show advanced options', @configvalue = 1;
+RECONFIGURE;
+GO
+
+-- Option: [Database Mail XPs]
+-- 0 on a new installation.
+EXEC sys.sp_configure @configname = N'Database Mail XPs', @configvalue = 1;
+GO
+
+-- Option: [backup compression default]
+-- 0 on a new installation.
+EXEC sys.sp_configure @configname = N'backup compression default', @configvalue = 1;
+GO
+
+-- Option: [cost threshold for parallelism]
+-- 5 on a new installation.
+EXEC sys.sp_configure @configname = N'cost threshold for parallelism', @configvalue = 50;
+GO
+
+-- Option: [hardware offload enabled]
+-- hardware offload enabled is 0 on the source server; its value on a new installation of version 16 is not known here, so it is not set.
+-- Set it by hand if the new server's value differs: EXEC sys.sp_configure @configname = N'hardware offload enabled', @configvalue = 0;
+GO
+
+-- Option: [max server memory (MB)]
+-- 2147483647 on a new installation.
+EXEC sys.sp_configure @configname = N'max server memory (MB)', @configvalue = 16384;
+GO
+
+-- Option: [remote admin connections]
+-- 0 on a new installation.
+EXEC sys.sp_configure @configname = N'remote admin connections', @configvalue = 1;
+GO
+
+-- Option: [user connections]
+-- 0 on a new installation.
+-- Takes effect when the server is next started.
+-- The source server runs with 0 until it is reconfigured or restarted.
+EXEC sys.sp_configure @configname = N'user connections', @configvalue = 500;
+GO
+
+-- One RECONFIGURE for every option above; a value the server takes only WITH OVERRIDE makes it fail with a message naming the option.
+RECONFIGURE;
+GO
+-- The source server hides the advanced options: they are hidden again here.
+EXEC sys.sp_configure @configname = N'show advanced options', @configvalue = 0;
+RECONFIGURE;
+GO
+
+=== Messages
+-- User-defined messages. Run after the Configuration file and before the Alerts file:
+-- an alert on a user-defined message is made only once the message exists.
+
+-- Message: [50001]
+EXEC sys.sp_addmessage @msgnum = 50001,
+    @severity = 16,
+    @msgtext = N'Order import %s failed: %d rows rejected.',
+    @lang = N'us_english',
+    @with_log = N'TRUE',
+    @replace = N'replace';
+EXEC sys.sp_addmessage @msgnum = 50001,
+    @severity = 16,
+    @msgtext = N'Auftragsimport %1! fehlgeschlagen: %2! Zeilen abgewiesen.',
+    @lang = N'Deutsch',
+    @replace = N'replace';
+GO
+
+-- Message: [50002]
+EXEC sys.sp_addmessage @msgnum = 50002,
+    @severity = 10,
+    @msgtext = N'Nightly load of ''Sales'' finished.',
+    @lang = N'us_english',
+    @with_log = N'FALSE',
+    @replace = N'replace';
+GO
+
+=== Credentials
+-- Credentials and the proxies of SQL Server Agent. Run after the Logins file and before the Jobs file:
+-- a secret cannot be read from a server: fill in each empty @secret before running a batch; a batch left empty makes nothing and says so.
+
+-- Credential: [ETL Runner]
+-- The secret of credential [ETL Runner] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @secret nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.credentials WHERE name = N'ETL Runner')
+    PRINT N'Credential [ETL Runner] exists already: it is kept as it is.';
+ELSE IF ISNULL(@secret, N'') = N''
+    RAISERROR(N'Credential [ETL Runner] is not created: the secret of credential [ETL Runner] is empty. Fill in @secret in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    DECLARE @create nvarchar(max) = N'CREATE CREDENTIAL [ETL Runner] WITH IDENTITY = N''CORP\etl'', SECRET = ' + N'N''' + REPLACE(@secret, N'''', N'''''') + N'''' + N';';
+    EXEC sys.sp_executesql @create;
+END
+GO
+
+-- Credential: [https://sampleaccount.blob.core.windows.net/backups]
+-- The secret of credential [https://sampleaccount.blob.core.windows.net/backups] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @secret nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.credentials WHERE name = N'https://sampleaccount.blob.core.windows.net/backups')
+    PRINT N'Credential [https://sampleaccount.blob.core.windows.net/backups] exists already: it is kept as it is.';
+ELSE IF ISNULL(@secret, N'') = N''
+    RAISERROR(N'Credential [https://sampleaccount.blob.core.windows.net/backups] is not created: the secret of credential [https://sampleaccount.blob.core.windows.net/backups] is empty. Fill in @secret in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    DECLARE @create nvarchar(max) = N'CREATE CREDENTIAL [https://sampleaccount.blob.core.windows.net/backups] WITH IDENTITY = N''SHARED ACCESS SIGNATURE'', SECRET = ' + N'N''' + REPLACE(@secret, N'''', N'''''') + N'''' + N';';
+    EXEC sys.sp_executesql @create;
+END
+GO
+
+-- Proxy: [ETL Proxy]
+IF NOT EXISTS (SELECT * FROM msdb.dbo.sysproxies WHERE name = N'ETL Proxy')
+BEGIN
+    IF NOT EXISTS (SELECT * FROM sys.credentials WHERE name = N'ETL Runner')
+        RAISERROR(N'Proxy [ETL Proxy] is not created: its credential [ETL Runner] does not exist (its batch above made nothing).', 16, 1);
+    ELSE
+        EXEC msdb.dbo.sp_add_proxy @proxy_name = N'ETL Proxy',
+            @credential_name = N'ETL Runner',
+            @enabled = 1,
+            @description = N'Runs the ETL job''s command steps';
+END
+GO
+IF EXISTS (SELECT * FROM msdb.dbo.sysproxies WHERE name = N'ETL Proxy') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysproxysubsystem AS ps JOIN msdb.dbo.sysproxies AS p ON p.proxy_id = ps.proxy_id JOIN msdb.dbo.syssubsystems AS s ON s.subsystem_id = ps.subsystem_id WHERE p.name = N'ETL Proxy' AND s.subsystem = N'CmdExec')
+    EXEC msdb.dbo.sp_grant_proxy_to_subsystem @proxy_name = N'ETL Proxy', @subsystem_name = N'CmdExec';
+IF EXISTS (SELECT * FROM msdb.dbo.sysproxies WHERE name = N'ETL Proxy') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysproxysubsystem AS ps JOIN msdb.dbo.sysproxies AS p ON p.proxy_id = ps.proxy_id JOIN msdb.dbo.syssubsystems AS s ON s.subsystem_id = ps.subsystem_id WHERE p.name = N'ETL Proxy' AND s.subsystem = N'PowerShell')
+    EXEC msdb.dbo.sp_grant_proxy_to_subsystem @proxy_name = N'ETL Proxy', @subsystem_name = N'PowerShell';
+GO
+IF EXISTS (SELECT * FROM msdb.dbo.sysproxies WHERE name = N'ETL Proxy') AND EXISTS (SELECT * FROM sys.server_principals WHERE name = N'app_user') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysproxylogin AS pl JOIN msdb.dbo.sysproxies AS p ON p.proxy_id = pl.proxy_id WHERE p.name = N'ETL Proxy' AND pl.sid = SUSER_SID(N'app_user'))
+    EXEC msdb.dbo.sp_grant_login_to_proxy @proxy_name = N'ETL Proxy', @login_name = N'app_user';
+IF EXISTS (SELECT * FROM msdb.dbo.sysproxies WHERE name = N'ETL Proxy') AND EXISTS (SELECT * FROM msdb.sys.database_principals WHERE name = N'SQLAgentOperatorRole' AND type = 'R') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysproxylogin AS pl JOIN msdb.dbo.sysproxies AS p ON p.proxy_id = pl.proxy_id JOIN msdb.sys.database_principals AS dp ON dp.principal_id = pl.principal_id WHERE p.name = N'ETL Proxy' AND pl.flags = 2 AND dp.name = N'SQLAgentOperatorRole')
+    EXEC msdb.dbo.sp_grant_login_to_proxy @proxy_name = N'ETL Proxy', @msdb_role = N'SQLAgentOperatorRole';
+GO
+

@@ -1,0 +1,362 @@
+// The kinds of the whole instance: the secret placeholder, the configuration against the
+// defaults of the server's version, user-defined messages, credentials and proxies.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "server_test_support.h"
+#include "serveradmin/tsql/configuration_defaults.h"
+#include "serveradmin/tsql/script_options.h"
+#include "serveradmin/tsql/scripter.h"
+#include "serveradmin/tsql/secret_placeholder.h"
+
+namespace vantorel::tsql {
+namespace {
+
+using testing::Crlf;
+
+// Every file of a kind as the engine writes it: opening, objects, closing.
+std::string KindFile(const catalog::Server& server, InstanceKind kind, int32_t type = ScriptType::Common) {
+  ServerScripter s(server);
+  std::string out = s.InstanceOpening(kind, type, 0);
+  for (size_t i = 0; i < s.InstanceObjects(kind).size(); ++i) out += s.ScriptInstanceObject(kind, i, type, 0);
+  return out + s.InstanceClosing(kind, type, 0);
+}
+
+size_t Count(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// --- The secret placeholder ------------------------------------------------------------
+
+TEST(SecretPlaceholderTest, TheBatchDeclaresItEmptyAndRefusesWhileItIsEmpty) {
+  ScriptBuilder b;
+  SecretPlaceholder p;
+  p.what = "the password of mail account [Ops 100%]";
+  p.object = "mail account [Ops 100%]";
+  WriteWithSecret(b, p, {"EXEC make @password = @secret;"});
+  EXPECT_EQ(b.Finish(),
+            Crlf("-- The password of mail account [Ops 100%] cannot be read from the server:\n"
+                 "-- write it between the quotes below before running this batch (an empty one makes nothing).\n"
+                 "DECLARE @secret nvarchar(4000) = N'';\n"
+                 "IF ISNULL(@secret, N'') = N''\n"
+                 "    RAISERROR(N'Mail account [Ops 100%%] is not created: the password of mail account [Ops 100%%] "
+                 "is empty. Fill in @secret in this batch and run it again.', 16, 1);\n"
+                 "ELSE\n"
+                 "BEGIN\n"
+                 "    EXEC make @password = @secret;\n"
+                 "END\n"
+                 "GO\n"));
+}
+
+TEST(SecretPlaceholderTest, AnObjectThatExistsIsKeptBeforeTheSecretIsAskedFor) {
+  ScriptBuilder b;
+  SecretPlaceholder p;
+  p.variable = "@password";
+  p.what = "the password";
+  p.object = "login [x]";
+  p.exists = "SELECT 1";
+  WriteWithSecret(b, p, {"SELECT 2;"});
+  const std::string text = b.Finish();
+  const size_t kept = text.find("IF EXISTS (SELECT 1)\r\n    PRINT N'Login [x] exists already: it is kept as it is.';");
+  const size_t refused = text.find("ELSE IF ISNULL(@password, N'') = N''");
+  ASSERT_NE(kept, std::string::npos) << text;
+  ASSERT_NE(refused, std::string::npos) << text;
+  EXPECT_LT(kept, refused);
+  EXPECT_NE(text.find("DECLARE @password nvarchar(4000) = N'';"), std::string::npos);
+}
+
+TEST(SecretPlaceholderTest, NothingToGuardIsAProgrammingError) {
+  ScriptBuilder b;
+  EXPECT_THROW(WriteWithSecret(b, SecretPlaceholder{}, {}), std::logic_error);
+}
+
+TEST(SecretPlaceholderTest, TheLiteralDoublesTheSecretsQuotes) {
+  EXPECT_EQ(SecretAsLiteral("@s"), "N'N''' + REPLACE(@s, N'''', N'''''') + N''''");
+  EXPECT_EQ(RaiseErrorText("50% of [a%b]"), "50%% of [a%%b]");
+}
+
+// --- The configuration ----------------------------------------------------------------
+
+catalog::ConfigurationOption Option(std::string name, int32_t value, bool dynamic = true) {
+  catalog::ConfigurationOption o;
+  o.name = std::move(name);
+  o.value = value;
+  o.value_in_use = value;
+  o.minimum = 0;
+  o.maximum = 2147483647;
+  o.is_dynamic = dynamic;
+  return o;
+}
+
+catalog::Server ServerWith(int major, std::vector<catalog::ConfigurationOption> options) {
+  catalog::Server s;
+  s.info.major_version = major;
+  s.instance.configuration = std::move(options);
+  return s;
+}
+
+// The same values compared with the defaults of two versions: an option is written only
+// where it differs from that version's new installation.
+TEST(ConfigurationScriptTest, TheDiffFollowsTheDefaultsOfTheServersVersion) {
+  struct Case {
+    int major;
+    const char* option;
+    int32_t value;
+    bool written;
+  };
+  const Case cases[] = {
+      {15, "ADR cleaner retry timeout (min)", 120, false},  // 2019's default
+      {16, "ADR cleaner retry timeout (min)", 120, true},   // 2022's is 15
+      {16, "ADR cleaner retry timeout (min)", 15, false},
+      {10, "remote login timeout (s)", 10, true},  // 2008's default is 20
+      {11, "remote login timeout (s)", 10, false},
+      {13, "clr strict security", 0, false},  // no such option before 2017: unknown, not set
+      {14, "clr strict security", 0, true},
+      {17, "clr strict security", 1, false},  // a newer version reads as the newest known
+      {16, "Cost Threshold For Parallelism", 5, false},  // names compare without letter case
+      {16, "cost threshold for parallelism", 50, true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = KindFile(ServerWith(c.major, {Option(c.option, c.value)}), InstanceKind::kConfiguration);
+    const std::string set =
+        fmt::format("\r\nEXEC sys.sp_configure @configname = N'{}', @configvalue = {};", c.option, c.value);
+    EXPECT_EQ(text.find(set) != std::string::npos, c.written) << c.major << " " << c.option << "\n" << text;
+  }
+}
+
+TEST(ConfigurationScriptTest, AdvancedOptionsFirstOneReconfigureAndHiddenAgainAsOnTheSource) {
+  const std::string text = KindFile(
+      ServerWith(16, {Option("show advanced options", 0), Option("max server memory (MB)", 8192),
+                      Option("user connections", 100, false), Option("xp_cmdshell", 0)}),
+      InstanceKind::kConfiguration);
+  const size_t shown = text.find("@configname = N'show advanced options', @configvalue = 1;\r\nRECONFIGURE;");
+  const size_t memory = text.find("@configname = N'max server memory (MB)', @configvalue = 8192;");
+  const size_t restart = text.find("-- Takes effect when the server is next started.\r\nEXEC sys.sp_configure "
+                                   "@configname = N'user connections', @configvalue = 100;");
+  const size_t hidden = text.find("-- The source server hides the advanced options: they are hidden again here.\r\n"
+                                  "EXEC sys.sp_configure @configname = N'show advanced options', @configvalue = 0;");
+  ASSERT_NE(shown, std::string::npos) << text;
+  ASSERT_NE(memory, std::string::npos) << text;
+  ASSERT_NE(restart, std::string::npos) << text;
+  ASSERT_NE(hidden, std::string::npos) << text;
+  EXPECT_LT(shown, memory);
+  EXPECT_LT(memory, hidden);
+  EXPECT_EQ(text.find("xp_cmdshell"), std::string::npos) << "at its default";
+  // RECONFIGURE after showing the advanced options, once after every option, once after
+  // hiding them again.
+  EXPECT_EQ(Count(text, "RECONFIGURE;"), 3U) << text;
+  EXPECT_EQ(text.find("max server memory"), text.find("-- Option: [max server memory (MB)]") + 12);
+}
+
+TEST(ConfigurationScriptTest, ASourceThatShowsAdvancedOptionsKeepsThemShown) {
+  const std::string text =
+      KindFile(ServerWith(16, {Option("show advanced options", 1), Option("max server memory (MB)", 8192)}),
+               InstanceKind::kConfiguration);
+  EXPECT_EQ(text.find("@configvalue = 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- show advanced options is 1 on the source server"), std::string::npos) << text;
+  EXPECT_EQ(Count(text, "RECONFIGURE;"), 2U) << text;
+}
+
+TEST(ConfigurationScriptTest, WhatCannotBeComparedOrSetIsNotSet) {
+  auto fixed = Option("some fixed option", 3);
+  fixed.minimum = 3;
+  fixed.maximum = 3;
+  auto unread = Option("max server memory (MB)", 0);
+  unread.value.reset();
+  catalog::Server s = ServerWith(16, {Option("a future option", 7), fixed, unread});
+  ServerScripter scripter(s);
+  ASSERT_EQ(scripter.InstanceObjects(InstanceKind::kConfiguration).size(), 1U);
+  const std::string text = KindFile(s, InstanceKind::kConfiguration);
+  EXPECT_NE(text.find("-- a future option is 7 on the source server; its value on a new installation of version 16 "
+                      "is not known here, so it is not set."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\r\nEXEC sys.sp_configure @configname = N'a future option'"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- Set it by hand if the new server's value differs: EXEC sys.sp_configure @configname = N'a "
+                      "future option', @configvalue = 7;"),
+            std::string::npos)
+      << text;
+}
+
+TEST(ConfigurationScriptTest, NothingChangedWritesNoStatement) {
+  const std::string text =
+      KindFile(ServerWith(16, {Option("show advanced options", 0), Option("nested triggers", 1)}),
+               InstanceKind::kConfiguration);
+  EXPECT_EQ(text.find("EXEC"), std::string::npos) << text;
+  EXPECT_EQ(text.find("RECONFIGURE"), std::string::npos) << text;
+  EXPECT_NE(text.find("Every option has the value of a new installation of this version (16)."), std::string::npos);
+}
+
+TEST(ConfigurationDefaultsTest, VersionsWithoutTheOptionKnowNoDefault) {
+  EXPECT_EQ(DefaultConfigurationValue("awe enabled", 10), 0);
+  EXPECT_EQ(DefaultConfigurationValue("awe enabled", 11), std::nullopt);
+  EXPECT_EQ(DefaultConfigurationValue("contained database authentication", 10), std::nullopt);
+  EXPECT_EQ(DefaultConfigurationValue("max server memory (MB)", 12), 2147483647);
+  EXPECT_EQ(DefaultConfigurationValue("no such option", 16), std::nullopt);
+}
+
+// --- User-defined messages ---------------------------------------------------------------
+
+catalog::UserMessage Message(int32_t id, int32_t language, std::optional<std::string> name, std::string text) {
+  catalog::UserMessage m;
+  m.message_id = id;
+  m.language_id = language;
+  m.language_name = std::move(name);
+  m.severity = 16;
+  m.is_event_logged = true;
+  m.text = std::move(text);
+  return m;
+}
+
+TEST(MessagesScriptTest, UsEnglishFirstEachLanguageReplaced) {
+  catalog::Server s;
+  // The server's order is by language id: German (1031) before us_english (1033).
+  s.instance.messages = {Message(50010, 1031, "Deutsch", "Fehler %1!"),
+                         Message(50010, 1033, "us_english", "Error %s in 'x'")};
+  EXPECT_EQ(KindFile(s, InstanceKind::kMessages),
+            Crlf("-- User-defined messages. Run after the Configuration file and before the Alerts file:\n"
+                 "-- an alert on a user-defined message is made only once the message exists.\n"
+                 "-- Message: [50010]\n"
+                 "EXEC sys.sp_addmessage @msgnum = 50010,\n"
+                 "    @severity = 16,\n"
+                 "    @msgtext = N'Error %s in ''x''',\n"
+                 "    @lang = N'us_english',\n"
+                 "    @with_log = N'TRUE',\n"
+                 "    @replace = N'replace';\n"
+                 "EXEC sys.sp_addmessage @msgnum = 50010,\n"
+                 "    @severity = 16,\n"
+                 "    @msgtext = N'Fehler %1!',\n"
+                 "    @lang = N'Deutsch',\n"
+                 "    @replace = N'replace';\n"
+                 "GO\n"));
+}
+
+TEST(MessagesScriptTest, WhatTheServerWouldRefuseIsAComment) {
+  struct Case {
+    std::vector<catalog::UserMessage> rows;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {{Message(50020, 1031, "Deutsch", "nur deutsch")}, "-- Message 50020 has no us_english text"},
+      {{Message(50000, 1033, "us_english", "raised by RAISERROR without a number")},
+       "-- Message 50000 is below 50001"},
+      {{Message(50030, 1033, "us_english", "a"), Message(50030, 3082, std::nullopt, "b")},
+       "-- The text of message 50030 in language id 3082 is passed over"},
+  };
+  for (const Case& c : cases) {
+    catalog::Server s;
+    s.instance.messages = c.rows;
+    const std::string text = KindFile(s, InstanceKind::kMessages);
+    EXPECT_NE(text.find(c.comment), std::string::npos) << text;
+    EXPECT_LE(Count(text, "sp_addmessage"), 1U) << text;
+  }
+}
+
+// --- Credentials and proxies -------------------------------------------------------------
+
+catalog::Credential Credential(int32_t id, std::string name, std::string identity) {
+  catalog::Credential c;
+  c.credential_id = id;
+  c.name = std::move(name);
+  c.credential_identity = std::move(identity);
+  return c;
+}
+
+TEST(CredentialsScriptTest, TheSecretIsAnEmptyPlaceholderAndTheMappedLoginsFollow) {
+  catalog::Server s;
+  s.instance.credentials = {Credential(1, "Ops'Cred", "CORP\\ops")};
+  catalog::ServerPrincipal login;
+  login.principal_id = 300;
+  login.name = "etl";
+  login.type = "S";
+  login.credential_name = "Ops'Cred";
+  s.principals.emplace(300, login);
+  EXPECT_EQ(
+      KindFile(s, InstanceKind::kCredentials),
+      Crlf("-- Credentials and the proxies of SQL Server Agent. Run after the Logins file and before the Jobs file:\n"
+           "-- a secret cannot be read from a server: fill in each empty @secret before running a batch; a batch left "
+           "empty makes nothing and says so.\n"
+           "-- Credential: [Ops'Cred]\n"
+           "-- The secret of credential [Ops'Cred] cannot be read from the server:\n"
+           "-- write it between the quotes below before running this batch (an empty one makes nothing).\n"
+           "DECLARE @secret nvarchar(4000) = N'';\n"
+           "IF EXISTS (SELECT * FROM sys.credentials WHERE name = N'Ops''Cred')\n"
+           "    PRINT N'Credential [Ops''Cred] exists already: it is kept as it is.';\n"
+           "ELSE IF ISNULL(@secret, N'') = N''\n"
+           "    RAISERROR(N'Credential [Ops''Cred] is not created: the secret of credential [Ops''Cred] is empty. Fill "
+           "in @secret in this batch and run it again.', 16, 1);\n"
+           "ELSE\n"
+           "BEGIN\n"
+           "    DECLARE @create nvarchar(max) = N'CREATE CREDENTIAL [Ops''Cred] WITH IDENTITY = N''CORP\\ops'', "
+           "SECRET = ' + N'N''' + REPLACE(@secret, N'''', N'''''') + N'''' + N';';\n"
+           "    EXEC sys.sp_executesql @create;\n"
+           "END\n"
+           "GO\n"
+           "IF EXISTS (SELECT * FROM sys.credentials WHERE name = N'Ops''Cred') AND EXISTS (SELECT * FROM "
+           "sys.server_principals WHERE name = N'etl')\n"
+           "    ALTER LOGIN [etl] WITH CREDENTIAL = [Ops'Cred];\n"
+           "GO\n"));
+}
+
+TEST(CredentialsScriptTest, ACryptographicProviderIsNamedOrTheCredentialIsLeftToTheDba) {
+  catalog::Server s;
+  auto ekm = Credential(1, "ekm", "key user");
+  ekm.target_type = "CRYPTOGRAPHIC PROVIDER";
+  ekm.provider_name = "Vault";
+  auto unknown = Credential(2, "lost", "x");
+  unknown.target_type = "CRYPTOGRAPHIC PROVIDER";
+  s.instance.credentials = {ekm, unknown};
+  const std::string text = KindFile(s, InstanceKind::kCredentials);
+  EXPECT_NE(text.find("+ N' FOR CRYPTOGRAPHIC PROVIDER [Vault];';"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- Credential [lost] belongs to a cryptographic provider whose name could not be read:"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(Count(text, "CREATE CREDENTIAL"), 2U) << "one made, one named in the comment\n" << text;
+}
+
+TEST(CredentialsScriptTest, AProxyAfterItsCredentialWithItsSubsystemsAndGrantees) {
+  catalog::Server s;
+  s.instance.credentials = {Credential(7, "Runner", "CORP\\run")};
+  catalog::AgentProxy p;
+  p.proxy_id = 1;
+  p.name = "Run'Proxy";
+  p.credential_id = 7;
+  p.credential_name = "Runner";
+  p.enabled = false;
+  p.subsystems = {"CmdExec"};
+  p.grantees = {{0, "etl"}, {1, "sysadmin"}, {2, "SQLAgentUserRole"}, {0, std::nullopt}};
+  s.agent.proxies.emplace(1, p);
+  ServerScripter scripter(s);
+  const auto& objects = scripter.InstanceObjects(InstanceKind::kCredentials);
+  ASSERT_EQ(objects.size(), 2U);
+  EXPECT_EQ(objects[0].noun, "Credential");
+  EXPECT_EQ(objects[1].noun, "Proxy");
+  EXPECT_EQ(objects[1].name, "Run'Proxy");
+  const std::string text = scripter.ScriptInstanceObject(InstanceKind::kCredentials, 1, ScriptType::Common, 0);
+  for (const char* expected : {
+           "    IF NOT EXISTS (SELECT * FROM sys.credentials WHERE name = N'Runner')\r\n"
+           "        RAISERROR(N'Proxy [Run''Proxy] is not created: its credential [Runner] does not exist",
+           "        EXEC msdb.dbo.sp_add_proxy @proxy_name = N'Run''Proxy',\r\n"
+           "            @credential_name = N'Runner',\r\n"
+           "            @enabled = 0;",
+           "EXEC msdb.dbo.sp_grant_proxy_to_subsystem @proxy_name = N'Run''Proxy', @subsystem_name = N'CmdExec';",
+           "@proxy_name = N'Run''Proxy', @login_name = N'etl';",
+           "@proxy_name = N'Run''Proxy', @fixed_server_role = N'sysadmin';",
+           "@proxy_name = N'Run''Proxy', @msdb_role = N'SQLAgentUserRole';",
+           "-- A login that may use proxy [Run'Proxy] is not in the catalog: it is passed over.",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST(CredentialsScriptTest, WithoutPrimaryObjectsOnlyTheHeaders) {
+  catalog::Server s;
+  s.instance.credentials = {Credential(1, "c", "i")};
+  const std::string text = KindFile(s, InstanceKind::kCredentials, ScriptType::Common & ~ScriptType::PrimaryObject);
+  EXPECT_EQ(text.find("CREATE CREDENTIAL"), std::string::npos) << text;
+  EXPECT_EQ(Count(text, "@secret"), 1U) << "only the file's note names it\n" << text;
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
