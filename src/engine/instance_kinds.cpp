@@ -7,10 +7,13 @@ namespace vantorel {
 namespace {
 
 const InstanceKindRow kRows[kInstanceKindCount] = {
-    {InstanceKind::kConfiguration, "Generating script for the Server Configuration:", "Configuration Option", " Configuration Options scripted."},
-    {InstanceKind::kMessages, "Generating script for User-defined Messages:",
-     "Message", " User-defined Messages scripted."},
-    {InstanceKind::kCredentials, "Generating script for Credentials and Proxies:", "Credential", " Credentials and Proxies scripted."},
+    {InstanceKind::kConfiguration, "Generating script for the Server Configuration:", "Configuration Option",
+     " Configuration Options scripted."},
+    {InstanceKind::kMessages, "Generating script for User-defined Messages:", "Message",
+     " User-defined Messages scripted."},
+    {InstanceKind::kCredentials, "Generating script for Credentials and Proxies:", "Credential",
+     " Credentials and Proxies scripted."},
+    {InstanceKind::kEndpoints, "Generating script for Endpoints:", "Endpoint", " Endpoints scripted."},
 };
 
 }  // namespace

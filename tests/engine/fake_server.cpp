@@ -217,8 +217,8 @@ FakeServer& FakeServer::AddLogin(const std::string& n) {
   return *this;
 }
 FakeServer& FakeServer::AddInstanceObject(InstanceKind kind, const std::string& n) {
-  const std::string name = InstanceKindName(kind);
-  instance.at(Index(kind))->items.push_back(std::make_shared<FakeObject>(faults, name + "." + n, name, n));
+  const std::string kind_name = InstanceKindName(kind);
+  instance.at(Index(kind))->items.push_back(std::make_shared<FakeObject>(faults, kind_name + "." + n, kind_name, n));
   return *this;
 }
 FakeServer& FakeServer::AddDevice(const std::string& n) {

@@ -29,12 +29,12 @@ TEST_F(InstanceSectionsTest, EachKindAskedForIsAFileWithItsLines) {
   r.Instance[Index(InstanceKind::kMessages)] = true;
   r.Instance[Index(InstanceKind::kCredentials)] = true;
   EXPECT_EQ(Generate(r), RunResult::kReady);
-  EXPECT_THAT(LogLines(), ElementsAre("Generating script for User-defined Messages:",
-                                      "- Generating T-SQL code for Message 1: 50001", "* 1 User-defined Messages scripted.",
-                                      "Generating script for Credentials and Proxies:",
-                                      "- Generating T-SQL code for Credential 1: Runner",
-                                      "- Generating T-SQL code for Credential 2: ETL",
-                                      "* 2 Credentials and Proxies scripted.", "Ready."));
+  EXPECT_THAT(
+      LogLines(),
+      ElementsAre("Generating script for User-defined Messages:", "- Generating T-SQL code for Message 1: 50001",
+                  "* 1 User-defined Messages scripted.",
+                  "Generating script for Credentials and Proxies:", "- Generating T-SQL code for Credential 1: Runner",
+                  "- Generating T-SQL code for Credential 2: ETL", "* 2 Credentials and Proxies scripted.", "Ready."));
   EXPECT_EQ(Read(DatedName("SALES_Credentials.sql")),
             "Credentials opening all t=393255 o=0\r\nCredentials Runner t=393255 o=0\r\nCredentials ETL t=393255 "
             "o=0\r\nCredentials closing all t=393255 o=0\r\n");
@@ -48,8 +48,9 @@ TEST_F(InstanceSectionsTest, AKindWithNothingStillWritesItsFileAndAZeroCount) {
   ScriptRequest r = ServerOnly();
   r.Instance[Index(InstanceKind::kConfiguration)] = true;
   EXPECT_EQ(Generate(r), RunResult::kReady);
-  EXPECT_THAT(LogLines(), ElementsAre("Generating script for the Server Configuration:",
-                                      "* 0 Configuration Options scripted.", "Ready."));
+  EXPECT_THAT(
+      LogLines(),
+      ElementsAre("Generating script for the Server Configuration:", "* 0 Configuration Options scripted.", "Ready."));
   EXPECT_EQ(Read(DatedName("SALES_Configuration.sql")),
             "Configuration opening all t=393255 o=0\r\nConfiguration closing all t=393255 o=0\r\n");
 }

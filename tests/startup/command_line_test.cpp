@@ -164,22 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
         InstanceCase{{"--instance=Messages, credentials"}, false, true, true, ""},
         InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
         InstanceCase{{"/DBA=ALL"}, false, false, false, ""}, InstanceCase{{"--dba=ALL"}, false, false, false, ""},
-        InstanceCase{{"--instance=mail"},
-                     false,
-                     false,
-                     false,
-                     "--instance takes ALL or a comma list of configuration, messages, credentials, not \"mail\""},
+        InstanceCase{
+            {"--instance=mail"},
+            false,
+            false,
+            false,
+            "--instance takes ALL or a comma list of configuration, messages, credentials, endpoints, not \"mail\""},
         InstanceCase{{"--instance=messages,"},
                      false,
                      false,
                      false,
-                     "--instance takes ALL or a comma list of configuration, messages, credentials, not "
+                     "--instance takes ALL or a comma list of configuration, messages, credentials, endpoints, not "
                      "\"messages,\""},
-        InstanceCase{{"--instance="},
-                     false,
-                     false,
-                     false,
-                     "--instance takes ALL or a comma list of configuration, messages, credentials, not \"\""}));
+        InstanceCase{
+            {"--instance="},
+            false,
+            false,
+            false,
+            "--instance takes ALL or a comma list of configuration, messages, credentials, endpoints, not \"\""}));
 
 TEST(Usage, TheInstanceOptionNamesEveryKind) {
   const std::string usage = UsageText();

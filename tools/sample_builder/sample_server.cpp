@@ -297,6 +297,47 @@ void ServerScope(SnapshotBuilder& b) {
   };
   credential(65536, "https://sampleaccount.blob.core.windows.net/backups", "SHARED ACCESS SIGNATURE");
   credential(65537, "ETL Runner", "CORP\\etl");
+  // The server's own endpoints, the one an availability group would use, and CONNECT on
+  // them: public's on the built-in ones (every server's), app_user's on the default TCP one,
+  // CORP\\dba's on the mirroring one.
+  auto endpoint = [&](int id, const char* name, const char* protocol, const char* type) -> Row& {
+    return b.Server("instance_endpoints")
+        .Set("endpoint_id", id)
+        .Set("name", name)
+        .Set("principal_id", 1)
+        .Set("protocol_desc", protocol)
+        .Set("type_desc", type)
+        .Set("state_desc", "STARTED")
+        .Set("is_admin_endpoint", id == 1);
+  };
+  endpoint(1, "Dedicated Admin Connection", "TCP", "TSQL");
+  endpoint(2, "TSQL Local Machine", "SHARED_MEMORY", "TSQL");
+  endpoint(3, "TSQL Named Pipes", "NAMED_PIPES", "TSQL");
+  endpoint(4, "TSQL Default TCP", "TCP", "TSQL").Set("port", 0).Set("is_dynamic_port", true);
+  endpoint(5, "TSQL Default VIA", "VIA", "TSQL");
+  endpoint(65536, "Hadr_endpoint", "TCP", "DATABASE_MIRRORING")
+      .Set("principal_id", 258)
+      .Set("port", 5022)
+      .Set("is_dynamic_port", false)
+      .Set("role_desc", "ALL")
+      .Set("is_encryption_enabled", true)
+      .Set("connection_auth_desc", "NEGOTIATE")
+      .Set("encryption_algorithm_desc", "AES");
+  auto endpoint_permission = [&](int endpoint_id, int grantee, const char* state) {
+    b.Server("server_permissions")
+        .Set("class", 105)
+        .Set("class_desc", "ENDPOINT")
+        .Set("major_id", endpoint_id)
+        .Set("minor_id", 0)
+        .Set("grantee_principal_id", grantee)
+        .Set("grantor_principal_id", 1)
+        .Set("type", "CO")
+        .Set("permission_name", "CONNECT")
+        .Set("state", state);
+  };
+  for (int id : {2, 3, 4, 5}) endpoint_permission(id, 2, "G");
+  endpoint_permission(4, 261, "G");
+  endpoint_permission(65536, 258, "G");
 
   DatabaseRow(b, 1, "master", kSaSid, "SIMPLE");
   DatabaseRow(b, 2, "tempdb", kSaSid, "SIMPLE");

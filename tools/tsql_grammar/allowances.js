@@ -131,4 +131,15 @@ exports.allowances = [
     pattern: new RegExp(String.raw`^([ \t]*)ALTER TABLE ${name}\.${name} SET \(SYSTEM_VERSIONING = OFF\);`, 'gm'),
     replace: '$1PRINT 0;',
   },
+  {
+    name: 'CREATE ENDPOINT',
+    // A statement the grammar lacks: the endpoint's name, then one clause a line
+    // (AUTHORIZATION, STATE, AS TCP, FOR), the last ending the statement.
+    doc: doc('create-endpoint-transact-sql'),
+    pattern: new RegExp(
+      String.raw`^([ \t]*)CREATE ENDPOINT ${name}(?:\r?\n[ \t]+(?:AUTHORIZATION |STATE = |AS TCP |FOR )[^\n]*)+;\r?$`,
+      'gim',
+    ),
+    replace: '$1PRINT 0;',
+  },
 ];

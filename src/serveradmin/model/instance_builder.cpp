@@ -22,6 +22,7 @@ void ReadInstance(const TaggedResults& results, Server& s) {
   ReadIfPresent(results, q.messages, s.instance.messages);
   ReadIfPresent(results, q.configuration, s.instance.configuration);
   ReadIfPresent(results, q.credentials, s.instance.credentials);
+  ReadIfPresent(results, q.endpoints, s.instance.endpoints);
 }
 
 }  // namespace vantorel::catalog

@@ -1,6 +1,6 @@
 // The model of what a whole instance holds beyond its databases, logins, Agent and backup
-// devices: user-defined messages, the configuration options and credentials, in `Instance` (a member of `Server`). Part of the catalog model
-// (catalog_model.h holds its conventions).
+// devices: user-defined messages, the configuration options and credentials, in `Instance` (a member of `Server`). Part
+// of the catalog model (catalog_model.h holds its conventions).
 #pragma once
 
 #include <cstdint>
@@ -44,10 +44,37 @@ struct Credential {
   std::optional<std::string> provider_name;
 };
 
+// sys.endpoints with the columns of its protocol (sys.tcp_endpoints) and its payload
+// (sys.database_mirroring_endpoints, sys.service_broker_endpoints); every endpoint, the
+// built-in ones (ids below 65536) too, whose names the permissions of class 105 need.
+struct Endpoint {
+  int32_t endpoint_id = 0;
+  std::string name;
+  std::optional<int32_t> principal_id;  // the owner
+  std::string protocol_desc;            // TCP, HTTP, NAMED_PIPES, SHARED_MEMORY, VIA
+  std::string type_desc;                // TSQL, DATABASE_MIRRORING, SERVICE_BROKER, SOAP
+  std::string state_desc;               // STARTED, STOPPED, DISABLED
+  bool is_admin_endpoint = false;
+  std::optional<int32_t> port;  // TCP
+  std::optional<bool> is_dynamic_port;
+  std::optional<std::string> ip_address;  // NULL: every address
+  std::optional<std::string> role_desc;   // mirroring: NONE, PARTNER, WITNESS, ALL
+  std::optional<bool> is_encryption_enabled;
+  std::optional<std::string> connection_auth_desc;       // "NEGOTIATE", "CERTIFICATE, NTLM", ...
+  std::optional<std::string> certificate_name;           // master.sys.certificates of certificate_id
+  std::optional<std::string> encryption_algorithm_desc;  // "NONE", "AES", "NONE, AES", ...
+  std::optional<bool> is_message_forwarding_enabled;     // service broker
+  std::optional<int32_t> message_forwarding_size;
+};
+
+// The first endpoint id of an endpoint a user made; below it the server's own.
+inline constexpr int32_t kFirstUserEndpointId = 65536;
+
 struct Instance {
-  std::vector<UserMessage> messages;            // by message_id, then language_id
+  std::vector<UserMessage> messages;               // by message_id, then language_id
   std::vector<ConfigurationOption> configuration;  // by name
-  std::vector<Credential> credentials;          // by name
+  std::vector<Credential> credentials;             // by name
+  std::vector<Endpoint> endpoints;                 // by endpoint_id
 };
 
 }  // namespace vantorel::catalog

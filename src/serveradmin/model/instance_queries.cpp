@@ -13,21 +13,20 @@ InstanceQueryDefs Declare() {
   // Every language of each user-defined message. A message language can be the message
   // language of several languages (British English shows its messages in us_english):
   // the first by langid names it.
-  m.messages = {
-      "instance_messages",
-      QueryScope::kServer,
-      {
-          Col<&UserMessage::message_id>("message_id", T::kInt, "m.message_id"),
-          Col<&UserMessage::language_id>("language_id", T::kInt, "m.language_id"),
-          Col<&UserMessage::language_name>("language_name", T::kNvarchar,
-                                           "(SELECT TOP (1) l.name FROM sys.syslanguages AS l"
-                                           " WHERE l.msglangid = m.language_id ORDER BY l.langid)"),
-          Col<&UserMessage::severity>("severity", T::kInt, "m.severity"),
-          Col<&UserMessage::is_event_logged>("is_event_logged", T::kBit, "m.is_event_logged"),
-          Col<&UserMessage::text>("text", T::kNvarchar, "m.text"),
-      },
-      "FROM sys.messages AS m WHERE m.message_id >= 50000",
-      "m.message_id, m.language_id"};
+  m.messages = {"instance_messages",
+                QueryScope::kServer,
+                {
+                    Col<&UserMessage::message_id>("message_id", T::kInt, "m.message_id"),
+                    Col<&UserMessage::language_id>("language_id", T::kInt, "m.language_id"),
+                    Col<&UserMessage::language_name>("language_name", T::kNvarchar,
+                                                     "(SELECT TOP (1) l.name FROM sys.syslanguages AS l"
+                                                     " WHERE l.msglangid = m.language_id ORDER BY l.langid)"),
+                    Col<&UserMessage::severity>("severity", T::kInt, "m.severity"),
+                    Col<&UserMessage::is_event_logged>("is_event_logged", T::kBit, "m.is_event_logged"),
+                    Col<&UserMessage::text>("text", T::kNvarchar, "m.text"),
+                },
+                "FROM sys.messages AS m WHERE m.message_id >= 50000",
+                "m.message_id, m.language_id"};
   m.messages.late = true;
   // The values are sql_variant; every option's is an int.
   m.configuration = {
@@ -62,6 +61,40 @@ InstanceQueryDefs Declare() {
       "FROM sys.credentials AS c",
       "c.name, c.credential_id"};
   m.credentials.late = true;
+  using E = Endpoint;
+  m.endpoints = {
+      "instance_endpoints",
+      QueryScope::kServer,
+      {
+          Col<&E::endpoint_id>("endpoint_id", T::kInt, "e.endpoint_id"),
+          Col<&E::name>("name", T::kNvarchar, "e.name"),
+          Col<&E::principal_id>("principal_id", T::kInt, "e.principal_id"),
+          Col<&E::protocol_desc>("protocol_desc", T::kNvarchar, "e.protocol_desc"),
+          Col<&E::type_desc>("type_desc", T::kNvarchar, "e.type_desc"),
+          Col<&E::state_desc>("state_desc", T::kNvarchar, "e.state_desc"),
+          Col<&E::is_admin_endpoint>("is_admin_endpoint", T::kBit, "e.is_admin_endpoint"),
+          Col<&E::port>("port", T::kInt, "t.port"),
+          Col<&E::is_dynamic_port>("is_dynamic_port", T::kBit, "t.is_dynamic_port"),
+          Col<&E::ip_address>("ip_address", T::kNvarchar, "t.ip_address"),
+          Col<&E::role_desc>("role_desc", T::kNvarchar, "m.role_desc"),
+          Col<&E::is_encryption_enabled>("is_encryption_enabled", T::kBit, "m.is_encryption_enabled"),
+          Col<&E::connection_auth_desc>("connection_auth_desc", T::kNvarchar,
+                                        "COALESCE(m.connection_auth_desc, b.connection_auth_desc)"),
+          Col<&E::certificate_name>("certificate_name", T::kNvarchar,
+                                    "(SELECT c.name FROM master.sys.certificates AS c"
+                                    " WHERE c.certificate_id = COALESCE(m.certificate_id, b.certificate_id))"),
+          Col<&E::encryption_algorithm_desc>("encryption_algorithm_desc", T::kNvarchar,
+                                             "COALESCE(m.encryption_algorithm_desc, b.encryption_algorithm_desc)"),
+          Col<&E::is_message_forwarding_enabled>("is_message_forwarding_enabled", T::kBit,
+                                                 "b.is_message_forwarding_enabled"),
+          Col<&E::message_forwarding_size>("message_forwarding_size", T::kInt, "b.message_forwarding_size"),
+      },
+      "FROM sys.endpoints AS e"
+      " LEFT JOIN sys.tcp_endpoints AS t ON t.endpoint_id = e.endpoint_id"
+      " LEFT JOIN sys.database_mirroring_endpoints AS m ON m.endpoint_id = e.endpoint_id"
+      " LEFT JOIN sys.service_broker_endpoints AS b ON b.endpoint_id = e.endpoint_id",
+      "e.endpoint_id"};
+  m.endpoints.late = true;
   return m;
 }
 

@@ -15,9 +15,9 @@
 namespace vantorel::catalog {
 
 struct InstanceQueryDefs {
-  QueryDef messages, configuration, credentials;
+  QueryDef messages, configuration, credentials, endpoints;
   // Every query of the scope, in run order.
-  std::vector<const QueryDef*> All() const { return {&messages, &configuration, &credentials}; }
+  std::vector<const QueryDef*> All() const { return {&messages, &configuration, &credentials, &endpoints}; }
 };
 
 const InstanceQueryDefs& InstanceQueries();

@@ -13,12 +13,13 @@ enum class InstanceKind {
   kConfiguration,  // sys.configurations: the options that differ from a new installation's
   kMessages,       // sys.messages from 50000: the user-defined messages
   kCredentials,    // sys.credentials and the Agent's proxies
+  kEndpoints,      // sys.endpoints a user made, with their owners and CONNECT grants
 };
 
-inline constexpr size_t kInstanceKindCount = 3;
+inline constexpr size_t kInstanceKindCount = 4;
 
 inline constexpr std::array<InstanceKind, kInstanceKindCount> kAllInstanceKinds = {
-    InstanceKind::kConfiguration, InstanceKind::kMessages, InstanceKind::kCredentials};
+    InstanceKind::kConfiguration, InstanceKind::kMessages, InstanceKind::kCredentials, InstanceKind::kEndpoints};
 
 // A set of kinds, one flag per kind in the order above.
 using InstanceKindSet = std::array<bool, kInstanceKindCount>;
@@ -35,6 +36,8 @@ inline constexpr const char* InstanceKindName(InstanceKind kind) {
       return "Messages";
     case InstanceKind::kCredentials:
       return "Credentials";
+    case InstanceKind::kEndpoints:
+      return "Endpoints";
   }
   return "";
 }

@@ -43,9 +43,9 @@ void WriteWithSecret(ScriptBuilder& b, const SecretPlaceholder& secret, const st
     test = "ELSE IF";
   }
   b.Line(fmt::format("{} ISNULL({}, N'') = N''", test, secret.variable));
-  const std::string message = RaiseErrorText(fmt::format(
-      "{} is not created: {} is empty. Fill in {} in this batch and run it again.", Capitalized(secret.object), secret.what,
-      secret.variable));
+  const std::string message =
+      RaiseErrorText(fmt::format("{} is not created: {} is empty. Fill in {} in this batch and run it again.",
+                                 Capitalized(secret.object), secret.what, secret.variable));
   b.Line(fmt::format("    RAISERROR({}, 16, 1);", L(message)));
   b.Line("ELSE");
   b.Line("BEGIN");

@@ -88,14 +88,15 @@ InstanceKindScript ConfigurationKind(const ServerScripter::Context& ctx) {
     Header(b, o, "Option", c.name);
     const auto d = DefaultConfigurationValue(c.name, major);
     if (IsShowAdvanced(c.name)) {
-      b.Comment(fmt::format("{} is {} on the source server, as the top of this file has set it.",
-                            CommentText(c.name), *c.value));
+      b.Comment(fmt::format("{} is {} on the source server, as the top of this file has set it.", CommentText(c.name),
+                            *c.value));
       return b.Finish();
     }
     if (!d) {
-      b.Comment(fmt::format("{} is {} on the source server; its value on a new installation of version {} is not "
-                            "known here, so it is not set.",
-                            CommentText(c.name), *c.value, major));
+      b.Comment(
+          fmt::format("{} is {} on the source server; its value on a new installation of version {} is not "
+                      "known here, so it is not set.",
+                      CommentText(c.name), *c.value, major));
       b.Comment("Set it by hand if the new server's value differs: " + CommentText(Configure(c.name, *c.value)));
       return b.Finish();
     }
@@ -111,8 +112,9 @@ InstanceKindScript ConfigurationKind(const ServerScripter::Context& ctx) {
   k.closing = [any, advanced_shown](const ServerOptions&) {
     if (!any) return std::string();
     ScriptBuilder b;
-    b.Comment("One RECONFIGURE for every option above; a value the server takes only WITH OVERRIDE makes it fail "
-              "with a message naming the option.");
+    b.Comment(
+        "One RECONFIGURE for every option above; a value the server takes only WITH OVERRIDE makes it fail "
+        "with a message naming the option.");
     b.Line("RECONFIGURE;");
     b.Go();
     if (!advanced_shown) {

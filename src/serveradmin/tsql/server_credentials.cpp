@@ -27,8 +27,7 @@ std::string LoginExists(std::string_view name) {
   return fmt::format("SELECT * FROM sys.server_principals WHERE name = {}", L(name));
 }
 
-std::string ScriptCredential(const ServerScripter::Context& ctx, const catalog::Credential& c,
-                             const ServerOptions& o) {
+std::string ScriptCredential(const ServerScripter::Context& ctx, const catalog::Credential& c, const ServerOptions& o) {
   ScriptBuilder b;
   Header(b, o, "Credential", c.name);
   if (!o.primary) return b.Finish();
@@ -48,16 +47,16 @@ std::string ScriptCredential(const ServerScripter::Context& ctx, const catalog::
   secret.what = "the secret of credential " + Q(c.name);
   secret.object = "credential " + Q(c.name);
   secret.exists = CredentialExists(c.name);
-  WriteWithSecret(b, secret,
-                  {fmt::format("DECLARE @create nvarchar(max) = {} + {} + {};", L(create), SecretAsLiteral("@secret"),
-                               L(tail)),
-                   "EXEC sys.sp_executesql @create;"});
+  WriteWithSecret(
+      b, secret,
+      {fmt::format("DECLARE @create nvarchar(max) = {} + {} + {};", L(create), SecretAsLiteral("@secret"), L(tail)),
+       "EXEC sys.sp_executesql @create;"});
   // The logins mapped to it, once both exist (the Logins file runs first).
   std::vector<const catalog::ServerPrincipal*> mapped;
   for (const auto& [id, p] : ctx.server.principals)
     if (p.credential_name && *p.credential_name == c.name && p.type != "R") mapped.push_back(&p);
   std::sort(mapped.begin(), mapped.end(),
-            [](const catalog::ServerPrincipal* a, const catalog::ServerPrincipal* b) { return a->name < b->name; });
+            [](const catalog::ServerPrincipal* x, const catalog::ServerPrincipal* y) { return x->name < y->name; });
   for (const auto* p : mapped) {
     b.Line(fmt::format("IF EXISTS ({}) AND EXISTS ({})", CredentialExists(c.name), LoginExists(p->name)));
     b.Line(fmt::format("    ALTER LOGIN {} WITH CREDENTIAL = {};", Q(p->name), Q(c.name)));
@@ -72,9 +71,10 @@ std::string ScriptProxy(const catalog::AgentProxy& p, const ServerOptions& o) {
   if (!o.primary) return b.Finish();
   const std::string exists = ProxyExists(p.name);
   if (!p.credential_name) {
-    b.Comment(fmt::format("Proxy {} runs as a credential that could not be read: create it by hand with "
-                          "msdb.dbo.sp_add_proxy.",
-                          CommentText(Q(p.name))));
+    b.Comment(
+        fmt::format("Proxy {} runs as a credential that could not be read: create it by hand with "
+                    "msdb.dbo.sp_add_proxy.",
+                    CommentText(Q(p.name))));
     return b.Finish();
   }
   ProcParams params;
@@ -93,12 +93,12 @@ std::string ScriptProxy(const catalog::AgentProxy& p, const ServerOptions& o) {
   b.Line("END");
   b.Go();
   for (const std::string& subsystem : p.subsystems) {
-    b.Line(fmt::format(
-        "IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysproxysubsystem AS ps"
-        " JOIN msdb.dbo.sysproxies AS p ON p.proxy_id = ps.proxy_id"
-        " JOIN msdb.dbo.syssubsystems AS s ON s.subsystem_id = ps.subsystem_id"
-        " WHERE p.name = {} AND s.subsystem = {})",
-        exists, L(p.name), L(subsystem)));
+    b.Line(
+        fmt::format("IF EXISTS ({}) AND NOT EXISTS (SELECT * FROM msdb.dbo.sysproxysubsystem AS ps"
+                    " JOIN msdb.dbo.sysproxies AS p ON p.proxy_id = ps.proxy_id"
+                    " JOIN msdb.dbo.syssubsystems AS s ON s.subsystem_id = ps.subsystem_id"
+                    " WHERE p.name = {} AND s.subsystem = {})",
+                    exists, L(p.name), L(subsystem)));
     b.Line(fmt::format("    EXEC msdb.dbo.sp_grant_proxy_to_subsystem @proxy_name = {}, @subsystem_name = {};",
                        L(p.name), L(subsystem)));
   }
@@ -128,8 +128,8 @@ std::string ScriptProxy(const catalog::AgentProxy& p, const ServerOptions& o) {
       param = g.flags == 1 ? "@fixed_server_role" : "@login_name";
     }
     b.Line(fmt::format("IF EXISTS ({}) AND EXISTS ({}) AND NOT EXISTS ({})", exists, present, granted));
-    b.Line(fmt::format("    EXEC msdb.dbo.sp_grant_login_to_proxy @proxy_name = {}, {} = {};", L(p.name), param,
-                       L(who)));
+    b.Line(
+        fmt::format("    EXEC msdb.dbo.sp_grant_login_to_proxy @proxy_name = {}, {} = {};", L(p.name), param, L(who)));
   }
   b.Go();
   return b.Finish();
@@ -152,7 +152,8 @@ InstanceKindScript CredentialsKind(const ServerScripter::Context& ctx) {
   const bool any = !k.objects.empty();
   k.opening = [any](const ServerOptions& o) {
     if (!any) return std::string();
-    return RunOrderNote(o, "Credentials and the proxies of SQL Server Agent", "the Logins file and before the Jobs file",
+    return RunOrderNote(o, "Credentials and the proxies of SQL Server Agent",
+                        "the Logins file and before the Jobs file",
                         "a secret cannot be read from a server: fill in each empty @secret before running a batch; "
                         "a batch left empty makes nothing and says so.");
   };

@@ -82,6 +82,12 @@ struct ServerScripter::Context {
   std::unordered_map<int32_t, bool> has_connect_sql;
   bool has_connect_rows = false;
 
+  // Endpoints by id (every endpoint, for the names of permissions of class 105), and the
+  // permissions on the endpoints a user made, by endpoint: the Endpoints file grants them
+  // once the endpoint is there.
+  std::unordered_map<int32_t, const catalog::Endpoint*> endpoints;
+  std::unordered_map<int32_t, std::vector<const catalog::Permission*>> endpoint_permissions;
+
   // Agent lookups.
   std::unordered_map<int32_t, int> schedule_users;                      // schedule -> number of jobs
   std::unordered_map<std::string, std::vector<int32_t>> alerts_of_job;  // job_id -> alerts
@@ -103,7 +109,8 @@ struct ServerScripter::Context {
   // one that is not there.
   const catalog::AgentCategory* Category(ScriptBuilder& b, int32_t id, catalog::AgentCategoryClass category_class,
                                          bool zero_is_none) const;
-  std::string OperatorName(int32_t id) const;  // empty when unknown
+  std::string OperatorName(int32_t id) const;             // empty when unknown
+  const catalog::Endpoint* EndpointOf(int32_t id) const;  // nullptr when unknown
 };
 
 // The kinds of the whole instance, one file of the scripter each (server_configuration.cpp,
@@ -111,6 +118,11 @@ struct ServerScripter::Context {
 InstanceKindScript ConfigurationKind(const ServerScripter::Context& ctx);
 InstanceKindScript MessagesKind(const ServerScripter::Context& ctx);
 InstanceKindScript CredentialsKind(const ServerScripter::Context& ctx);
+InstanceKindScript EndpointsKind(const ServerScripter::Context& ctx);
+
+// The statement of one server permission row (GRANT, DENY, REVOKE ... ON ...), or a
+// comment when it cannot be written (server_login_scripter.cpp).
+std::string ServerPermissionLine(const ServerScripter::Context& ctx, const catalog::Permission& p);
 
 // The first lines of a server-level file that say where in the run it belongs: "<what>.
 // Run after <after>:" and why; empty without headers.

@@ -19,8 +19,9 @@ std::string ExistsPrincipal(std::string_view name) {
   return fmt::format("SELECT * FROM sys.server_principals WHERE name = {}", L(name));
 }
 
-// The statement for one server permission row, or a comment when it cannot be written.
-std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Permission& p) {
+}  // namespace
+
+std::string ServerPermissionLine(const ServerScripter::Context& ctx, const catalog::Permission& p) {
   const std::string grantee = ctx.PrincipalName(p.grantee_principal_id);
   if (grantee.empty())
     return fmt::format("-- {} {} for principal id {}, which is not in the catalog, is passed over.",
@@ -35,6 +36,10 @@ std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Pe
       return fmt::format("-- {} on principal id {} (not in the catalog) to {} is passed over.", p.permission_name,
                          p.major_id, CommentText(Q(grantee)));
     on = fmt::format(" ON {}::{}", target->type == "R" ? "SERVER ROLE" : "LOGIN", Q(target->name));
+  } else if (const catalog::Endpoint* e =
+                 Is(p.class_, SecurableClass::kEndpoint) ? ctx.EndpointOf(p.major_id) : nullptr;
+             e != nullptr) {
+    on = fmt::format(" ON ENDPOINT::{}", Q(e->name));
   } else if (!Is(p.class_, SecurableClass::kServer)) {
     const char* what = Is(p.class_, SecurableClass::kEndpoint)            ? "endpoint"
                        : Is(p.class_, SecurableClass::kAvailabilityGroup) ? "availability group"
@@ -48,6 +53,18 @@ std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Pe
   if (p.state == "R") return fmt::format("REVOKE {}{} FROM {};", p.permission_name, on, Q(grantee));
   return fmt::format("GRANT {}{} TO {}{};", p.permission_name, on, Q(grantee),
                      p.state == "W" ? " WITH GRANT OPTION" : "");
+}
+
+namespace {
+
+// The statement for one server permission row in a login's script: a permission on an
+// endpoint a user made is granted by the Endpoints file, which makes the endpoint first.
+std::string PermissionLine(const ServerScripter::Context& ctx, const catalog::Permission& p) {
+  const std::string line = ServerPermissionLine(ctx, p);
+  if (Is(p.class_, SecurableClass::kEndpoint) && p.major_id >= catalog::kFirstUserEndpointId &&
+      ctx.EndpointOf(p.major_id) != nullptr && line.rfind("--", 0) != 0)
+    return "-- " + CommentText(line) + " is made by the Endpoints file (--instance=endpoints), after the endpoint.";
+  return line;
 }
 
 std::string MembershipLine(const ServerScripter::Context& ctx, const ServerRoleMembership& m) {
@@ -247,7 +264,14 @@ void PublicPermissions(ScriptBuilder& b, const ServerScripter::Context& ctx, con
   b.Comment("Server permissions of [public], which every login holds:");
   for (const auto* r : it->second) {
     const std::string line = PermissionLine(ctx, *r);
-    if (Is(r->class_, SecurableClass::kServer) || line.rfind("--", 0) == 0)
+    const catalog::Endpoint* e = Is(r->class_, SecurableClass::kEndpoint) ? ctx.EndpointOf(r->major_id) : nullptr;
+    if (e != nullptr && e->endpoint_id < catalog::kFirstUserEndpointId && r->state == "G" &&
+        r->permission_name == "CONNECT") {
+      // Every server grants it: it stays as it is.
+      b.Comment(fmt::format("[public] holds CONNECT on endpoint {}, as on every server.", CommentText(Q(e->name))));
+      continue;
+    }
+    if (Is(r->class_, SecurableClass::kServer) || e != nullptr || line.rfind("--", 0) == 0)
       b.Line(line);
     else
       b.Comment("not scripted (it names a built-in login): " + line);

@@ -51,17 +51,18 @@ InstanceKindScript MessagesKind(const ServerScripter::Context& ctx) {
       return b.Finish();
     }
     if (list.front()->language_id != kUsEnglish) {
-      b.Comment(fmt::format("Message {} has no us_english text, which the server needs before any other language:",
-                            id));
+      b.Comment(
+          fmt::format("Message {} has no us_english text, which the server needs before any other language:", id));
       b.Comment("it is not scripted.");
       return b.Finish();
     }
     if (!o.primary) return b.Finish();
     for (const auto* m : list) {
       if (!m->language_name) {
-        b.Comment(fmt::format("The text of message {} in language id {} is passed over: no language of the server "
-                              "has that message language.",
-                              id, m->language_id));
+        b.Comment(
+            fmt::format("The text of message {} in language id {} is passed over: no language of the server "
+                        "has that message language.",
+                        id, m->language_id));
         continue;
       }
       ProcParams p;

@@ -180,9 +180,13 @@ ServerScripter::Context::Context(const catalog::Server& s) : server(s), major(s.
     if (Principal(owner) != nullptr && Position(owner) > Position(r)) owned_roles[owner].push_back(r);
   }
 
+  for (const auto& e : s.instance.endpoints) endpoints.emplace(e.endpoint_id, &e);
   // Server permissions: with the grantee, or for a permission on a login or role, with the
   // later of grantee and target.
   for (const auto& p : s.permissions) {
+    if (Is(p.class_, SecurableClass::kEndpoint) && p.major_id >= catalog::kFirstUserEndpointId &&
+        endpoints.count(p.major_id))
+      endpoint_permissions[p.major_id].push_back(&p);
     const int32_t g = p.grantee_principal_id;
     if (Is(p.class_, SecurableClass::kServer) && p.permission_name == "CONNECT SQL") {
       has_connect_rows = true;
@@ -264,6 +268,11 @@ const catalog::AgentCategory* ServerScripter::Context::Category(ScriptBuilder& b
   return nullptr;
 }
 
+const catalog::Endpoint* ServerScripter::Context::EndpointOf(int32_t id) const {
+  auto it = endpoints.find(id);
+  return it == endpoints.end() ? nullptr : it->second;
+}
+
 std::string ServerScripter::Context::OperatorName(int32_t id) const {
   auto it = server.agent.operators.find(id);
   return it == server.agent.operators.end() ? std::string() : it->second.name;
@@ -273,6 +282,7 @@ ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context
   ctx_->instance[Index(InstanceKind::kConfiguration)] = ConfigurationKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kMessages)] = MessagesKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kCredentials)] = CredentialsKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kEndpoints)] = EndpointsKind(*ctx_);
 }
 
 const std::vector<ServerScripter::InstanceObject>& ServerScripter::InstanceObjects(InstanceKind kind) const {

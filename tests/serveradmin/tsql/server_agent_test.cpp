@@ -497,7 +497,8 @@ TEST_F(AgentScriptTest, AlertAndJobFindEachOtherInEitherOrder) {
 }
 
 TEST_F(AgentScriptTest, ProxiesServersAndMissingPieces) {
-  server.agent.proxies[3] = {3, "CmdProxy"};
+  server.agent.proxies[3].proxy_id = 3;
+  server.agent.proxies[3].name = "CmdProxy";
   Job().steps[1].proxy_id = 3;
   Job().server_ids = {0, 7};
   Job().schedule_ids.push_back(99);  // not in the catalog

@@ -136,7 +136,8 @@ catalog::Server HostileServer(const std::string& n, int major) {
   a.alerts[3] = al;
   a.notifications.push_back({1, 1, 7});
   a.notifications.push_back({1, 9, 1});
-  a.proxies[1] = {1, n};
+  a.proxies[1].proxy_id = 1;
+  a.proxies[1].name = n;
   catalog::AgentJob j;
   j.job_id = "11111111-2222-3333-4444-555555555555";
   j.name = n;

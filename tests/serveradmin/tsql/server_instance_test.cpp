@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "server_test_support.h"
 #include "serveradmin/tsql/configuration_defaults.h"
 #include "serveradmin/tsql/script_options.h"
@@ -114,7 +116,7 @@ TEST(ConfigurationScriptTest, TheDiffFollowsTheDefaultsOfTheServersVersion) {
       {11, "remote login timeout (s)", 10, false},
       {13, "clr strict security", 0, false},  // no such option before 2017: unknown, not set
       {14, "clr strict security", 0, true},
-      {17, "clr strict security", 1, false},  // a newer version reads as the newest known
+      {17, "clr strict security", 1, false},             // a newer version reads as the newest known
       {16, "Cost Threshold For Parallelism", 5, false},  // names compare without letter case
       {16, "cost threshold for parallelism", 50, true},
   };
@@ -127,16 +129,18 @@ TEST(ConfigurationScriptTest, TheDiffFollowsTheDefaultsOfTheServersVersion) {
 }
 
 TEST(ConfigurationScriptTest, AdvancedOptionsFirstOneReconfigureAndHiddenAgainAsOnTheSource) {
-  const std::string text = KindFile(
-      ServerWith(16, {Option("show advanced options", 0), Option("max server memory (MB)", 8192),
-                      Option("user connections", 100, false), Option("xp_cmdshell", 0)}),
-      InstanceKind::kConfiguration);
+  const std::string text =
+      KindFile(ServerWith(16, {Option("show advanced options", 0), Option("max server memory (MB)", 8192),
+                               Option("user connections", 100, false), Option("xp_cmdshell", 0)}),
+               InstanceKind::kConfiguration);
   const size_t shown = text.find("@configname = N'show advanced options', @configvalue = 1;\r\nRECONFIGURE;");
   const size_t memory = text.find("@configname = N'max server memory (MB)', @configvalue = 8192;");
-  const size_t restart = text.find("-- Takes effect when the server is next started.\r\nEXEC sys.sp_configure "
-                                   "@configname = N'user connections', @configvalue = 100;");
-  const size_t hidden = text.find("-- The source server hides the advanced options: they are hidden again here.\r\n"
-                                  "EXEC sys.sp_configure @configname = N'show advanced options', @configvalue = 0;");
+  const size_t restart = text.find(
+      "-- Takes effect when the server is next started.\r\nEXEC sys.sp_configure "
+      "@configname = N'user connections', @configvalue = 100;");
+  const size_t hidden = text.find(
+      "-- The source server hides the advanced options: they are hidden again here.\r\n"
+      "EXEC sys.sp_configure @configname = N'show advanced options', @configvalue = 0;");
   ASSERT_NE(shown, std::string::npos) << text;
   ASSERT_NE(memory, std::string::npos) << text;
   ASSERT_NE(restart, std::string::npos) << text;
@@ -181,9 +185,8 @@ TEST(ConfigurationScriptTest, WhatCannotBeComparedOrSetIsNotSet) {
 }
 
 TEST(ConfigurationScriptTest, NothingChangedWritesNoStatement) {
-  const std::string text =
-      KindFile(ServerWith(16, {Option("show advanced options", 0), Option("nested triggers", 1)}),
-               InstanceKind::kConfiguration);
+  const std::string text = KindFile(ServerWith(16, {Option("show advanced options", 0), Option("nested triggers", 1)}),
+                                    InstanceKind::kConfiguration);
   EXPECT_EQ(text.find("EXEC"), std::string::npos) << text;
   EXPECT_EQ(text.find("RECONFIGURE"), std::string::npos) << text;
   EXPECT_NE(text.find("Every option has the value of a new installation of this version (16)."), std::string::npos);
@@ -240,8 +243,7 @@ TEST(MessagesScriptTest, WhatTheServerWouldRefuseIsAComment) {
   };
   const Case cases[] = {
       {{Message(50020, 1031, "Deutsch", "nur deutsch")}, "-- Message 50020 has no us_english text"},
-      {{Message(50000, 1033, "us_english", "raised by RAISERROR without a number")},
-       "-- Message 50000 is below 50001"},
+      {{Message(50000, 1033, "us_english", "raised by RAISERROR without a number")}, "-- Message 50000 is below 50001"},
       {{Message(50030, 1033, "us_english", "a"), Message(50030, 3082, std::nullopt, "b")},
        "-- The text of message 50030 in language id 3082 is passed over"},
   };
@@ -356,6 +358,109 @@ TEST(CredentialsScriptTest, WithoutPrimaryObjectsOnlyTheHeaders) {
   const std::string text = KindFile(s, InstanceKind::kCredentials, ScriptType::Common & ~ScriptType::PrimaryObject);
   EXPECT_EQ(text.find("CREATE CREDENTIAL"), std::string::npos) << text;
   EXPECT_EQ(Count(text, "@secret"), 1U) << "only the file's note names it\n" << text;
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// --- Endpoints ----------------------------------------------------------------------------
+
+catalog::Endpoint Mirroring(std::string auth, std::string encryption) {
+  catalog::Endpoint e;
+  e.endpoint_id = 65540;
+  e.name = "Hadr";
+  e.protocol_desc = "TCP";
+  e.type_desc = "DATABASE_MIRRORING";
+  e.state_desc = "STARTED";
+  e.port = 5022;
+  e.role_desc = "PARTNER";
+  e.connection_auth_desc = std::move(auth);
+  e.encryption_algorithm_desc = std::move(encryption);
+  e.certificate_name = "HadrCert";
+  return e;
+}
+
+std::string EndpointScript(const catalog::Endpoint& e) {
+  catalog::Server s;
+  s.instance.endpoints = {e};
+  return KindFile(s, InstanceKind::kEndpoints);
+}
+
+TEST(EndpointsScriptTest, AuthenticationAndEncryptionAsTheCatalogGivesThem) {
+  struct Case {
+    const char* auth;
+    const char* encryption;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"NEGOTIATE", "AES", "AUTHENTICATION = WINDOWS NEGOTIATE, ENCRYPTION = REQUIRED ALGORITHM AES"},
+      {"CERTIFICATE", "NONE", "AUTHENTICATION = CERTIFICATE [HadrCert], ENCRYPTION = DISABLED"},
+      {"KERBEROS, CERTIFICATE", "NONE, RC4",
+       "AUTHENTICATION = WINDOWS KERBEROS CERTIFICATE [HadrCert], ENCRYPTION = SUPPORTED ALGORITHM RC4"},
+      {"CERTIFICATE, NTLM", "AES, RC4",
+       "AUTHENTICATION = CERTIFICATE [HadrCert] WINDOWS NTLM, ENCRYPTION = REQUIRED ALGORITHM AES RC4"},
+      {"NTLM", "NONE, AES, RC4", "AUTHENTICATION = WINDOWS NTLM, ENCRYPTION = SUPPORTED ALGORITHM AES RC4"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = EndpointScript(Mirroring(c.auth, c.encryption));
+    EXPECT_NE(text.find(std::string("FOR DATABASE_MIRRORING (ROLE = PARTNER, ") + c.expected + ");"), std::string::npos)
+        << c.auth << " / " << c.encryption << "\n"
+        << text;
+  }
+}
+
+TEST(EndpointsScriptTest, WhatCannotBeWrittenIsACommentAndNothingIsDropped) {
+  struct Case {
+    std::function<void(catalog::Endpoint&)> change;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {[](catalog::Endpoint& e) {
+         e.certificate_name.reset();
+         e.connection_auth_desc = "CERTIFICATE";
+       },
+       "has an authentication that cannot be written"},
+      {[](catalog::Endpoint& e) { e.encryption_algorithm_desc = "SOMETHING NEW"; },
+       "has an encryption that cannot be written"},
+      {[](catalog::Endpoint& e) { e.protocol_desc = "HTTP"; }, "listens on HTTP, not TCP"},
+      {[](catalog::Endpoint& e) { e.type_desc = "SOAP"; }, "serves SOAP, which this script cannot make"},
+      {[](catalog::Endpoint& e) { e.ip_address = "10.0.0.1); DROP ENDPOINT x; --"; },
+       "listens on an address that cannot be written"},
+  };
+  for (const Case& c : cases) {
+    catalog::Endpoint e = Mirroring("NEGOTIATE", "AES");
+    c.change(e);
+    const std::string text = EndpointScript(e);
+    EXPECT_NE(text.find(c.comment), std::string::npos) << text;
+    EXPECT_EQ(text.find("CREATE ENDPOINT [Hadr]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DROP"), std::string::npos) << text;
+  }
+}
+
+TEST(EndpointsScriptTest, ListenersBrokerAndTheServersOwnEndpoints) {
+  catalog::Endpoint broker = Mirroring("NEGOTIATE", "NONE");
+  broker.type_desc = "SERVICE_BROKER";
+  broker.name = "Broker";
+  broker.ip_address = "fe80::1";
+  broker.is_message_forwarding_enabled = true;
+  broker.message_forwarding_size = 10;
+  broker.certificate_name.reset();
+  catalog::Endpoint own = Mirroring("NEGOTIATE", "AES");
+  own.endpoint_id = 4;
+  own.name = "TSQL Default TCP";
+  catalog::Server s;
+  s.instance.endpoints = {own, broker};
+  const std::string text = KindFile(s, InstanceKind::kEndpoints);
+  EXPECT_NE(text.find("        AS TCP (LISTENER_PORT = 5022, LISTENER_IP = (\"fe80::1\"))\r\n"
+                      "        FOR SERVICE_BROKER (AUTHENTICATION = WINDOWS NEGOTIATE, ENCRYPTION = DISABLED, "
+                      "MESSAGE_FORWARDING = ENABLED, MESSAGE_FORWARD_SIZE = 10);"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("TSQL Default TCP"), std::string::npos) << "the server's own endpoints are not made";
+  EXPECT_EQ(text.find("availability groups"), std::string::npos) << "a broker endpoint serves none";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include "server_test_support.h"
@@ -531,6 +533,67 @@ TEST_F(LoginScriptTest, RowOrderDoesNotChangeTheText) {
     std::shuffle(server.role_members.begin(), server.role_members.end(), rng);
     EXPECT_EQ(Script(0x101), before);
   }
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+catalog::Endpoint NamedEndpoint(int32_t id, std::string name) {
+  catalog::Endpoint e;
+  e.endpoint_id = id;
+  e.name = std::move(name);
+  e.protocol_desc = "TCP";
+  e.type_desc = id < catalog::kFirstUserEndpointId ? "TSQL" : "DATABASE_MIRRORING";
+  return e;
+}
+
+// With the endpoints read, a permission on one is written by name: on the server's own
+// endpoints with the grantee's login; on one a user made by the Endpoints file, after the
+// endpoint (the Logins file says so); public's CONNECT on the server's own stays as it is.
+TEST_F(LoginScriptTest, EndpointPermissionsByName) {
+  server.instance.endpoints = {NamedEndpoint(4, "TSQL Default TCP"), NamedEndpoint(65536, "Mirror]ing")};
+  Add(Login(2, "public", "R"));
+  struct Case {
+    catalog::Permission permission;
+    int32_t script_of;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Perm(105, 4, 0x101, "CONNECT", "G"), 0x101, "\r\nGRANT CONNECT ON ENDPOINT::[TSQL Default TCP] TO [app];\r\n"},
+      {Perm(105, 4, 0x101, "CONNECT", "D"), 0x101, "\r\nDENY CONNECT ON ENDPOINT::[TSQL Default TCP] TO [app];\r\n"},
+      {Perm(105, 4, 0x101, "CONTROL", "W"), 0x101,
+       "\r\nGRANT CONTROL ON ENDPOINT::[TSQL Default TCP] TO [app] WITH GRANT OPTION;\r\n"},
+      {Perm(105, 65536, 0x101, "CONNECT", "G"), 0x101,
+       "\r\n-- GRANT CONNECT ON ENDPOINT::[Mirror]]ing] TO [app]; is made by the Endpoints file "
+       "(--instance=endpoints), after the endpoint.\r\n"},
+      {Perm(105, 4, 2, "CONNECT", "G"), 1,
+       "-- [public] holds CONNECT on endpoint [TSQL Default TCP], as on every server.\r\n"},
+      {Perm(105, 9, 0x101, "CONNECT", "G"), 0x101, "-- CONNECT on endpoint id 9 to [app] is not scripted"},
+  };
+  for (const Case& c : cases) {
+    server.permissions = {c.permission};
+    const std::string text = Script(c.script_of);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.expected << "\n" << text;
+    EXPECT_EQ(testing::CheckContained(text, "\x01"), "");
+  }
+  // The Endpoints file grants it, once the endpoint and the login are there.
+  server.permissions = {Perm(105, 65536, 0x101, "CONNECT", "G"), Perm(105, 65536, 2, "CONNECT", "G")};
+  ServerScripter s(server);
+  ASSERT_EQ(s.InstanceObjects(InstanceKind::kEndpoints).size(), 1U);
+  const std::string endpoint = s.ScriptInstanceObject(InstanceKind::kEndpoints, 0, kAll, 0);
+  for (const char* grantee : {"app", "public"})
+    EXPECT_NE(endpoint.find(fmt::format("IF EXISTS (SELECT * FROM sys.endpoints WHERE name = N'Mirror]ing') AND EXISTS "
+                                        "(SELECT * FROM sys.server_principals WHERE name = N'{}')\r\n"
+                                        "    GRANT CONNECT ON ENDPOINT::[Mirror]]ing] TO [{}];\r\n",
+                                        grantee, grantee)),
+              std::string::npos)
+        << endpoint;
+  EXPECT_NE(Script(1).find("-- GRANT CONNECT ON ENDPOINT::[Mirror]]ing] TO [public]; is made by the Endpoints file"),
+            std::string::npos)
+      << Script(1);
 }
 
 }  // namespace

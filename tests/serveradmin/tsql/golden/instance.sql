@@ -135,3 +135,22 @@ IF EXISTS (SELECT * FROM msdb.dbo.sysproxies WHERE name = N'ETL Proxy') AND EXIS
     EXEC msdb.dbo.sp_grant_login_to_proxy @proxy_name = N'ETL Proxy', @msdb_role = N'SQLAgentOperatorRole';
 GO
 
+=== Endpoints
+-- Endpoints. Run after the Logins file:
+-- an endpoint's owner and the logins granted CONNECT on it are made by the Logins file.
+
+-- Endpoint: [Hadr_endpoint]
+-- The availability groups and mirroring sessions that use it need the cluster and their partners: they are not made here.
+IF NOT EXISTS (SELECT * FROM sys.endpoints WHERE name = N'Hadr_endpoint')
+    CREATE ENDPOINT [Hadr_endpoint]
+        AUTHORIZATION [CORP\dba]
+        STATE = STARTED
+        AS TCP (LISTENER_PORT = 5022, LISTENER_IP = ALL)
+        FOR DATABASE_MIRRORING (ROLE = ALL, AUTHENTICATION = WINDOWS NEGOTIATE, ENCRYPTION = REQUIRED ALGORITHM AES);
+ELSE
+    PRINT N'Endpoint [Hadr_endpoint] exists already: it is kept as it is.';
+GO
+IF EXISTS (SELECT * FROM sys.endpoints WHERE name = N'Hadr_endpoint') AND EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba')
+    GRANT CONNECT ON ENDPOINT::[Hadr_endpoint] TO [CORP\dba];
+GO
+

@@ -460,6 +460,7 @@ IF NOT EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\dba')
 GO
 ALTER SERVER ROLE [sysadmin] ADD MEMBER [CORP\dba];
 ALTER AUTHORIZATION ON SERVER ROLE::[monitoring] TO [CORP\dba];
+-- GRANT CONNECT ON ENDPOINT::[Hadr_endpoint] TO [CORP\dba]; is made by the Endpoints file (--instance=endpoints), after the endpoint.
 GO
 
 -- [NT AUTHORITY\SYSTEM]: built-in login, passed over.
@@ -493,6 +494,7 @@ IF DB_ID(N'pubs') IS NOT NULL
 ELSE
     PRINT N'Database [pubs] does not exist yet: its own script makes it the default database of login [app_user].';
 ALTER SERVER ROLE [dbcreator] ADD MEMBER [app_user];
+GRANT CONNECT ON ENDPOINT::[TSQL Default TCP] TO [app_user];
 GO
 
 -- Login: [legacy]]login]
@@ -550,6 +552,12 @@ GO
 
 -- [sa]: built-in login, passed over.
 --   not scripted with it: ALTER SERVER ROLE [sysadmin] ADD MEMBER [sa];
+-- Server permissions of [public], which every login holds:
+-- [public] holds CONNECT on endpoint [TSQL Local Machine], as on every server.
+-- [public] holds CONNECT on endpoint [TSQL Default TCP], as on every server.
+-- [public] holds CONNECT on endpoint [TSQL Default VIA], as on every server.
+-- [public] holds CONNECT on endpoint [TSQL Named Pipes], as on every server.
+GO
 
 === BackupDevices
 -- Backup device: [Log]]Archive]
