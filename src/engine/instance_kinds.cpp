@@ -14,6 +14,8 @@ const InstanceKindRow kRows[kInstanceKindCount] = {
     {InstanceKind::kCredentials, "Generating script for Credentials and Proxies:", "Credential",
      " Credentials and Proxies scripted."},
     {InstanceKind::kEndpoints, "Generating script for Endpoints:", "Endpoint", " Endpoints scripted."},
+    {InstanceKind::kLinkedServers, "Generating script for Linked Servers:", "Linked Server",
+     " Linked Servers scripted."},
 };
 
 }  // namespace

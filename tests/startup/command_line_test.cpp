@@ -157,31 +157,33 @@ TEST_P(InstanceKinds, AreReadFromAllOrTheirWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, InstanceKinds,
-    ::testing::Values(
-        InstanceCase{{"--instance=ALL"}, true, true, true, ""},
-        InstanceCase{{"--instance= all "}, true, true, true, ""}, InstanceCase{{"/INSTANCE=All"}, true, true, true, ""},
-        InstanceCase{{"--instance", "messages"}, false, true, false, ""},
-        InstanceCase{{"--instance=Messages, credentials"}, false, true, true, ""},
-        InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
-        InstanceCase{{"/DBA=ALL"}, false, false, false, ""}, InstanceCase{{"--dba=ALL"}, false, false, false, ""},
-        InstanceCase{
-            {"--instance=mail"},
-            false,
-            false,
-            false,
-            "--instance takes ALL or a comma list of configuration, messages, credentials, endpoints, not \"mail\""},
-        InstanceCase{{"--instance=messages,"},
-                     false,
-                     false,
-                     false,
-                     "--instance takes ALL or a comma list of configuration, messages, credentials, endpoints, not "
-                     "\"messages,\""},
-        InstanceCase{
-            {"--instance="},
-            false,
-            false,
-            false,
-            "--instance takes ALL or a comma list of configuration, messages, credentials, endpoints, not \"\""}));
+    ::testing::Values(InstanceCase{{"--instance=ALL"}, true, true, true, ""},
+                      InstanceCase{{"--instance= all "}, true, true, true, ""},
+                      InstanceCase{{"/INSTANCE=All"}, true, true, true, ""},
+                      InstanceCase{{"--instance", "messages"}, false, true, false, ""},
+                      InstanceCase{{"--instance=Messages, credentials"}, false, true, true, ""},
+                      InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
+                      InstanceCase{{"/DBA=ALL"}, false, false, false, ""},
+                      InstanceCase{{"--dba=ALL"}, false, false, false, ""},
+                      InstanceCase{{"--instance=mail"},
+                                   false,
+                                   false,
+                                   false,
+                                   "--instance takes ALL or a comma list of configuration, messages, credentials, "
+                                   "endpoints, linkedservers, not \"mail\""},
+                      InstanceCase{{"--instance=messages,"},
+                                   false,
+                                   false,
+                                   false,
+                                   "--instance takes ALL or a comma list of configuration, messages, credentials, "
+                                   "endpoints, linkedservers, not "
+                                   "\"messages,\""},
+                      InstanceCase{{"--instance="},
+                                   false,
+                                   false,
+                                   false,
+                                   "--instance takes ALL or a comma list of configuration, messages, credentials, "
+                                   "endpoints, linkedservers, not \"\""}));
 
 TEST(Usage, TheInstanceOptionNamesEveryKind) {
   const std::string usage = UsageText();

@@ -338,6 +338,41 @@ void ServerScope(SnapshotBuilder& b) {
   for (int id : {2, 3, 4, 5}) endpoint_permission(id, 2, "G");
   endpoint_permission(4, 261, "G");
   endpoint_permission(65536, 258, "G");
+  // Two linked servers: a reporting server through the OLE DB driver, whose logins map to
+  // themselves and app_user to a remote login, and an old-style "SQL Server" one that maps
+  // no login but CORP\\dba.
+  auto linked = [&](int id, const char* name, const char* product) -> Row& {
+    return b.Server("instance_linked_servers")
+        .Set("server_id", id)
+        .Set("name", name)
+        .Set("product", product)
+        .Set("connect_timeout", 0)
+        .Set("query_timeout", 0)
+        .Set("is_remote_login_enabled", false)
+        .Set("is_rpc_out_enabled", true)
+        .Set("is_data_access_enabled", true)
+        .Set("is_collation_compatible", false)
+        .Set("uses_remote_collation", true)
+        .Set("lazy_schema_validation", false)
+        .Set("is_remote_proc_transaction_promotion_enabled", true);
+  };
+  linked(1, "REPORTS", "")
+      .Set("provider", "MSOLEDBSQL")
+      .Set("data_source", "reports01.corp.example,1433")
+      .Set("provider_string", "Encrypt=yes;TrustServerCertificate=no")
+      .Set("catalog", "ReportServer")
+      .Set("query_timeout", 120);
+  linked(2, "LEGACY'HQ", "SQL Server").Set("is_rpc_out_enabled", false).Set("provider", "SQLNCLI");
+  auto linked_login = [&](int server, int local, bool self, const char* remote) {
+    Row& r = b.Server("instance_linked_logins")
+                 .Set("server_id", server)
+                 .Set("local_principal_id", local)
+                 .Set("uses_self_credential", self);
+    if (remote) r.Set("remote_name", remote);
+  };
+  linked_login(1, 0, true, nullptr);
+  linked_login(1, 261, false, "report_reader");
+  linked_login(2, 258, true, nullptr);
 
   DatabaseRow(b, 1, "master", kSaSid, "SIMPLE");
   DatabaseRow(b, 2, "tempdb", kSaSid, "SIMPLE");

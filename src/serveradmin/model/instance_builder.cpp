@@ -23,6 +23,21 @@ void ReadInstance(const TaggedResults& results, Server& s) {
   ReadIfPresent(results, q.configuration, s.instance.configuration);
   ReadIfPresent(results, q.credentials, s.instance.credentials);
   ReadIfPresent(results, q.endpoints, s.instance.endpoints);
+  ReadIfPresent(results, q.linked_servers, s.instance.linked_servers);
+  std::vector<LinkedLoginRow> logins;
+  ReadIfPresent(results, q.linked_logins, logins);
+  for (const LinkedLoginRow& row : logins) {
+    for (LinkedServer& server : s.instance.linked_servers) {
+      if (server.server_id != row.server_id) continue;
+      LinkedServer::Login login;
+      login.local_principal_id = row.local_principal_id;
+      if (auto p = s.principals.find(row.local_principal_id); p != s.principals.end())
+        login.local_name = p->second.name;
+      login.uses_self_credential = row.uses_self_credential;
+      login.remote_name = row.remote_name;
+      server.logins.push_back(std::move(login));
+    }
+  }
 }
 
 }  // namespace vantorel::catalog

@@ -67,6 +67,44 @@ struct Endpoint {
   std::optional<int32_t> message_forwarding_size;
 };
 
+// sys.servers where is_linked = 1 (not the local server), with its login mappings.
+struct LinkedServer {
+  int32_t server_id = 0;
+  std::string name;
+  std::optional<std::string> product;
+  std::optional<std::string> provider;
+  std::optional<std::string> data_source;
+  std::optional<std::string> location;
+  std::optional<std::string> provider_string;  // NULL without ALTER ANY LINKED SERVER
+  std::optional<std::string> catalog;
+  std::optional<int32_t> connect_timeout;
+  std::optional<int32_t> query_timeout;
+  bool is_remote_login_enabled = false;  // the "rpc" option
+  bool is_rpc_out_enabled = false;
+  bool is_data_access_enabled = false;
+  bool is_collation_compatible = false;
+  bool uses_remote_collation = true;
+  std::optional<std::string> collation_name;
+  bool lazy_schema_validation = false;
+  std::optional<bool> is_remote_proc_transaction_promotion_enabled;
+  // sys.linked_logins: local_principal_id 0 stands for every login without its own.
+  struct Login {
+    int32_t local_principal_id = 0;
+    std::optional<std::string> local_name;  // derived: the login of that id
+    bool uses_self_credential = false;
+    std::optional<std::string> remote_name;
+  };
+  std::vector<Login> logins;  // derived
+};
+
+// A row of sys.linked_logins with its server (read into LinkedServer::logins).
+struct LinkedLoginRow {
+  int32_t server_id = 0;
+  int32_t local_principal_id = 0;
+  bool uses_self_credential = false;
+  std::optional<std::string> remote_name;
+};
+
 // The first endpoint id of an endpoint a user made; below it the server's own.
 inline constexpr int32_t kFirstUserEndpointId = 65536;
 
@@ -75,6 +113,7 @@ struct Instance {
   std::vector<ConfigurationOption> configuration;  // by name
   std::vector<Credential> credentials;             // by name
   std::vector<Endpoint> endpoints;                 // by endpoint_id
+  std::vector<LinkedServer> linked_servers;        // by server_id
 };
 
 }  // namespace vantorel::catalog

@@ -95,6 +95,46 @@ InstanceQueryDefs Declare() {
       " LEFT JOIN sys.service_broker_endpoints AS b ON b.endpoint_id = e.endpoint_id",
       "e.endpoint_id"};
   m.endpoints.late = true;
+  using S = LinkedServer;
+  m.linked_servers = {
+      "instance_linked_servers",
+      QueryScope::kServer,
+      {
+          Col<&S::server_id>("server_id", T::kInt, "s.server_id"),
+          Col<&S::name>("name", T::kNvarchar, "s.name"),
+          Col<&S::product>("product", T::kNvarchar, "s.product"),
+          Col<&S::provider>("provider", T::kNvarchar, "s.provider"),
+          Col<&S::data_source>("data_source", T::kNvarchar, "s.data_source"),
+          Col<&S::location>("location", T::kNvarchar, "s.location"),
+          Col<&S::provider_string>("provider_string", T::kNvarchar, "s.provider_string"),
+          Col<&S::catalog>("catalog", T::kNvarchar, "s.catalog"),
+          Col<&S::connect_timeout>("connect_timeout", T::kInt, "s.connect_timeout"),
+          Col<&S::query_timeout>("query_timeout", T::kInt, "s.query_timeout"),
+          Col<&S::is_remote_login_enabled>("is_remote_login_enabled", T::kBit, "s.is_remote_login_enabled"),
+          Col<&S::is_rpc_out_enabled>("is_rpc_out_enabled", T::kBit, "s.is_rpc_out_enabled"),
+          Col<&S::is_data_access_enabled>("is_data_access_enabled", T::kBit, "s.is_data_access_enabled"),
+          Col<&S::is_collation_compatible>("is_collation_compatible", T::kBit, "s.is_collation_compatible"),
+          Col<&S::uses_remote_collation>("uses_remote_collation", T::kBit, "s.uses_remote_collation"),
+          Col<&S::collation_name>("collation_name", T::kNvarchar, "s.collation_name"),
+          Col<&S::lazy_schema_validation>("lazy_schema_validation", T::kBit, "s.lazy_schema_validation"),
+          Col<&S::is_remote_proc_transaction_promotion_enabled>("is_remote_proc_transaction_promotion_enabled", T::kBit,
+                                                                "s.is_remote_proc_transaction_promotion_enabled"),
+      },
+      "FROM sys.servers AS s WHERE s.is_linked = 1 AND s.server_id <> 0",
+      "s.server_id"};
+  m.linked_servers.late = true;
+  m.linked_logins = {
+      "instance_linked_logins",
+      QueryScope::kServer,
+      {
+          Col<&LinkedLoginRow::server_id>("server_id", T::kInt, "ll.server_id"),
+          Col<&LinkedLoginRow::local_principal_id>("local_principal_id", T::kInt, "ll.local_principal_id"),
+          Col<&LinkedLoginRow::uses_self_credential>("uses_self_credential", T::kBit, "ll.uses_self_credential"),
+          Col<&LinkedLoginRow::remote_name>("remote_name", T::kNvarchar, "ll.remote_name"),
+      },
+      "FROM sys.linked_logins AS ll",
+      "ll.server_id, ll.local_principal_id"};
+  m.linked_logins.late = true;
   return m;
 }
 

@@ -15,9 +15,11 @@
 namespace vantorel::catalog {
 
 struct InstanceQueryDefs {
-  QueryDef messages, configuration, credentials, endpoints;
+  QueryDef messages, configuration, credentials, endpoints, linked_servers, linked_logins;
   // Every query of the scope, in run order.
-  std::vector<const QueryDef*> All() const { return {&messages, &configuration, &credentials, &endpoints}; }
+  std::vector<const QueryDef*> All() const {
+    return {&messages, &configuration, &credentials, &endpoints, &linked_servers, &linked_logins};
+  }
 };
 
 const InstanceQueryDefs& InstanceQueries();

@@ -14,12 +14,14 @@ enum class InstanceKind {
   kMessages,       // sys.messages from 50000: the user-defined messages
   kCredentials,    // sys.credentials and the Agent's proxies
   kEndpoints,      // sys.endpoints a user made, with their owners and CONNECT grants
+  kLinkedServers,  // sys.servers where is_linked = 1, with their options and login mappings
 };
 
-inline constexpr size_t kInstanceKindCount = 4;
+inline constexpr size_t kInstanceKindCount = 5;
 
 inline constexpr std::array<InstanceKind, kInstanceKindCount> kAllInstanceKinds = {
-    InstanceKind::kConfiguration, InstanceKind::kMessages, InstanceKind::kCredentials, InstanceKind::kEndpoints};
+    InstanceKind::kConfiguration, InstanceKind::kMessages, InstanceKind::kCredentials, InstanceKind::kEndpoints,
+    InstanceKind::kLinkedServers};
 
 // A set of kinds, one flag per kind in the order above.
 using InstanceKindSet = std::array<bool, kInstanceKindCount>;
@@ -38,6 +40,8 @@ inline constexpr const char* InstanceKindName(InstanceKind kind) {
       return "Credentials";
     case InstanceKind::kEndpoints:
       return "Endpoints";
+    case InstanceKind::kLinkedServers:
+      return "LinkedServers";
   }
   return "";
 }

@@ -140,8 +140,9 @@ void WriteCreate(ScriptBuilder& b, const ServerScripter::Context& ctx, const cat
     b.Comment(fmt::format("Certificate {} must be in master first (with its private key, restored from a backup).",
                           CommentText(Q(*e.certificate_name))));
   if (e.type_desc == "DATABASE_MIRRORING")
-    b.Comment("The availability groups and mirroring sessions that use it need the cluster and their partners: "
-              "they are not made here.");
+    b.Comment(
+        "The availability groups and mirroring sessions that use it need the cluster and their partners: "
+        "they are not made here.");
   const std::string owner = e.principal_id ? ctx.PrincipalName(*e.principal_id) : std::string();
   b.Line(fmt::format("IF NOT EXISTS ({})", EndpointExists(e.name)));
   b.Line(fmt::format("    CREATE ENDPOINT {}", Q(e.name)));

@@ -283,6 +283,7 @@ ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context
   ctx_->instance[Index(InstanceKind::kMessages)] = MessagesKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kCredentials)] = CredentialsKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kEndpoints)] = EndpointsKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kLinkedServers)] = LinkedServersKind(*ctx_);
 }
 
 const std::vector<ServerScripter::InstanceObject>& ServerScripter::InstanceObjects(InstanceKind kind) const {

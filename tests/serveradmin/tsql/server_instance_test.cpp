@@ -465,3 +465,93 @@ TEST(EndpointsScriptTest, ListenersBrokerAndTheServersOwnEndpoints) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// --- Linked servers -------------------------------------------------------------------------
+
+catalog::LinkedServer Linked(std::string name, std::string product) {
+  catalog::LinkedServer s;
+  s.server_id = 1;
+  s.name = std::move(name);
+  s.product = std::move(product);
+  s.provider = "MSOLEDBSQL";
+  s.data_source = "db01";
+  s.provider_string = "Encrypt=yes";
+  return s;
+}
+
+std::string LinkedScript(const catalog::LinkedServer& s) {
+  catalog::Server server;
+  catalog::ServerPrincipal app;
+  app.principal_id = 0x101;
+  app.name = "app";
+  app.type = "S";
+  server.principals.emplace(app.principal_id, app);
+  server.instance.linked_servers = {s};
+  return KindFile(server, InstanceKind::kLinkedServers);
+}
+
+TEST(LinkedServersScriptTest, ASqlServerProductIsNamedByItsNetworkNameAlone) {
+  const std::string sql = LinkedScript(Linked("HQ", "SQL Server"));
+  EXPECT_NE(sql.find("EXEC master.dbo.sp_addlinkedserver @server = N'HQ',\r\n        @srvproduct = N'SQL Server';"),
+            std::string::npos)
+      << sql;
+  EXPECT_EQ(sql.find("@provider"), std::string::npos) << sql;
+  const std::string oledb = LinkedScript(Linked("DW", ""));
+  for (const char* p : {"@provider = N'MSOLEDBSQL',", "@datasrc = N'db01',", "@provstr = N'Encrypt=yes';"})
+    EXPECT_NE(oledb.find(p), std::string::npos) << p << "\n" << oledb;
+}
+
+TEST(LinkedServersScriptTest, TheLoginMappingsAsTheSourceHasThem) {
+  struct Case {
+    std::vector<catalog::LinkedServer::Login> logins;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      // No mapping for every login: the one sp_addlinkedserver makes is dropped.
+      {{},
+       {"    EXEC master.dbo.sp_droplinkedsrvlogin @rmtsrvname = N'DW', @locallogin = NULL;"},
+       {"sp_addlinkedsrvlogin"}},
+      {{{0, std::nullopt, true, std::nullopt}},
+       {"@useself = N'True', @locallogin = NULL;"},
+       {"sp_droplinkedsrvlogin", "DECLARE @rmtpassword"}},
+      {{{0x101, "app", false, "remote'user"}},
+       {"DECLARE @rmtpassword nvarchar(4000) = N'';",
+        "RAISERROR(N'The mapping of login [app] to linked server [DW] is not created: the password of remote login "
+        "[remote''user] on linked server [DW] is empty.",
+        "@locallogin = N'app', @rmtuser = N'remote''user', @rmtpassword = @rmtpassword;"},
+       {}},
+      {{{0x101, "app", false, std::nullopt}},
+       {"@useself = N'False', @locallogin = N'app', @rmtuser = NULL, @rmtpassword = NULL;"},
+       {"DECLARE"}},
+      {{{0x999, std::nullopt, true, std::nullopt}},
+       {"-- A login mapping of [DW] for principal id 2457, which is not in the catalog, is passed over."},
+       {"sp_addlinkedsrvlogin"}},
+  };
+  for (const Case& c : cases) {
+    catalog::LinkedServer s = Linked("DW", "");
+    s.logins = c.logins;
+    const std::string text = LinkedScript(s);
+    for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+  }
+}
+
+TEST(LinkedServersScriptTest, EveryOptionIsSetAsTheSourceHasIt) {
+  catalog::LinkedServer s = Linked("DW", "");
+  s.is_rpc_out_enabled = true;
+  s.collation_name = "Latin1_General_CI_AS";
+  s.query_timeout = 45;
+  const std::string text = LinkedScript(s);
+  for (const char* option : {"@optname = N'rpc out', @optvalue = N'true';", "@optname = N'rpc', @optvalue = N'false';",
+                             "@optname = N'collation name', @optvalue = N'Latin1_General_CI_AS';",
+                             "@optname = N'query timeout', @optvalue = N'45';"})
+    EXPECT_NE(text.find(option), std::string::npos) << option << "\n" << text;
+  EXPECT_EQ(text.find("remote proc transaction promotion"), std::string::npos) << "not read: not set";
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

@@ -82,8 +82,13 @@ TEST(SampleServerGolden, InstanceKindsScriptAsReviewed) {
   CompareWithGolden(text, kInstanceGoldenFile);
   EXPECT_EQ(tsql::testing::CheckContained(text, "\x01"), "");
   // No secret is ever written: every placeholder in the files is empty.
-  for (size_t at = text.find("DECLARE @secret"); at != std::string::npos; at = text.find("DECLARE @secret", at + 1))
-    EXPECT_EQ(text.compare(at, 39, "DECLARE @secret nvarchar(4000) = N'';\r\n"), 0) << text.substr(at, 80);
+  constexpr std::string_view kPlaceholder = " nvarchar(4000) = N'";
+  size_t placeholders = 0;
+  for (size_t at = text.find(kPlaceholder); at != std::string::npos; at = text.find(kPlaceholder, at + 1)) {
+    EXPECT_EQ(text.compare(at + kPlaceholder.size(), 4, "';\r\n"), 0) << text.substr(at, 80);
+    ++placeholders;
+  }
+  EXPECT_GT(placeholders, 0U) << "the sample holds secrets to leave out";
   server->Close();
   ReleaseServerConnection();
 }

@@ -154,3 +154,78 @@ IF EXISTS (SELECT * FROM sys.endpoints WHERE name = N'Hadr_endpoint') AND EXISTS
     GRANT CONNECT ON ENDPOINT::[Hadr_endpoint] TO [CORP\dba];
 GO
 
+=== LinkedServers
+-- Linked servers. Run after the Logins file:
+-- a login mapping names a local login; a remote login's password cannot be read from a server: fill in each empty @rmtpassword before running its batch.
+
+-- Linked server: [LEGACY'HQ]
+IF NOT EXISTS (SELECT * FROM sys.servers WHERE name = N'LEGACY''HQ')
+BEGIN
+    EXEC master.dbo.sp_addlinkedserver @server = N'LEGACY''HQ',
+        @srvproduct = N'SQL Server';
+    EXEC master.dbo.sp_droplinkedsrvlogin @rmtsrvname = N'LEGACY''HQ', @locallogin = NULL;
+END
+ELSE
+    PRINT N'Linked server [LEGACY''HQ] exists already: it is kept, its options set again below.';
+GO
+IF EXISTS (SELECT * FROM sys.servers WHERE name = N'LEGACY''HQ')
+BEGIN
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'collation compatible', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'data access', @optvalue = N'true';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'rpc', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'rpc out', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'use remote collation', @optvalue = N'true';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'collation name', @optvalue = NULL;
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'lazy schema validation', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'connect timeout', @optvalue = N'0';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'query timeout', @optvalue = N'0';
+    EXEC master.dbo.sp_serveroption @server = N'LEGACY''HQ', @optname = N'remote proc transaction promotion', @optvalue = N'true';
+END
+GO
+IF EXISTS (SELECT * FROM sys.servers WHERE name = N'LEGACY''HQ') AND NOT EXISTS (SELECT * FROM sys.linked_logins AS ll JOIN sys.servers AS s ON s.server_id = ll.server_id WHERE s.name = N'LEGACY''HQ' AND ll.local_principal_id = ISNULL(SUSER_ID(N'CORP\dba'), -1))
+    EXEC master.dbo.sp_addlinkedsrvlogin @rmtsrvname = N'LEGACY''HQ', @useself = N'True', @locallogin = N'CORP\dba';
+GO
+
+-- Linked server: [REPORTS]
+IF NOT EXISTS (SELECT * FROM sys.servers WHERE name = N'REPORTS')
+BEGIN
+    EXEC master.dbo.sp_addlinkedserver @server = N'REPORTS',
+        @srvproduct = N'',
+        @provider = N'MSOLEDBSQL',
+        @datasrc = N'reports01.corp.example,1433',
+        @provstr = N'Encrypt=yes;TrustServerCertificate=no',
+        @catalog = N'ReportServer';
+END
+ELSE
+    PRINT N'Linked server [REPORTS] exists already: it is kept, its options set again below.';
+GO
+IF EXISTS (SELECT * FROM sys.servers WHERE name = N'REPORTS')
+BEGIN
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'collation compatible', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'data access', @optvalue = N'true';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'rpc', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'rpc out', @optvalue = N'true';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'use remote collation', @optvalue = N'true';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'collation name', @optvalue = NULL;
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'lazy schema validation', @optvalue = N'false';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'connect timeout', @optvalue = N'0';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'query timeout', @optvalue = N'120';
+    EXEC master.dbo.sp_serveroption @server = N'REPORTS', @optname = N'remote proc transaction promotion', @optvalue = N'true';
+END
+GO
+IF EXISTS (SELECT * FROM sys.servers WHERE name = N'REPORTS') AND NOT EXISTS (SELECT * FROM sys.linked_logins AS ll JOIN sys.servers AS s ON s.server_id = ll.server_id WHERE s.name = N'REPORTS' AND ll.local_principal_id = 0)
+    EXEC master.dbo.sp_addlinkedsrvlogin @rmtsrvname = N'REPORTS', @useself = N'True', @locallogin = NULL;
+GO
+-- The password of remote login [report_reader] on linked server [REPORTS] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @rmtpassword nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.linked_logins AS ll JOIN sys.servers AS s ON s.server_id = ll.server_id WHERE s.name = N'REPORTS' AND ll.local_principal_id = ISNULL(SUSER_ID(N'app_user'), -1))
+    PRINT N'The mapping of login [app_user] to linked server [REPORTS] exists already: it is kept as it is.';
+ELSE IF ISNULL(@rmtpassword, N'') = N''
+    RAISERROR(N'The mapping of login [app_user] to linked server [REPORTS] is not created: the password of remote login [report_reader] on linked server [REPORTS] is empty. Fill in @rmtpassword in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    EXEC master.dbo.sp_addlinkedsrvlogin @rmtsrvname = N'REPORTS', @useself = N'False', @locallogin = N'app_user', @rmtuser = N'report_reader', @rmtpassword = @rmtpassword;
+END
+GO
+
