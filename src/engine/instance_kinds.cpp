@@ -16,6 +16,8 @@ const InstanceKindRow kRows[kInstanceKindCount] = {
     {InstanceKind::kEndpoints, "Generating script for Endpoints:", "Endpoint", " Endpoints scripted."},
     {InstanceKind::kLinkedServers, "Generating script for Linked Servers:", "Linked Server",
      " Linked Servers scripted."},
+    {InstanceKind::kServerTriggers, "Generating script for Server Triggers:", "Server Trigger",
+     " Server Triggers scripted."},
 };
 
 }  // namespace

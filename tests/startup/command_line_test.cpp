@@ -170,26 +170,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    false,
                                    false,
                                    "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, not \"mail\""},
+                                   "endpoints, linkedservers, servertriggers, not \"mail\""},
                       InstanceCase{{"--instance=messages,"},
                                    false,
                                    false,
                                    false,
                                    "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, not "
+                                   "endpoints, linkedservers, servertriggers, not "
                                    "\"messages,\""},
                       InstanceCase{{"--instance="},
                                    false,
                                    false,
                                    false,
                                    "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, not \"\""}));
+                                   "endpoints, linkedservers, servertriggers, not \"\""}));
 
 TEST(Usage, TheInstanceOptionNamesEveryKind) {
   const std::string usage = UsageText();
   const size_t at = usage.find("--instance=KINDS");
   ASSERT_NE(at, std::string::npos);
-  const std::string paragraph = usage.substr(at, usage.find("\n ", usage.find("kind a file", at)) - at);
+  const std::string paragraph = usage.substr(at, usage.find("\n ", usage.find("a file of its own", at)) - at);
   for (InstanceKind kind : kAllInstanceKinds)
     EXPECT_NE(paragraph.find(InstanceKindWord(kind)), std::string::npos) << InstanceKindWord(kind) << "\n" << paragraph;
 }

@@ -373,6 +373,36 @@ void ServerScope(SnapshotBuilder& b) {
   linked_login(1, 0, true, nullptr);
   linked_login(1, 261, false, "report_reader");
   linked_login(2, 258, true, nullptr);
+  // Two server triggers: one on server-level DDL, and a disabled logon trigger that fires
+  // first and runs as a login.
+  auto trigger = [&](int id, const char* name, bool disabled, const char* definition) -> Row& {
+    return b.Server("instance_server_triggers")
+        .Set("object_id", id)
+        .Set("name", name)
+        .Set("type", "TR")
+        .Set("is_disabled", disabled)
+        .Set("uses_ansi_nulls", true)
+        .Set("uses_quoted_identifier", true)
+        .Set("definition", definition);
+  };
+  trigger(900001, "audit server ddl", false,
+          "CREATE TRIGGER [audit server ddl] ON ALL SERVER\r\nFOR DDL_SERVER_LEVEL_EVENTS\r\nAS\r\n"
+          "    INSERT INTO msdb.dbo.ddl_log (event_data) VALUES (EVENTDATA());\r\n");
+  trigger(900002, "limit_sessions", true,
+          "CREATE TRIGGER limit_sessions ON ALL SERVER WITH EXECUTE AS N'CORP\\dba'\r\nFOR LOGON\r\nAS\r\n"
+          "BEGIN\r\n    IF ORIGINAL_LOGIN() = N'app_user' AND (SELECT COUNT(*) FROM sys.dm_exec_sessions\r\n"
+          "        WHERE is_user_process = 1 AND original_login_name = N'app_user') > 50\r\n"
+          "        ROLLBACK;\r\nEND;\r\n")
+      .Set("execute_as_principal_id", 258);
+  auto trigger_event = [&](int id, const char* type, bool first) {
+    b.Server("instance_server_trigger_events")
+        .Set("object_id", id)
+        .Set("type_desc", type)
+        .Set("is_first", first)
+        .Set("is_last", false);
+  };
+  trigger_event(900001, "DDL_SERVER_LEVEL_EVENTS", false);
+  trigger_event(900002, "LOGON", true);
 
   DatabaseRow(b, 1, "master", kSaSid, "SIMPLE");
   DatabaseRow(b, 2, "tempdb", kSaSid, "SIMPLE");

@@ -24,6 +24,12 @@ void ReadInstance(const TaggedResults& results, Server& s) {
   ReadIfPresent(results, q.credentials, s.instance.credentials);
   ReadIfPresent(results, q.endpoints, s.instance.endpoints);
   ReadIfPresent(results, q.linked_servers, s.instance.linked_servers);
+  ReadIfPresent(results, q.server_triggers, s.instance.server_triggers);
+  std::vector<ServerTriggerEventRow> events;
+  ReadIfPresent(results, q.server_trigger_events, events);
+  for (const ServerTriggerEventRow& e : events)
+    for (ServerTrigger& t : s.instance.server_triggers)
+      if (t.object_id == e.object_id) t.events.push_back({e.type_desc, e.is_first, e.is_last});
   std::vector<LinkedLoginRow> logins;
   ReadIfPresent(results, q.linked_logins, logins);
   for (const LinkedLoginRow& row : logins) {

@@ -97,6 +97,33 @@ struct LinkedServer {
   std::vector<Login> logins;  // derived
 };
 
+// sys.server_triggers a user made, with their module (sys.server_sql_modules) and the
+// events whose order they have (sys.server_trigger_events: is_first / is_last).
+struct ServerTrigger {
+  int32_t object_id = 0;
+  std::string name;
+  std::string type;  // TR (T-SQL) or TA (CLR)
+  bool is_disabled = false;
+  std::optional<bool> uses_ansi_nulls;
+  std::optional<bool> uses_quoted_identifier;
+  std::optional<int32_t> execute_as_principal_id;
+  std::optional<std::string> definition;  // NULL: encrypted, or not readable by the login
+  struct Event {
+    std::string type_desc;  // LOGON, CREATE_DATABASE, DDL_SERVER_LEVEL_EVENTS, ...
+    bool is_first = false;
+    bool is_last = false;
+  };
+  std::vector<Event> events;  // derived
+};
+
+// A row of sys.server_trigger_events with its trigger.
+struct ServerTriggerEventRow {
+  int32_t object_id = 0;
+  std::string type_desc;
+  bool is_first = false;
+  bool is_last = false;
+};
+
 // A row of sys.linked_logins with its server (read into LinkedServer::logins).
 struct LinkedLoginRow {
   int32_t server_id = 0;
@@ -114,6 +141,7 @@ struct Instance {
   std::vector<Credential> credentials;             // by name
   std::vector<Endpoint> endpoints;                 // by endpoint_id
   std::vector<LinkedServer> linked_servers;        // by server_id
+  std::vector<ServerTrigger> server_triggers;      // by object_id
 };
 
 }  // namespace vantorel::catalog

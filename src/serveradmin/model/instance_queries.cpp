@@ -135,6 +135,35 @@ InstanceQueryDefs Declare() {
       "FROM sys.linked_logins AS ll",
       "ll.server_id, ll.local_principal_id"};
   m.linked_logins.late = true;
+  using G = ServerTrigger;
+  m.server_triggers = {
+      "instance_server_triggers",
+      QueryScope::kServer,
+      {
+          Col<&G::object_id>("object_id", T::kInt, "t.object_id"),
+          Col<&G::name>("name", T::kNvarchar, "t.name"),
+          Col<&G::type>("type", T::kNvarchar, "RTRIM(t.type)"),
+          Col<&G::is_disabled>("is_disabled", T::kBit, "t.is_disabled"),
+          Col<&G::uses_ansi_nulls>("uses_ansi_nulls", T::kBit, "m.uses_ansi_nulls"),
+          Col<&G::uses_quoted_identifier>("uses_quoted_identifier", T::kBit, "m.uses_quoted_identifier"),
+          Col<&G::execute_as_principal_id>("execute_as_principal_id", T::kInt, "m.execute_as_principal_id"),
+          Col<&G::definition>("definition", T::kNvarcharMax, "m.definition"),
+      },
+      "FROM sys.server_triggers AS t LEFT JOIN sys.server_sql_modules AS m ON m.object_id = t.object_id"
+      " WHERE t.is_ms_shipped = 0",
+      "t.object_id"};
+  m.server_triggers.late = true;
+  m.server_trigger_events = {"instance_server_trigger_events",
+                             QueryScope::kServer,
+                             {
+                                 Col<&ServerTriggerEventRow::object_id>("object_id", T::kInt, "e.object_id"),
+                                 Col<&ServerTriggerEventRow::type_desc>("type_desc", T::kNvarchar, "e.type_desc"),
+                                 Col<&ServerTriggerEventRow::is_first>("is_first", T::kBit, "e.is_first"),
+                                 Col<&ServerTriggerEventRow::is_last>("is_last", T::kBit, "e.is_last"),
+                             },
+                             "FROM sys.server_trigger_events AS e",
+                             "e.object_id, e.type_desc"};
+  m.server_trigger_events.late = true;
   return m;
 }
 

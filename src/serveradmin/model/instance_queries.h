@@ -15,10 +15,12 @@
 namespace vantorel::catalog {
 
 struct InstanceQueryDefs {
-  QueryDef messages, configuration, credentials, endpoints, linked_servers, linked_logins;
+  QueryDef messages, configuration, credentials, endpoints, linked_servers, linked_logins, server_triggers,
+      server_trigger_events;
   // Every query of the scope, in run order.
   std::vector<const QueryDef*> All() const {
-    return {&messages, &configuration, &credentials, &endpoints, &linked_servers, &linked_logins};
+    return {&messages,       &configuration, &credentials,     &endpoints,
+            &linked_servers, &linked_logins, &server_triggers, &server_trigger_events};
   }
 };
 

@@ -10,18 +10,19 @@
 namespace vantorel {
 
 enum class InstanceKind {
-  kConfiguration,  // sys.configurations: the options that differ from a new installation's
-  kMessages,       // sys.messages from 50000: the user-defined messages
-  kCredentials,    // sys.credentials and the Agent's proxies
-  kEndpoints,      // sys.endpoints a user made, with their owners and CONNECT grants
-  kLinkedServers,  // sys.servers where is_linked = 1, with their options and login mappings
+  kConfiguration,   // sys.configurations: the options that differ from a new installation's
+  kMessages,        // sys.messages from 50000: the user-defined messages
+  kCredentials,     // sys.credentials and the Agent's proxies
+  kEndpoints,       // sys.endpoints a user made, with their owners and CONNECT grants
+  kLinkedServers,   // sys.servers where is_linked = 1, with their options and login mappings
+  kServerTriggers,  // sys.server_triggers a user made: text, state, order
 };
 
-inline constexpr size_t kInstanceKindCount = 5;
+inline constexpr size_t kInstanceKindCount = 6;
 
 inline constexpr std::array<InstanceKind, kInstanceKindCount> kAllInstanceKinds = {
-    InstanceKind::kConfiguration, InstanceKind::kMessages, InstanceKind::kCredentials, InstanceKind::kEndpoints,
-    InstanceKind::kLinkedServers};
+    InstanceKind::kConfiguration, InstanceKind::kMessages,      InstanceKind::kCredentials,
+    InstanceKind::kEndpoints,     InstanceKind::kLinkedServers, InstanceKind::kServerTriggers};
 
 // A set of kinds, one flag per kind in the order above.
 using InstanceKindSet = std::array<bool, kInstanceKindCount>;
@@ -42,6 +43,8 @@ inline constexpr const char* InstanceKindName(InstanceKind kind) {
       return "Endpoints";
     case InstanceKind::kLinkedServers:
       return "LinkedServers";
+    case InstanceKind::kServerTriggers:
+      return "ServerTriggers";
   }
   return "";
 }

@@ -39,10 +39,9 @@ void WriteLogin(ScriptBuilder& b, const catalog::LinkedServer& s, const catalog:
       L(s.name), everyone ? std::string("0") : fmt::format("ISNULL(SUSER_ID({}), -1)", L(*l.local_name)));
   if (l.uses_self_credential || !l.remote_name) {
     b.Line(fmt::format("IF EXISTS ({}) AND NOT EXISTS ({})", ServerExists(s.name), mapped));
-    b.Line(fmt::format(
-        "    EXEC master.dbo.sp_addlinkedsrvlogin @rmtsrvname = {}, @useself = {}, @locallogin = {}{};", L(s.name),
-        l.uses_self_credential ? "N'True'" : "N'False'", local,
-        l.uses_self_credential ? "" : ", @rmtuser = NULL, @rmtpassword = NULL"));
+    b.Line(fmt::format("    EXEC master.dbo.sp_addlinkedsrvlogin @rmtsrvname = {}, @useself = {}, @locallogin = {}{};",
+                       L(s.name), l.uses_self_credential ? "N'True'" : "N'False'", local,
+                       l.uses_self_credential ? "" : ", @rmtuser = NULL, @rmtpassword = NULL"));
     b.Go();
     return;
   }
@@ -73,10 +72,12 @@ std::string ScriptLinkedServer(const catalog::LinkedServer& s, const ServerOptio
     if (s.catalog) p.emplace_back("@catalog", L(*s.catalog));
   }
   if (!IsSqlServerProduct(s) && !s.provider_string)
-    b.Comment("The provider string could not be read (it needs ALTER ANY LINKED SERVER): add it by hand if there is "
-              "one.");
-  const bool maps_everyone = std::any_of(s.logins.begin(), s.logins.end(),
-                                         [](const catalog::LinkedServer::Login& l) { return l.local_principal_id == 0; });
+    b.Comment(
+        "The provider string could not be read (it needs ALTER ANY LINKED SERVER): add it by hand if there is "
+        "one.");
+  const bool maps_everyone = std::any_of(s.logins.begin(), s.logins.end(), [](const catalog::LinkedServer::Login& l) {
+    return l.local_principal_id == 0;
+  });
   b.Line(fmt::format("IF NOT EXISTS ({})", ServerExists(s.name)));
   b.Line("BEGIN");
   ExecLines(b, "    ", "EXEC master.dbo.sp_addlinkedserver", p);
@@ -85,8 +86,9 @@ std::string ScriptLinkedServer(const catalog::LinkedServer& s, const ServerOptio
     b.Line(fmt::format("    EXEC master.dbo.sp_droplinkedsrvlogin @rmtsrvname = {}, @locallogin = NULL;", L(s.name)));
   b.Line("END");
   b.Line("ELSE");
-  b.Line(fmt::format("    PRINT {};", L("Linked server " + Q(s.name) + " exists already: it is kept, its options set "
-                                                                             "again below.")));
+  b.Line(fmt::format("    PRINT {};", L("Linked server " + Q(s.name) +
+                                        " exists already: it is kept, its options set "
+                                        "again below.")));
   b.Go();
   // The options, every one as the source has it.
   std::vector<std::pair<const char*, std::string>> options = {
@@ -101,7 +103,8 @@ std::string ScriptLinkedServer(const catalog::LinkedServer& s, const ServerOptio
       {"query timeout", fmt::format("N'{}'", s.query_timeout.value_or(0))},
   };
   if (s.is_remote_proc_transaction_promotion_enabled)
-    options.emplace_back("remote proc transaction promotion", TrueFalse(*s.is_remote_proc_transaction_promotion_enabled));
+    options.emplace_back("remote proc transaction promotion",
+                         TrueFalse(*s.is_remote_proc_transaction_promotion_enabled));
   b.Line(fmt::format("IF EXISTS ({})", ServerExists(s.name)));
   b.Line("BEGIN");
   for (const auto& [name, value] : options)

@@ -284,6 +284,7 @@ ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context
   ctx_->instance[Index(InstanceKind::kCredentials)] = CredentialsKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kEndpoints)] = EndpointsKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kLinkedServers)] = LinkedServersKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kServerTriggers)] = ServerTriggersKind(*ctx_);
 }
 
 const std::vector<ServerScripter::InstanceObject>& ServerScripter::InstanceObjects(InstanceKind kind) const {

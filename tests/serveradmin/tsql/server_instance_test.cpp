@@ -555,3 +555,73 @@ TEST(LinkedServersScriptTest, EveryOptionIsSetAsTheSourceHasIt) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// --- Server triggers ------------------------------------------------------------------------
+
+catalog::ServerTrigger Trigger(std::string name, std::optional<std::string> definition) {
+  catalog::ServerTrigger t;
+  t.object_id = 1;
+  t.name = std::move(name);
+  t.type = "TR";
+  t.uses_ansi_nulls = true;
+  t.uses_quoted_identifier = false;
+  t.definition = std::move(definition);
+  return t;
+}
+
+std::string TriggerScript(const catalog::ServerTrigger& t, int32_t type = ScriptType::Common) {
+  catalog::Server s;
+  s.instance.server_triggers = {t};
+  ServerScripter scripter(s);
+  return scripter.ScriptInstanceObject(InstanceKind::kServerTriggers, 0, type, 0);
+}
+
+TEST(ServerTriggersScriptTest, TextStateAndOrder) {
+  catalog::ServerTrigger t = Trigger("no logins]", "CREATE TRIGGER [no logins]]] ON ALL SERVER FOR LOGON AS ROLLBACK;");
+  t.is_disabled = true;
+  t.events = {{"LOGON", false, true}, {"CREATE_LOGIN", false, false}};
+  EXPECT_EQ(TriggerScript(t),
+            Crlf("-- Server trigger: [no logins]]]\n"
+                 "IF EXISTS (SELECT * FROM sys.server_triggers WHERE name = N'no logins]')\n"
+                 "    DROP TRIGGER [no logins]]] ON ALL SERVER;\n"
+                 "GO\n"
+                 "-- A logon trigger that fails refuses every login but the dedicated admin connection: check that "
+                 "what it uses exists first.\n"
+                 "SET ANSI_NULLS ON\n"
+                 "GO\n"
+                 "SET QUOTED_IDENTIFIER OFF\n"
+                 "GO\n"
+                 "CREATE TRIGGER [no logins]]] ON ALL SERVER FOR LOGON AS ROLLBACK;\n"
+                 "GO\n"
+                 "DISABLE TRIGGER [no logins]]] ON ALL SERVER;\n"
+                 "GO\n"
+                 "EXEC sys.sp_settriggerorder @triggername = N'no logins]', @order = N'Last', @stmttype = N'LOGON', "
+                 "@namespace = N'SERVER';\n"
+                 "GO\n"));
+}
+
+TEST(ServerTriggersScriptTest, WhatCannotBeReadIsKeptOnTheServer) {
+  catalog::ServerTrigger clr = Trigger("clr", std::nullopt);
+  clr.type = "TA";
+  const std::pair<catalog::ServerTrigger, const char*> cases[] = {
+      {Trigger("hidden", std::nullopt), "-- The text of server trigger [hidden] cannot be read"},
+      {Trigger("empty", ""), "-- The text of server trigger [empty] cannot be read"},
+      {clr, "-- Server trigger [clr] runs CLR code"},
+  };
+  for (const auto& [trigger, comment] : cases) {
+    const std::string text = TriggerScript(trigger);
+    EXPECT_NE(text.find(comment), std::string::npos) << text;
+    EXPECT_EQ(text.find("DROP TRIGGER"), std::string::npos) << text;
+  }
+  const std::string no_drops =
+      TriggerScript(Trigger("t", "CREATE TRIGGER t ON ALL SERVER FOR CREATE_DATABASE AS PRINT 1;"),
+                    ScriptType::Common & ~ScriptType::Drops);
+  EXPECT_EQ(no_drops.find("DROP TRIGGER"), std::string::npos) << no_drops;
+  EXPECT_NE(no_drops.find("-- A trigger that fails rolls back the statement that fired it"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

@@ -229,3 +229,45 @@ BEGIN
 END
 GO
 
+=== ServerTriggers
+-- Server triggers. Run after every other server file and every database's files:
+-- a trigger fires for the statements of the files run after it, and its EXECUTE AS names a login.
+
+-- Server trigger: [audit server ddl]
+IF EXISTS (SELECT * FROM sys.server_triggers WHERE name = N'audit server ddl')
+    DROP TRIGGER [audit server ddl] ON ALL SERVER;
+GO
+-- A trigger that fails rolls back the statement that fired it: check that what it uses exists first.
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE TRIGGER [audit server ddl] ON ALL SERVER
+FOR DDL_SERVER_LEVEL_EVENTS
+AS
+    INSERT INTO msdb.dbo.ddl_log (event_data) VALUES (EVENTDATA());
+GO
+
+-- Server trigger: [limit_sessions]
+IF EXISTS (SELECT * FROM sys.server_triggers WHERE name = N'limit_sessions')
+    DROP TRIGGER [limit_sessions] ON ALL SERVER;
+GO
+-- A logon trigger that fails refuses every login but the dedicated admin connection: check that what it uses exists first.
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE TRIGGER limit_sessions ON ALL SERVER WITH EXECUTE AS N'CORP\dba'
+FOR LOGON
+AS
+BEGIN
+    IF ORIGINAL_LOGIN() = N'app_user' AND (SELECT COUNT(*) FROM sys.dm_exec_sessions
+        WHERE is_user_process = 1 AND original_login_name = N'app_user') > 50
+        ROLLBACK;
+END;
+GO
+DISABLE TRIGGER [limit_sessions] ON ALL SERVER;
+GO
+EXEC sys.sp_settriggerorder @triggername = N'limit_sessions', @order = N'First', @stmttype = N'LOGON', @namespace = N'SERVER';
+GO
+
