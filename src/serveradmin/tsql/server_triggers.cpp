@@ -23,8 +23,7 @@ bool FiresOnLogon(const catalog::ServerTrigger& t) {
                      [](const catalog::ServerTrigger::Event& e) { return e.type_desc == "LOGON"; });
 }
 
-std::string ScriptTrigger(const ServerScripter::Context& ctx, const catalog::ServerTrigger& t,
-                          const ServerOptions& o) {
+std::string ScriptTrigger(const ServerScripter::Context& ctx, const catalog::ServerTrigger& t, const ServerOptions& o) {
   ScriptBuilder b;
   Header(b, o, "Server trigger", t.name);
   const bool readable = t.definition && !t.definition->empty() && t.type == "TR";
@@ -33,9 +32,10 @@ std::string ScriptTrigger(const ServerScripter::Context& ctx, const catalog::Ser
       b.Comment(fmt::format("Server trigger {} runs CLR code (an assembly in master): it is not scripted.",
                             CommentText(Q(t.name))));
     else
-      b.Comment(fmt::format("The text of server trigger {} cannot be read (created WITH ENCRYPTION, or the login "
-                            "lacks VIEW DEFINITION):",
-                            CommentText(Q(t.name))));
+      b.Comment(
+          fmt::format("The text of server trigger {} cannot be read (created WITH ENCRYPTION, or the login "
+                      "lacks VIEW DEFINITION):",
+                      CommentText(Q(t.name))));
     b.Comment("this script neither drops nor creates it. Create it from its source.");
     return b.Finish();
   }
@@ -46,8 +46,9 @@ std::string ScriptTrigger(const ServerScripter::Context& ctx, const catalog::Ser
   }
   if (!o.primary) return b.Finish();
   if (FiresOnLogon(t))
-    b.Comment("A logon trigger that fails refuses every login but the dedicated admin connection: check that what it "
-              "uses exists first.");
+    b.Comment(
+        "A logon trigger that fails refuses every login but the dedicated admin connection: check that what it "
+        "uses exists first.");
   else
     b.Comment("A trigger that fails rolls back the statement that fired it: check that what it uses exists first.");
   if (t.execute_as_principal_id && ctx.Principal(*t.execute_as_principal_id) == nullptr)
@@ -65,9 +66,10 @@ std::string ScriptTrigger(const ServerScripter::Context& ctx, const catalog::Ser
   bool ordered = false;
   for (const auto& e : t.events) {
     if (!e.is_first && !e.is_last) continue;
-    b.Line(fmt::format("EXEC sys.sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {}, "
-                       "@namespace = N'SERVER';",
-                       L(t.name), e.is_first ? "First" : "Last", L(e.type_desc)));
+    b.Line(
+        fmt::format("EXEC sys.sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {}, "
+                    "@namespace = N'SERVER';",
+                    L(t.name), e.is_first ? "First" : "Last", L(e.type_desc)));
     ordered = true;
   }
   if (ordered) b.Go();
