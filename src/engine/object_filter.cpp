@@ -83,6 +83,7 @@ ObjectFilter::ObjectFilter(const std::vector<std::string>& include, const std::v
     const auto [kind, glob] = Split(text);
     Pattern p;
     p.text = text;
+    p.option = is_include ? "--include=" : "--exclude=";
     p.include = is_include;
     p.kind = kind.empty() && text.find(':') == std::string::npos ? nullptr : KindNamed(kind);
     p.glob = std::string(glob);
@@ -90,6 +91,28 @@ ObjectFilter::ObjectFilter(const std::vector<std::string>& include, const std::v
   };
   for (const std::string& s : include) add(s, true);
   for (const std::string& s : exclude) add(s, false);
+}
+
+std::optional<std::string> ObjectFilter::DataPatternProblem(std::string_view pattern) {
+  if (auto problem = PatternProblem(pattern)) return problem;
+  const auto [kind, glob] = Split(pattern);
+  if (pattern.find(':') != std::string_view::npos && KindNamed(kind) != &TablesKind())
+    return std::string("only the rows of tables are scripted");
+  return std::nullopt;
+}
+
+ObjectFilter ObjectFilter::ForData(const std::vector<std::string>& patterns) {
+  ObjectFilter f;
+  for (const std::string& text : patterns) {
+    Pattern p;
+    p.text = text;
+    p.option = "--data=";
+    p.include = true;
+    p.kind = &TablesKind();
+    p.glob = std::string(Split(text).second);
+    f.patterns_.push_back(std::move(p));
+  }
+  return f;
 }
 
 bool ObjectFilter::Admits(const ObjectKind& kind, std::string_view schema, std::string_view name) {
@@ -115,7 +138,7 @@ bool ObjectFilter::Admits(const ObjectKind& kind, std::string_view schema, std::
 std::vector<std::string> ObjectFilter::Unmatched() const {
   std::vector<std::string> out;
   for (const Pattern& p : patterns_) {
-    if (!p.matched) out.push_back((p.include ? "--include=" : "--exclude=") + p.text);
+    if (!p.matched) out.push_back(p.option + p.text);
   }
   return out;
 }

@@ -27,6 +27,11 @@ class ObjectFilter {
   // What is wrong with a pattern as the user wrote it, or nullopt when it can be used.
   static std::optional<std::string> PatternProblem(std::string_view pattern);
 
+  // The tables whose rows --data scripts: the same patterns, of tables only (a pattern
+  // without a kind is one of tables); a table is chosen when one of them matches it.
+  static ObjectFilter ForData(const std::vector<std::string>& patterns);
+  static std::optional<std::string> DataPatternProblem(std::string_view pattern);
+
   bool Empty() const { return patterns_.empty(); }
   // Whether the object is scripted; notes the patterns that matched it.
   bool Admits(const ObjectKind& kind, std::string_view schema, std::string_view name);
@@ -35,7 +40,8 @@ class ObjectFilter {
 
  private:
   struct Pattern {
-    std::string text;  // as given
+    std::string text;         // as given
+    const char* option = "";  // "--include=", "--exclude=", "--data="
     bool include = false;
     const ObjectKind* kind = nullptr;  // nullptr: every kind
     std::string glob;                  // without the kind

@@ -56,6 +56,12 @@ std::span<const ObjectKind> DatabaseObjectKinds() {
 }
 const ObjectKind& FullTextCatalogKind() { return kKinds.back(); }
 
+const ObjectKind& TablesKind() {
+  for (const ObjectKind& k : kKinds)
+    if (k.flag == &ScriptRequest::Tables) return k;
+  return kKinds.front();
+}
+
 std::string_view ObjectKind::CountedName() const {
   std::string_view text = count_ending;  // " Tables scripted."
   constexpr std::string_view kEnd = " scripted.";

@@ -53,6 +53,8 @@ std::span<const ObjectKind> DatabaseObjectKinds();
 
 // The full-text catalogs: written into the database file, each followed by "GO".
 const ObjectKind& FullTextCatalogKind();
+// The tables (whose rows --data scripts).
+const ObjectKind& TablesKind();
 
 // The database's own script.
 inline constexpr int32_t kDatabaseScriptType = ScriptType::Common;

@@ -57,6 +57,24 @@ void ObjectTree::WriteDatabaseObject(std::string_view kind_folder, std::string_v
   order_.push_back(std::string(kind_folder) + "/" + file);
 }
 
+void ObjectTree::BeginDatabaseObjectFile(std::string_view kind_folder, std::string_view schema, std::string_view name) {
+  if (database_dir_.empty()) throw VError(err::kInvalidCall, "no database of the object tree in progress");
+  Folder& folder = database_kinds_[std::string(kind_folder)];
+  pending_folder_ = std::string(kind_folder);
+  pending_file_ = folder.names.ClaimFile(schema, name);
+  const fs::path path = database_dir_ / ToPath(kind_folder) / ToPath(pending_file_);
+  fs::create_directories(path.parent_path());
+  file_.Open(FromPath(path));
+}
+
+void ObjectTree::WriteObjectText(std::string_view text) { file_.WriteText(text); }
+
+void ObjectTree::EndObjectFile() {
+  file_.Close();
+  database_kinds_[pending_folder_].written.insert(pending_file_);
+  order_.push_back(pending_folder_ + "/" + pending_file_);
+}
+
 void ObjectTree::PruneDatabaseKind(std::string_view kind_folder) {
   if (database_dir_.empty()) return;
   Prune(database_dir_ / ToPath(kind_folder), database_kinds_[std::string(kind_folder)].written);

@@ -47,6 +47,12 @@ class ObjectTree {
   // database, and notes it in the database's order.
   void WriteDatabaseObject(std::string_view kind_folder, std::string_view schema, std::string_view name,
                            const std::vector<std::string_view>& lines);
+  // The same written piece by piece (a table's rows): the file is started here, each piece
+  // written as it stands by `WriteObjectText`, and completed by `EndObjectFile`; a file
+  // not completed leaves its name as it was.
+  void BeginDatabaseObjectFile(std::string_view kind_folder, std::string_view schema, std::string_view name);
+  void WriteObjectText(std::string_view text);
+  void EndObjectFile();
   // Removes the files of the kind's folder that this run did not write.
   void PruneDatabaseKind(std::string_view kind_folder);
   // Writes _order.txt.
@@ -72,6 +78,8 @@ class ObjectTree {
   std::filesystem::path database_dir_;
   std::map<std::string, Folder> database_kinds_;
   std::vector<std::string> order_;
+  // The file in progress of BeginDatabaseObjectFile: its folder, name and order entry.
+  std::string pending_folder_, pending_file_;
 };
 
 }  // namespace vantorel

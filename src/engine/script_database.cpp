@@ -1,6 +1,8 @@
 // The files of one database, step by step.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/script_run_impl.h"
 
 namespace vantorel {
@@ -30,6 +32,7 @@ void ScriptRun::ScriptDatabase(Database& database) {
   for (const ObjectKind& kind : DatabaseObjectKinds()) {
     if (request_.*kind.flag) ScriptKind(database, kind);
   }
+  if (!request_.Data.empty()) ScriptReferenceData(database);
   if (!filter_.Empty()) {
     LogMessage(fmt::format("  * {} {} left out by the filters.", left_out_, left_out_ == 1 ? "object" : "objects"));
   }
@@ -129,6 +132,69 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
   // 13.
   LogMessage("  * " + counter_.Text() + kind.count_ending);
   // 14.
+  Yield();
+}
+
+// The reference data: the tables --data chose (that the filters let through), their rows
+// in one file in the order they load, and one file each in the tree.
+void ScriptRun::ScriptReferenceData(Database& database) {
+  const ObjectKind& tables = TablesKind();
+  const int errors_before = context_.errors_logged;
+  LogMessage("  - Generating INSERT statements for the rows of reference tables:");
+  std::vector<std::pair<std::string, std::string>> chosen;
+  const bool whole = ForEach<ScriptObject>(
+      [&]() -> Collection<ScriptObject>& { return database.Tables(); },
+      [&](ScriptObject& table) {
+        if (!Test([&] { return !table.SystemObject(); })) return;
+        Step([&] {
+          const std::string schema = table.Schema();
+          const std::string name = table.Name();
+          if (data_filter_.Admits(tables, schema, name) && (filter_.Empty() || filter_.Admits(tables, schema, name)))
+            chosen.emplace_back(schema, name);
+        });
+      });
+  std::vector<DataTable> plan;
+  if (!chosen.empty()) Step([&] { plan = database.PlanData(chosen, request_.DataMaxRows); });
+  // The file of a database with chosen tables is written even when each was left out, so
+  // that an earlier run's file of the day does not stand for this one.
+  const bool any = std::any_of(plan.begin(), plan.end(), [](const DataTable& t) { return t.not_scripted.empty(); });
+  if (Dated() && !plan.empty()) {
+    Step([&] { OpenOutput(stamp_.FilePath(request_.OutputDir, database.Name(), kDataFileSuffix)); });
+    if (!any) Step([&] { file_.WriteLine("-- No rows: each table chosen was left out, as the log says."); });
+  }
+  counter_.Reset();
+  for (const DataTable& table : plan) {
+    const std::string name = table.schema + "." + table.name;
+    if (!table.not_scripted.empty()) {
+      LogMessage("    - The rows of " + name + " are not scripted: " + table.not_scripted +
+                 (table.rows > request_.DataMaxRows ? " (--data-max-rows)." : "."));
+      continue;
+    }
+    Step([&] { counter_.Raise(); });
+    Step([&] { LogMessage("    - Generating INSERT statements for table " + counter_.Text() + ": " + name); });
+    bool tree_file = false;
+    if (tree_ != nullptr)
+      tree_file = Step([&] { tree_->BeginDatabaseObjectFile(kDataTreeFolder, table.schema, table.name); });
+    int64_t rows = 0;
+    bool started = false;
+    const bool written = Step([&] {
+      // Rows already written cannot be taken back: a retry after a part of them would
+      // write them twice.
+      if (started)
+        throw VError(err::kInvalidCall, "the rows of " + name + " were written in part when the read failed");
+      rows = database.ScriptData(table, request_.DataMaxRows, [&](std::string_view text) {
+        started = true;
+        if (Dated()) file_.WriteText(text);
+        if (tree_file) tree_->WriteObjectText(text);
+      });
+    });
+    if (written && tree_file) Step([&] { tree_->EndObjectFile(); });
+    if (written) LogMessage(fmt::format("      * {} {}.", rows, rows == 1 ? "row" : "rows"));
+    Yield();
+  }
+  if (Dated() && !plan.empty()) CloseFile("Data");
+  TreeKindDone(kDataTreeFolder, whole, errors_before);
+  LogMessage("  * " + counter_.Text() + " tables' rows scripted.");
   Yield();
 }
 

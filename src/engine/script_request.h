@@ -20,6 +20,12 @@ enum class FileLayout {
   kObjectsOnly,
 };
 
+// The most rows a table may hold for --data to script them (--data-max-rows).
+inline constexpr int64_t kDefaultDataMaxRows = 100000;
+// The reference data's file ("<date>.<database>_Data.sql") and its folder of the object tree.
+inline constexpr const char* kDataFileSuffix = "_Data.sql";
+inline constexpr const char* kDataTreeFolder = "Data";
+
 struct ScriptRequest {
   std::string ServerName;                             // used in the server-level file names; DTS packages load from it
   std::string OutputDir;                              // ends with a directory separator
@@ -54,6 +60,10 @@ struct ScriptRequest {
   // The objects of a database left out (object_filter.h).
   std::vector<std::string> Include;
   std::vector<std::string> Exclude;
+  // Reference data: the tables whose rows are scripted as INSERTs (--data; tables only,
+  // the filters' pattern form), and the most rows a table may hold for it.
+  std::vector<std::string> Data;
+  int64_t DataMaxRows = kDefaultDataMaxRows;
 };
 
 // How a run ended: for the exit status of an unattended run, and for the window,

@@ -63,6 +63,7 @@ ScriptRun::ScriptRun(const ScriptRequest& request, RunEnv& env)
     });
   }
   filter_ = ObjectFilter(request.Include, request.Exclude);
+  data_filter_ = ObjectFilter::ForData(request.Data);
 }
 
 void ScriptRun::TreeKindDone(const char* folder, bool read_whole, int errors_before) {
@@ -179,6 +180,7 @@ RunResult ScriptRun::Run() {
   }
   // 6. The end.
   for (std::string& pattern : filter_.Unmatched()) report_.unmatched_patterns.push_back(std::move(pattern));
+  for (std::string& pattern : data_filter_.Unmatched()) report_.unmatched_patterns.push_back(std::move(pattern));
   LogMessage("Ready.");
   report_.errors_logged = context_.errors_logged;
   report_.checkpoint = context_.checkpoint.Name();

@@ -151,6 +151,8 @@ class ScriptRun {
   void ScriptCatalogs(Database& database);
   void ScriptKind(Database& database, const ObjectKind& kind);
   bool Admits(const ObjectKind& kind, ScriptObject& element);
+  // The rows of the tables --data chose, after the kinds' files.
+  void ScriptReferenceData(Database& database);
 
   const ScriptRequest& request_;
   RunEnv& env_;
@@ -169,6 +171,7 @@ class ScriptRun {
   bool totals_told_ = false;
   std::unique_ptr<ObjectTree> tree_;
   ObjectFilter filter_;
+  ObjectFilter data_filter_;
   int32_t left_out_ = 0;  // objects of the database in progress the filters left out
 };
 

@@ -13,9 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "serveradmin/model/server_offering.h"
@@ -86,6 +89,15 @@ class JobServer {
   virtual ScriptCollection& Jobs() = 0;
 };
 
+// Reference data: one chosen table as its rows load (Database::PlanData).
+struct DataTable {
+  std::string schema;
+  std::string name;
+  int64_t rows = 0;           // as counted when the plan was made
+  std::string not_scripted;   // why its rows are left out; empty: they are scripted
+  int32_t plan_position = 0;  // where it is in the plan (the layer's own)
+};
+
 class Database {
  public:
   virtual ~Database() = default;
@@ -99,6 +111,19 @@ class Database {
   // then made from less. Empty when everything was read or the catalog is not read yet;
   // never fails.
   virtual std::vector<std::string> ReadGaps() { return {}; }
+
+  // Reference data. The tables named (schema, name) that the database holds, in the order
+  // their rows load (a table after those its foreign keys reference), each with its rows
+  // counted: a table over `max_rows` rows, or one whose rows no script can give, is in
+  // the plan with the reason and is left out of the order of the others. Throws like a
+  // collection's read.
+  virtual std::vector<DataTable> PlanData(const std::vector<std::pair<std::string, std::string>>& tables,
+                                          int64_t max_rows);
+  // The T-SQL that loads the rows of one table of the last plan, handed to `write` piece
+  // by piece as the rows are read (never the whole table at once); the number of rows.
+  // A table that holds more than `max_rows` rows by now fails, after what was written.
+  virtual int64_t ScriptData(const DataTable& table, int64_t max_rows,
+                             const std::function<void(std::string_view text)>& write);
 
   virtual Collection<ScriptObject>& Tables() = 0;
   virtual Collection<ScriptObject>& Views() = 0;

@@ -1,12 +1,14 @@
 #include "startup/main_entry.h"
 
 #include "engine/object_filter.h"
+#include "engine/object_kinds.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -48,9 +50,17 @@ int CaptureSnapshot(const StartupOptions& options) {
   settings.login = options.Login;
   settings.password = options.Password;
   const WipeOnExit wiped(settings.password);
+  serveradmin::CaptureData data;
+  data.max_rows = options.DataMaxRows;
+  auto filter = std::make_shared<ObjectFilter>(ObjectFilter::ForData(options.Data));
+  if (!options.Data.empty()) {
+    data.chosen = [filter](const std::string&, const std::string& schema, const std::string& table) {
+      return filter->Admits(TablesKind(), schema, table);
+    };
+  }
   try {
-    serveradmin::CaptureToFile(settings, ToPath(options.CapturePath),
-                               [](const std::string& line) { std::cout << line << "\n"; });
+    serveradmin::CaptureToFile(
+        settings, ToPath(options.CapturePath), [](const std::string& line) { std::cout << line << "\n"; }, data);
   } catch (const VError& e) {
     // What could not be read or written, the error line, and that no capture was made.
     std::cerr << "vantorel: capture failed: " << (e.Detail().empty() ? std::string() : e.Detail() + ": ")
@@ -114,6 +124,11 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   }
   if (options.UsageError.empty() && options.Changes && !options.LayoutDated)
     options.UsageError = "--changes compares the dated files: it cannot go with --layout=objects-only";
+  for (const std::string& pattern : options.Data) {
+    if (!options.UsageError.empty()) break;
+    if (auto problem = ObjectFilter::DataPatternProblem(pattern))
+      options.UsageError = "--data=" + pattern + ": " + *problem;
+  }
   // A usage error ends the process before anything starts: no window, no connection.
   if (!options.UsageError.empty()) {
     std::cerr << "vantorel: " << options.UsageError << "\n" << UsageHint() << "\n";

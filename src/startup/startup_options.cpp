@@ -218,6 +218,20 @@ std::optional<int> SmallCount(std::string_view v, int most) {
   return n;
 }
 
+void SetDataMaxRows(std::string_view v, StartupOptions& o) {
+  int64_t n = 0;
+  bool ok = !v.empty() && v.size() <= 12;
+  for (char c : v) {
+    if (c < '0' || c > '9') ok = false;
+    if (ok) n = n * 10 + (c - '0');
+  }
+  if (ok && n >= 1) {
+    o.DataMaxRows = n;
+  } else if (o.UsageError.empty()) {
+    o.UsageError = "--data-max-rows needs a number of rows from 1 to 999999999999, not \"" + std::string(v) + "\"";
+  }
+}
+
 void SetServersFile(std::string_view v, StartupOptions& o) {
   if (v.empty()) {
     o.UsageError = "--servers needs a file (or odbc)";
@@ -290,6 +304,8 @@ const std::vector<Switch>& SwitchTable() {
       {{}, {"git-author"}, {}, true, [](auto v, auto& o) { o.GitAuthor = std::string(v); }},
       {{}, {"include"}, {}, true, [](auto v, auto& o) { o.Include.emplace_back(v); }},
       {{}, {"exclude"}, {}, true, [](auto v, auto& o) { o.Exclude.emplace_back(v); }},
+      {{}, {"data"}, {}, true, [](auto v, auto& o) { o.Data.emplace_back(v); }},
+      {{}, {"data-max-rows"}, {}, true, SetDataMaxRows},
       {{}, {"servers"}, {}, true, SetServersFile},
       {{}, {"parallel"}, {}, true, SetParallel},
       {{}, {"shard"}, {}, true, SetShard},

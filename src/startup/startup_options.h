@@ -59,6 +59,9 @@ struct StartupOptions {
   std::string GitAuthor;             // --git-author
   std::vector<std::string> Include;  // --include, repeatable
   std::vector<std::string> Exclude;  // --exclude, repeatable
+  // Reference data: the tables whose rows are scripted, and the most rows a table may hold.
+  std::vector<std::string> Data;  // --data, repeatable
+  int64_t DataMaxRows = 100000;   // --data-max-rows
   bool ShowHelp = false;
   bool ShowVersion = false;
 

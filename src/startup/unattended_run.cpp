@@ -65,6 +65,8 @@ ScriptRequest RequestFrom(const StartupOptions& o, bool trusted) {
   r.GitAuthor = o.GitAuthor;
   r.Include = o.Include;
   r.Exclude = o.Exclude;
+  r.Data = o.Data;
+  r.DataMaxRows = o.DataMaxRows;
   return r;
 }
 

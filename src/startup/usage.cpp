@@ -112,6 +112,15 @@ Options:
                        case ignored: Tables:staging.*, Procs:dbo.gen_*, *_old; KIND is
                        Tables, Views, Procs, Rules, Defaults, Users, Roles, Types or
                        FullTextCatalogs; a pattern that matched nothing is warned of
+ Reference data:
+  --data=PATTERN       also script the rows of the tables that match (repeatable; the
+                       pattern form above, tables only) as INSERT statements, into
+                       <date>.<database>_Data.sql and Data/<schema>.<name>.sql of the
+                       tree: tables after those their foreign keys reference, rows in
+                       key order, 1,000 to an INSERT; with --capture, the rows of those
+                       tables are kept in the snapshot
+  --data-max-rows=N    a table of more rows than N (100000 by default) is left out, and
+                       the log says so
  Removal of old files:
   --del=WEEKS, /DEL=weeks
                        first delete the program's own files (named yyyymmdd.*) older

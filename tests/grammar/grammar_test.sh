@@ -3,7 +3,8 @@
 #   grammar_test.sh SOURCE_DIR BUILD_DIR broken|golden|demo|big|catalog
 # broken   the check itself: each deliberately broken batch is named by file and batch
 # golden   the golden files, one section a file
-# demo     a run of the sample server, every database, every server-level object and the whole instance
+# demo     a run of the sample server, every database, every server-level object and the whole instance,
+#          with the rows of every table the sample holds rows of
 # big      a run of the big generated snapshot (10,000 tables, with views and procedures)
 # catalog  every catalog query and database batch, for each server version
 # Exits 77 (skipped) when Node.js or the parser is not installed.
@@ -44,7 +45,8 @@ case $what in
     ;;
   golden) check --sections "$src"/tests/serveradmin/tsql/golden/*.sql ;;
   demo)
-    "$build/src/vantorel" "--snapshot=$src/examples/sample-server.json" --server=SAMPLE "--dir=$work/" --db=ALL --dba=ALL --instance=ALL >/dev/null
+    "$build/src/vantorel" "--snapshot=$src/examples/sample-server.json" --server=SAMPLE "--dir=$work/" --db=ALL --dba=ALL --instance=ALL \
+      "--data=*" >/dev/null
     status=$?
     # 2: the run went past the damaged package the sample holds on purpose.
     [[ $status -eq 0 || $status -eq 2 ]] || { echo "FAIL: the demo run ended with $status"; exit 1; }

@@ -43,7 +43,7 @@ registered=$(XDG_DATA_DIRS=$tmp/root/usr/share bash --norc --noprofile -c \
 expect_eq "registration" "complete -F _vantorel vantorel" "$registered"
 
 expect_eq "--sn" "--snapshot=" "$(complete_words --sn)"
-expect_eq "--d" "$(printf '%s\n' --database= --db= --dba= --dbaoptions= --del= --dest= --destdir= --dir= | sort)" \
+expect_eq "--d" "$(printf '%s\n' --data= --data-max-rows= --database= --db= --dba= --dbaoptions= --del= --dest= --destdir= --dir= | sort)" \
   "$(complete_words --d)"
 expect_eq "--bac" "--background" "$(complete_words --bac)"
 # Bash splits "--snapshot=sn" at "=" into three words.

@@ -38,6 +38,34 @@ Ty NChar(int n) { return Sys("nchar", 239, n * 2, 0, 0, true); }
 Ty VarBinary(int n) { return Sys("varbinary", 165, n); }
 Ty Text() { return Sys("text", 35, 16, 0, 0, true); }
 Ty Image() { return Sys("image", 34, 16); }
+Ty Real() { return Sys("real", 59, 4, 24); }
+Ty SmallMoney() { return Sys("smallmoney", 122, 4, 10, 4); }
+Ty SmallDateTime() { return Sys("smalldatetime", 58, 4, 16); }
+Ty Time(int scale) { return Sys("time", 41, scale <= 2 ? 3 : scale <= 4 ? 4 : 5, 9 + scale, scale); }
+Ty DateTime2(int scale) { return Sys("datetime2", 42, scale <= 2 ? 6 : scale <= 4 ? 7 : 8, 20 + scale, scale); }
+Ty DateTimeOffset(int scale) {
+  return Sys("datetimeoffset", 43, scale <= 2 ? 8 : scale <= 4 ? 9 : 10, 27 + scale, scale);
+}
+Ty NText() { return Sys("ntext", 99, 16, 0, 0, true); }
+Ty Xml() { return Sys("xml", 241, -1); }
+Ty Binary(int n) { return Sys("binary", 173, n); }
+Ty SqlVariant() { return Sys("sql_variant", 98, 8016); }
+Ty RowVersion() { return Sys("timestamp", 189, 8); }
+Ty HierarchyId() {
+  Ty t = Sys("hierarchyid", 240, 892);
+  t.user_type_id = 128;
+  return t;
+}
+Ty Geography() {
+  Ty t = Sys("geography", 240, -1);
+  t.user_type_id = 130;
+  return t;
+}
+Ty Geometry() {
+  Ty t = Sys("geometry", 240, -1);
+  t.user_type_id = 129;
+  return t;
+}
 
 Ty Alias(const std::string& schema, const std::string& name, int user_type_id, const Ty& base) {
   Ty t = base;

@@ -44,6 +44,21 @@ Ty NChar(int n);
 Ty VarBinary(int n);
 Ty Text();
 Ty Image();
+Ty Real();
+Ty SmallMoney();
+Ty SmallDateTime();
+Ty Time(int scale);
+Ty DateTime2(int scale);
+Ty DateTimeOffset(int scale);
+Ty NText();
+Ty Xml();
+Ty Binary(int n);
+Ty SqlVariant();
+Ty RowVersion();
+// The CLR types the server ships: hierarchyid, geography, geometry.
+Ty HierarchyId();
+Ty Geography();
+Ty Geometry();
 // An alias type of the database: its own user_type_id over a system type.
 Ty Alias(const std::string& schema, const std::string& name, int user_type_id, const Ty& base);
 

@@ -702,6 +702,224 @@ void Pubs(SnapshotBuilder& b) {
       .Set("value", "The authors of the titles.");
 }
 
+// Reference tables of Sales (schema ref) whose rows --data scripts: a plain code list, a
+// table that references itself, two that reference each other, and one column of every
+// type with a computed and a rowversion column beside them.
+constexpr int kRefStatus = 2110, kRefCategory = 2111, kRefCountry = 2112, kRefCity = 2113, kRefTypes = 2114;
+
+void ReferenceTables(DbWriter& w) {
+  w.Schema(7, "ref", 1);
+  w.Table(kRefStatus, 7, "order_status");
+  w.Column(kRefStatus, 1, "status", TinyInt(), false);
+  w.Column(kRefStatus, 2, "name", NVarChar(40), false);
+  w.Column(kRefStatus, 3, "is_final", Bit(), false);
+  w.Index(kRefStatus, 1, "PK_order_status", 1, true, true, false, {{1}}, {}, 3140);
+
+  w.Table(kRefCategory, 7, "category");
+  w.Identity(kRefCategory, 1, "category_id", Int(), "1", "1");
+  w.Column(kRefCategory, 2, "parent_id", Int(), true);
+  w.Column(kRefCategory, 3, "name", NVarChar(60), false);
+  w.Index(kRefCategory, 1, "PK_category", 1, true, true, false, {{1}}, {}, 3141);
+  w.ForeignKey(3142, kRefCategory, "FK_category_parent", kRefCategory, 1, {{2, 1}});
+
+  w.Table(kRefCountry, 7, "country");
+  w.Column(kRefCountry, 1, "code", Char(2), false);
+  w.Column(kRefCountry, 2, "name", NVarChar(60), false);
+  w.Column(kRefCountry, 3, "capital_city_id", Int(), true);
+  w.Index(kRefCountry, 1, "PK_country", 1, true, true, false, {{1}}, {}, 3143);
+  w.Table(kRefCity, 7, "city");
+  w.Column(kRefCity, 1, "city_id", Int(), false);
+  w.Column(kRefCity, 2, "country_code", Char(2), false);
+  w.Column(kRefCity, 3, "name", NVarChar(60), false);
+  w.Index(kRefCity, 1, "PK_city", 1, true, true, false, {{1}}, {}, 3144);
+  w.ForeignKey(3145, kRefCity, "FK_city_country", kRefCountry, 1, {{2, 1}});
+  w.ForeignKey(3146, kRefCountry, "FK_country_capital", kRefCity, 1, {{3, 1}});
+
+  w.Table(kRefTypes, 7, "type_samples");
+  w.Identity(kRefTypes, 1, "id", Int(), "1", "1");
+  const std::pair<const char*, Ty> columns[] = {
+      {"c_tinyint", TinyInt()},
+      {"c_smallint", SmallInt()},
+      {"c_int", Int()},
+      {"c_bigint", BigInt()},
+      {"c_bit", Bit()},
+      {"c_decimal", Decimal(12, 4)},
+      {"c_numeric", Decimal(38, 10)},
+      {"c_money", Money()},
+      {"c_smallmoney", SmallMoney()},
+      {"c_float", Float()},
+      {"c_real", Real()},
+      {"c_date", Date()},
+      {"c_time", Time(7)},
+      {"c_datetime2", DateTime2(7)},
+      {"c_datetimeoffset", DateTimeOffset(7)},
+      {"c_datetime", DateTime()},
+      {"c_smalldatetime", SmallDateTime()},
+      {"c_char", Char(5)},
+      {"c_varchar", VarChar(50)},
+      {"c_nchar", NChar(5)},
+      {"c_nvarchar", NVarChar(-1)},
+      {"c_text", Text()},
+      {"c_ntext", NText()},
+      {"c_xml", Xml()},
+      {"c_binary", Binary(4)},
+      {"c_varbinary", VarBinary(-1)},
+      {"c_image", Image()},
+      {"c_guid", UniqueIdentifier()},
+      {"c_hierarchyid", HierarchyId()},
+      {"c_geography", Geography()},
+      {"c_geometry", Geometry()},
+      {"c_variant", SqlVariant()},
+  };
+  int id = 2;
+  for (const auto& [name, type] : columns) w.Column(kRefTypes, id++, name, type, true);
+  w.Computed(kRefTypes, id++, "c_computed", BigInt(), "([c_int]+(1))", false);
+  w.Column(kRefTypes, id++, "c_rowversion", RowVersion(), false);
+  w.Index(kRefTypes, 1, "PK_type_samples", 1, true, true, false, {{1}}, {}, 3147);
+}
+
+// The rows of the reference tables, each cell its canonical text (serveradmin/model/table_data.h).
+serveradmin::SnapshotTableRows TableRows(const std::string& schema, const std::string& table,
+                                         const std::vector<std::string>& columns,
+                                         const std::vector<std::vector<std::optional<std::string>>>& rows,
+                                         const std::vector<std::string>& variant_columns = {}) {
+  serveradmin::SnapshotTableRows t;
+  t.database = "Sales";
+  t.schema = schema;
+  t.table = table;
+  std::vector<catalog::ResultColumn> cols;
+  for (const std::string& c : columns) {
+    cols.push_back({c, catalog::ColumnType::kNvarcharMax});
+    t.variant.push_back(std::find(variant_columns.begin(), variant_columns.end(), c) != variant_columns.end());
+  }
+  t.rows = catalog::ResultSet(cols);
+  for (const auto& row : rows) {
+    for (const auto& cell : row) {
+      if (cell) {
+        t.rows.AppendText(*cell);
+      } else {
+        t.rows.AppendNull();
+      }
+    }
+  }
+  return t;
+}
+
+std::string Variant(const std::string& type, const std::string& value) { return type + '\0' + value; }
+
+std::vector<serveradmin::SnapshotTableRows> ReferenceRows() {
+  using R = std::vector<std::optional<std::string>>;
+  const std::nullopt_t null = std::nullopt;
+  std::vector<serveradmin::SnapshotTableRows> out;
+  out.push_back(TableRows("ref", "order_status", {"status", "name", "is_final"},
+                          {R{"0", "Open", "0"}, R{"1", "Shipped", "0"}, R{"9", "Closed", "1"}}));
+  // A child before its parent, in key order.
+  out.push_back(TableRows("ref", "category", {"category_id", "parent_id", "name"},
+                          {R{"1", "3", "Child of Middle"}, R{"2", null, "Top"}, R{"3", "2", "Middle"}}));
+  out.push_back(TableRows("ref", "city", {"city_id", "country_code", "name"},
+                          {R{"1", "DE", "Berlin"}, R{"2", "FR", "Paris"}, R{"3", "DE", "Hamburg"}}));
+  out.push_back(TableRows("ref", "country", {"code", "name", "capital_city_id"},
+                          {R{"DE", "Germany", "1"}, R{"FR", "France", "2"}, R{"LU", "Luxembourg", null}}));
+  const std::vector<std::string> cols = {
+      "id",          "c_tinyint",        "c_smallint",   "c_int",           "c_bigint", "c_bit",       "c_decimal",
+      "c_numeric",   "c_money",          "c_smallmoney", "c_float",         "c_real",   "c_date",      "c_time",
+      "c_datetime2", "c_datetimeoffset", "c_datetime",   "c_smalldatetime", "c_char",   "c_varchar",   "c_nchar",
+      "c_nvarchar",  "c_text",           "c_ntext",      "c_xml",           "c_binary", "c_varbinary", "c_image",
+      "c_guid",      "c_hierarchyid",    "c_geography",  "c_geometry",      "c_variant"};
+  R first = {"1",
+             "255",
+             "-32768",
+             "2147483647",
+             "-9223372036854775808",
+             "1",
+             "12345678.9012",
+             "-1234567890123456789012345678.0123456789",
+             "922337203685477.5807",
+             "-214748.3648",
+             "3FB999999999999A",  // 0.1
+             "3DCCCCCD",          // 0.1
+             "2024-02-29",
+             "23:59:59.9999999",
+             "0001-01-01 00:00:00.0000000",
+             "2024-02-29 13:45:00.1234567 +05:30",
+             "2024-02-29T13:45:00.997",
+             "2024-02-29T13:45:00",
+             "ab   ",
+             "O'Brien's",
+             "\u03A9mega",
+             "l\u00EDnea 1\r\nGO\r\nC:\\Backup\\\r\n:setvar x $(x) 'quoted' \U0001F600",
+             "plain text",
+             "ntext \u00FC",
+             "<root a=\"1\"><b>x &amp; y</b></root>",
+             "00FF10AB",
+             "",
+             "89504E470D0A1A0A",
+             "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+             "/1/3/",
+             "E6100000010C000000000000F03F0000000000000040",
+             "00000000010C00000000000000000000000000000000",
+             Variant("decimal(10,2)", "12.30")};
+  R second = {"2",
+              "0",
+              "32767",
+              "-2147483648",
+              "9223372036854775807",
+              "0",
+              "-0.0001",
+              "0.0000000001",
+              "-922337203685477.5808",
+              "214748.3647",
+              "FFEFFFFFFFFFFFFF",  // the lowest float
+              "7F7FFFFF",          // the highest real
+              "0001-01-01",
+              "00:00:00.0000000",
+              "9999-12-31 23:59:59.9999999",
+              "0001-01-01 00:00:00.0000000 -14:00",
+              "1753-01-01T00:00:00",
+              "2079-06-06T23:59:00",
+              "",
+              "",
+              "",
+              "",
+              "",
+              "",
+              "<empty/>",
+              "00000000",
+              "0001",
+              "",
+              "00000000-0000-0000-0000-000000000000",
+              "/",
+              "",
+              "",
+              Variant("nvarchar(20)", "it's")};
+  R third(cols.size(), null);
+  third[0] = "3";
+  R fourth(cols.size(), null);
+  fourth[0] = "4";
+  fourth[10] = "0000000000000001";  // the smallest float above zero
+  fourth[11] = "00800000";          // the smallest normal real
+  fourth[32] = Variant("float", "400921FB54442D18");
+  R fifth(cols.size(), null);
+  fifth[0] = "5";
+  fifth[10] = "3FD5555555555555";  // 1/3
+  fifth[11] = "4B800000";          // 16777216, the first real that skips an integer after it
+  fifth[32] = Variant("datetime2(3)", "2024-01-02 03:04:05.678");
+  R sixth(cols.size(), null);
+  sixth[0] = "6";
+  sixth[10] = "8000000000000000";  // minus zero
+  sixth[32] = Variant("varbinary(8)", "DEADBEEF");
+  R seventh(cols.size(), null);
+  seventh[0] = "7";
+  seventh[32] = Variant("int", "-42");
+  // Stored as these texts are; the second row's empty geography is not a value a server
+  // gives, so it is NULL there.
+  second[30] = null;
+  second[31] = null;
+  out.push_back(
+      TableRows("ref", "type_samples", cols, {first, second, third, fourth, fifth, sixth, seventh}, {"c_variant"}));
+  return out;
+}
+
 // Sales: a second user database with its own schema, a Windows group user and a name
 // with a ].
 void Sales(SnapshotBuilder& b) {
@@ -854,6 +1072,7 @@ void Sales(SnapshotBuilder& b) {
   w.Permission(0, 0, 0, 6, "CO", "CONNECT", "G");
   w.Permission(1, 6101, 0, 7, "EX", "EXECUTE", "G");
   w.Permission(1, 5101, 0, 6, "SL", "SELECT", "G");
+  ReferenceTables(w);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1067,6 +1286,7 @@ serveradmin::Snapshot BuildSampleServer() {
   Msdb(b);
   serveradmin::Snapshot s = b.Finish();
   s.server_name = "VANTOREL-DEMO";
+  s.table_rows = ReferenceRows();
   s.connection.sysadmin = true;
   s.connection.trusted_login = "CORP\\dba";
   s.connection.logins = std::vector<serveradmin::SnapshotLogin>{

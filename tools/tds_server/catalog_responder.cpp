@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/model/table_data.h"
 #include "serveradmin/sql_server.h"
 
 namespace vantorel::tds {
@@ -256,6 +257,71 @@ std::shared_ptr<const RowSource> Projected(const catalog::ResultSet& rows,
 
 ResultSet ToWire(const catalog::ResultSet& rows) { return Project(&rows, rows.columns()); }
 
+namespace {
+
+// "[a]]b]" at `at`: the name and the position after it.
+std::optional<std::pair<std::string, size_t>> BracketedName(std::string_view s, size_t at) {
+  if (at >= s.size() || s[at] != '[') return std::nullopt;
+  std::string name;
+  for (size_t i = at + 1; i < s.size(); ++i) {
+    if (s[i] != ']') {
+      name += s[i];
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == ']') {
+      name += ']';
+      ++i;
+      continue;
+    }
+    return std::make_pair(name, i + 1);
+  }
+  return std::nullopt;
+}
+
+// The rows of a served table, at most `limit` of them.
+class LimitedRows : public RowSource {
+ public:
+  LimitedRows(std::shared_ptr<const RowSource> rows, size_t limit) : rows_(std::move(rows)), limit_(limit) {}
+  size_t RowCount() const override { return std::min(rows_->RowCount(), limit_); }
+  bool IsNull(size_t r, size_t c) const override { return rows_->IsNull(r, c); }
+  int64_t Int(size_t r, size_t c) const override { return rows_->Int(r, c); }
+  std::string_view Text(size_t r, size_t c) const override { return rows_->Text(r, c); }
+
+ private:
+  std::shared_ptr<const RowSource> rows_;
+  size_t limit_;
+};
+
+}  // namespace
+
+Reply CatalogResponder::AnswerTableRows(const std::string& tag, std::string_view sql,
+                                        const std::optional<std::string>& database) {
+  // The table is the statement's "FROM [schema].[table]"; the rows come as they are held
+  // (in the order the query's ORDER BY gives on a server: the capture read them so).
+  const size_t from = sql.rfind(" FROM [");
+  std::optional<std::pair<std::string, size_t>> schema, table;
+  if (from != std::string_view::npos) schema = BracketedName(sql, from + 6);
+  if (schema && schema->second < sql.size() && sql[schema->second] == '.')
+    table = BracketedName(sql, schema->second + 1);
+  if (!database || !schema || !table) return Reply::Error(102, "Incorrect syntax near 'FROM'.");
+  if (catalog_.databases.count(*database) == 0)
+    return Reply::Error(911,
+                        "Database '" + *database + "' does not exist. Make sure that the name is entered correctly.");
+  const auto it = catalog_.tables.find({*database, schema->first, table->first});
+  if (it == catalog_.tables.end())
+    return Reply::Error(208, "Invalid object name '" + schema->first + "." + table->first + "'.");
+  Reply reply;
+  reply.new_database = *database;
+  if (tag == catalog::kTableRowCountTag)
+    return reply.Add(Single("row_count", ColumnType::BigInt, std::to_string(it->second.rows->RowCount())));
+  size_t limit = it->second.rows->RowCount();
+  if (const size_t top = sql.find("SELECT TOP ("); top != std::string_view::npos)
+    limit = std::min(limit, size_t(std::strtoull(std::string(sql.substr(top + 12, 20)).c_str(), nullptr, 10)));
+  ResultSet out(it->second.columns);
+  out.source = std::make_shared<LimitedRows>(it->second.rows, limit);
+  return reply.Add(std::move(out));
+}
+
 ServerMessage CatalogResponder::Missing(const std::string& what) const {
   return ServerMessage{208, 1, 16, "Invalid object name '" + what + "'.", true};
 }
@@ -303,6 +369,11 @@ Reply CatalogResponder::Answer(const Request& request) {
 
   const std::vector<std::string> tags = catalog::TagsInText(request.sql);
   if (tags.empty()) return reply;  // SET options and the like: done, no rows
+  if (tags.size() == 1 && (tags[0] == catalog::kTableRowsTag || tags[0] == catalog::kTableRowCountTag)) {
+    std::string_view body = request.sql;
+    LeadingLockTimeout(body);
+    return AnswerTableRows(tags[0], request.sql, UsedDatabase(body));
+  }
 
   // A batch that names a column or view the server does not have does not compile: it
   // fails whole, before any of it (its USE included) runs.

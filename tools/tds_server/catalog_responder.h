@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,15 @@
 #include "tds_reply.h"
 
 namespace vantorel::tds {
+
+// The rows of one table (reference data), as the row query of serveradmin/model/
+// table_data.h gets them: one text column per column, a sql_variant's base type in a
+// column "<name> base type" beside it. The rows are read where they are held (a snapshot's,
+// or made on demand by a benchmark), never copied whole.
+struct ServedTable {
+  std::vector<Column> columns;
+  std::shared_ptr<const RowSource> rows;
+};
 
 struct ServedCatalog {
   int major_version = 16;
@@ -56,6 +66,9 @@ struct ServedCatalog {
   // database than the connection's or tempdb (40515), and the server's views outside
   // master (208); a batch without USE reads the connection's own database.
   std::optional<int> engine_edition;
+  // Reference data: the rows of tables by database, schema and table name. A row query of a
+  // table not held fails with 208, as a table that is not there does.
+  std::map<std::tuple<std::string, std::string, std::string>, ServedTable> tables;
 };
 
 class CatalogResponder {
@@ -74,6 +87,8 @@ class CatalogResponder {
 
  private:
   ServerMessage Missing(const std::string& what) const;
+  // The row count or the rows of a table (the two reference data statements).
+  Reply AnswerTableRows(const std::string& tag, std::string_view sql, const std::optional<std::string>& database);
   // Waits while the batch reads a locked view, as its lock timeout allows; true when the
   // lock is still held after the wait. Called with `lock` held.
   bool WaitForLocks(std::unique_lock<std::mutex>& lock, const std::vector<std::string>& tags,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "catalog_responder.h"
@@ -11,6 +12,9 @@
 namespace vantorel::tds {
 
 ServedCatalog CatalogFromSnapshot(const serveradmin::Snapshot& snapshot);
+
+// One table's rows of a snapshot, as the server serves them.
+ServedTable ServedTableRows(std::shared_ptr<const serveradmin::SnapshotTableRows> rows);
 
 // Accepts the SQL logins the snapshot declares (by the SHA-256 of the password), or any
 // login when it declares none.

@@ -49,6 +49,14 @@ exports.allowances = [
     replace: '$1 ADD ',
   },
   {
+    name: 'ALTER TABLE WITH CHECK | NOCHECK CHECK CONSTRAINT',
+    // A key enabled again and checked (or not) against the rows: the grammar has CHECK
+    // CONSTRAINT without the WITH before it.
+    doc: doc('alter-table-transact-sql'),
+    pattern: /^([ \t]*ALTER TABLE [^\n]*?) WITH (?:NO)?CHECK CHECK CONSTRAINT /gim,
+    replace: '$1 CHECK CONSTRAINT ',
+  },
+  {
     name: 'ALTER TABLE NOCHECK CONSTRAINT',
     // The grammar has CHECK CONSTRAINT only.
     doc: doc('alter-table-transact-sql'),

@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/model/result_set.h"
+#include "serveradmin/model/table_data.h"
 #include "serveradmin/sql_server.h"
 
 namespace vantorel::serveradmin {
@@ -74,6 +76,15 @@ class CatalogSource {
   // The stored bytes of one DTS package version (msdb.dbo.sysdtspackages.packagedata);
   // an id/version pair that is not stored fails with 0x80045510.
   virtual catalog::Bytes ReadPackageData(const std::string& package_id, const std::string& version_id) = 0;
+
+  // Reference data (serveradmin/model/table_data.h): how many rows a table holds (nullopt:
+  // this source holds none of its rows, as a snapshot captured without them), and its rows
+  // in the query's order, handed to `row` one at a time as they are read (no source holds a
+  // whole table for it).
+  virtual std::optional<int64_t> CountTableRows(const std::string& database_name, const std::string& schema,
+                                                const std::string& table);
+  virtual void ReadTableRows(const std::string& database_name, const catalog::TableRowsQuery& query,
+                             const catalog::DataRowSink& row);
 
   // Whether the login of that name may use the database (it has a user there, owns it,
   // or is a sysadmin). The database's contents need not have been read.

@@ -10,6 +10,18 @@
 
 namespace vantorel {
 namespace serveradmin {
+
+std::optional<int64_t> CatalogSource::CountTableRows(const std::string& database_name, const std::string& schema,
+                                                     const std::string& table) {
+  throw VError(err::kInvalidCall, "this source cannot read the rows of " + database_name + "." + schema + "." + table);
+}
+
+void CatalogSource::ReadTableRows(const std::string& database_name, const catalog::TableRowsQuery& query,
+                                  const catalog::DataRowSink&) {
+  throw VError(err::kInvalidCall,
+               "this source cannot read the rows of " + database_name + "." + query.schema + "." + query.table);
+}
+
 namespace {
 
 // A source for a build without any backend: every Connect fails with a clear number.

@@ -1,12 +1,16 @@
 // A database of the server, its nine collections and their elements.
 #include <set>
 
+#include <fmt/format.h>
+
 #include "base/error.h"
 #include "serveradmin/objects/front_objects.h"
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/objects/list_collection.h"
 #include "serveradmin/objects/minimal_script.h"
 #include "serveradmin/objects/script_ahead.h"
+#include "serveradmin/tsql/data_scripter.h"
+#include "serveradmin/tsql/quoting.h"
 
 namespace vantorel::serveradmin {
 
@@ -255,6 +259,79 @@ class DatabaseObject : public Database {
             ": its views, functions and procedures are scripted in the order the server made them."};
   }
 
+  std::vector<DataTable> PlanData(const std::vector<std::pair<std::string, std::string>>& tables,
+                                  int64_t max_rows) override {
+    session_->Fault(name_ + ".Data");
+    Load();
+    const catalog::DatabaseContents& c = Contents();
+    std::map<std::pair<std::string, std::string>, int32_t> by_name;
+    for (const auto& [id, t] : c.tables) by_name[{catalog::SchemaName(c, t.object.schema_id), t.object.name}] = id;
+    std::vector<DataTable> left_out;
+    std::vector<int32_t> kept;
+    plan_.clear();
+    for (const auto& wanted : tables) {
+      const auto it = by_name.find(wanted);
+      if (it == by_name.end()) continue;
+      const catalog::Table& t = c.tables.at(it->second);
+      DataTable entry{wanted.first, wanted.second, 0, {}, -1};
+      const tsql::DataShape shape = tsql::DataShapeOf(t, wanted.first);
+      if (!shape.problem.empty()) {
+        entry.not_scripted = shape.problem;
+        left_out.push_back(std::move(entry));
+        continue;
+      }
+      const std::optional<int64_t> count = session_->source->CountTableRows(name_, wanted.first, wanted.second);
+      if (!count) {
+        entry.not_scripted = "the snapshot holds no rows of it";
+        left_out.push_back(std::move(entry));
+        continue;
+      }
+      entry.rows = *count;
+      if (entry.rows > max_rows) {
+        entry.not_scripted = fmt::format("it holds {} rows, more than the limit of {}", entry.rows, max_rows);
+        left_out.push_back(std::move(entry));
+        continue;
+      }
+      counted_[it->second] = entry.rows;
+      kept.push_back(it->second);
+    }
+    std::vector<DataTable> out;
+    for (tsql::DataTableLoad& load : tsql::PlanDataLoad(c, kept)) {
+      const catalog::Table& t = c.tables.at(load.table_id);
+      out.push_back({catalog::SchemaName(c, t.object.schema_id),
+                     t.object.name,
+                     counted_[load.table_id],
+                     {},
+                     static_cast<int32_t>(plan_.size())});
+      plan_.push_back(std::move(load));
+    }
+    for (DataTable& t : left_out) out.push_back(std::move(t));
+    return out;
+  }
+
+  int64_t ScriptData(const DataTable& table, int64_t max_rows,
+                     const std::function<void(std::string_view text)>& write) override {
+    session_->Fault(name_ + ".Tables." + table.name + ".Data");
+    DatabaseView& dv = Load();
+    if (table.plan_position < 0 || size_t(table.plan_position) >= plan_.size())
+      throw VError(err::kInvalidCall, table.schema + "." + table.name + " is not in the plan of the rows");
+    const tsql::DataTableLoad& load = plan_[size_t(table.plan_position)];
+    const catalog::Table& t = Contents().tables.at(load.table_id);
+    const tsql::DataShape shape = tsql::DataShapeOf(t, table.schema);
+    write(dv.scripter->DataHead(t, load, shape));
+    catalog::TableRowsQuery query{table.schema, table.name, shape.columns, shape.order_by, max_rows + 1};
+    tsql::InsertWriter writer(tsql::Q2(table.schema, table.name), shape.columns, write);
+    session_->source->ReadTableRows(name_, query, [&](const catalog::DataRow& row) {
+      if (writer.Rows() >= max_rows)
+        throw VError(err::kInvalidCall, fmt::format("{}.{} holds more than {} rows now: its rows are not all written",
+                                                    table.schema, table.name, max_rows));
+      writer.Row(row);
+    });
+    writer.Finish();
+    write(dv.scripter->DataTail(t, load, shape));
+    return writer.Rows();
+  }
+
   Collection<ScriptObject>& Tables() override { return *collections_[size_t(DbKind::kTables)]; }
   Collection<ScriptObject>& Views() override { return *collections_[size_t(DbKind::kViews)]; }
   Collection<ScriptObject>& StoredProcedures() override { return *collections_[size_t(DbKind::kStoredProcedures)]; }
@@ -316,11 +393,15 @@ class DatabaseObject : public Database {
     return std::make_unique<ElementList>(std::move(h));
   }
 
+  const catalog::DatabaseContents& Contents() const { return *view_->model.databases.at(id_).contents; }
+
   std::shared_ptr<Session> session_;
   std::shared_ptr<ServerView> view_;
   int32_t id_;
   std::string name_;
   bool system_ = false;
+  std::vector<tsql::DataTableLoad> plan_;  // the last PlanData's order
+  std::map<int32_t, int64_t> counted_;
   std::array<std::unique_ptr<ElementList>, kDbKindCount> collections_;
 };
 
@@ -332,3 +413,16 @@ std::shared_ptr<Database> MakeDatabaseObject(std::shared_ptr<Session> session, s
 }
 
 }  // namespace vantorel::serveradmin
+
+namespace vantorel {
+
+// A server without reference data (the interface's own answer).
+std::vector<DataTable> Database::PlanData(const std::vector<std::pair<std::string, std::string>>&, int64_t) {
+  throw VError(err::kInvalidCall, "this server cannot read the rows of tables of " + Name());
+}
+
+int64_t Database::ScriptData(const DataTable& table, int64_t, const std::function<void(std::string_view)>&) {
+  throw VError(err::kInvalidCall, "this server cannot read the rows of " + table.schema + "." + table.name);
+}
+
+}  // namespace vantorel

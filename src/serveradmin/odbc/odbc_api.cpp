@@ -375,4 +375,49 @@ std::vector<catalog::ResultSet> OdbcConnection::ExecuteTypedOnce(
   return sets;
 }
 
+void OdbcConnection::ExecuteStreaming(const std::string& sql, const ColumnsSink& columns, const RowSink& row) {
+  GivingUpOnTimeout([&] {
+    if (!connected_) throw VError(err::FromServerNative(kNoNativeFallback), "not connected");
+    Statement st(dbc_, query_timeout_s_);
+    BoundParameters bound;
+    SQLRETURN rc = BindAndRun(st, sql, {}, bound);
+    for (;;) {
+      SQLSMALLINT ncols = 0;
+      if (rc != SQL_NO_DATA) {
+        if (!Ok(SQLNumResultCols(st.get(), &ncols))) st.Fail("SQLNumResultCols");
+        if (ncols > 0) break;
+      }
+      rc = SQLMoreResults(st.get());
+      if (rc == SQL_NO_DATA) throw VError(kRowsNotAsDeclared, "no result set");
+      if (!Ok(rc)) st.Fail("SQLMoreResults");
+    }
+    SQLSMALLINT ncols = 0;
+    if (!Ok(SQLNumResultCols(st.get(), &ncols))) st.Fail("SQLNumResultCols");
+    std::vector<std::string> names;
+    std::vector<bool> binary;
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
+      SQLWCHAR name[512] = {};
+      SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      if (!Ok(SQLDescribeColW(st.get(), c, name, 511, &name_len, &type, &size, &digits, &nullable)))
+        st.Fail("SQLDescribeCol");
+      names.push_back(Narrow(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, 511))));
+      binary.push_back(type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY);
+    }
+    columns(names);
+    std::vector<std::optional<std::string>> cells(names.size());
+    for (;;) {
+      const SQLRETURN fetched = SQLFetch(st.get());
+      if (fetched == SQL_NO_DATA) break;
+      if (!Ok(fetched)) st.Fail("SQLFetch");
+      for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c)
+        cells[c - 1] = binary[c - 1] ? GetBinary(st, c) : GetText(st, c);
+      row(cells);
+    }
+    // The rest of the batch (none is sent), so that the connection is free for the next.
+    while (Ok(SQLMoreResults(st.get()))) {
+    }
+  });
+}
+
 }  // namespace vantorel::odbc

@@ -8,6 +8,7 @@
 // catalog's typed result sets. Every failure becomes a `VError` (odbc_errors.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,13 @@ class OdbcConnection {
   std::vector<catalog::ResultSet> ExecuteTyped(const std::string& sql,
                                                const std::vector<const std::vector<catalog::ResultColumn>*>& shapes,
                                                const std::vector<std::optional<std::string>>& parameters = {});
+
+  // Runs a batch whose first result set is read row by row as it arrives, each cell as
+  // text: `columns` gets the column names once, `row` each row in turn (valid during the
+  // call). Nothing of the result is kept, however many rows it has (reference data).
+  using ColumnsSink = std::function<void(const std::vector<std::string>& names)>;
+  using RowSink = std::function<void(const std::vector<std::optional<std::string>>& row)>;
+  void ExecuteStreaming(const std::string& sql, const ColumnsSink& columns, const RowSink& row);
 
  private:
   template <class F>

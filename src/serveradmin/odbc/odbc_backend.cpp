@@ -220,6 +220,52 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     return catalog::Bytes(bytes.begin(), bytes.end());
   }
 
+  std::optional<int64_t> CountTableRows(const std::string& database_name, const std::string& schema,
+                                        const std::string& table) override {
+    Live();
+    const std::string sql = LockTimeoutStatement() + "USE " + catalog::QuoteDatabaseName(database_name) + ";\n" +
+                            catalog::TableRowCountSql(schema, table);
+    const std::vector<ResultTable> tables = conn_.Execute(sql);
+    if (tables.empty() || tables[0].rows.empty() || !tables[0].rows[0].at(0))
+      throw VError(kRowsNotAsDeclared, "no row count of " + schema + "." + table);
+    return std::atoll(tables[0].rows[0][0]->c_str());
+  }
+
+  // The rows as they come off the wire, each handed on before the next is fetched; the
+  // result's columns are found by name (a variant's base type under "<name> base type").
+  void ReadTableRows(const std::string& database_name, const catalog::TableRowsQuery& query,
+                     const catalog::DataRowSink& sink) override {
+    Live();
+    const std::string sql = LockTimeoutStatement() + "USE " + catalog::QuoteDatabaseName(database_name) + ";\n" +
+                            catalog::TableRowsSql(query);
+    std::vector<int> value_at, type_at;
+    catalog::DataRow row(query.columns.size());
+    conn_.ExecuteStreaming(
+        sql,
+        [&](const std::vector<std::string>& names) {
+          auto find = [&](const std::string& name) {
+            for (size_t i = 0; i < names.size(); ++i)
+              if (names[i] == name) return static_cast<int>(i);
+            throw VError(kRowsNotAsDeclared, "the rows of " + query.schema + "." + query.table + " lack " + name);
+          };
+          for (const catalog::DataColumn& c : query.columns) {
+            value_at.push_back(find(c.name));
+            type_at.push_back(c.kind == catalog::DataKind::kVariant ? find(c.name + " base type") : -1);
+          }
+        },
+        [&](const std::vector<std::optional<std::string>>& cells) {
+          for (size_t k = 0; k < row.size(); ++k) {
+            const std::optional<std::string>& v = cells[size_t(value_at[k])];
+            row[k] = {};
+            if (!v) continue;
+            row[k].null = false;
+            row[k].text = *v;
+            if (type_at[k] >= 0 && cells[size_t(type_at[k])]) row[k].base_type = *cells[size_t(type_at[k])];
+          }
+          sink(row);
+        });
+  }
+
   bool IsUser(const std::string& database_name, const std::string& login_name) override {
     Live();
     std::string answer;

@@ -5,8 +5,10 @@
 #include "base/error.h"
 #include "base/output_file.h"
 #include "base/platform.h"
+#include "serveradmin/model/catalog_builder.h"
 #include "serveradmin/model/catalog_model.h"
 #include "serveradmin/model/catalog_queries.h"
+#include "serveradmin/tsql/data_scripter.h"
 
 namespace vantorel::serveradmin {
 namespace {
@@ -56,9 +58,74 @@ void SayWhatWasNotRead(const CaptureProgress& progress, const std::string& name,
                       "its views, functions and procedures will be scripted in the order the server made them");
 }
 
+// The rows of the chosen tables of one database, read as a data script reads them.
+void CaptureRows(CatalogSource& source, const CaptureData& data, const catalog::Server& server, const std::string& name,
+                 const catalog::TaggedResults& rows, const CaptureProgress& progress,
+                 std::vector<SnapshotTableRows>& out) {
+  const catalog::Database* database = nullptr;
+  for (const auto& [id, db] : server.databases)
+    if (db.name == name) database = &db;
+  if (database == nullptr) return;
+  const catalog::DatabaseContents contents = catalog::BuildDatabaseContents(server, *database, rows);
+  for (const auto& [id, table] : contents.tables) {
+    if (table.object.is_ms_shipped) continue;
+    const std::string schema = catalog::SchemaName(contents, table.object.schema_id);
+    if (!data.chosen(name, schema, table.object.name)) continue;
+    const std::string what = name + "." + schema + "." + table.object.name;
+    const tsql::DataShape shape = tsql::DataShapeOf(table, schema);
+    if (!shape.problem.empty()) {
+      Say(progress, "The rows of " + what + " passed over: " + shape.problem);
+      continue;
+    }
+    SnapshotTableRows kept;
+    kept.database = name;
+    kept.schema = schema;
+    kept.table = table.object.name;
+    try {
+      const std::optional<int64_t> count = source.CountTableRows(name, schema, table.object.name);
+      if (!count) {
+        Say(progress, "The rows of " + what + " passed over: the source holds none of them");
+        continue;
+      }
+      if (*count > data.max_rows) {
+        Say(progress, "The rows of " + what + " passed over: it holds " + std::to_string(*count) +
+                          " rows, more than the limit of " + std::to_string(data.max_rows));
+        continue;
+      }
+      Say(progress, "Reading the rows of " + what);
+      std::vector<catalog::ResultColumn> columns;
+      for (const catalog::DataColumn& c : shape.columns) {
+        columns.push_back({c.name, catalog::ColumnType::kNvarcharMax});
+        kept.variant.push_back(c.kind == catalog::DataKind::kVariant);
+      }
+      kept.rows = catalog::ResultSet(columns);
+      const catalog::TableRowsQuery query{schema, table.object.name, shape.columns, shape.order_by, -1};
+      std::string variant;
+      source.ReadTableRows(name, query, [&](const catalog::DataRow& row) {
+        for (size_t k = 0; k < row.size(); ++k) {
+          if (row[k].null) {
+            kept.rows.AppendNull();
+          } else if (kept.variant[k]) {
+            variant.assign(row[k].base_type);
+            variant += '\0';
+            variant += row[k].text;
+            kept.rows.AppendText(variant);
+          } else {
+            kept.rows.AppendText(row[k].text);
+          }
+        }
+      });
+    } catch (const VError& e) {
+      throw Failed(e, "the rows of " + what + " could not be read");
+    }
+    out.push_back(std::move(kept));
+  }
+}
+
 }  // namespace
 
-Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress) {
+Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress,
+                        const CaptureData& data) {
   struct Closer {
     CatalogSource& s;
     ~Closer() { s.Close(); }
@@ -88,6 +155,8 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
   if (auto it = snap.msdb.find("dts_packages"); it != snap.msdb.end() && it->second.RowCount() > 0)
     snap.msdb["dts_package_data"] = ReadAllPackageData(source, it->second);
 
+  std::optional<catalog::Server> server_model;
+  if (data.chosen) server_model = catalog::BuildServerModel(snap.server, snap.msdb);
   const auto dbs = snap.server.find("databases");
   if (dbs != snap.server.end()) {
     const catalog::ResultSet& rows = dbs->second;
@@ -120,6 +189,7 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
         throw Failed(e, "database " + name + " could not be read");
       }
       SayWhatWasNotRead(progress, name, snap.databases[name]);
+      if (server_model) CaptureRows(source, data, *server_model, name, snap.databases[name], progress, snap.table_rows);
     }
   }
   return snap;
@@ -130,10 +200,10 @@ void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapsho
   WriteWholeFile(FromPath(path), SnapshotText(snapshot));
 }
 
-void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path,
-                   const CaptureProgress& progress) {
+void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path, const CaptureProgress& progress,
+                   const CaptureData& data) {
   std::unique_ptr<CatalogSource> source = MakeCatalogSource();
-  const Snapshot snap = CaptureCatalog(*source, settings, progress);
+  const Snapshot snap = CaptureCatalog(*source, settings, progress, data);
   WriteCaptureFile(path, snap);
   Say(progress, "Capture written to " + path.string());
 }

@@ -25,9 +25,19 @@ namespace vantorel::serveradmin {
 
 using CaptureProgress = std::function<void(const std::string& line)>;
 
+// The reference data a capture keeps: the rows of the tables `chosen` names (database,
+// schema, table), each read in the order a data script writes them; a table of more than
+// `max_rows` rows, or one whose rows no script could give, is passed over with a line of
+// progress. Without `chosen`, no rows are read.
+struct CaptureData {
+  std::function<bool(const std::string& database, const std::string& schema, const std::string& table)> chosen;
+  int64_t max_rows = 100000;
+};
+
 // Fails with the source's error when connecting or any read fails (the detail names what
 // could not be read); the source is closed again in every case.
-Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress = {});
+Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, const CaptureProgress& progress = {},
+                        const CaptureData& data = {});
 
 // Writes the snapshot as an `OutputFile`: a new owner-only file beside `path`, moved over
 // it when whole (a link at `path` is replaced, never followed). Fails with the file
@@ -36,6 +46,6 @@ void WriteCaptureFile(const std::filesystem::path& path, const Snapshot& snapsho
 
 // The whole capture with the backend the settings choose (MakeCatalogSource).
 void CaptureToFile(const ConnectSettings& settings, const std::filesystem::path& path,
-                   const CaptureProgress& progress = {});
+                   const CaptureProgress& progress = {}, const CaptureData& data = {});
 
 }  // namespace vantorel::serveradmin

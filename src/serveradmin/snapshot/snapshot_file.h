@@ -27,6 +27,10 @@
 //     "server_groups": [ {"name": "...", "servers": [
 //         {"name": "...", "login": "...", "trusted": true} ]} ],
 //     "faults": [ {"operation": "Connect", "error": "0x80044818", "after": 0, "times": 1} ],
+//     "table_rows": [ {"database": "...", "schema": "...", "table": "...",   // optional
+//         "columns": ["code", "name", ["value", "sql_variant"]],
+//         "rows": [["1", "Open", ["int", "5"]], ...]} ],  // canonical texts; a variant
+//                                                        // as [base type, value]
 //     "base": "sample-server.json"               // optional, see below
 //   }
 //
@@ -81,6 +85,17 @@ struct SnapshotQuery {
   catalog::ResultSet result;
 };
 
+// The rows of one table, for reference data (serveradmin/model/table_data.h): one
+// nvarchar(max) column per column of the table as it was read, each cell its canonical
+// text; in a sql_variant column a cell is its base type, a NUL character and its value.
+struct SnapshotTableRows {
+  std::string database;
+  std::string schema;
+  std::string table;
+  catalog::ResultSet rows;
+  std::vector<bool> variant;  // per column: a sql_variant column
+};
+
 struct Snapshot {
   std::string server_name;
   SnapshotConnection connection;
@@ -90,6 +105,10 @@ struct Snapshot {
   std::vector<SnapshotQuery> queries;
   std::vector<ServerGroup> server_groups;
   std::vector<Fault> faults;
+  std::vector<SnapshotTableRows> table_rows;
+  // The rows of that table, or null.
+  const SnapshotTableRows* FindTableRows(std::string_view database, std::string_view schema,
+                                         std::string_view table) const;
 };
 
 Snapshot ParseSnapshot(std::string_view text);

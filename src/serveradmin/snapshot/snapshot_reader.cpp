@@ -512,6 +512,94 @@ std::vector<SnapshotQuery> ReadQueries(JsonReader& r) {
   return queries;
 }
 
+std::vector<SnapshotTableRows> ReadTableRowsSection(JsonReader& r) {
+  std::vector<SnapshotTableRows> tables;
+  ForEachElement(r, "table_rows", [&](size_t i) {
+    const std::string w = fmt::format("table_rows[{}]", i);
+    SnapshotTableRows t;
+    std::optional<std::vector<ResultColumn>> columns;
+    std::optional<size_t> rows_at;  // read once the columns are known
+    ForEachMember(r, w, [&](const std::string& key) {
+      if (key == "database") {
+        t.database = ReadText(r, w + ".database");
+      } else if (key == "schema") {
+        t.schema = ReadText(r, w + ".schema");
+      } else if (key == "table") {
+        t.table = ReadText(r, w + ".table");
+      } else if (key == "columns") {
+        columns.emplace();
+        ForEachElement(r, w + ".columns", [&](size_t c) {
+          const std::string where = fmt::format("{}.columns[{}]", w, c);
+          if (r.Peek() == Kind::kArray) {
+            // [name, "sql_variant"]
+            r.BeginArray();
+            if (!r.NextElement()) Damaged(where, "expected [name, \"sql_variant\"]");
+            columns->push_back({ReadText(r, where), ColumnType::kNvarcharMax});
+            if (!r.NextElement() || ReadText(r, where) != "sql_variant" || r.NextElement())
+              Damaged(where, "expected [name, \"sql_variant\"]");
+            t.variant.push_back(true);
+          } else {
+            columns->push_back({ReadText(r, where), ColumnType::kNvarcharMax});
+            t.variant.push_back(false);
+          }
+        });
+      } else if (key == "rows") {
+        r.Peek();
+        rows_at = r.offset();
+        r.SkipValue();
+      } else {
+        r.SkipValue();
+      }
+    });
+    if (!columns || t.table.empty()) Damaged(w, "needs \"table\" and \"columns\"");
+    t.rows = ResultSet(*columns);
+    if (rows_at) {
+      JsonReader again = r.At(*rows_at);
+      std::string text, base;
+      ForEachElement(again, w + ".rows", [&](size_t row) {
+        const auto damaged = [&] {
+          Damaged(fmt::format("{}.rows[{}]", w, row), fmt::format("expected {} cells", columns->size()));
+        };
+        if (again.Peek() != Kind::kArray) damaged();
+        again.BeginArray();
+        for (size_t c = 0; c < columns->size(); ++c) {
+          if (!again.NextElement()) damaged();
+          const std::string where = fmt::format("{}.rows[{}][{}]", w, row, c);
+          switch (again.Peek()) {
+            case Kind::kNull:
+              again.ReadNull();
+              t.rows.AppendNull();
+              break;
+            case Kind::kString:
+              if (t.variant[c]) Damaged(where, "expected [type, value]");
+              again.ReadString(text);
+              t.rows.AppendText(text);
+              break;
+            case Kind::kArray: {
+              if (!t.variant[c]) Damaged(where, "expected a text or null");
+              // A sql_variant: its base type and its value.
+              again.BeginArray();
+              if (!again.NextElement() || again.Peek() != Kind::kString) Damaged(where, "expected [type, value]");
+              again.ReadString(base);
+              if (!again.NextElement() || again.Peek() != Kind::kString) Damaged(where, "expected [type, value]");
+              again.ReadString(text);
+              if (again.NextElement()) Damaged(where, "expected [type, value]");
+              if (base.empty() || base.find('\0') != std::string::npos) Damaged(where, "expected a type name");
+              t.rows.AppendText(base + '\0' + text);
+              break;
+            }
+            default:
+              Damaged(where, "expected a text, null or [type, value]");
+          }
+        }
+        if (again.NextElement()) damaged();
+      });
+    }
+    tables.push_back(std::move(t));
+  });
+  return tables;
+}
+
 // --- the file ----------------------------------------------------------------------------
 
 // A file as read, before its base file (if any) is applied.
@@ -564,6 +652,8 @@ SnapshotParts ParseParts(std::string_view text) {
         s.server_groups = ReadGroups(r);
       } else if (key == "faults") {
         s.faults = ReadFaults(r);
+      } else if (key == "table_rows") {
+        s.table_rows = ReadTableRowsSection(r);
       } else {
         r.SkipValue();  // a member this version does not know
       }
@@ -619,10 +709,19 @@ Snapshot Resolve(SnapshotParts parts, const std::filesystem::path& dir, int dept
   if (has("queries")) base.queries = std::move(over.queries);
   if (has("server_groups")) base.server_groups = std::move(over.server_groups);
   if (has("faults")) base.faults = std::move(over.faults);
+  if (has("table_rows")) base.table_rows = std::move(over.table_rows);
   return base;
 }
 
 }  // namespace
+
+const SnapshotTableRows* Snapshot::FindTableRows(std::string_view database, std::string_view schema,
+                                                 std::string_view table) const {
+  // The last entry of a table wins, as a later member would.
+  for (auto it = table_rows.rbegin(); it != table_rows.rend(); ++it)
+    if (it->database == database && it->schema == schema && it->table == table) return &*it;
+  return nullptr;
+}
 
 Snapshot ParseSnapshot(std::string_view text) {
   RegisterLayerMessages();

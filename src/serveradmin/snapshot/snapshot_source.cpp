@@ -182,6 +182,48 @@ class SnapshotSource : public CatalogSource {
     throw VError(err::kObjectNotFound, "package " + package_id + " version " + version_id);
   }
 
+  std::optional<int64_t> CountTableRows(const std::string& database_name, const std::string& schema,
+                                        const std::string& table) override {
+    RequireConnected();
+    const SnapshotTableRows* t = Loaded().data.FindTableRows(database_name, schema, table);
+    if (t == nullptr) return std::nullopt;
+    return static_cast<int64_t>(t->rows.RowCount());
+  }
+
+  // The rows as the snapshot holds them: in the order they were read, which is the query's.
+  void ReadTableRows(const std::string& database_name, const catalog::TableRowsQuery& query,
+                     const catalog::DataRowSink& sink) override {
+    RequireConnected();
+    const SnapshotTableRows& t = Rows(database_name, query.schema, query.table);
+    std::vector<int> from;
+    for (const catalog::DataColumn& c : query.columns) {
+      const int i = t.rows.ColumnIndex(c.name);
+      const bool variant = i >= 0 && size_t(i) < t.variant.size() && t.variant[size_t(i)];
+      if (i < 0 || variant != (c.kind == catalog::DataKind::kVariant))
+        throw VError(kSnapshotDamaged, "the rows of " + database_name + "." + query.schema + "." + query.table +
+                                           " have no column " + c.name + " of its kind");
+      from.push_back(i);
+    }
+    catalog::DataRow row(query.columns.size());
+    const size_t n = t.rows.RowCount();
+    for (size_t r = 0; r < n && (query.limit < 0 || int64_t(r) < query.limit); ++r) {
+      for (size_t k = 0; k < from.size(); ++k) {
+        catalog::DataValue& v = row[k];
+        v = {};
+        if (t.rows.IsNull(r, size_t(from[k]))) continue;
+        v.null = false;
+        v.text = t.rows.Text(r, size_t(from[k]));
+        if (query.columns[k].kind == catalog::DataKind::kVariant) {
+          const size_t nul = v.text.find('\0');
+          if (nul == std::string_view::npos) throw VError(kSnapshotDamaged, "a sql_variant without its type");
+          v.base_type = v.text.substr(0, nul);
+          v.text.remove_prefix(nul + 1);
+        }
+      }
+      sink(row);
+    }
+  }
+
   bool IsUser(const std::string& database_name, const std::string& login_name) override {
     RequireConnected();
     const Snapshot& s = Loaded().data;
@@ -253,6 +295,11 @@ class SnapshotSource : public CatalogSource {
   }
 
  private:
+  const SnapshotTableRows& Rows(const std::string& database, const std::string& schema, const std::string& table) {
+    const SnapshotTableRows* t = Loaded().data.FindTableRows(database, schema, table);
+    if (t == nullptr) throw VError(err::kInvalidCall, "the snapshot holds no rows of " + schema + "." + table);
+    return *t;
+  }
   LoadedSnapshot& Loaded() {
     if (!snapshot_) snapshot_ = LoadSnapshotShared(path_);
     return *snapshot_;

@@ -165,6 +165,43 @@ std::string SnapshotText(const Snapshot& s) {
                        Quote(f.operation), static_cast<uint32_t>(f.number), f.after, f.times);
   }
   out += s.faults.empty() ? "]" : "\n  ]";
+  // Only a snapshot that holds rows has the section: one row per line.
+  if (!s.table_rows.empty()) {
+    out += ",\n  \"table_rows\": [";
+    for (size_t i = 0; i < s.table_rows.size(); ++i) {
+      const SnapshotTableRows& t = s.table_rows[i];
+      out += i == 0 ? "\n" : ",\n";
+      out += "    {\"database\": " + Quote(t.database) + ", \"schema\": " + Quote(t.schema) +
+             ", \"table\": " + Quote(t.table) + ",\n     \"columns\": [";
+      const auto& cols = t.rows.columns();
+      const auto variant = [&](size_t c) { return c < t.variant.size() && t.variant[c]; };
+      for (size_t c = 0; c < cols.size(); ++c) {
+        if (c > 0) out += ", ";
+        out += variant(c) ? "[" + Quote(cols[c].name) + ", \"sql_variant\"]" : Quote(cols[c].name);
+      }
+      out += "],\n     \"rows\": [";
+      for (size_t r = 0; r < t.rows.RowCount(); ++r) {
+        out += r == 0 ? "\n      [" : ",\n      [";
+        for (size_t c = 0; c < cols.size(); ++c) {
+          if (c > 0) out += ", ";
+          if (t.rows.IsNull(r, c)) {
+            out += "null";
+            continue;
+          }
+          const std::string_view cell = t.rows.Text(r, c);
+          const size_t nul = cell.find('\0');
+          if (!variant(c) || nul == std::string_view::npos) {
+            out += Quote(cell);
+          } else {
+            out += "[" + Quote(cell.substr(0, nul)) + ", " + Quote(cell.substr(nul + 1)) + "]";
+          }
+        }
+        out += "]";
+      }
+      out += t.rows.RowCount() == 0 ? "]}" : "\n     ]}";
+    }
+    out += "\n  ]";
+  }
   out += "\n}\n";
   return out;
 }

@@ -31,6 +31,9 @@
 
 namespace vantorel::tsql {
 
+struct DataTableLoad;  // data_scripter.h
+struct DataShape;
+
 class DatabaseScripter {
  public:
   // `database.contents` must be present.
@@ -69,6 +72,12 @@ class DatabaseScripter {
   // A database role or an application role.
   std::string ScriptRole(const catalog::DatabasePrincipal& r, int32_t script_type, int32_t option2) const;
   std::string ScriptUserType(const catalog::UserType& t, int32_t script_type, int32_t option2) const;
+
+  // Reference data (data_scripter.h): what one table's data script holds before its rows
+  // (the USE guard, the SET options an insert needs, the cycle's keys disabled, IDENTITY_INSERT
+  // on) and after them (IDENTITY_INSERT off, the cycle's keys enabled again, SET NOEXEC OFF).
+  std::string DataHead(const catalog::Table& t, const DataTableLoad& load, const DataShape& shape) const;
+  std::string DataTail(const catalog::Table& t, const DataTableLoad& load, const DataShape& shape) const;
 
   struct Context;  // shared lookups (internal)
 

@@ -110,6 +110,41 @@ TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
   EXPECT_NE(LogOf(dir_ / "live").find("Ready."), std::string::npos);
 }
 
+// Reference data read live, its rows streamed off the wire, writes the file the snapshot's
+// rows write; a live capture keeps the rows the snapshot holds.
+TEST_F(EndToEnd, LiveRowsScriptAsTheSnapshotsAndACaptureKeepsThem) {
+  Serve();
+  const std::string name = peer_->Peer().HostPort();
+  Run("offline", name, "'--snapshot=" + kSample.string() + "' '--data=ref.*'");
+  Run("live", name, "'--data=ref.*'");
+  const auto offline = Files(dir_ / "offline");
+  const auto live = Files(dir_ / "live");
+  const auto data = std::find_if(offline.begin(), offline.end(),
+                                 [](const auto& f) { return f.first.find(".Sales_Data.sql") != std::string::npos; });
+  ASSERT_NE(data, offline.end()) << LogOf(dir_ / "offline");
+  ASSERT_EQ(live.count(data->first), 1u) << LogOf(dir_ / "live");
+  EXPECT_TRUE(live.at(data->first) == data->second);
+  EXPECT_NE(data->second.find("INSERT INTO [ref].[type_samples]"), std::string::npos);
+
+  const std::string cmd = "cd '" + dir_.string() + "' && '" + kProgram.string() + "' '/SERVER=" + name +
+                          "' /U=sa /P=sample-sa --capture=cap.json '--data=ref.*' < /dev/null > capture.stdout 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir_ / "capture.stdout");
+  const serveradmin::Snapshot got = serveradmin::ReadSnapshotFile(dir_ / "cap.json");
+  ASSERT_EQ(got.table_rows.size(), sample_.table_rows.size());
+  for (const serveradmin::SnapshotTableRows& t : got.table_rows) {
+    const serveradmin::SnapshotTableRows* want = sample_.FindTableRows(t.database, t.schema, t.table);
+    ASSERT_NE(want, nullptr) << t.table;
+    EXPECT_EQ(t.variant, want->variant) << t.table;
+    ASSERT_EQ(t.rows.RowCount(), want->rows.RowCount()) << t.table;
+    for (size_t r = 0; r < t.rows.RowCount(); ++r)
+      for (size_t c = 0; c < t.rows.ColumnCount(); ++c) {
+        const size_t k = size_t(want->rows.ColumnIndex(t.rows.columns()[c].name));
+        EXPECT_EQ(t.rows.IsNull(r, c), want->rows.IsNull(r, k)) << t.table << " " << r << " " << c;
+        EXPECT_EQ(t.rows.Text(r, c), want->rows.Text(r, k)) << t.table << " " << r << " " << c;
+      }
+  }
+}
+
 // --capture: a read that fails ends the program with status 1 and one line on stderr
 // naming what failed; no file is left at the capture's name or beside it.
 TEST_F(EndToEnd, ACaptureThatFailsSaysWhatAndWritesNothing) {

@@ -109,10 +109,24 @@ TEST(SampleServer, CommittedFileHoldsTheBuildersRows) {
     ASSERT_TRUE(file.databases.count(name)) << name;
     CompareScopes(file.databases.at(name), scope, name);
   }
-  EXPECT_EQ(SnapshotText(
-                Snapshot{file.server_name, file.connection, {}, {}, {}, file.queries, file.server_groups, file.faults}),
-            SnapshotText(Snapshot{
-                built.server_name, built.connection, {}, {}, {}, built.queries, built.server_groups, built.faults}));
+  EXPECT_EQ(SnapshotText(Snapshot{file.server_name,
+                                  file.connection,
+                                  {},
+                                  {},
+                                  {},
+                                  file.queries,
+                                  file.server_groups,
+                                  file.faults,
+                                  file.table_rows}),
+            SnapshotText(Snapshot{built.server_name,
+                                  built.connection,
+                                  {},
+                                  {},
+                                  {},
+                                  built.queries,
+                                  built.server_groups,
+                                  built.faults,
+                                  built.table_rows}));
 }
 
 class Sample : public ::testing::Test {
@@ -191,7 +205,7 @@ TEST_F(Sample, EveryCollectionEnumeratesAndScripts) {
   EXPECT_EQ(counts["pubs.DatabaseRoles"], 3);
   EXPECT_EQ(counts["pubs.UserDefinedDatatypes"], 3);
   EXPECT_EQ(counts["pubs.FullTextCatalogs"], 1);
-  EXPECT_EQ(counts["Sales.Tables"], 6);
+  EXPECT_EQ(counts["Sales.Tables"], 11);  // six, and the five reference tables
   EXPECT_EQ(counts["Sales.StoredProcedures"], 4);  // three functions, then the procedure
   EXPECT_EQ(counts["master.Tables"], 0);
 }

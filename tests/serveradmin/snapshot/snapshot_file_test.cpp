@@ -344,6 +344,22 @@ TEST(SnapshotFile, BrokenTextsFailClearly) {
       {"unknown member, bad literal", head + R"("x": nul})", kSnapshotDamaged},
       {"unknown member, not utf-8", head + "\"x\": {\"k\": \"\xC3\x28\"}}", kSnapshotDamaged},
       {"unknown member in a result set", head + R"("server": {"t": {"columns": [], "x": [1,]}}})", kSnapshotDamaged},
+      {"table rows without columns", head + R"("table_rows": [{"table": "t", "rows": []}]})", kSnapshotDamaged},
+      {"table rows without table", head + R"("table_rows": [{"columns": ["a"]}]})", kSnapshotDamaged},
+      {"table row too short", head + R"("table_rows": [{"table": "t", "columns": ["a", "b"], "rows": [["1"]]}]})",
+       kSnapshotDamaged},
+      {"number in table rows", head + R"("table_rows": [{"table": "t", "columns": ["a"], "rows": [[1]]}]})",
+       kSnapshotDamaged},
+      {"variant in a plain column",
+       head + R"("table_rows": [{"table": "t", "columns": ["a"], "rows": [[["int", "1"]]]}]})", kSnapshotDamaged},
+      {"plain text in a variant column",
+       head + R"("table_rows": [{"table": "t", "columns": [["a", "sql_variant"]], "rows": [["1"]]}]})",
+       kSnapshotDamaged},
+      {"variant without its value",
+       head + R"("table_rows": [{"table": "t", "columns": [["a", "sql_variant"]], "rows": [[["int"]]]}]})",
+       kSnapshotDamaged},
+      {"column of another kind", head + R"("table_rows": [{"table": "t", "columns": [["a", "xml"]], "rows": []}]})",
+       kSnapshotDamaged},
       // Rows before columns are read once the columns are known.
       {"short row before columns",
        head + R"("server": {"t": {"rows": [[1]], "columns": [["a", "int"], ["b", "int"]]}}})", kSnapshotDamaged},
@@ -573,6 +589,48 @@ TEST(SnapshotFile, ErrorNumbersAsHexTextOrNumber) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s.faults[i].number, err::kObjectNotFound) << i;
   EXPECT_EQ(s.faults[3].number, 53);
   EXPECT_EQ(s.faults[0].times, 0);  // every call
+}
+
+// The rows of tables: text as it is (a NUL character and a line break included), NULL,
+// a variant's type and value, and a table without rows; written and read back the same,
+// and written the same again.
+TEST(SnapshotFile, TableRowsRoundTrip) {
+  Snapshot s;
+  SnapshotTableRows t;
+  t.database = "Sales";
+  t.schema = "ref";
+  t.table = "odd \"name\"";
+  t.rows = ResultSet({{"a", ColumnType::kNvarcharMax}, {"v", ColumnType::kNvarcharMax}});
+  t.variant = {false, true};
+  t.rows.AppendText(std::string("x\0y\r\nz", 6));
+  t.rows.AppendText(std::string("decimal(10,2)\0", 14) + "12.30");
+  t.rows.AppendNull();
+  t.rows.AppendNull();
+  s.table_rows.push_back(t);
+  SnapshotTableRows empty;
+  empty.database = "Sales";
+  empty.schema = "dbo";
+  empty.table = "none";
+  empty.rows = ResultSet({{"id", ColumnType::kNvarcharMax}});
+  empty.variant = {false};
+  s.table_rows.push_back(empty);
+  const std::string text = SnapshotText(s);
+  EXPECT_NE(text.find(R"x(["decimal(10,2)", "12.30"])x"), std::string::npos) << text;
+  const Snapshot back = ParseSnapshot(text);
+  ASSERT_EQ(back.table_rows.size(), 2u);
+  const SnapshotTableRows* got = back.FindTableRows("Sales", "ref", "odd \"name\"");
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->variant, (std::vector<bool>{false, true}));
+  ASSERT_EQ(got->rows.RowCount(), 2u);
+  EXPECT_EQ(got->rows.Text(0, 0), std::string_view("x\0y\r\nz", 6));
+  EXPECT_EQ(got->rows.Text(0, 1), std::string("decimal(10,2)\0", 14) + "12.30");
+  EXPECT_TRUE(got->rows.IsNull(1, 0));
+  EXPECT_TRUE(got->rows.IsNull(1, 1));
+  EXPECT_EQ(back.FindTableRows("Sales", "dbo", "none")->rows.RowCount(), 0u);
+  EXPECT_EQ(back.FindTableRows("Sales", "ref", "other"), nullptr);
+  EXPECT_EQ(SnapshotText(back), text);
+  // A snapshot without rows has no such section, as every snapshot before it.
+  EXPECT_EQ(SnapshotText(Snapshot{}).find("table_rows"), std::string::npos);
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+IF SCHEMA_ID(N'ref') IS NULL
+    EXEC (N'CREATE SCHEMA ' + N'[ref]' + N' AUTHORIZATION ' + N'[dbo]');
 IF SCHEMA_ID(N'sales') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
 GO
@@ -85,6 +87,243 @@ END
 GO
 -- The Tables file of [Sales]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- Table [ref].[category]
+-- An existing [ref].[category] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[ref].[category]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[ref].[category]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [ref].[category];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [ref].[category] (
+    [category_id] int IDENTITY(1,1) NOT NULL,
+    [parent_id] int NULL,
+    [name] nvarchar(60) NOT NULL,
+    CONSTRAINT [PK_category] PRIMARY KEY CLUSTERED ([category_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+ALTER TABLE [ref].[category] WITH CHECK ADD CONSTRAINT [FK_category_parent] FOREIGN KEY ([parent_id]) REFERENCES [ref].[category] ([category_id]);
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [ref].[city]
+-- An existing [ref].[city] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[ref].[city]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[ref].[city]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [ref].[city];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [ref].[city] (
+    [city_id] int NOT NULL,
+    [country_code] char(2) NOT NULL,
+    [name] nvarchar(60) NOT NULL,
+    CONSTRAINT [PK_city] PRIMARY KEY CLUSTERED ([city_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [ref].[country]
+-- An existing [ref].[country] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[ref].[country]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[ref].[country]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [ref].[country];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [ref].[country] (
+    [code] char(2) NOT NULL,
+    [name] nvarchar(60) NOT NULL,
+    [capital_city_id] int NULL,
+    CONSTRAINT [PK_country] PRIMARY KEY CLUSTERED ([code] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+ALTER TABLE [ref].[country] WITH CHECK ADD CONSTRAINT [FK_country_capital] FOREIGN KEY ([capital_city_id]) REFERENCES [ref].[city] ([city_id]);
+ALTER TABLE [ref].[city] WITH CHECK ADD CONSTRAINT [FK_city_country] FOREIGN KEY ([country_code]) REFERENCES [ref].[country] ([code]);
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [ref].[order_status]
+-- An existing [ref].[order_status] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[ref].[order_status]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[ref].[order_status]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [ref].[order_status];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [ref].[order_status] (
+    [status] tinyint NOT NULL,
+    [name] nvarchar(40) NOT NULL,
+    [is_final] bit NOT NULL,
+    CONSTRAINT [PK_order_status] PRIMARY KEY CLUSTERED ([status] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [ref].[type_samples]
+-- An existing [ref].[type_samples] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[ref].[type_samples]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[ref].[type_samples]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [ref].[type_samples];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [ref].[type_samples] (
+    [id] int IDENTITY(1,1) NOT NULL,
+    [c_tinyint] tinyint NULL,
+    [c_smallint] smallint NULL,
+    [c_int] int NULL,
+    [c_bigint] bigint NULL,
+    [c_bit] bit NULL,
+    [c_decimal] decimal(12, 4) NULL,
+    [c_numeric] decimal(38, 10) NULL,
+    [c_money] money NULL,
+    [c_smallmoney] smallmoney NULL,
+    [c_float] float NULL,
+    [c_real] real NULL,
+    [c_date] date NULL,
+    [c_time] time(7) NULL,
+    [c_datetime2] datetime2(7) NULL,
+    [c_datetimeoffset] datetimeoffset(7) NULL,
+    [c_datetime] datetime NULL,
+    [c_smalldatetime] smalldatetime NULL,
+    [c_char] char(5) NULL,
+    [c_varchar] varchar(50) NULL,
+    [c_nchar] nchar(5) NULL,
+    [c_nvarchar] nvarchar(max) NULL,
+    [c_text] text NULL,
+    [c_ntext] ntext NULL,
+    [c_xml] xml NULL,
+    [c_binary] binary(4) NULL,
+    [c_varbinary] varbinary(max) NULL,
+    [c_image] image NULL,
+    [c_guid] uniqueidentifier NULL,
+    [c_hierarchyid] hierarchyid NULL,
+    [c_geography] geography NULL,
+    [c_geometry] geometry NULL,
+    [c_variant] sql_variant NULL,
+    [c_computed] AS ([c_int]+(1)),
+    [c_rowversion] timestamp NOT NULL,
+    CONSTRAINT [PK_type_samples] PRIMARY KEY CLUSTERED ([id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[Region]]Codes]
 -- An existing [sales].[Region]]Codes] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[Region]]Codes]', N'U') IS NOT NULL
