@@ -180,6 +180,11 @@ std::vector<std::string> Split(const std::string& list) {
   return out;
 }
 
+std::string WithoutBom(std::string text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
+}
+
 class ReferenceDataTest : public SampleSnapshotTest {
  protected:
   int Run(std::vector<std::string> args, const char* databases = "Sales") {
@@ -272,11 +277,13 @@ TEST_F(ReferenceDataTest, TheTreeHoldsEachTablesPartOfTheDataFileInItsOrder) {
     std::ifstream in(Root() / "Sales" / ToPath(line), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    joined += s.str();
+    joined += WithoutBom(s.str());
   }
   EXPECT_EQ(data_files, (std::vector<std::string>{"Data/ref.category.sql", "Data/ref.city.sql", "Data/ref.country.sql",
                                                   "Data/ref.order_status.sql", "Data/ref.type_samples.sql"}));
-  EXPECT_EQ(joined, data);
+  // Each file in one encoding: where a table's text needs UTF-8 (on Windows, beyond the
+  // code page) its file has its own byte-order mark, and the dated file one for all.
+  EXPECT_EQ(joined, WithoutBom(data));
   // A table no longer chosen loses its file; the rest stay as they were.
   Run({"--data=ref.c*", "--layout=objects"});
   EXPECT_TRUE(fs::exists(Root() / "Sales" / "Data" / "ref.city.sql"));
@@ -356,9 +363,13 @@ TEST_F(ReferenceDataTest, ACaptureKeepsTheRowsOfTheChosenTables) {
 // Data file is not left under its name, and the tables before it are not taken for done.
 TEST_F(ReferenceDataTest, AFailedReadOfRowsLeavesNoDataFile) {
   const fs::path companion = ToPath(Dir()) / "faulty.json";
-  std::ofstream(companion) << R"({"format": "vantorel-snapshot", "version": 1, "base": )" << '"' << FromPath(kSample)
-                           << '"'
-                           << R"(, "faults": [{"operation": "Sales.Tables.country.Data", "error": "0x80040E14"}]})";
+  std::string base;  // the path as a JSON string (a Windows path holds backslashes)
+  for (char ch : FromPath(kSample)) {
+    if (ch == '\\' || ch == '"') base += '\\';
+    base += ch;
+  }
+  std::ofstream(companion) << R"({"format": "vantorel-snapshot", "version": 1, "base": ")" << base
+                           << R"(", "faults": [{"operation": "Sales.Tables.country.Data", "error": "0x80040E14"}]})";
   Main({"--snapshot=" + FromPath(companion), "--dir=" + Dir(), "/S=SAMPLE /DB=Sales /DBA=ALL", "--data=ref.*",
         "--layout=objects"},
        env);
