@@ -42,7 +42,6 @@ Ty Real() { return Sys("real", 59, 4, 24); }
 Ty SmallMoney() { return Sys("smallmoney", 122, 4, 10, 4); }
 Ty SmallDateTime() { return Sys("smalldatetime", 58, 4, 16); }
 Ty Time(int scale) { return Sys("time", 41, scale <= 2 ? 3 : scale <= 4 ? 4 : 5, 9 + scale, scale); }
-Ty DateTime2(int scale) { return Sys("datetime2", 42, scale <= 2 ? 6 : scale <= 4 ? 7 : 8, 20 + scale, scale); }
 Ty DateTimeOffset(int scale) {
   return Sys("datetimeoffset", 43, scale <= 2 ? 8 : scale <= 4 ? 9 : 10, 27 + scale, scale);
 }

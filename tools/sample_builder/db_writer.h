@@ -48,7 +48,6 @@ Ty Real();
 Ty SmallMoney();
 Ty SmallDateTime();
 Ty Time(int scale);
-Ty DateTime2(int scale);
 Ty DateTimeOffset(int scale);
 Ty NText();
 Ty Xml();

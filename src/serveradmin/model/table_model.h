@@ -38,9 +38,6 @@ struct Column {
   bool is_filestream = false;
   bool is_sparse = false;
   bool is_column_set = false;
-  // 13+: 0 not generated; 1, 2 the start and end of a period (GENERATED ALWAYS AS ROW
-  // START/END); 5 to 8 the transaction and sequence columns of a ledger table.
-  int32_t generated_always_type = 0;
   int32_t xml_collection_id = 0;  // 0 = untyped
   bool is_xml_document = false;
   int32_t default_object_id = 0;  // a DEFAULT constraint or a bound default object

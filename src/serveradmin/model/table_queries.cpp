@@ -85,9 +85,6 @@ QueryDef ColumnsQuery() {
               Col<&Column::is_filestream>("is_filestream", T::kBit, "c.is_filestream"),
               Col<&Column::is_sparse>("is_sparse", T::kBit, "c.is_sparse"),
               Col<&Column::is_column_set>("is_column_set", T::kBit, "c.is_column_set"),
-              Col<&Column::generated_always_type>("generated_always_type", T::kInt, "c.generated_always_type")
-                  .Since(13, "0")
-                  .Late(),
               Col<&Column::xml_collection_id>("xml_collection_id", T::kInt, "c.xml_collection_id"),
               Col<&Column::is_xml_document>("is_xml_document", T::kBit, "c.is_xml_document"),
               Col<&Column::default_object_id>("default_object_id", T::kInt, "c.default_object_id"),
