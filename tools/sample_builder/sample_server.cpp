@@ -713,27 +713,27 @@ void ReferenceTables(DbWriter& w) {
   w.Column(kRefStatus, 1, "status", TinyInt(), false);
   w.Column(kRefStatus, 2, "name", NVarChar(40), false);
   w.Column(kRefStatus, 3, "is_final", Bit(), false);
-  w.Index(kRefStatus, 1, "PK_order_status", 1, true, true, false, {{1}}, {}, 3140);
+  w.Index(kRefStatus, 1, "PK_order_status", 1, true, true, false, {{1}}, {}, 3190);
 
   w.Table(kRefCategory, 7, "category");
   w.Identity(kRefCategory, 1, "category_id", Int(), "1", "1");
   w.Column(kRefCategory, 2, "parent_id", Int(), true);
   w.Column(kRefCategory, 3, "name", NVarChar(60), false);
-  w.Index(kRefCategory, 1, "PK_category", 1, true, true, false, {{1}}, {}, 3141);
-  w.ForeignKey(3142, kRefCategory, "FK_category_parent", kRefCategory, 1, {{2, 1}});
+  w.Index(kRefCategory, 1, "PK_category", 1, true, true, false, {{1}}, {}, 3191);
+  w.ForeignKey(3192, kRefCategory, "FK_category_parent", kRefCategory, 1, {{2, 1}});
 
   w.Table(kRefCountry, 7, "country");
   w.Column(kRefCountry, 1, "code", Char(2), false);
   w.Column(kRefCountry, 2, "name", NVarChar(60), false);
   w.Column(kRefCountry, 3, "capital_city_id", Int(), true);
-  w.Index(kRefCountry, 1, "PK_country", 1, true, true, false, {{1}}, {}, 3143);
+  w.Index(kRefCountry, 1, "PK_country", 1, true, true, false, {{1}}, {}, 3193);
   w.Table(kRefCity, 7, "city");
   w.Column(kRefCity, 1, "city_id", Int(), false);
   w.Column(kRefCity, 2, "country_code", Char(2), false);
   w.Column(kRefCity, 3, "name", NVarChar(60), false);
-  w.Index(kRefCity, 1, "PK_city", 1, true, true, false, {{1}}, {}, 3144);
-  w.ForeignKey(3145, kRefCity, "FK_city_country", kRefCountry, 1, {{2, 1}});
-  w.ForeignKey(3146, kRefCountry, "FK_country_capital", kRefCity, 1, {{3, 1}});
+  w.Index(kRefCity, 1, "PK_city", 1, true, true, false, {{1}}, {}, 3194);
+  w.ForeignKey(3195, kRefCity, "FK_city_country", kRefCountry, 1, {{2, 1}});
+  w.ForeignKey(3196, kRefCountry, "FK_country_capital", kRefCity, 1, {{3, 1}});
 
   w.Table(kRefTypes, 7, "type_samples");
   w.Identity(kRefTypes, 1, "id", Int(), "1", "1");
@@ -775,7 +775,7 @@ void ReferenceTables(DbWriter& w) {
   for (const auto& [name, type] : columns) w.Column(kRefTypes, id++, name, type, true);
   w.Computed(kRefTypes, id++, "c_computed", BigInt(), "([c_int]+(1))", false);
   w.Column(kRefTypes, id++, "c_rowversion", RowVersion(), false);
-  w.Index(kRefTypes, 1, "PK_type_samples", 1, true, true, false, {{1}}, {}, 3147);
+  w.Index(kRefTypes, 1, "PK_type_samples", 1, true, true, false, {{1}}, {}, 3197);
 }
 
 // The rows of the reference tables, each cell its canonical text (serveradmin/model/table_data.h).
