@@ -48,6 +48,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadTriggers(results, db);
   ReadModules(results, db);
   ReadNumberedProcedures(results, db);
+  ReadParameters(results, db);
   ReadSequencesAndSynonyms(results, db);
   ReadFulltextCatalogs(results, db);
   ReadFulltext(results, db);

@@ -51,8 +51,16 @@ enum class SecurableClass : int32_t {
   kType = 6,
   kIndex = 7,  // extended properties only
   kXmlSchemaCollection = 10,
+  kMessageType = 15,
+  kServiceContract = 16,
+  kService = 17,
+  kRemoteServiceBinding = 18,
+  kRoute = 19,
+  kDataSpace = 20,  // a filegroup or a partition scheme
   kPartitionFunction = 21,
+  kDatabaseFile = 22,
   kFulltextCatalog = 23,
+  kPlanGuide = 27,
   kServer = 100,
   kServerPrincipal = 101,
   kEndpoint = 105,

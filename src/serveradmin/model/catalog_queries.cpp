@@ -41,6 +41,7 @@ std::vector<QueryDef> Definitions() {
     q.push_back(*def);
   for (const QueryDef* def : {&so.sql_modules, &so.sequences, &so.synonyms}) q.push_back(*def);
   q.push_back(db.numbered_procedures);
+  q.push_back(db.parameters);
   q.push_back(db.fulltext_catalogs);
   q.push_back(db.fulltext_stoplists);
   q.push_back(t.fulltext_indexes);

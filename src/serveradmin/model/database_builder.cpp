@@ -114,6 +114,23 @@ void ReadNumberedProcedures(const TaggedResults& results, DatabaseContents& db) 
   }
 }
 
+void ReadParameters(const TaggedResults& results, DatabaseContents& db) {
+  const QueryDef& def = DatabaseQueries().parameters;
+  // Snapshot files written before the parameters were read lack them.
+  if (!results.count(def.tag)) return;
+  BoundRows<Parameter> rows(results, def, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int32_t object_id = rows.rows().I(i, rows.Key());
+    if (auto p = db.procedures.find(object_id); p != db.procedures.end())
+      p->second.parameters.push_back(rows.Read(i));
+    else if (auto f = db.functions.find(object_id); f != db.functions.end())
+      f->second.parameters.push_back(rows.Read(i));
+  }
+  auto by_id = [](const Parameter& a, const Parameter& b) { return a.parameter_id < b.parameter_id; };
+  for (auto& [id, p] : db.procedures) std::stable_sort(p.parameters.begin(), p.parameters.end(), by_id);
+  for (auto& [id, f] : db.functions) std::stable_sort(f.parameters.begin(), f.parameters.end(), by_id);
+}
+
 void ReadFulltextCatalogs(const TaggedResults& results, DatabaseContents& db) {
   const DatabaseQueryDefs& q = DatabaseQueries();
   ReadMap<FulltextCatalog>(results, q.fulltext_catalogs, kScope, db.fulltext_catalogs,

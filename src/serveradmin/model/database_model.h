@@ -130,6 +130,16 @@ struct View {
   std::vector<Column> columns;  // sys.columns of the view, by column_id
 };
 
+// sys.parameters of a procedure or function: parameter_id 0 is a scalar function's return
+// value (no name).
+struct Parameter {
+  int32_t parameter_id = 0;
+  std::string name;  // with its @
+  int32_t user_type_id = 0;
+  bool is_output = false;
+  bool is_readonly = false;  // table-valued parameters
+};
+
 // sys.numbered_procedures (the ";2" members of a procedure group).
 struct NumberedProcedure {
   int32_t procedure_number = 0;
@@ -140,12 +150,14 @@ struct Procedure {
   SchemaObject object;  // type "P" (T-SQL), "PC" (CLR), "X" (extended)
   Module module;
   std::vector<NumberedProcedure> numbered;
-  bool is_startup = false;  // OBJECTPROPERTY(object_id, 'ExecIsStartup'): sp_procoption
+  bool is_startup = false;            // OBJECTPROPERTY(object_id, 'ExecIsStartup'): sp_procoption
+  std::vector<Parameter> parameters;  // by parameter_id
 };
 
 struct Function {
   SchemaObject object;  // type "FN", "IF", "TF", "FS", "FT"
   Module module;
+  std::vector<Parameter> parameters;  // by parameter_id
 };
 
 // sys.sequences (11+). Values are T-SQL numbers of the sequence's type.

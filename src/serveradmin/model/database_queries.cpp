@@ -229,6 +229,21 @@ DatabaseQueryDefs Declare() {
       },
       "FROM sys.numbered_procedures AS np",
       "np.object_id, np.procedure_number"};
+  // The parameters of procedures and functions (sys.parameters holds those of every object
+  // that takes some; the builder keeps the procedures' and functions').
+  m.parameters = {"parameters",
+                  QueryScope::kDatabase,
+                  {
+                      Col("object_id", T::kInt, "pr.object_id").Key(),
+                      Col<&Parameter::parameter_id>("parameter_id", T::kInt, "pr.parameter_id"),
+                      Col<&Parameter::name>("name", T::kNvarchar, "pr.name"),
+                      Col<&Parameter::user_type_id>("user_type_id", T::kInt, "pr.user_type_id"),
+                      Col<&Parameter::is_output>("is_output", T::kBit, "pr.is_output"),
+                      Col<&Parameter::is_readonly>("is_readonly", T::kBit, "pr.is_readonly"),
+                  },
+                  "FROM sys.parameters AS pr",
+                  "pr.object_id, pr.parameter_id"};
+  m.parameters.late = true;
   m.fulltext_catalogs = {
       "fulltext_catalogs",
       QueryScope::kDatabase,

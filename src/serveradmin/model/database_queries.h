@@ -1,8 +1,8 @@
 // The database queries of one database's batch other than its tables' and its schema
 // objects': data spaces and partition functions, schemas and principals with their role
 // members and permissions, types and XML schema collections, numbered procedures,
-// full-text catalogs and stoplists, expression dependencies, what the login may not read,
-// extended properties.
+// the parameters of procedures and functions, full-text catalogs and stoplists, expression dependencies, what the login
+// may not read, extended properties.
 //
 // Each column is declared here once with the model field it fills (catalog_columns.h);
 // catalog_queries.cpp places these queries in the batch and writes their select lists,
@@ -49,8 +49,8 @@ struct ReadRightsRow {
 
 struct DatabaseQueryDefs {
   QueryDef data_spaces, destinations, partition_functions, range_values, schemas, principals, role_members, permissions,
-      types, xml_schema_collections, numbered_procedures, fulltext_catalogs, fulltext_stoplists, dependencies,
-      read_rights, extended_properties;
+      types, xml_schema_collections, numbered_procedures, parameters, fulltext_catalogs, fulltext_stoplists,
+      dependencies, read_rights, extended_properties;
 };
 
 const DatabaseQueryDefs& DatabaseQueries();

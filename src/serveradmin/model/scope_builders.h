@@ -25,6 +25,7 @@ void ReadDataSpaces(const TaggedResults& results, DatabaseContents& db);
 void ReadPrincipals(const TaggedResults& results, const LoginsBySid& logins, DatabaseContents& db);
 void ReadTypes(const TaggedResults& results, DatabaseContents& db);
 void ReadNumberedProcedures(const TaggedResults& results, DatabaseContents& db);
+void ReadParameters(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltextCatalogs(const TaggedResults& results, DatabaseContents& db);
 void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db);
 

@@ -85,6 +85,7 @@ class DatabaseScript {
       b.Go();
       XmlSchemaCollectionsAndStoplists();
       SequencesAndSynonyms(x, o, b);
+      x.DatabaseLevelProperties(b);
     }
     if (o.database_permissions) Permissions();
     if (o.primary && !x.is_system_database) DefaultDatabaseOfLogins();
@@ -318,10 +319,9 @@ class DatabaseScript {
       b.Line(
           fmt::format("    EXEC (N'CREATE SCHEMA ' + {} + N' AUTHORIZATION ' + {});", L(Q(s->name)), L(Q(owner_name))));
     }
-    // Extended properties of the database and of its schemas.
+    // Extended properties of the database and of its schemas (those every database has too).
     x.ExtendedProperties(b, SecurableClass::kDatabase, 0, 0, "", "");
-    for (const catalog::Schema* s : schemas)
-      x.ExtendedProperties(b, SecurableClass::kSchema, s->schema_id, 0, "SCHEMA", s->name);
+    for (const auto& [id, s] : x.c.schemas) x.ExtendedProperties(b, SecurableClass::kSchema, id, 0, "SCHEMA", s.name);
     if (!b.BatchEmpty()) b.Go();
   }
 
@@ -375,6 +375,8 @@ class DatabaseScript {
       if (o.drops && !HasText(tr->module)) {
         KeptInPlaceNote(b, "Database trigger", trname);
         x.ModuleBody(b, trname, tr->module, "Database trigger", "");
+        x.ObjectProperties(b, tr->object.object_id, {{"TRIGGER", tr->object.name}}, {},
+                           "the trigger is not created by this script");
         continue;
       }
       if (o.drops) {
@@ -385,6 +387,8 @@ class DatabaseScript {
       }
       x.ModuleBody(b, trname, tr->module, "Database trigger", "");
       b.Line(fmt::format("DISABLE TRIGGER {} ON DATABASE;", trname));
+      x.ObjectProperties(b, tr->object.object_id, {{"TRIGGER", tr->object.name}}, {},
+                         HasText(tr->module) ? "" : "the trigger is not created by this script");
       for (const auto& ev : tr->events)
         if (ev.is_first || ev.is_last)
           b.Line(fmt::format(

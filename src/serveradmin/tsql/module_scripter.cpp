@@ -90,7 +90,10 @@ class BoundObjectScript : public SchemaObjectScript {
 
   void Create() override {
     x.ModuleBody(b, full, module, Kind().word, "");
-    if (!HasText(module)) return;
+    if (!HasText(module)) {
+      Properties(bk.property, {}, "its text cannot be read");
+      return;
+    }
     Properties(bk.property);
     b.Go();
     if (o.drops) Rebind(x, b, object.object_id, bk.bind, full, bk.type_field, bk.column_field);
@@ -156,6 +159,16 @@ void ViewIndexes(const DatabaseScripter::Context& x, ScriptBuilder& b, const cat
 
 namespace {
 
+// The parameters of a procedure or function as the parts its extended properties name (a
+// scalar function's return value, parameter 0, has no name and none).
+std::vector<PropertyPart> ParameterParts(const std::vector<catalog::Parameter>& parameters) {
+  std::vector<PropertyPart> parts;
+  for (const auto& p : parameters)
+    if (p.parameter_id > 0 && !p.name.empty())
+      parts.push_back({SecurableClass::kParameter, p.parameter_id, "PARAMETER", p.name});
+  return parts;
+}
+
 constexpr ObjectKind kView{"View", "View", "Views"};
 constexpr ObjectKind kProcedure{"Procedure", "Procedure", "Procs"};
 constexpr ObjectKind kFunction{"Function", "Function", "Procs"};
@@ -188,7 +201,6 @@ class ViewScript : public SchemaObjectScript {
       for (int32_t fid : it->second) x.FunctionIfMissing(b, x.c.functions.at(fid));
     x.ModuleBody(b, full, v.module, "View", "");
     Owner();
-    if (HasText(v.module)) Properties("VIEW");
     if (keep_indexed) {
       for (const auto& ix : v.indexes)
         if (ix.index_id > 0 && !ix.is_hypothetical)
@@ -200,6 +212,21 @@ class ViewScript : public SchemaObjectScript {
     b.Go();
     if (!keep_indexed && HasIndexes(v) && HasText(v.module)) ViewIndexes(x, b, v, full);
     InsteadOfTriggers();
+    ViewProperties();
+  }
+
+  // The view's extended properties, its columns' and its indexes' (those it makes), after
+  // the indexes.
+  void ViewProperties() {
+    std::vector<PropertyPart> parts;
+    for (const auto& col : v.columns)
+      parts.push_back({SecurableClass::kObjectOrColumn, col.column_id, "COLUMN", col.name});
+    if (!keep_indexed)
+      for (const auto& ix : v.indexes)
+        if (ix.name && ix.index_id > 0 && !ix.is_hypothetical)
+          parts.push_back({SecurableClass::kIndex, ix.index_id, "INDEX", *ix.name});
+    Properties("VIEW", parts, HasText(v.module) ? "" : "the view is not created by this script");
+    b.Go();
   }
 
   // INSTEAD OF triggers belong to the view: without them it would not take changes.
@@ -214,6 +241,10 @@ class ViewScript : public SchemaObjectScript {
       if (o.headers) b.Comment("Trigger " + trname);
       x.ModuleBody(b, trname, tr->module, "Trigger", full);
       if (tr->is_disabled) b.Line(fmt::format("DISABLE TRIGGER {} ON {};", trname, full));
+      x.ObjectProperties(
+          b, tr->object.object_id,
+          {{"SCHEMA", x.SchemaOf(v.object.schema_id)}, {"VIEW", v.object.name}, {"TRIGGER", tr->object.name}}, {},
+          HasText(tr->module) ? "" : "the trigger is not created by this script");
       b.Go();
     }
   }
@@ -257,7 +288,8 @@ class ProcedureScript : public SchemaObjectScript {
       b.Go();
       b.Line(fmt::format("EXEC sp_procoption {}, 'startup', 'on';", L(full)));
     }
-    if (Creates()) Properties("PROCEDURE");
+    Properties("PROCEDURE", ParameterParts(p.parameters),
+               Creates() ? "" : "the procedure is not created by this script");
     SecurityPoliciesMadeWith(x, o, b, p.object.object_id);
   }
 
@@ -340,7 +372,8 @@ class FunctionScript : public SchemaObjectScript {
       x.ModuleBody(b, full, f.module, "Function", "");
     }
     Owner();
-    if (Creates()) Properties("FUNCTION");
+    // The columns of a table-valued function are not read: their properties are notes.
+    Properties("FUNCTION", ParameterParts(f.parameters), Creates() ? "" : "the function is not created by this script");
     SecurityPoliciesMadeWith(x, o, b, f.object.object_id);
   }
 

@@ -81,10 +81,12 @@ class SchemaObjectScript : public ObjectScript {
 
   // The owner change, where the object's owner is not its schema's.
   void Owner() { x.ObjectOwner(b, object, Kind().word); }
-  // The object's own extended properties, `level1` its type at the SCHEMA level ("VIEW").
-  void Properties(std::string_view level1) {
-    x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, object.object_id, 0, "SCHEMA",
-                         x.SchemaOf(object.schema_id), level1, object.name);
+  // The object's extended properties and its parts' (`parts`), `level1` its type at the
+  // SCHEMA level ("VIEW"); all of them notes when `not_written` gives a reason.
+  void Properties(std::string_view level1, const std::vector<PropertyPart>& parts = {},
+                  std::string_view not_written = {}) {
+    x.ObjectProperties(b, object.object_id, {{"SCHEMA", x.SchemaOf(object.schema_id)}, {level1, object.name}}, parts,
+                       not_written);
   }
   // GRANT, DENY and REVOKE on the object (on its columns too where `columns_of` names them).
   void ObjectPermissions(const catalog::Table* columns_of = nullptr) {

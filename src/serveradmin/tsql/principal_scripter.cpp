@@ -77,6 +77,17 @@ class PrincipalScript : public ObjectScript {
       : ObjectScript(context, script_type, option2, kind, order, principal.principal_id, Q(principal.name)),
         p(principal) {}
 
+  // The principal's extended properties: a user's at the USER level; a role has no level
+  // of its own in sp_addextendedproperty, so its are notes, as are those of a user not made.
+  void PrincipalProperties(bool made) {
+    if (made && IsUserType(p))
+      x.ExtendedProperties(b, SecurableClass::kDatabasePrincipal, p.principal_id, 0, "USER", p.name);
+    else
+      x.PropertyNotes(b, SecurableClass::kDatabasePrincipal, p.principal_id, 0,
+                      (IsUserType(p) ? "USER " : "ROLE ") + full,
+                      made ? "sp_addextendedproperty names no role" : "the user is not created here");
+  }
+
   // In a system database nothing is dropped: its principals may be the server's own.
   void DropUnlessSystem(const char* types, const char* drop) {
     if (!x.is_system_database) return DropUnlessOwning(types, drop);
@@ -259,11 +270,13 @@ class UserScript : public PrincipalScript {
     if (!creates) {
       b.Comment("Its role memberships, the schemas it owns and these permissions are not scripted either:");
       PermissionsAsNotes();
+      PrincipalProperties(false);
       return;
     }
     if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", full));
     FixedRoleMemberships();
     Ownerships();
+    PrincipalProperties(true);
   }
 
   // A contained user: made with a random password, its default schema and SID as on the source.
@@ -315,6 +328,7 @@ class ApplicationRoleScript : public PrincipalScript {
     b.Line("END");
     FixedRoleMemberships();
     Ownerships();
+    PrincipalProperties(true);
   }
 };
 
@@ -355,6 +369,7 @@ class DatabaseRoleScript : public PrincipalScript {
     Members();
     FixedRoleMemberships();
     Ownerships();
+    PrincipalProperties(true);
   }
 
   void Members() {

@@ -287,6 +287,7 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
   FindFunctionsUsed();
   PlacePermissions();
   PlaceSecurityPolicies();
+  PlaceProperties();
 }
 
 // Functions the tables call: the tables file comes before the file that makes functions.

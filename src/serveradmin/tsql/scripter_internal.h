@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "serveradmin/model/catalog_codes.h"
@@ -27,6 +28,19 @@ using catalog::IndexType;
 using catalog::Is;
 using catalog::SecurableClass;
 using catalog::TriggerParent;
+
+// One level of an extended property's place: its type word and the object's name
+// (`{"SCHEMA", "dbo"}`, `{"TABLE", "authors"}`).
+using PropertyLevel = std::pair<std::string_view, std::string_view>;
+
+// A part of an object that extended properties name one level below it: a column (class 1),
+// a parameter (class 2) or an index (class 7), by its minor id.
+struct PropertyPart {
+  SecurableClass class_;
+  int32_t minor_id;
+  std::string_view type;  // "COLUMN", "PARAMETER", "INDEX"
+  std::string_view name;
+};
 
 // The option words as flags.
 struct Options {
@@ -105,6 +119,9 @@ struct DatabaseScripter::Context {
   std::vector<const catalog::Permission*> db_level_perms;
   std::unordered_map<int32_t, std::vector<const catalog::Trigger*>> triggers_on;  // DML, by parent
   std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<const catalog::ExtendedProperty*>> properties;
+  // The objects whose scripts write their extended properties (and their parts'): what the
+  // kinds' scripts make, with the constraints and triggers of tables and views.
+  std::unordered_set<int32_t> property_objects;
   std::unordered_set<int32_t> connect_granted;
   std::unordered_set<int32_t> schema_bound_targets;  // objects something is schema-bound to
   // Functions a table's computed columns, checks or defaults call (and the functions those
@@ -132,6 +149,7 @@ struct DatabaseScripter::Context {
   void FindFunctionsUsed();
   void PlacePermissions();
   void PlaceSecurityPolicies();
+  void PlaceProperties();
 
   const std::string& SchemaOf(int32_t schema_id) const;
   const std::string& PrincipalName(int32_t id) const;
@@ -158,6 +176,24 @@ struct DatabaseScripter::Context {
                           std::string_view l0type, std::string_view l0name, std::string_view l1type = {},
                           std::string_view l1name = {}, std::string_view l2type = {},
                           std::string_view l2name = {}) const;
+  // Every extended property about object `object_id` (class 1 whatever its minor id, the
+  // parameters of class 2, the indexes of class 7): the object's own at `levels`, those of
+  // `parts` one level below. A row whose part is not among `parts`, and every row when
+  // `not_written` gives a reason, is a note at this place saying why it is not scripted.
+  void ObjectProperties(ScriptBuilder& b, int32_t object_id, const std::vector<PropertyLevel>& levels,
+                        const std::vector<PropertyPart>& parts = {}, std::string_view not_written = {}) const;
+  // The properties of (class, major, minor) as notes: "Extended property N'name' of `what`
+  // is NOT scripted (`why`): value ...".
+  void PropertyNotes(ScriptBuilder& b, SecurableClass class_, int32_t major_id, int32_t minor_id, std::string_view what,
+                     std::string_view why) const;
+  // The database's script: the properties of what that script makes (schemas, filegroups,
+  // files, partition functions and schemes, XML schema collections), and after them, as
+  // notes, every property that no script of this database writes (assemblies, Service
+  // Broker objects, plan guides, objects the scripts do not make, ...).
+  void DatabaseLevelProperties(ScriptBuilder& b) const;
+  // Whether some object's script of this database writes the property (as a statement or
+  // as a note).
+  bool PropertyHasPlace(const catalog::ExtendedProperty& e) const;
   // The owner change of a schema-scoped object whose owner is not its schema's.
   void ObjectOwner(ScriptBuilder& b, const catalog::SchemaObject& o, std::string_view kind) const;
   // A function made only when it is missing (IF OBJECT_ID … IS NULL EXEC (N'…')), under its

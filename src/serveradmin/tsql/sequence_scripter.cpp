@@ -109,6 +109,8 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
                       full, Q2(s.type_schema_name, s.type_name)));
       b.Comment("create it after that file, starting after its current value " + s.current_value.value_or("(unknown)") +
                 ".");
+      x.ObjectProperties(b, id, {{"SCHEMA", x.SchemaOf(s.object.schema_id)}, {"SEQUENCE", s.object.name}}, {},
+                         "the sequence is not scripted here");
       continue;
     }
     // A current value away from the start shows use even where the last used one was not read.
@@ -117,6 +119,8 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
     const std::string start = RestartValue(s, knows_last_used);
     if (start.empty()) {
       b.Comment(fmt::format("Sequence {}: its values could not be read; it is NOT scripted.", full));
+      x.ObjectProperties(b, id, {{"SCHEMA", x.SchemaOf(s.object.schema_id)}, {"SEQUENCE", s.object.name}}, {},
+                         "the sequence is not scripted");
       continue;
     }
     std::string type = s.type_name;
@@ -137,6 +141,7 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
                        full, type, start, s.increment, s.minimum_value, s.maximum_value,
                        s.is_cycling ? "CYCLE" : "NO CYCLE", cache));
     Owner(x, b, s.object, full);
+    x.ObjectProperties(b, id, {{"SCHEMA", x.SchemaOf(s.object.schema_id)}, {"SEQUENCE", s.object.name}});
     if (o.object_permissions) x.ObjectPermissions(b, id, full, nullptr);
     b.Go();
   }
@@ -148,11 +153,14 @@ void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, 
       b.Comment(
           fmt::format("Synonym {}: its base object name {} is not a name this script can write; it is NOT scripted.",
                       full, CommentText(s.base_object_name)));
+      x.ObjectProperties(b, id, {{"SCHEMA", x.SchemaOf(s.object.schema_id)}, {"SYNONYM", s.object.name}}, {},
+                         "the synonym is not scripted");
       continue;
     }
     b.Line(fmt::format("IF OBJECT_ID({}, N'SN') IS NULL", L(full)));
     b.Line(fmt::format("    CREATE SYNONYM {} FOR {};", full, s.base_object_name));
     Owner(x, b, s.object, full);
+    x.ObjectProperties(b, id, {{"SCHEMA", x.SchemaOf(s.object.schema_id)}, {"SYNONYM", s.object.name}});
     if (o.object_permissions) x.ObjectPermissions(b, id, full, nullptr);
     b.Go();
   }

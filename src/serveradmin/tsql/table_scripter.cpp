@@ -128,6 +128,7 @@ class TableScript : public SchemaObjectScript {
     if (t.is_memory_optimized) {
       b.Comment("Table " + full + " is memory-optimized: it is NOT scripted here (its hash indexes and");
       b.Comment("durability cannot be re-created as an ordinary table). Re-create it by hand.");
+      if (o.primary) AllProperties("the table is not scripted");
       b.Go();
       DisabledAtTheEndOfTheFile();
       return false;
@@ -145,6 +146,7 @@ class TableScript : public SchemaObjectScript {
       b.Comment(fmt::format(
           "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", full, kind));
       b.Comment("One that exists is kept; re-create it by hand.");
+      if (o.primary) AllProperties("the table is not scripted");
       b.Go();
       DisabledAtTheEndOfTheFile();
       return false;
@@ -459,9 +461,12 @@ class TableScript : public SchemaObjectScript {
                 : Q(fmt::format("column {}", cols[i]->referenced_column_id));
     }
     const std::string parent_name = x.Name(o, parent.object.schema_id, parent.object.name);
+    const std::vector<PropertyLevel> at = {
+        {"SCHEMA", x.SchemaOf(parent.object.schema_id)}, {"TABLE", parent.object.name}, {"CONSTRAINT", fk.name}};
     if (ref == nullptr) {
       b.Comment(fmt::format("Foreign key {} of {} references a table that is not in the catalog read; not scripted.",
                             Q(fk.name), parent_name));
+      x.ObjectProperties(b, fk.object_id, at, {}, "the foreign key is not scripted");
       return;
     }
     const std::string ref_name = x.Name(o, ref->object.schema_id, ref->object.name);
@@ -475,8 +480,7 @@ class TableScript : public SchemaObjectScript {
     if (fk.is_not_for_replication) s += " NOT FOR REPLICATION";
     b.Line(s + ";");
     if (fk.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", parent_name, Q(fk.name)));
-    x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, fk.object_id, 0, "SCHEMA",
-                         x.SchemaOf(parent.object.schema_id), "TABLE", parent.object.name, "CONSTRAINT", fk.name);
+    x.ObjectProperties(b, fk.object_id, at);
   }
 
   void ForeignKeys() {
@@ -531,28 +535,34 @@ class TableScript : public SchemaObjectScript {
   void Permissions() override { ObjectPermissions(&t); }
   void Last() override { DisabledIndexes(); }
 
-  // Extended properties of the table, its columns, constraints and indexes.
-  void AllProperties() {
+  // Extended properties of the table, its columns, indexes and constraints; with a reason,
+  // all of them as notes.
+  void AllProperties(std::string_view not_written = {}) {
     const std::string& schema = x.SchemaOf(t.object.schema_id);
     const std::string& tn = t.object.name;
-    Properties("TABLE");
+    std::vector<PropertyPart> parts;
     for (const auto& col : t.columns)
-      x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, t.object.object_id, col.column_id, "SCHEMA", schema,
-                           "TABLE", tn, "COLUMN", col.name);
-    for (const auto& ix : t.indexes) {
-      if (ix.key_constraint_object_id && ix.key_constraint_name)
-        x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, *ix.key_constraint_object_id, 0, "SCHEMA", schema,
-                             "TABLE", tn, "CONSTRAINT", *ix.key_constraint_name);
-      if (ix.name && ix.index_id > 0)
-        x.ExtendedProperties(b, SecurableClass::kIndex, t.object.object_id, ix.index_id, "SCHEMA", schema, "TABLE", tn,
-                             "INDEX", *ix.name);
+      parts.push_back({SecurableClass::kObjectOrColumn, col.column_id, "COLUMN", col.name});
+    for (const auto& ix : t.indexes)
+      if (ix.name && ix.index_id > 0 && !ix.is_hypothetical)
+        parts.push_back({SecurableClass::kIndex, ix.index_id, "INDEX", *ix.name});
+    x.ObjectProperties(b, t.object.object_id, {{"SCHEMA", schema}, {"TABLE", tn}}, parts, not_written);
+    auto constraint = [&](int32_t id, const std::string& cname) {
+      x.ObjectProperties(b, id, {{"SCHEMA", schema}, {"TABLE", tn}, {"CONSTRAINT", cname}}, {}, not_written);
+    };
+    for (const auto& ix : t.indexes)
+      if (ix.key_constraint_object_id)
+        constraint(*ix.key_constraint_object_id, ix.key_constraint_name.value_or(ix.name.value_or("")));
+    for (const auto& ck : t.checks) constraint(ck.object_id, ck.name);
+    for (const auto& d : t.defaults) constraint(d.object_id, d.name);
+    if (!not_written.empty()) {
+      // What the table's other parts would have written.
+      for (const auto& fk : t.foreign_keys) constraint(fk.object_id, fk.name);
+      for (int32_t id : t.trigger_ids)
+        if (auto tr = x.c.triggers.find(id); tr != x.c.triggers.end())
+          x.ObjectProperties(b, id, {{"SCHEMA", schema}, {"TABLE", tn}, {"TRIGGER", tr->second.object.name}}, {},
+                             not_written);
     }
-    for (const auto& ck : t.checks)
-      x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, ck.object_id, 0, "SCHEMA", schema, "TABLE", tn,
-                           "CONSTRAINT", ck.name);
-    for (const auto& d : t.defaults)
-      x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, d.object_id, 0, "SCHEMA", schema, "TABLE", tn,
-                           "CONSTRAINT", d.name);
   }
 
   void TableOptions() {
@@ -589,9 +599,10 @@ class TableScript : public SchemaObjectScript {
       if (o.headers) b.Comment("Trigger " + trname);
       x.ModuleBody(b, trname, tr->module, "Trigger", full);
       if (tr->is_disabled) b.Line(fmt::format("DISABLE TRIGGER {} ON {};", trname, full));
-      if (HasText(tr->module))
-        x.ExtendedProperties(b, SecurableClass::kObjectOrColumn, tr->object.object_id, 0, "SCHEMA",
-                             x.SchemaOf(t.object.schema_id), "TABLE", t.object.name, "TRIGGER", tr->object.name);
+      x.ObjectProperties(
+          b, tr->object.object_id,
+          {{"SCHEMA", x.SchemaOf(t.object.schema_id)}, {"TABLE", t.object.name}, {"TRIGGER", tr->object.name}}, {},
+          HasText(tr->module) ? "" : "the trigger is not created by this script");
       for (const auto& ev : tr->events) {
         if (ev.is_first || ev.is_last)
           b.Line(fmt::format("EXEC sp_settriggerorder @triggername = {}, @order = N'{}', @stmttype = {};", L(trname),

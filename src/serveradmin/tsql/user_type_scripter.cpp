@@ -58,7 +58,22 @@ class UserTypeScript : public ObjectScript {
     b.Comment(fmt::format("{} is a CLR type (assembly {}, class {}): assemblies are not scripted, so it is NOT", full,
                           Q(t.assembly_name.value_or("")), Q(t.assembly_class.value_or(""))));
     b.Comment("re-created here.");
+    if (o.primary) TypeProperties();
     return false;
+  }
+
+  // The type's extended properties; notes where it is not made here. The parts of a table
+  // type (its columns, constraints and indexes) have no level of sp_addextendedproperty
+  // this script writes: notes.
+  void TypeProperties() {
+    if (Creates())
+      x.ExtendedProperties(b, SecurableClass::kType, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE",
+                           t.name);
+    else
+      x.PropertyNotes(b, SecurableClass::kType, t.user_type_id, 0, "TYPE " + full, "the type is not created here");
+    if (t.type_table_object_id)
+      x.ObjectProperties(b, *t.type_table_object_id, {{"SCHEMA", x.SchemaOf(t.schema_id)}, {"TYPE", t.name}}, {},
+                         "a part of a table type");
   }
 
   bool Creates() const override {
@@ -79,9 +94,7 @@ class UserTypeScript : public ObjectScript {
       TableType();
     else
       AliasType();
-    if (Creates())
-      x.ExtendedProperties(b, SecurableClass::kType, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE",
-                           t.name);
+    TypeProperties();
     if (t.principal_id) {
       const std::string& owner = x.PrincipalName(*t.principal_id);
       if (!owner.empty()) b.Line(fmt::format("ALTER AUTHORIZATION ON TYPE::{} TO {};", full, Q(owner)));
