@@ -66,7 +66,7 @@ class UserTypeScript : public ObjectScript {
   // type (its columns, constraints and indexes) have no level of sp_addextendedproperty
   // this script writes: notes.
   void TypeProperties() {
-    if (Creates())
+    if (Creates() && !t.is_assembly_type)
       x.ExtendedProperties(b, SecurableClass::kType, t.user_type_id, 0, "SCHEMA", x.SchemaOf(t.schema_id), "TYPE",
                            t.name);
     else
