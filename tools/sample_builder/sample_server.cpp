@@ -700,6 +700,53 @@ void Pubs(SnapshotBuilder& b) {
       .Set("minor_id", 0)
       .Set("name", "MS_Description")
       .Set("value", "The authors of the titles.");
+
+  // An extended property of each class and place, each value its own; those the scripts
+  // cannot write come out as notes where they belong.
+  w.Add("parameters")
+      .Set("object_id", 6001)
+      .Set("parameter_id", 1)
+      .Set("name", "@percentage")
+      .Set("user_type_id", 56)
+      .Set("is_output", false)
+      .Set("is_readonly", false);
+  w.Add("parameters")
+      .Set("object_id", 6003)
+      .Set("parameter_id", 1)
+      .Set("name", "@ord_num")
+      .Set("user_type_id", 167)
+      .Set("is_output", false)
+      .Set("is_readonly", false);
+  // The schema-bound view gets its columns and a unique clustered index: an indexed view.
+  w.Column(5003, 1, "title_id", id_code, true);
+  w.Column(5003, 2, "total_qty", Int(), true);
+  w.Column(5003, 3, "lines", BigInt(), false);
+  w.Index(5003, 1, "IX_v_order_totals", 1, true, false, false, {{1}});
+  auto property = [&](int cls, int major, int minor, const char* name, const char* value) {
+    w.Add("extended_properties")
+        .Set("class", cls)
+        .Set("major_id", major)
+        .Set("minor_id", minor)
+        .Set("name", name)
+        .Set("value", value);
+  };
+  property(0, 0, 0, "MS_Description", "The publishing sample database.");
+  property(1, authors, 2, "MS_Description", "The author's last name.");
+  property(1, 3001, 0, "MS_Description", "The key of the authors.");
+  property(7, authors, 2, "MS_Description", "Authors by name.");
+  property(2, 6001, 1, "MS_Description", "The royalty share, in per cent.");
+  property(2, 6003, 1, "MS_Description", "The order number.");
+  property(2, 6004, 1, "MS_Description", "A parameter of the encrypted procedure.");
+  property(1, 5003, 2, "MS_Description", "Copies ordered of the title.");
+  property(7, 5003, 1, "MS_Description", "What makes the view an indexed view.");
+  property(3, 5, 0, "MS_Description", "Reports for the editors.");
+  property(4, 5, 0, "MS_Description", "The application's user.");
+  property(4, 9, 0, "MS_Description", "Readers of the sales reports.");
+  property(20, 1, 0, "MS_Description", "The primary filegroup.");
+  property(22, 1, 0, "MS_Description", "The data file.");
+  property(22, 2, 0, "MS_Description", "The log file.");
+  property(6, 257, 0, "MS_Description", "A telephone number.");
+  property(5, 65536, 0, "MS_Description", "An assembly this program does not script.");
 }
 
 // Reference tables of Sales (schema ref) whose rows --data scripts: a plain code list, a
@@ -1073,6 +1120,21 @@ void Sales(SnapshotBuilder& b) {
   w.Permission(1, 6101, 0, 7, "EX", "EXECUTE", "G");
   w.Permission(1, 5101, 0, 6, "SL", "SELECT", "G");
   ReferenceTables(w);
+
+  // An XML schema collection with an extended property.
+  w.Add("xml_schema_collections")
+      .Set("xml_collection_id", 65536)
+      .Set("schema_id", 5)
+      .Set("name", "OrderNotes")
+      .Set("xml_schema_namespace",
+           "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element name=\"note\" "
+           "type=\"xsd:string\"/></xsd:schema>");
+  w.Add("extended_properties")
+      .Set("class", 10)
+      .Set("major_id", 65536)
+      .Set("minor_id", 0)
+      .Set("name", "MS_Description")
+      .Set("value", "Notes an order may carry.");
 }
 
 // ---------------------------------------------------------------------------------------

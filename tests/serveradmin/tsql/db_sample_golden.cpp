@@ -12,7 +12,9 @@
 
 #include "engine/object_kinds.h"
 #include "server_test_support.h"
+#include "serveradmin/snapshot/snapshot_file.h"
 #include "serveradmin/sql_server.h"
+#include "serveradmin/tsql/quoting.h"
 
 namespace vantorel {
 namespace {
@@ -45,6 +47,61 @@ std::string DatabaseFiles(Database& db) {
     }
   }
   return out;
+}
+
+// The line of `text` that holds `at`.
+std::string_view LineAt(std::string_view text, size_t at) {
+  const size_t start = text.rfind('\n', at);
+  const size_t from = start == std::string_view::npos ? 0 : start + 1;
+  const size_t end = text.find('\r', at);
+  return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+}
+
+// Every extended property of the sample's catalog is in its database's scripts: a statement
+// that adds it (its name and value on one line) or a note that says it is not scripted.
+// The sample gives each property a value of its own.
+TEST(SampleServerGolden, EveryExtendedPropertyIsAStatementOrANote) {
+  const std::filesystem::path sample = std::filesystem::path(VANTOREL_SOURCE_DIR) / "examples/sample-server.json";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample server in this tree";
+  const serveradmin::Snapshot snapshot = serveradmin::ReadSnapshotFile(sample);
+  ConfigureBackend({sample.string()});
+  auto server = ServerConnection();
+  server->SetName("SAMPLE");
+  server->SetLoginSecure(true);
+  server->Connect();
+  size_t rows_seen = 0;
+  auto dbs = server->Databases().Enumerate();
+  while (auto db = dbs->Next()) {
+    const std::string name = db->Name();
+    SCOPED_TRACE(name);
+    auto tagged = snapshot.databases.find(name);
+    if (tagged == snapshot.databases.end()) continue;
+    auto rows = tagged->second.find("extended_properties");
+    if (rows == tagged->second.end()) continue;
+    const catalog::ResultSet& rs = rows->second;
+    const std::string text = DatabaseFiles(*db);
+    const int name_col = rs.ColumnIndex("name"), value_col = rs.ColumnIndex("value");
+    ASSERT_GE(name_col, 0);
+    ASSERT_GE(value_col, 0);
+    for (size_t r = 0; r < rs.RowCount(); ++r) {
+      const std::string property = tsql::L(rs.Text(r, static_cast<size_t>(name_col)));
+      const std::string value = tsql::L(rs.Text(r, static_cast<size_t>(value_col)));
+      SCOPED_TRACE(value);
+      ++rows_seen;
+      size_t found = 0;
+      for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + 1)) {
+        const std::string_view line = LineAt(text, at);
+        const bool statement = line.find("EXEC sys.sp_addextendedproperty @name = " + property) != std::string::npos;
+        const bool note = line.rfind("-- Extended property " + property + " of ", 0) == 0 &&
+                          line.find(" is NOT scripted (") != std::string_view::npos;
+        if (statement || note) ++found;
+      }
+      EXPECT_EQ(found, 1u) << "a property of the catalog is not in the scripts exactly once";
+    }
+  }
+  EXPECT_GT(rows_seen, 1u);
+  server->Close();
+  ReleaseServerConnection();
 }
 
 TEST(SampleServerGolden, EveryDatabaseScriptsAsReviewed) {

@@ -66,6 +66,13 @@ IF SCHEMA_ID(N'ref') IS NULL
 IF SCHEMA_ID(N'sales') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
 GO
+-- XML schema collection [sales].[OrderNotes]
+IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = N'OrderNotes' AND schema_id = SCHEMA_ID(N'sales'))
+    CREATE XML SCHEMA COLLECTION [sales].[OrderNotes] AS N'<xsd:schema xmlns:xsd="http://www.w3.org/2001/XMLSchema"><xsd:element name="note" type="xsd:string"/></xsd:schema>';
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'XML SCHEMA COLLECTION', N'OrderNotes', NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Notes an order may carry.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'XML SCHEMA COLLECTION', @level1name = N'OrderNotes';
+GO
 REVOKE CONNECT FROM [guest];
 GO
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')

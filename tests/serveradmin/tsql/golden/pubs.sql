@@ -55,6 +55,18 @@ IF SCHEMA_ID(N'reports') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[reports]' + N' AUTHORIZATION ' + N'[dbo]');
 IF SCHEMA_ID(N'sales ops') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[sales ops]' + N' AUTHORIZATION ' + N'[dbo]');
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', NULL, NULL, NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The publishing sample database.';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'reports', NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Reports for the editors.', @level0type = N'SCHEMA', @level0name = N'reports';
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'FILEGROUP', N'PRIMARY', NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The primary filegroup.', @level0type = N'FILEGROUP', @level0name = N'PRIMARY';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'FILEGROUP', N'PRIMARY', N'LOGICAL FILE NAME', N'pubs', NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The data file.', @level0type = N'FILEGROUP', @level0name = N'PRIMARY', @level1type = N'LOGICAL FILE NAME', @level1name = N'pubs';
+-- Extended property N'MS_Description' of file N'pubs_log' is NOT scripted (a log file belongs to no filegroup, which the property names): value N'The log file.'
+GO
+-- Extended property N'MS_Description' of assembly 65536 is NOT scripted (this program does not script what it belongs to): value N'An assembly this program does not script.'
 GO
 REVOKE CONNECT FROM [guest];
 GO
@@ -132,6 +144,12 @@ CREATE NONCLUSTERED INDEX [aunmind] ON [dbo].[authors] ([au_lname] ASC, [au_fnam
 GO
 IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TABLE', N'authors', NULL, NULL))
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The authors of the titles.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', @level1name = N'authors';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TABLE', N'authors', N'COLUMN', N'au_lname'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The author''s last name.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', @level1name = N'authors', @level2type = N'COLUMN', @level2name = N'au_lname';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TABLE', N'authors', N'INDEX', N'aunmind'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Authors by name.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', @level1name = N'authors', @level2type = N'INDEX', @level2name = N'aunmind';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TABLE', N'authors', N'CONSTRAINT', N'UPKCL_auidind'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The key of the authors.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', @level1name = N'authors', @level2type = N'CONSTRAINT', @level2name = N'UPKCL_auidind';
 GO
 EXEC sp_unbindrule N'[dbo].[authors].[au_id]';
 EXEC sp_bindrule N'[dbo].[zip_rule]', N'[dbo].[authors].[zip]';
@@ -555,6 +573,21 @@ CREATE VIEW [sales ops].v_order_totals WITH SCHEMABINDING AS
 SELECT d.title_id, SUM(d.qty) AS total_qty, COUNT_BIG(*) AS lines
 FROM [sales ops].[order details] AS d GROUP BY d.title_id
 GO
+SET ANSI_NULLS ON
+SET ANSI_PADDING ON
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET QUOTED_IDENTIFIER ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+CREATE UNIQUE CLUSTERED INDEX [IX_v_order_totals] ON [sales ops].[v_order_totals] ([title_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales ops', N'VIEW', N'v_order_totals', N'COLUMN', N'total_qty'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Copies ordered of the title.', @level0type = N'SCHEMA', @level0name = N'sales ops', @level1type = N'VIEW', @level1name = N'v_order_totals', @level2type = N'COLUMN', @level2name = N'total_qty';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales ops', N'VIEW', N'v_order_totals', N'INDEX', N'IX_v_order_totals'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'What makes the view an indexed view.', @level0type = N'SCHEMA', @level0name = N'sales ops', @level1type = N'VIEW', @level1name = N'v_order_totals', @level2type = N'INDEX', @level2name = N'IX_v_order_totals';
+GO
 SET NOEXEC OFF;
 GO
 
@@ -580,6 +613,9 @@ GO
 CREATE PROCEDURE [dbo].[byroyalty] @percentage int
 AS
 SELECT au_id FROM titleauthor WHERE titleauthor.royaltyper = @percentage
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'PROCEDURE', N'byroyalty', N'PARAMETER', N'@percentage'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The royalty share, in per cent.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'PROCEDURE', @level1name = N'byroyalty', @level2type = N'PARAMETER', @level2name = N'@percentage';
 GO
 GRANT EXECUTE ON OBJECT::[dbo].[byroyalty] TO [Editors];
 GO
@@ -623,6 +659,8 @@ GO
 -- Procedure [dbo].[royalty_calc] was created WITH ENCRYPTION: its text cannot be read from the catalog,
 -- so it is NOT re-created by this script. Create it from its source.
 GO
+-- Extended property N'MS_Description' of SCHEMA [dbo], PROCEDURE [royalty_calc], parameter 1 is NOT scripted (the procedure is not created by this script): value N'A parameter of the encrypted procedure.'
+GO
 SET NOEXEC OFF;
 GO
 
@@ -645,6 +683,9 @@ GO
 CREATE PROCEDURE [sales ops].[get 'order'] @ord_num varchar(20)
 AS
 SELECT * FROM [sales ops].[order details] WHERE ord_num = @ord_num -- 'quoted'
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales ops', N'PROCEDURE', N'get ''order''', N'PARAMETER', N'@ord_num'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The order number.', @level0type = N'SCHEMA', @level0name = N'sales ops', @level1type = N'PROCEDURE', @level1name = N'get ''order''', @level2type = N'PARAMETER', @level2name = N'@ord_num';
 GO
 SET NOEXEC OFF;
 GO
@@ -908,6 +949,8 @@ GO
 -- SID 0x93EA600E82B9EFFCFE9FFFCA19724CB5
 IF DATABASE_PRINCIPAL_ID(N'app_user') IS NULL
     CREATE USER [app_user] FOR LOGIN [app_user] WITH DEFAULT_SCHEMA = [dbo];
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'USER', N'app_user', NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The application''s user.', @level0type = N'USER', @level0name = N'app_user';
 GO
 SET NOEXEC OFF;
 GO
@@ -1039,6 +1082,7 @@ IF DATABASE_PRINCIPAL_ID(N'SalesReaders') IS NULL
     CREATE ROLE [SalesReaders] AUTHORIZATION [dbo];
 ALTER ROLE [SalesReaders] ADD MEMBER [app_user];
 ALTER ROLE [SalesReaders] ADD MEMBER [report reader];
+-- Extended property N'MS_Description' of ROLE [SalesReaders] is NOT scripted (sp_addextendedproperty names no role): value N'Readers of the sales reports.'
 GO
 SET NOEXEC OFF;
 GO
@@ -1123,6 +1167,9 @@ IF TYPE_ID(N'[dbo].[phone_number]') IS NULL
 GO
 EXEC sp_bindrule N'[dbo].[phone_rule]', N'[dbo].[phone_number]', 'futureonly';
 EXEC sp_bindefault N'[dbo].[default_phone]', N'[dbo].[phone_number]', 'futureonly';
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', N'TYPE', N'phone_number', NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'A telephone number.', @level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TYPE', @level1name = N'phone_number';
 GO
 SET NOEXEC OFF;
 GO
