@@ -1135,6 +1135,129 @@ void Sales(SnapshotBuilder& b) {
       .Set("minor_id", 0)
       .Set("name", "MS_Description")
       .Set("value", "Notes an order may carry.");
+
+  // Documents with a primary and a secondary XML index and a spatial index.
+  const int documents = 2105;
+  w.Table(documents, 5, "documents").Set("lob_data_space_id", 1);
+  w.Column(documents, 1, "document_id", Int(), false);
+  w.Column(documents, 2, "body", Xml(), true);
+  w.Column(documents, 3, "place", Geography(), true);
+  w.Index(documents, 1, "PK_documents", 1, true, true, false, {{1}}, {}, 3140);
+  auto xml_index = [&](int index_id, const char* name) -> Row& {
+    Row& r = w.Add("indexes")
+                 .Set("object_id", documents)
+                 .Set("index_id", index_id)
+                 .Set("name", name)
+                 .Set("type", 3)
+                 .Set("type_desc", "XML")
+                 .Set("is_unique", false)
+                 .Set("is_primary_key", false)
+                 .Set("is_unique_constraint", false)
+                 .Set("data_space_id", 0)
+                 .Set("fill_factor", 0)
+                 .Set("is_padded", false)
+                 .Set("ignore_dup_key", false)
+                 .Set("allow_row_locks", true)
+                 .Set("allow_page_locks", true)
+                 .Set("is_disabled", false)
+                 .Set("is_hypothetical", false)
+                 .Set("has_filter", false)
+                 .Set("no_recompute", false)
+                 .Set("data_compression_desc", "NONE");
+    w.Add("index_columns")
+        .Set("object_id", documents)
+        .Set("index_id", index_id)
+        .Set("index_column_id", 1)
+        .Set("column_id", 2)
+        .Set("key_ordinal", 1)
+        .Set("partition_ordinal", 0)
+        .Set("is_descending_key", false)
+        .Set("is_included_column", false);
+    return r;
+  };
+  xml_index(256000, "PXML_documents_body");
+  xml_index(256001, "SXML_documents_body_path");
+  w.Add("xml_indexes").Set("object_id", documents).Set("index_id", 256000).Set("xml_index_type", 0);
+  w.Add("xml_indexes")
+      .Set("object_id", documents)
+      .Set("index_id", 256001)
+      .Set("using_xml_index_id", 256000)
+      .Set("secondary_type_desc", "PATH")
+      .Set("xml_index_type", 1);
+  w.Index(documents, 256002, "SIX_documents_place", 4, false, false, false, {{3}}).Set("type_desc", "SPATIAL");
+  w.Add("spatial_index_tessellations")
+      .Set("object_id", documents)
+      .Set("index_id", 256002)
+      .Set("tessellation_scheme", "GEOGRAPHY_GRID")
+      .Set("level_1_grid_desc", "MEDIUM")
+      .Set("level_2_grid_desc", "MEDIUM")
+      .Set("level_3_grid_desc", "MEDIUM")
+      .Set("level_4_grid_desc", "MEDIUM")
+      .Set("cells_per_object", 16);
+
+  // Orders of past years, partitioned by year, the partitions compressed differently.
+  w.Add("partition_functions")
+      .Set("function_id", 65536)
+      .Set("name", "pf_order_year")
+      .Set("boundary_value_on_right", true)
+      .Set("parameter_type_name", "int")
+      .Set("parameter_max_length", 4)
+      .Set("parameter_precision", 10)
+      .Set("parameter_scale", 0);
+  for (int boundary : {1, 2})
+    w.Add("partition_range_values")
+        .Set("function_id", 65536)
+        .Set("boundary_id", boundary)
+        .Set("base_type", "int")
+        .Set("value", std::to_string(2022 + boundary));
+  w.Add("data_spaces")
+      .Set("data_space_id", 65601)
+      .Set("name", "ps_order_year")
+      .Set("type", "PS")
+      .Set("is_default", false)
+      .Set("is_read_only", false)
+      .Set("function_id", 65536);
+  for (int destination : {1, 2, 3})
+    w.Add("destination_data_spaces")
+        .Set("partition_scheme_id", 65601)
+        .Set("destination_id", destination)
+        .Set("data_space_id", 1);
+  const int archive = 2106;
+  w.Table(archive, 5, "archived_orders").Set("data_space_id", 65601);
+  w.Column(archive, 1, "order_year", Int(), false);
+  w.Column(archive, 2, "order_id", BigInt(), false);
+  w.Index(archive, 1, "CIX_archived_orders", 1, false, false, false, {{1}, {2}})
+      .Set("data_space_id", 65601)
+      .Set("data_compression_desc", "PAGE");
+  w.Add("index_columns")
+      .Set("object_id", archive)
+      .Set("index_id", 1)
+      .Set("index_column_id", 3)
+      .Set("column_id", 1)
+      .Set("key_ordinal", 0)
+      .Set("partition_ordinal", 1)
+      .Set("is_descending_key", false)
+      .Set("is_included_column", false);
+  const std::pair<int, const char*> compression[] = {{1, "PAGE"}, {2, "PAGE"}, {3, "ROW"}};
+  for (const auto& [number, desc] : compression)
+    w.Add("index_partitions")
+        .Set("object_id", archive)
+        .Set("index_id", 1)
+        .Set("partition_number", number)
+        .Set("data_compression_desc", desc);
+  auto property = [&](int cls, int major, int minor, const char* value) {
+    w.Add("extended_properties")
+        .Set("class", cls)
+        .Set("major_id", major)
+        .Set("minor_id", minor)
+        .Set("name", "MS_Description")
+        .Set("value", value);
+  };
+  property(21, 65536, 0, "Orders by year.");
+  property(20, 65601, 0, "Where each year's orders go.");
+  property(7, documents, 256000, "The documents' primary XML index.");
+  property(7, documents, 256002, "Where documents were written.");
+  property(3, 1, 0, "The dbo schema of the sales database.");
 }
 
 // ---------------------------------------------------------------------------------------

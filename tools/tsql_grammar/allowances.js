@@ -92,6 +92,35 @@ exports.allowances = [
     replace: "$1'x'",
   },
   {
+    name: 'CREATE PARTITION FUNCTION | SCHEME',
+    // Statements the grammar lacks.
+    doc: [doc('create-partition-function-transact-sql'), doc('create-partition-scheme-transact-sql')],
+    pattern: /^([ \t]*)CREATE PARTITION (?:FUNCTION|SCHEME) [^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'CREATE SPATIAL INDEX',
+    // A statement the grammar lacks.
+    doc: doc('create-spatial-index-transact-sql'),
+    pattern: /^([ \t]*)CREATE SPATIAL INDEX [^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'ON partition_scheme (column)',
+    // The grammar places a table or an index on a filegroup only, not on a partition scheme
+    // by its partitioning column.
+    doc: [doc('create-table-transact-sql'), doc('create-index-transact-sql')],
+    pattern: new RegExp(String.raw`(\) ON ${name})\(${name}\)`, 'g'),
+    replace: '$1',
+  },
+  {
+    name: 'DATA_COMPRESSION ... ON PARTITIONS (...)',
+    // The grammar has the compression of a whole index only.
+    doc: [doc('create-index-transact-sql'), doc('create-table-transact-sql')],
+    pattern: /(\bDATA_COMPRESSION = [A-Z_]+) ON PARTITIONS \([0-9]+(?: TO [0-9]+)?(?:, [0-9]+(?: TO [0-9]+)?)*\)/g,
+    replace: '$1',
+  },
+  {
     name: 'login CHECK_EXPIRATION after CHECK_POLICY',
     // The grammar takes the two options in one order only.
     doc: doc('create-login-transact-sql'),

@@ -32,6 +32,14 @@ enum class IndexType : int32_t {
   kNonclusteredHash = 7,
 };
 
+// sys.xml_indexes.xml_index_type (11+).
+enum class XmlIndexType : int32_t {
+  kPrimary = 0,
+  kSecondary = 1,
+  kSelective = 2,
+  kSecondarySelective = 3,
+};
+
 // sys.indexes.index_id: 0 the heap, 1 the clustered index; the others are above.
 inline constexpr int32_t kHeapIndexId = 0;
 inline constexpr int32_t kClusteredIndexId = 1;

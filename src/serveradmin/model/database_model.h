@@ -273,6 +273,9 @@ struct DatabaseContents {
   // False when the reading login could not read sys.sql_expression_dependencies (by
   // default only db_owner may): `dependencies` is then empty without meaning "none".
   bool dependencies_read = true;
+  // False when the rows of sys.xml_indexes are not in what was read (snapshot files written
+  // before they were): a primary XML index cannot then be told from a secondary one.
+  bool xml_indexes_read = true;
   std::vector<ExtendedProperty> extended_properties;
 };
 

@@ -137,6 +137,52 @@ void ReadColumnsAndIndexes(const TaggedResults& results, const TableQueryDefs& q
   });
 }
 
+// What XML and spatial indexes are, and the compression of each partition where the
+// partitions differ: copied into the indexes read. Snapshot files written before these
+// were read lack them.
+void ReadIndexDetails(const TaggedResults& results, const TableQueryDefs& q, DatabaseContents& db) {
+  PartsFinder<std::vector<Index>> owners(db, &Table::indexes, &View::indexes);
+  auto find = [&](int32_t object_id, int32_t index_id) -> Index* {
+    std::vector<Index>* list = owners.Find(object_id);
+    if (!list) return nullptr;
+    auto it = std::lower_bound(list->begin(), list->end(), index_id,
+                               [](const Index& x, int32_t id) { return x.index_id < id; });
+    return it == list->end() || it->index_id != index_id ? nullptr : &*it;
+  };
+  db.xml_indexes_read = results.count(q.xml_indexes.tag) != 0;
+  if (db.xml_indexes_read) {
+    BoundRows<XmlIndexRow> rows(results, q.xml_indexes, kScope);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      XmlIndexRow r = rows.Read(i);
+      if (Index* ix = find(r.object_id, r.index_id)) {
+        ix->using_xml_index_id = r.using_xml_index_id;
+        ix->secondary_type_desc = std::move(r.secondary_type_desc);
+        ix->xml_index_type = r.xml_index_type;
+      }
+    }
+  }
+  if (results.count(q.spatial_index_tessellations.tag)) {
+    BoundRows<TessellationRow> rows(results, q.spatial_index_tessellations, kScope);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      TessellationRow r = rows.Read(i);
+      if (Index* ix = find(r.object_id, r.index_id)) ix->tessellation = std::move(r.tessellation);
+    }
+  }
+  if (results.count(q.index_partitions.tag)) {
+    BoundRows<PartitionRow> rows(results, q.index_partitions, kScope);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      PartitionRow r = rows.Read(i);
+      if (Index* ix = find(r.object_id, r.index_id)) ix->partition_compression.push_back(std::move(r.partition));
+    }
+    ForEachList(db, &Table::indexes, &View::indexes, [](std::vector<Index>& list) {
+      for (Index& x : list)
+        SortIfNeeded(x.partition_compression, [](const PartitionCompression& a, const PartitionCompression& b) {
+          return a.partition_number < b.partition_number;
+        });
+    });
+  }
+}
+
 void ReadStatistics(const TaggedResults& results, const TableQueryDefs& q, DatabaseContents& db) {
   auto table_of = [&](int32_t id) {
     auto t = db.tables.find(id);
@@ -214,6 +260,7 @@ void ReadTables(const TaggedResults& results, DatabaseContents& db) {
   const TableQueryDefs& q = TableQueries();
   ReadTableRows(results, q, db);
   ReadColumnsAndIndexes(results, q, db);
+  ReadIndexDetails(results, q, db);
   ReadStatistics(results, q, db);
   ReadConstraints(results, q, db);
 }

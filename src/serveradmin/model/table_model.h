@@ -69,6 +69,21 @@ struct IndexColumn {
   bool is_included_column = false;
 };
 
+// sys.partitions: the compression of one partition of an index.
+struct PartitionCompression {
+  int32_t partition_number = 0;
+  std::string data_compression_desc;  // NONE, ROW, PAGE, COLUMNSTORE, COLUMNSTORE_ARCHIVE
+};
+
+// sys.spatial_index_tessellations: how a spatial index divides space. Coordinates are
+// float literals as the server wrote them.
+struct SpatialTessellation {
+  std::string tessellation_scheme;  // GEOMETRY_GRID, GEOGRAPHY_GRID, GEOMETRY_AUTO_GRID, GEOGRAPHY_AUTO_GRID
+  std::optional<std::string> bounding_box_xmin, bounding_box_ymin, bounding_box_xmax, bounding_box_ymax;
+  std::optional<std::string> level_1_grid_desc, level_2_grid_desc, level_3_grid_desc, level_4_grid_desc;
+  std::optional<int32_t> cells_per_object;
+};
+
 // sys.indexes (+ sys.key_constraints for PK/UQ, sys.stats.no_recompute,
 // sys.partitions.data_compression_desc of partition 1).
 struct Index {
@@ -101,6 +116,17 @@ struct Index {
   // sys.hash_indexes (12+): the buckets of a hash index (type 7) of a memory-optimized table
   // or table type.
   std::optional<int32_t> bucket_count;
+  // Every partition of an index whose partitions are not all compressed alike, by
+  // partition_number; empty when `data_compression_desc` holds for all.
+  std::vector<PartitionCompression> partition_compression;
+  // XML indexes (sys.xml_indexes): a secondary index's primary and its kind (PATH, VALUE,
+  // PROPERTY); the kind of XML index (11+: 0 primary, 1 secondary, 2 selective, 3
+  // secondary selective; unknown before).
+  std::optional<int32_t> using_xml_index_id;
+  std::optional<std::string> secondary_type_desc;
+  std::optional<int32_t> xml_index_type;
+  // Spatial indexes.
+  std::optional<SpatialTessellation> tessellation;
 };
 
 // sys.stats with user_created = 1 (statistics not made for an index) + sys.stats_columns.

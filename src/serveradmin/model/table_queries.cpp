@@ -354,6 +354,86 @@ QueryDef FulltextIndexColumnsQuery() {
       "fc.object_id, fc.column_id"};
 }
 
+// What kind of XML index each XML index is.
+QueryDef XmlIndexesQuery() {
+  using R = XmlIndexRow;
+  QueryDef q{"xml_indexes",
+             QueryScope::kDatabase,
+             {
+                 Col<&R::object_id>("object_id", T::kInt, "xi.object_id"),
+                 Col<&R::index_id>("index_id", T::kInt, "xi.index_id"),
+                 Col<&R::using_xml_index_id>("using_xml_index_id", T::kInt, "xi.using_xml_index_id"),
+                 Col<&R::secondary_type_desc>("secondary_type_desc", T::kNvarchar, "xi.secondary_type_desc"),
+                 // Selective XML indexes came with 2012 SP1, and this column with them.
+                 Col<&R::xml_index_type>("xml_index_type", T::kInt, "xi.xml_index_type").Since(11),
+             },
+             "FROM sys.xml_indexes AS xi"
+             " JOIN sys.objects AS o ON o.object_id = xi.object_id AND o.type IN " VANTOREL_INDEXED_KINDS,
+             "xi.object_id, xi.index_id"};
+  q.late = true;
+  return q;
+}
+
+// A float as text that reads back as the same float: 17 significant digits (style 3, from
+// 2016) or 16 (style 2, before).
+#define VANTOREL_FLOAT_TEXT(column, style) "CONVERT(nvarchar(40), " column ", " style ")"
+#define VANTOREL_BOUNDING_BOX(name)                                                                             \
+  Col<&R::tessellation, &SpatialTessellation::name>(#name, T::kNvarchar, VANTOREL_FLOAT_TEXT("st." #name, "3")) \
+      .Since(13, VANTOREL_FLOAT_TEXT("st." #name, "2"))
+
+// The tessellation of each spatial index.
+QueryDef SpatialTessellationsQuery() {
+  using R = TessellationRow;
+  using S = SpatialTessellation;
+  QueryDef q{
+      "spatial_index_tessellations",
+      QueryScope::kDatabase,
+      {
+          Col<&R::object_id>("object_id", T::kInt, "st.object_id"),
+          Col<&R::index_id>("index_id", T::kInt, "st.index_id"),
+          Col<&R::tessellation, &S::tessellation_scheme>("tessellation_scheme", T::kNvarchar, "st.tessellation_scheme"),
+          VANTOREL_BOUNDING_BOX(bounding_box_xmin),
+          VANTOREL_BOUNDING_BOX(bounding_box_ymin),
+          VANTOREL_BOUNDING_BOX(bounding_box_xmax),
+          VANTOREL_BOUNDING_BOX(bounding_box_ymax),
+          Col<&R::tessellation, &S::level_1_grid_desc>("level_1_grid_desc", T::kNvarchar, "st.level_1_grid_desc"),
+          Col<&R::tessellation, &S::level_2_grid_desc>("level_2_grid_desc", T::kNvarchar, "st.level_2_grid_desc"),
+          Col<&R::tessellation, &S::level_3_grid_desc>("level_3_grid_desc", T::kNvarchar, "st.level_3_grid_desc"),
+          Col<&R::tessellation, &S::level_4_grid_desc>("level_4_grid_desc", T::kNvarchar, "st.level_4_grid_desc"),
+          Col<&R::tessellation, &S::cells_per_object>("cells_per_object", T::kInt, "st.cells_per_object"),
+      },
+      "FROM sys.spatial_index_tessellations AS st",
+      "st.object_id, st.index_id"};
+  q.late = true;
+  return q;
+}
+
+#undef VANTOREL_BOUNDING_BOX
+#undef VANTOREL_FLOAT_TEXT
+
+// Every partition of the indexes (and heaps) whose partitions are not all compressed
+// alike; the others take the compression of their first partition from the indexes query.
+QueryDef IndexPartitionsQuery() {
+  using R = PartitionRow;
+  QueryDef q{"index_partitions",
+             QueryScope::kDatabase,
+             {
+                 Col<&R::object_id>("object_id", T::kInt, "p.object_id"),
+                 Col<&R::index_id>("index_id", T::kInt, "p.index_id"),
+                 Col<&R::partition, &PartitionCompression::partition_number>("partition_number", T::kInt,
+                                                                             "p.partition_number"),
+                 Col<&R::partition, &PartitionCompression::data_compression_desc>("data_compression_desc", T::kNvarchar,
+                                                                                  "p.data_compression_desc"),
+             },
+             "FROM sys.partitions AS p"
+             " JOIN sys.objects AS o ON o.object_id = p.object_id AND o.type IN " VANTOREL_INDEXED_KINDS
+             " WHERE EXISTS (SELECT 1 FROM sys.partitions AS other WHERE other.object_id = p.object_id"
+             " AND other.index_id = p.index_id AND other.data_compression <> p.data_compression)",
+             "p.object_id, p.index_id, p.partition_number"};
+  q.late = true;
+  return q;
+}
+
 TableQueryDefs Declare() {
   TableQueryDefs m;
   m.tables = TablesQuery();
@@ -370,6 +450,9 @@ TableQueryDefs Declare() {
   m.trigger_events = TriggerEventsQuery();
   m.fulltext_indexes = FulltextIndexesQuery();
   m.fulltext_index_columns = FulltextIndexColumnsQuery();
+  m.xml_indexes = XmlIndexesQuery();
+  m.spatial_index_tessellations = SpatialTessellationsQuery();
+  m.index_partitions = IndexPartitionsQuery();
   return m;
 }
 

@@ -1,6 +1,9 @@
 // The pieces of index statements that tables, indexed views and table types share: key and
-// INCLUDE lists, the WITH options, clustering, and column names by id.
+// INCLUDE lists, the WITH options and the compression of each partition, clustering, column
+// names by id; and the statements of XML and spatial indexes.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -61,9 +64,78 @@ std::string IndexOptions(const catalog::Index& ix, bool for_constraint) {
   out += fmt::format(", ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.allow_row_locks),
                      OnOff(ix.allow_page_locks));
   if (ix.fill_factor > 0 && ix.fill_factor < 100) out += fmt::format(", FILLFACTOR = {}", ix.fill_factor);
-  if (!ix.data_compression_desc.empty() && ix.data_compression_desc != "NONE")
-    out += ", DATA_COMPRESSION = " + ix.data_compression_desc;
+  if (const std::string compression = CompressionOption(ix, "NONE"); !compression.empty()) out += ", " + compression;
   return out;
+}
+
+std::string CompressionOption(const catalog::Index& ix, std::string_view plain) {
+  if (ix.partition_compression.empty())
+    return ix.data_compression_desc.empty() || ix.data_compression_desc == plain
+               ? std::string()
+               : "DATA_COMPRESSION = " + ix.data_compression_desc;
+  // Each compression with its partitions, runs of them as "a TO b", in the order each first
+  // appears; those compressed as an index is by default need no word.
+  std::vector<std::pair<std::string, std::vector<int32_t>>> groups;
+  for (const auto& p : ix.partition_compression) {
+    if (p.data_compression_desc == plain) continue;
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == p.data_compression_desc; });
+    if (it == groups.end()) it = groups.insert(groups.end(), {p.data_compression_desc, {}});
+    it->second.push_back(p.partition_number);
+  }
+  std::string out;
+  for (const auto& [desc, numbers] : groups) {
+    std::string list;
+    for (size_t i = 0; i < numbers.size();) {
+      size_t j = i;
+      while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+      list += (list.empty() ? "" : ", ") +
+              (j > i ? fmt::format("{} TO {}", numbers[i], numbers[j]) : std::to_string(numbers[i]));
+      i = j + 1;
+    }
+    out += fmt::format("{}DATA_COMPRESSION = {} ON PARTITIONS ({})", out.empty() ? "" : ", ", desc, list);
+  }
+  return out;
+}
+
+std::string XmlIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
+                              std::string_view primary) {
+  const std::string column = ix.columns.empty() ? Q("column ?") : ColumnName(t, ix.columns.front().column_id);
+  std::string s = primary.empty()
+                      ? fmt::format("CREATE PRIMARY XML INDEX {} ON {} ({})", Q(ix.name.value_or("")), table, column)
+                      : fmt::format("CREATE XML INDEX {} ON {} ({}) USING XML INDEX {} FOR {}", Q(ix.name.value_or("")),
+                                    table, column, Q(primary), ix.secondary_type_desc.value_or(""));
+  s += fmt::format(" WITH (PAD_INDEX = {}, ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.is_padded),
+                   OnOff(ix.allow_row_locks), OnOff(ix.allow_page_locks));
+  if (ix.fill_factor > 0 && ix.fill_factor < 100) s += fmt::format(", FILLFACTOR = {}", ix.fill_factor);
+  return s + ")";
+}
+
+std::string SpatialIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
+                                  std::string_view on) {
+  const catalog::SpatialTessellation& g = *ix.tessellation;
+  const std::string column = ix.columns.empty() ? Q("column ?") : ColumnName(t, ix.columns.front().column_id);
+  std::vector<std::string> with;
+  if (g.bounding_box_xmin && g.bounding_box_ymin && g.bounding_box_xmax && g.bounding_box_ymax)
+    with.push_back(fmt::format("BOUNDING_BOX = ({}, {}, {}, {})", *g.bounding_box_xmin, *g.bounding_box_ymin,
+                               *g.bounding_box_xmax, *g.bounding_box_ymax));
+  std::string grids;
+  int level = 0;
+  for (const auto* density : {&g.level_1_grid_desc, &g.level_2_grid_desc, &g.level_3_grid_desc, &g.level_4_grid_desc}) {
+    ++level;
+    if (*density) grids += fmt::format("{}LEVEL_{} = {}", grids.empty() ? "" : ", ", level, **density);
+  }
+  if (!grids.empty()) with.push_back("GRIDS = (" + grids + ")");
+  if (g.cells_per_object) with.push_back(fmt::format("CELLS_PER_OBJECT = {}", *g.cells_per_object));
+  with.push_back(fmt::format("PAD_INDEX = {}, STATISTICS_NORECOMPUTE = {}, ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}",
+                             OnOff(ix.is_padded), OnOff(ix.no_recompute), OnOff(ix.allow_row_locks),
+                             OnOff(ix.allow_page_locks)));
+  if (ix.fill_factor > 0 && ix.fill_factor < 100) with.push_back(fmt::format("FILLFACTOR = {}", ix.fill_factor));
+  if (const std::string compression = CompressionOption(ix, "NONE"); !compression.empty()) with.push_back(compression);
+  std::string s = fmt::format("CREATE SPATIAL INDEX {} ON {} ({}) USING {} WITH (", Q(ix.name.value_or("")), table,
+                              column, g.tessellation_scheme);
+  for (size_t i = 0; i < with.size(); ++i) s += (i ? ", " : "") + with[i];
+  return s + ")" + std::string(on);
 }
 
 }  // namespace vantorel::tsql

@@ -273,6 +273,18 @@ const char* Clustering(const catalog::Index& ix);
 bool IsKey(const catalog::Index& ix);
 // "PAD_INDEX = OFF, …" for an index or a key constraint.
 std::string IndexOptions(const catalog::Index& ix, bool for_constraint);
+// The index's DATA_COMPRESSION option: one compression for the whole, or each compression
+// ON PARTITIONS (...) where its partitions differ; empty where all are `plain` (NONE for
+// rowstore indexes, COLUMNSTORE for columnstore ones).
+std::string CompressionOption(const catalog::Index& ix, std::string_view plain);
+// CREATE PRIMARY XML INDEX, or with `primary` (its primary's name) the secondary index
+// USING XML INDEX ... FOR PATH | VALUE | PROPERTY.
+std::string XmlIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
+                              std::string_view primary);
+// CREATE SPATIAL INDEX with its tessellation (the index's `tessellation` is set); `on` is
+// " ON [filegroup]" or empty.
+std::string SpatialIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
+                                  std::string_view on);
 const catalog::Column* FindColumn(const catalog::Table& t, int32_t column_id);
 // The quoted name of a column, or [column N] where the catalog read does not have it.
 std::string ColumnName(const catalog::Table& t, int32_t column_id);

@@ -36,7 +36,8 @@ class TableScript : public SchemaObjectScript {
 
  private:
   const catalog::Table& t;
-  const std::string name;  // as the options qualify it (`full` always is schema-qualified)
+  const std::string name;                            // as the options qualify it (`full` always is schema-qualified)
+  std::vector<const catalog::Index*> secondary_xml;  // written after the primary XML indexes
 
   // " ON [fg]" or " ON [ps]([col])" for a data space; empty when unknown.
   std::string On(int32_t data_space_id, const catalog::Index* ix) const {
@@ -79,9 +80,8 @@ class TableScript : public SchemaObjectScript {
   std::string IndexStatement(const catalog::Index& ix) const {
     const std::string iname = Q(ix.name.value_or(ix.key_constraint_name.value_or("")));
     // Columnstore indexes take only their compression (COLUMNSTORE or COLUMNSTORE_ARCHIVE).
-    const std::string cs_with = ix.data_compression_desc == "COLUMNSTORE_ARCHIVE"
-                                    ? std::string(" WITH (DATA_COMPRESSION = COLUMNSTORE_ARCHIVE)")
-                                    : std::string();
+    const std::string cs_compression = CompressionOption(ix, "COLUMNSTORE");
+    const std::string cs_with = cs_compression.empty() ? std::string() : " WITH (" + cs_compression + ")";
     if (Is(ix.type, IndexType::kClusteredColumnstore))
       return fmt::format("CREATE CLUSTERED COLUMNSTORE INDEX {} ON {}{}{}", iname, name, cs_with,
                          On(ix.data_space_id, &ix));
@@ -239,6 +239,8 @@ class TableScript : public SchemaObjectScript {
       if (ix.has_filter) return true;
     for (const auto& col : t.columns)
       if (col.is_computed || col.system_type_name == "xml" || col.type_name == "xml") return true;
+    for (const auto& ix : t.indexes)
+      if (Is(ix.type, IndexType::kSpatial)) return true;
     return false;
   }
 
@@ -333,7 +335,7 @@ class TableScript : public SchemaObjectScript {
     b.Go();
   }
 
-  // The options of CREATE TABLE's WITH: the system versioning.
+  // The options of CREATE TABLE's WITH: the system versioning, a heap's compression.
   std::vector<std::string> TableOptionsOfCreate() {
     std::vector<std::string> with;
     if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned)) {
@@ -351,6 +353,11 @@ class TableScript : public SchemaObjectScript {
       for (size_t i = 0; i < versioning.size(); ++i) on += (i ? ", " : "") + versioning[i];
       with.push_back(on + ")");
     }
+    // A heap's compression (a clustered index carries its own).
+    for (const auto& ix : t.indexes)
+      if (ix.index_id == catalog::kHeapIndexId)
+        if (std::string compression = CompressionOption(ix, "NONE"); !compression.empty())
+          with.push_back(std::move(compression));
     return with;
   }
 
@@ -436,12 +443,67 @@ class TableScript : public SchemaObjectScript {
           Is(ix.type, IndexType::kClusteredColumnstore) || Is(ix.type, IndexType::kNonclusteredColumnstore)) {
         if (clustered ? !o.clustered_indexes : !o.nonclustered_indexes) continue;
         b.Line(IndexStatement(ix) + ";");
-      } else if (o.nonclustered_indexes) {
+      } else if (!o.nonclustered_indexes) {
+        continue;
+      } else if (Is(ix.type, IndexType::kXml)) {
+        XmlIndex(ix);
+      } else if (Is(ix.type, IndexType::kSpatial) && ix.tessellation) {
+        SpatialIndex(ix);
+      } else {
         b.Comment(
             fmt::format("Index {} ({}) is not scripted: re-create it by hand.", Q(ix.name.value_or("")), ix.type_desc));
       }
     }
+    // Secondary XML indexes after every primary one.
+    for (const catalog::Index* ix : secondary_xml) {
+      const catalog::Index* primary = XmlPrimaryOf(*ix);
+      b.Line(XmlIndexStatement(*ix, t, name, primary->name.value_or("")) + ";");
+    }
     if (!b.BatchEmpty()) b.Go();
+  }
+
+  // The primary XML index a secondary one is built on, when the catalog read has it.
+  const catalog::Index* XmlPrimaryOf(const catalog::Index& ix) const {
+    if (!ix.using_xml_index_id) return nullptr;
+    for (const auto& other : t.indexes)
+      if (other.index_id == *ix.using_xml_index_id && Is(other.type, IndexType::kXml) && other.name &&
+          !other.using_xml_index_id)
+        return &other;
+    return nullptr;
+  }
+
+  // A primary XML index now, a secondary one after the primaries; what this script cannot
+  // write (a selective XML index, a secondary one whose primary or kind is unknown) a note.
+  void XmlIndex(const catalog::Index& ix) {
+    const std::string iname = Q(ix.name.value_or(""));
+    const bool selective = ix.xml_index_type && (Is(*ix.xml_index_type, catalog::XmlIndexType::kSelective) ||
+                                                 Is(*ix.xml_index_type, catalog::XmlIndexType::kSecondarySelective));
+    if (selective) {
+      b.Comment(fmt::format("Index {} is a selective XML index: it is NOT scripted; re-create it by hand.", iname));
+    } else if (!ix.using_xml_index_id && !ix.secondary_type_desc && x.c.xml_indexes_read) {
+      b.Line(XmlIndexStatement(ix, t, name, "") + ";");
+    } else if (XmlPrimaryOf(ix) && ix.secondary_type_desc &&
+               (*ix.secondary_type_desc == "PATH" || *ix.secondary_type_desc == "VALUE" ||
+                *ix.secondary_type_desc == "PROPERTY")) {
+      secondary_xml.push_back(&ix);
+    } else {
+      b.Comment(
+          fmt::format("XML index {} is not scripted: the catalog read does not say what kind it is; re-create "
+                      "it by hand.",
+                      iname));
+    }
+  }
+
+  // A spatial index; one on a partition scheme (which a spatial index cannot be placed on by
+  // name) a note.
+  void SpatialIndex(const catalog::Index& ix) {
+    auto ds = x.c.data_spaces.find(ix.data_space_id);
+    if (ds != x.c.data_spaces.end() && ds->second.type == "PS") {
+      b.Comment(fmt::format("Spatial index {} is on partition scheme {}: it is NOT scripted; re-create it by hand.",
+                            Q(ix.name.value_or("")), Q(ds->second.name)));
+      return;
+    }
+    b.Line(SpatialIndexStatement(ix, t, name, On(ix.data_space_id, &ix)) + ";");
   }
 
   void ForeignKey(const catalog::ForeignKey& fk, const catalog::Table& parent) {

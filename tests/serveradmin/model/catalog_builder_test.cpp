@@ -924,6 +924,71 @@ TEST(BuildDatabaseContents, ReadRightsSayWhetherTheDependenciesWereRead) {
   EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), two.rows); }), 321);
 }
 
+// What XML and spatial indexes are, the compression of each partition and the parameters
+// of procedures land in their objects, in order; rows of objects not read are left out.
+TEST(BuildDatabaseContents, IndexDetailsAndParametersLandInTheirObjects) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  rows.rows.at("xml_indexes")
+      .AppendRow({{"object_id", 100},
+                  {"index_id", 2},
+                  {"using_xml_index_id", 1},
+                  {"secondary_type_desc", "PATH"},
+                  {"xml_index_type", 1}});
+  rows.rows.at("spatial_index_tessellations")
+      .AppendRow({{"object_id", 100},
+                  {"index_id", 1},
+                  {"tessellation_scheme", "GEOMETRY_GRID"},
+                  {"bounding_box_xmin", "0.0000000000000000e+000"},
+                  {"level_2_grid_desc", "HIGH"},
+                  {"cells_per_object", 16}});
+  auto& parts = rows.rows.at("index_partitions");
+  parts.AppendRow({{"object_id", 100}, {"index_id", 2}, {"partition_number", 3}, {"data_compression_desc", "ROW"}});
+  parts.AppendRow({{"object_id", 100}, {"index_id", 2}, {"partition_number", 1}, {"data_compression_desc", "PAGE"}});
+  parts.AppendRow({{"object_id", 999}, {"index_id", 1}, {"partition_number", 1}, {"data_compression_desc", "ROW"}});
+  auto& params = rows.rows.at("parameters");
+  params.AppendRow(
+      {{"object_id", 201}, {"parameter_id", 2}, {"name", "@b"}, {"user_type_id", 300}, {"is_readonly", true}});
+  params.AppendRow(
+      {{"object_id", 201}, {"parameter_id", 1}, {"name", "@a"}, {"user_type_id", 56}, {"is_output", true}});
+  params.AppendRow({{"object_id", 999}, {"parameter_id", 1}, {"name", "@stray"}, {"user_type_id", 56}});
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  EXPECT_TRUE(db.xml_indexes_read);
+  const std::vector<Index>& ix = db.tables.at(100).indexes;
+  ASSERT_EQ(ix.size(), 2u);
+  EXPECT_EQ(ix[1].using_xml_index_id, 1);
+  EXPECT_EQ(ix[1].secondary_type_desc, "PATH");
+  EXPECT_EQ(ix[1].xml_index_type, 1);
+  EXPECT_FALSE(ix[0].using_xml_index_id.has_value());
+  ASSERT_TRUE(ix[0].tessellation.has_value());
+  EXPECT_EQ(ix[0].tessellation->tessellation_scheme, "GEOMETRY_GRID");
+  EXPECT_EQ(ix[0].tessellation->bounding_box_xmin, "0.0000000000000000e+000");
+  EXPECT_FALSE(ix[0].tessellation->level_1_grid_desc.has_value());
+  EXPECT_EQ(ix[0].tessellation->level_2_grid_desc, "HIGH");
+  EXPECT_EQ(ix[0].tessellation->cells_per_object, 16);
+  ASSERT_EQ(ix[1].partition_compression.size(), 2u);
+  EXPECT_EQ(ix[1].partition_compression[0].partition_number, 1);
+  EXPECT_EQ(ix[1].partition_compression[0].data_compression_desc, "PAGE");
+  EXPECT_EQ(ix[1].partition_compression[1].data_compression_desc, "ROW");
+  EXPECT_TRUE(ix[0].partition_compression.empty());
+  const std::vector<Parameter>& p = db.procedures.at(201).parameters;
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].name, "@a");
+  EXPECT_TRUE(p[0].is_output);
+  EXPECT_EQ(p[1].user_type_id, 300);
+  EXPECT_TRUE(p[1].is_readonly);
+
+  // Rows written before these were read: nothing, and the XML indexes' kinds unknown.
+  for (const char* tag : {"xml_indexes", "spatial_index_tessellations", "index_partitions", "parameters"}) {
+    EXPECT_TRUE(IsLateTag(tag)) << tag;
+    rows.rows.erase(tag);
+  }
+  DatabaseContents old = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  EXPECT_FALSE(old.xml_indexes_read);
+  EXPECT_TRUE(old.procedures.at(201).parameters.empty());
+  EXPECT_FALSE(old.tables.at(100).indexes[0].tessellation.has_value());
+}
+
 TEST(BuildDatabaseContents, RowsWrittenBeforeLateQueriesAndColumnsStillBuild) {
   Server server = ServerForDatabase();
   DatabaseRows rows;

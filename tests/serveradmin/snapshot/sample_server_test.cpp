@@ -205,7 +205,7 @@ TEST_F(Sample, EveryCollectionEnumeratesAndScripts) {
   EXPECT_EQ(counts["pubs.DatabaseRoles"], 3);
   EXPECT_EQ(counts["pubs.UserDefinedDatatypes"], 3);
   EXPECT_EQ(counts["pubs.FullTextCatalogs"], 1);
-  EXPECT_EQ(counts["Sales.Tables"], 11);           // six, and the five reference tables
+  EXPECT_EQ(counts["Sales.Tables"], 13);           // eight, and the five reference tables
   EXPECT_EQ(counts["Sales.StoredProcedures"], 4);  // three functions, then the procedure
   EXPECT_EQ(counts["master.Tables"], 0);
 }

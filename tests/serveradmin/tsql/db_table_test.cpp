@@ -598,6 +598,7 @@ TEST(TableScript, OtherIndexKinds) {
   xml.name = "PXML";
   xml.type = 3;
   xml.type_desc = "XML";
+  xml.columns = {{1, 3, 1, 0, false, false}};
   t.indexes.push_back(xml);
   const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
   EXPECT_NE(text.find("CREATE CLUSTERED COLUMNSTORE INDEX [CCI] ON [dbo].[Facts] WITH (DATA_COMPRESSION = "
@@ -606,7 +607,10 @@ TEST(TableScript, OtherIndexKinds) {
       << text;
   EXPECT_NE(text.find("CREATE NONCLUSTERED COLUMNSTORE INDEX [NCCI] ON [dbo].[Facts] ([a], [b]) ON [PRIMARY];"),
             std::string::npos);
-  EXPECT_NE(text.find("-- Index [PXML] (XML) is not scripted: re-create it by hand."), std::string::npos);
+  EXPECT_NE(text.find("CREATE PRIMARY XML INDEX [PXML] ON [dbo].[Facts] ([x]) WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = "
+                      "ON, ALLOW_PAGE_LOCKS = ON);"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -65,11 +65,23 @@ IF SCHEMA_ID(N'ref') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[ref]' + N' AUTHORIZATION ' + N'[dbo]');
 IF SCHEMA_ID(N'sales') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[sales]' + N' AUTHORIZATION ' + N'[dbo]');
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'dbo', NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The dbo schema of the sales database.', @level0type = N'SCHEMA', @level0name = N'dbo';
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.partition_functions WHERE name = N'pf_order_year')
+    CREATE PARTITION FUNCTION [pf_order_year] (int) AS RANGE RIGHT FOR VALUES (2023, 2024);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.partition_schemes WHERE name = N'ps_order_year')
+    CREATE PARTITION SCHEME [ps_order_year] AS PARTITION [pf_order_year] TO ([PRIMARY], [PRIMARY], [PRIMARY]);
 GO
 -- XML schema collection [sales].[OrderNotes]
 IF NOT EXISTS (SELECT 1 FROM sys.xml_schema_collections WHERE name = N'OrderNotes' AND schema_id = SCHEMA_ID(N'sales'))
     CREATE XML SCHEMA COLLECTION [sales].[OrderNotes] AS N'<xsd:schema xmlns:xsd="http://www.w3.org/2001/XMLSchema"><xsd:element name="note" type="xsd:string"/></xsd:schema>';
 GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'PARTITION SCHEME', N'ps_order_year', NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Where each year''s orders go.', @level0type = N'PARTITION SCHEME', @level0name = N'ps_order_year';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'PARTITION FUNCTION', N'pf_order_year', NULL, NULL, NULL, NULL))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Orders by year.', @level0type = N'PARTITION FUNCTION', @level0name = N'pf_order_year';
 IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'XML SCHEMA COLLECTION', N'OrderNotes', NULL, NULL))
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Notes an order may carry.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'XML SCHEMA COLLECTION', @level1name = N'OrderNotes';
 GO
@@ -369,6 +381,45 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- Table [sales].[archived_orders]
+-- An existing [sales].[archived_orders] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[archived_orders]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[archived_orders]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[archived_orders];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[archived_orders] (
+    [order_year] int NOT NULL,
+    [order_id] bigint NOT NULL
+) ON [ps_order_year]([order_year]);
+GO
+CREATE CLUSTERED INDEX [CIX_archived_orders] ON [sales].[archived_orders] ([order_year] ASC, [order_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON, DATA_COMPRESSION = PAGE ON PARTITIONS (1 TO 2), DATA_COMPRESSION = ROW ON PARTITIONS (3)) ON [ps_order_year]([order_year]);
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[customers]
 -- An existing [sales].[customers] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[customers]', N'U') IS NOT NULL
@@ -407,6 +458,59 @@ GO
 CREATE UNIQUE NONCLUSTERED INDEX [IX_customers_email] ON [sales].[customers] ([email] ASC) WHERE ([email] IS NOT NULL) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
 GO
 ALTER TABLE [sales].[customers] WITH CHECK ADD CONSTRAINT [FK_customers_region] FOREIGN KEY ([region_code]) REFERENCES [sales].[Region]]Codes] ([region_code]);
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[documents]
+-- An existing [sales].[documents] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[documents]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[documents]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[documents];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[documents] (
+    [document_id] int NOT NULL,
+    [body] xml NULL,
+    [place] geography NULL,
+    CONSTRAINT [PK_documents] PRIMARY KEY CLUSTERED ([document_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY];
+GO
+CREATE PRIMARY XML INDEX [PXML_documents_body] ON [sales].[documents] ([body]) WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);
+CREATE SPATIAL INDEX [SIX_documents_place] ON [sales].[documents] ([place]) USING GEOGRAPHY_GRID WITH (GRIDS = (LEVEL_1 = MEDIUM, LEVEL_2 = MEDIUM, LEVEL_3 = MEDIUM, LEVEL_4 = MEDIUM), CELLS_PER_OBJECT = 16, PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+CREATE XML INDEX [SXML_documents_body_path] ON [sales].[documents] ([body]) USING XML INDEX [PXML_documents_body] FOR PATH WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'TABLE', N'documents', N'INDEX', N'PXML_documents_body'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The documents'' primary XML index.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'TABLE', @level1name = N'documents', @level2type = N'INDEX', @level2name = N'PXML_documents_body';
+IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'TABLE', N'documents', N'INDEX', N'SIX_documents_place'))
+    EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Where documents were written.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'TABLE', @level1name = N'documents', @level2type = N'INDEX', @level2name = N'SIX_documents_place';
 GO
 SET NOEXEC OFF;
 GO
