@@ -710,6 +710,18 @@ void Pubs(SnapshotBuilder& b) {
       .Set("user_type_id", 56)
       .Set("is_output", false)
       .Set("is_readonly", false);
+  // A procedure that takes the table type: the type's script drops it before the type.
+  w.Object(6005, 6, "add_order_lines", "P");
+  w.Module(6005,
+           "CREATE PROCEDURE [sales ops].add_order_lines @lines [sales ops].OrderLineList READONLY\r\nAS\r\n"
+           "SELECT title_id, qty FROM @lines\r\n");
+  w.Add("parameters")
+      .Set("object_id", 6005)
+      .Set("parameter_id", 1)
+      .Set("name", "@lines")
+      .Set("user_type_id", 259)
+      .Set("is_output", false)
+      .Set("is_readonly", true);
   w.Add("parameters")
       .Set("object_id", 6003)
       .Set("parameter_id", 1)

@@ -1,5 +1,7 @@
 // User-defined datatypes: alias types with their nullability and bindings, table types with
 // their columns, keys, checks and indexes.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "serveradmin/tsql/object_script.h"
@@ -81,11 +83,62 @@ class UserTypeScript : public ObjectScript {
   }
 
   void Drop() override {
-    // A type still used by a column or a parameter cannot be dropped; it is then kept.
+    DropParameterTakers();
+    // A type still used by a column or a parameter cannot be dropped; it is then kept, and
+    // the run says so.
     b.Line(fmt::format("IF TYPE_ID({}) IS NOT NULL", lit));
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID({}))", lit));
     b.Line(fmt::format("    AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID({}))", lit));
     b.Line(fmt::format("    DROP TYPE {};", full));
+    b.Line(fmt::format("ELSE IF TYPE_ID({}) IS NOT NULL", lit));
+    b.Line(fmt::format("    PRINT {};",
+                       L(fmt::format("Type {} is kept as it is: columns or parameters still use it.", full))));
+    b.Go();
+  }
+
+  // The procedures and functions of the source that take this type as a parameter
+  // (sys.parameters) would keep it from being dropped: those the procedures file makes
+  // again are dropped first, where they still take it; the others are named.
+  void DropParameterTakers() {
+    auto takes = [&](const std::vector<catalog::Parameter>& parameters) {
+      return std::any_of(parameters.begin(), parameters.end(),
+                         [&](const catalog::Parameter& p) { return p.user_type_id == t.user_type_id; });
+    };
+    struct Taker {
+      std::string name;
+      const char* kind;  // PROCEDURE, FUNCTION
+      bool made_again;
+    };
+    std::vector<Taker> takers;
+    for (int32_t id : x.functions) {
+      const catalog::Function& f = x.c.functions.at(id);
+      if (!takes(f.parameters)) continue;
+      const bool held = x.functions_used_by_tables.count(id) || x.schema_bound_targets.count(id);
+      const bool clr = f.object.type == "FS" || f.object.type == "FT";
+      takers.push_back({x.FullName(f.object.schema_id, f.object.name), "FUNCTION", HasText(f.module) && !clr && !held});
+    }
+    for (int32_t id : x.procs) {
+      const catalog::Procedure& p = x.c.procedures.at(id);
+      if (!takes(p.parameters)) continue;
+      const bool native = p.object.type == "PC" || p.object.type == "X";
+      takers.push_back({x.FullName(p.object.schema_id, p.object.name), "PROCEDURE", HasText(p.module) && !native});
+    }
+    if (takers.empty()) return;
+    if (o.headers)
+      b.Comment("Procedures and functions that take this type as a parameter are dropped first; the procedures file");
+    if (o.headers) b.Comment("makes them again.");
+    for (const Taker& k : takers) {
+      if (!k.made_again) {
+        b.Comment(fmt::format(
+            "{} takes this type and is not made again by these scripts: while it does, the type is kept.", k.name));
+        continue;
+      }
+      b.Line(
+          fmt::format("IF EXISTS (SELECT 1 FROM sys.parameters WHERE object_id = OBJECT_ID({}) AND user_type_id = "
+                      "TYPE_ID({}))",
+                      L(k.name), lit));
+      b.Line(fmt::format("    DROP {} {};", k.kind, k.name));
+    }
     b.Go();
   }
 

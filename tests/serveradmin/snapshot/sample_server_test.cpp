@@ -198,7 +198,7 @@ TEST_F(Sample, EveryCollectionEnumeratesAndScripts) {
   }
   EXPECT_EQ(counts["pubs.Tables"], 7);
   EXPECT_EQ(counts["pubs.Views"], 3);
-  EXPECT_EQ(counts["pubs.StoredProcedures"], 4);
+  EXPECT_EQ(counts["pubs.StoredProcedures"], 5);
   EXPECT_EQ(counts["pubs.Rules"], 3);
   EXPECT_EQ(counts["pubs.Defaults"], 2);
   EXPECT_EQ(counts["pubs.Users"], 4);

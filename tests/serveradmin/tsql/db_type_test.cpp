@@ -40,6 +40,8 @@ IF TYPE_ID(N'[sales].[Phone]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales].[Phone]'))
     AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[sales].[Phone]'))
     DROP TYPE [sales].[Phone];
+ELSE IF TYPE_ID(N'[sales].[Phone]') IS NOT NULL
+    PRINT N'Type [sales].[Phone] is kept as it is: columns or parameters still use it.';
 GO
 IF TYPE_ID(N'[sales].[Phone]') IS NULL
     CREATE TYPE [sales].[Phone] FROM varchar(20) NOT NULL;
@@ -194,6 +196,62 @@ GO
   const std::string c = s->ScriptUserType(clr, ScriptType::Common, 0);
   EXPECT_NE(c.find("is a CLR type (assembly [Geo], class [Geo.Point])"), std::string::npos);
   EXPECT_EQ(c.find("CREATE TYPE"), std::string::npos);
+}
+
+// A table type that procedures and functions take as a parameter (sys.parameters) cannot be
+// dropped while they do: those the procedures file makes again are dropped first, so that
+// the type is made again as on the source; one it cannot make again is named, and keeps the
+// type, which the run then says.
+TEST(UserTypeScript, WhatTakesATableTypeIsDroppedBeforeIt) {
+  DbFixture f(16);
+  catalog::UserType tt;
+  tt.user_type_id = 300;
+  tt.schema_id = 5;
+  tt.name = "Lines";
+  tt.is_table_type = true;
+  tt.type_table_object_id = 9000;
+  f.c().types[300] = tt;
+  catalog::Table body;
+  body.columns = {DbFixture::Col(1, "Qty", "int", 4, false)};
+  f.c().table_type_bodies[9000] = body;
+  auto procedure = [&](int32_t id, const char* name, std::optional<std::string> text, int32_t type_id) {
+    catalog::Procedure p;
+    p.object = DbFixture::Obj(id, 5, name, "P");
+    p.module.definition = std::move(text);
+    p.module.is_encrypted = !p.module.definition;
+    p.parameters.push_back({1, "@lines", type_id, false, true});
+    f.c().procedures[id] = p;
+  };
+  procedure(600, "add_lines", "CREATE PROCEDURE sales.add_lines @lines sales.Lines READONLY AS SELECT 1\r\n", 300);
+  procedure(601, "locked", std::nullopt, 300);
+  procedure(602, "other", "CREATE PROCEDURE sales.other @n int AS SELECT 1\r\n", 56);
+  catalog::Function fn;
+  fn.object = DbFixture::Obj(610, 5, "total", "IF");
+  fn.module.definition =
+      "CREATE FUNCTION sales.total (@lines sales.Lines READONLY) RETURNS TABLE AS RETURN SELECT 1 AS n\r\n";
+  fn.parameters.push_back({1, "@lines", 300, false, true});
+  f.c().functions[610] = fn;
+  const std::string text = f.Scripter()->ScriptUserType(tt, ScriptType::Common, 0);
+  const std::vector<std::string> in_order = {
+      "IF EXISTS (SELECT 1 FROM sys.parameters WHERE object_id = OBJECT_ID(N'[sales].[total]') AND user_type_id = "
+      "TYPE_ID(N'[sales].[Lines]'))\r\n    DROP FUNCTION [sales].[total];",
+      "IF EXISTS (SELECT 1 FROM sys.parameters WHERE object_id = OBJECT_ID(N'[sales].[add_lines]') AND user_type_id = "
+      "TYPE_ID(N'[sales].[Lines]'))\r\n    DROP PROCEDURE [sales].[add_lines];",
+      "-- [sales].[locked] takes this type and is not made again by these scripts: while it does, the type is kept.",
+      "    DROP TYPE [sales].[Lines];\r\nELSE IF TYPE_ID(N'[sales].[Lines]') IS NOT NULL\r\n    PRINT N'Type "
+      "[sales].[Lines] is kept as it is: columns or parameters still use it.';",
+      "CREATE TYPE [sales].[Lines] AS TABLE ("};
+  size_t from = 0;
+  for (const std::string& e : in_order) {
+    const size_t at = text.find(e, from);
+    ASSERT_NE(at, std::string::npos) << e << "\n" << text;
+    from = at + 1;
+  }
+  EXPECT_EQ(text.find("[sales].[other]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("DROP PROCEDURE [sales].[locked]"), std::string::npos);
+  // Without drops nothing is dropped.
+  EXPECT_EQ(f.Scripter()->ScriptUserType(tt, ScriptType::Common & ~ScriptType::Drops, 0).find("DROP "),
+            std::string::npos);
 }
 
 }  // namespace

@@ -672,6 +672,29 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- Procedure [sales ops].[add_order_lines]
+IF OBJECT_ID(N'[sales ops].[add_order_lines]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales ops].[add_order_lines]'), N'IsProcedure') = 1
+    DROP PROCEDURE [sales ops].[add_order_lines];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE PROCEDURE [sales ops].add_order_lines @lines [sales ops].OrderLineList READONLY
+AS
+SELECT title_id, qty FROM @lines
+GO
+SET NOEXEC OFF;
+GO
+
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [sales ops].[get 'order']
 IF OBJECT_ID(N'[sales ops].[get ''order'']') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales ops].[get ''order'']'), N'IsProcedure') = 1
     DROP PROCEDURE [sales ops].[get 'order'];
@@ -1139,6 +1162,8 @@ IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[id_code]'))
     AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[dbo].[id_code]'))
     DROP TYPE [dbo].[id_code];
+ELSE IF TYPE_ID(N'[dbo].[id_code]') IS NOT NULL
+    PRINT N'Type [dbo].[id_code] is kept as it is: columns or parameters still use it.';
 GO
 IF TYPE_ID(N'[dbo].[id_code]') IS NULL
     CREATE TYPE [dbo].[id_code] FROM varchar(11) NOT NULL;
@@ -1161,6 +1186,8 @@ IF TYPE_ID(N'[dbo].[phone_number]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[dbo].[phone_number]'))
     AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[dbo].[phone_number]'))
     DROP TYPE [dbo].[phone_number];
+ELSE IF TYPE_ID(N'[dbo].[phone_number]') IS NOT NULL
+    PRINT N'Type [dbo].[phone_number] is kept as it is: columns or parameters still use it.';
 GO
 IF TYPE_ID(N'[dbo].[phone_number]') IS NULL
     CREATE TYPE [dbo].[phone_number] FROM varchar(24) NOT NULL;
@@ -1183,10 +1210,17 @@ BEGIN
 END
 GO
 -- User-defined datatype [sales ops].[OrderLineList]
+-- Procedures and functions that take this type as a parameter are dropped first; the procedures file
+-- makes them again.
+IF EXISTS (SELECT 1 FROM sys.parameters WHERE object_id = OBJECT_ID(N'[sales ops].[add_order_lines]') AND user_type_id = TYPE_ID(N'[sales ops].[OrderLineList]'))
+    DROP PROCEDURE [sales ops].[add_order_lines];
+GO
 IF TYPE_ID(N'[sales ops].[OrderLineList]') IS NOT NULL
     AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales ops].[OrderLineList]'))
     AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[sales ops].[OrderLineList]'))
     DROP TYPE [sales ops].[OrderLineList];
+ELSE IF TYPE_ID(N'[sales ops].[OrderLineList]') IS NOT NULL
+    PRINT N'Type [sales ops].[OrderLineList] is kept as it is: columns or parameters still use it.';
 GO
 IF TYPE_ID(N'[sales ops].[OrderLineList]') IS NULL
 CREATE TYPE [sales ops].[OrderLineList] AS TABLE (
