@@ -364,8 +364,10 @@ QueryDef XmlIndexesQuery() {
                  Col<&R::index_id>("index_id", T::kInt, "xi.index_id"),
                  Col<&R::using_xml_index_id>("using_xml_index_id", T::kInt, "xi.using_xml_index_id"),
                  Col<&R::secondary_type_desc>("secondary_type_desc", T::kNvarchar, "xi.secondary_type_desc"),
-                 // Selective XML indexes came with 2012 SP1, and this column with them.
-                 Col<&R::xml_index_type>("xml_index_type", T::kInt, "xi.xml_index_type").Since(11),
+                 // Selective XML indexes came with 2012 SP1, and this column with them: a 2012
+                 // server without that service pack has no such column, so it is read from 2014
+                 // on, and a 2012 server's primary XML indexes cannot be told from selective ones.
+                 Col<&R::xml_index_type>("xml_index_type", T::kInt, "xi.xml_index_type").Since(12),
              },
              "FROM sys.xml_indexes AS xi"
              " JOIN sys.objects AS o ON o.object_id = xi.object_id AND o.type IN " VANTOREL_INDEXED_KINDS,

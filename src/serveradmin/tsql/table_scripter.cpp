@@ -26,6 +26,10 @@ const char* ReferentialAction(int32_t a) {
 
 constexpr ObjectKind kTable{"Table", "Table", "Tables"};
 
+// The version that has selective XML indexes (from 2012 SP1) and whose catalog read does not
+// say which XML indexes are selective (see the xml_indexes query).
+constexpr int kFirstSelectiveXmlVersion = 11;
+
 class TableScript : public SchemaObjectScript {
  public:
   TableScript(const DatabaseScripter::Context& context, int32_t script_type, int32_t option2,
@@ -480,6 +484,13 @@ class TableScript : public SchemaObjectScript {
                                                  Is(*ix.xml_index_type, catalog::XmlIndexType::kSecondarySelective));
     if (selective) {
       b.Comment(fmt::format("Index {} is a selective XML index: it is NOT scripted; re-create it by hand.", iname));
+    } else if (!ix.using_xml_index_id && !ix.secondary_type_desc && x.c.xml_indexes_read && !ix.xml_index_type &&
+               x.major == kFirstSelectiveXmlVersion) {
+      // 2012 has selective XML indexes, but its catalog read cannot tell them from primary ones.
+      b.Comment(
+          fmt::format("XML index {} is not scripted: on this version a primary XML index cannot be told from a "
+                      "selective one; re-create it by hand.",
+                      iname));
     } else if (!ix.using_xml_index_id && !ix.secondary_type_desc && x.c.xml_indexes_read) {
       b.Line(XmlIndexStatement(ix, t, name, "") + ";");
     } else if (XmlPrimaryOf(ix) && ix.secondary_type_desc &&

@@ -204,7 +204,7 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
       {"tables", "CAST(t.history_retention_period AS int)", "CAST(NULL AS int) AS [history_retention_period]", 14},
       {"tables", "CAST(t.history_retention_period_unit AS int)", "CAST(NULL AS int) AS [history_retention_period_unit]",
        14},
-      {"xml_indexes", "CAST(xi.xml_index_type AS int)", "CAST(NULL AS int) AS [xml_index_type]", 11},
+      {"xml_indexes", "CAST(xi.xml_index_type AS int)", "CAST(NULL AS int) AS [xml_index_type]", 12},
       {"spatial_index_tessellations", "CONVERT(nvarchar(40), st.bounding_box_xmin, 3)",
        "CAST(CONVERT(nvarchar(40), st.bounding_box_xmin, 2) AS nvarchar(4000)) AS [bounding_box_xmin]", 13},
       {"spatial_index_tessellations", "CONVERT(nvarchar(40), st.bounding_box_ymax, 3)",

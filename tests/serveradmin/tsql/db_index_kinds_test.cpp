@@ -36,6 +36,7 @@ struct Case {
   std::function<void(DbFixture&, catalog::Table&)> build;
   std::vector<const char*> expected;  // in this order in the table's script
   const char* absent = "";            // never in the script
+  int major = 16;                     // the server's version
 };
 
 TEST(IndexKinds, XmlAndSpatialIndexesAndCompressionByPartition) {
@@ -87,6 +88,17 @@ TEST(IndexKinds, XmlAndSpatialIndexesAndCompressionByPartition) {
        },
        {"-- XML index [PXML] is not scripted: the catalog read does not say what kind it is"},
        "CREATE PRIMARY XML INDEX"},
+      {"a primary XML index of 2012, whose catalog read cannot tell it from a selective one",
+       [](DbFixture&, catalog::Table& t) { t.indexes.push_back(MakeIndex(2, "PXML", 3, {2})); },
+       {"-- XML index [PXML] is not scripted: on this version a primary XML index cannot be told from a selective "
+        "one; re-create it by hand."},
+       "CREATE PRIMARY XML INDEX",
+       11},
+      {"a primary XML index of 2008, which has no selective ones",
+       [](DbFixture&, catalog::Table& t) { t.indexes.push_back(MakeIndex(2, "PXML", 3, {2})); },
+       {"CREATE PRIMARY XML INDEX [PXML] ON [dbo].[Docs] ([body])"},
+       "",
+       10},
       {"a geometry grid index with its bounding box, grids and cells",
        [](DbFixture&, catalog::Table& t) {
          auto sp = MakeIndex(2, "SIX_shape", 4, {3});
@@ -180,7 +192,7 @@ TEST(IndexKinds, XmlAndSpatialIndexesAndCompressionByPartition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DbFixture f;
+    DbFixture f(c.major);
     catalog::Table& t = Docs(f);
     c.build(f, t);
     const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
@@ -190,7 +202,9 @@ TEST(IndexKinds, XmlAndSpatialIndexesAndCompressionByPartition) {
       ASSERT_NE(at, std::string::npos) << e << "\n" << text;
       from = at + 1;
     }
-    if (*c.absent) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    if (*c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
     EXPECT_EQ(testing::CheckWellFormed(text), "") << text;
   }
 }
