@@ -93,8 +93,6 @@ void DbWriter::SystemPrincipals(const Bytes& owner_sid) {
   Schema(4, "sys", 4);
   for (const auto& [id, name] : fixed) Schema(id, name, id);
   PrimaryFilegroup();
-  // The sample is read by a login that may read everything.
-  Add("read_rights").Set("expression_dependencies", true);
 }
 
 void DbWriter::Schema(int id, const std::string& name, int owner) {

@@ -72,8 +72,8 @@ class DbWriter {
 
   Row& Add(const std::string& tag) { return b_.Db(db_, tag); }
 
-  // The schemas, users and fixed roles every database has (`owner_sid` maps dbo), its
-  // primary filegroup, and that the reading login could read everything.
+  // The schemas, users and fixed roles every database has (`owner_sid` maps dbo) and its
+  // primary filegroup.
   void SystemPrincipals(const Bytes& owner_sid);
   void Schema(int id, const std::string& name, int owner);
   Row& User(int id, const std::string& name, const std::string& type, const std::string& default_schema,

@@ -1149,12 +1149,12 @@ void Sales(SnapshotBuilder& b) {
       .Set("value", "Notes an order may carry.");
 
   // Documents with a primary and a secondary XML index and a spatial index.
-  const int documents = 2105;
+  const int documents = 2191;
   w.Table(documents, 5, "documents").Set("lob_data_space_id", 1);
   w.Column(documents, 1, "document_id", Int(), false);
   w.Column(documents, 2, "body", Xml(), true);
   w.Column(documents, 3, "place", Geography(), true);
-  w.Index(documents, 1, "PK_documents", 1, true, true, false, {{1}}, {}, 3140);
+  w.Index(documents, 1, "PK_documents", 1, true, true, false, {{1}}, {}, 3191);
   auto xml_index = [&](int index_id, const char* name) -> Row& {
     Row& r = w.Add("indexes")
                  .Set("object_id", documents)
@@ -1234,7 +1234,7 @@ void Sales(SnapshotBuilder& b) {
         .Set("partition_scheme_id", 65601)
         .Set("destination_id", destination)
         .Set("data_space_id", 1);
-  const int archive = 2106;
+  const int archive = 2192;
   w.Table(archive, 5, "archived_orders").Set("data_space_id", 65601);
   w.Column(archive, 1, "order_year", Int(), false);
   w.Column(archive, 2, "order_id", BigInt(), false);
