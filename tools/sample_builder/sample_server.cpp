@@ -1154,7 +1154,7 @@ void Sales(SnapshotBuilder& b) {
   w.Column(documents, 1, "document_id", Int(), false);
   w.Column(documents, 2, "body", Xml(), true);
   w.Column(documents, 3, "place", Geography(), true);
-  w.Index(documents, 1, "PK_documents", 1, true, true, false, {{1}}, {}, 3191);
+  w.Index(documents, 1, "PK_documents", 1, true, true, false, {{1}}, {}, 3291);
   auto xml_index = [&](int index_id, const char* name) -> Row& {
     Row& r = w.Add("indexes")
                  .Set("object_id", documents)
