@@ -18,6 +18,8 @@ const InstanceKindRow kRows[kInstanceKindCount] = {
      " Linked Servers scripted."},
     {InstanceKind::kServerTriggers, "Generating script for Server Triggers:", "Server Trigger",
      " Server Triggers scripted."},
+    {InstanceKind::kMail, "Generating script for Database Mail:", "Mail Account",
+     " Database Mail Accounts and Profiles scripted."},
 };
 
 }  // namespace

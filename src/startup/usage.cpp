@@ -79,7 +79,7 @@ Options:
                        server-level objects: D DTS, A alerts, L logins, J jobs, B devices, ALL
   --instance=KINDS, /INSTANCE=kinds
                        the whole instance besides: ALL or a comma list of configuration,
-                       messages, credentials, endpoints, linkedservers, servertriggers;
+                       messages, credentials, endpoints, linkedservers, servertriggers, mail;
                        each kind a file of its own, a secret an empty placeholder to fill
                        in (never written)
  Output:

@@ -165,25 +165,25 @@ INSTANTIATE_TEST_SUITE_P(
                       InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
                       InstanceCase{{"/DBA=ALL"}, false, false, false, ""},
                       InstanceCase{{"--dba=ALL"}, false, false, false, ""},
-                      InstanceCase{{"--instance=mail"},
+                      InstanceCase{{"--instance=audit"},
                                    false,
                                    false,
                                    false,
                                    "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, servertriggers, not \"mail\""},
+                                   "endpoints, linkedservers, servertriggers, mail, not \"audit\""},
                       InstanceCase{{"--instance=messages,"},
                                    false,
                                    false,
                                    false,
                                    "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, servertriggers, not "
+                                   "endpoints, linkedservers, servertriggers, mail, not "
                                    "\"messages,\""},
                       InstanceCase{{"--instance="},
                                    false,
                                    false,
                                    false,
                                    "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, servertriggers, not \"\""}));
+                                   "endpoints, linkedservers, servertriggers, mail, not \"\""}));
 
 TEST(Usage, TheInstanceOptionNamesEveryKind) {
   const std::string usage = UsageText();

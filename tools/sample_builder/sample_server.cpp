@@ -1362,6 +1362,48 @@ void Msdb(SnapshotBuilder& b) {
   b.Msdb("agent_proxy_logins").Set("proxy_id", 1).Set("flags", 0).Set("name", "app_user");
   b.Msdb("agent_proxy_logins").Set("proxy_id", 1).Set("flags", 2).Set("name", "SQLAgentOperatorRole");
 
+  // Database Mail: an account that signs in (its password left out) and one that does not,
+  // a profile using both in turn, public's default profile, and two parameters.
+  b.Msdb("instance_mail_accounts")
+      .Set("account_id", 1)
+      .Set("name", "Ops SMTP")
+      .Set("description", "The operations mail relay")
+      .Set("email_address", "sql-alerts@example.com")
+      .Set("display_name", "SQL Server Alerts")
+      .Set("replyto_address", "dba@example.com")
+      .Set("servertype", "SMTP")
+      .Set("servername", "smtp.example.com")
+      .Set("port", 587)
+      .Set("username", "sql-alerts")
+      .Set("use_default_credentials", false)
+      .Set("enable_ssl", true);
+  b.Msdb("instance_mail_accounts")
+      .Set("account_id", 2)
+      .Set("name", "Fallback relay")
+      .Set("email_address", "sql-alerts@example.com")
+      .Set("servertype", "SMTP")
+      .Set("servername", "relay.corp.example")
+      .Set("port", 25)
+      .Set("use_default_credentials", false)
+      .Set("enable_ssl", false);
+  b.Msdb("instance_mail_profiles").Set("profile_id", 1).Set("name", "DBA Mail").Set("description", "Alerts and jobs");
+  b.Msdb("instance_mail_profile_accounts")
+      .Set("profile_id", 1)
+      .Set("account_id", 1)
+      .Set("account_name", "Ops SMTP")
+      .Set("sequence_number", 1);
+  b.Msdb("instance_mail_profile_accounts")
+      .Set("profile_id", 1)
+      .Set("account_id", 2)
+      .Set("account_name", "Fallback relay")
+      .Set("sequence_number", 2);
+  b.Msdb("instance_mail_principal_profiles")
+      .Set("profile_id", 1)
+      .Set("principal_name", "public")
+      .Set("is_default", true);
+  b.Msdb("instance_mail_configuration").Set("paramname", "AccountRetryAttempts").Set("paramvalue", "3");
+  b.Msdb("instance_mail_configuration").Set("paramname", "MaxFileSize").Set("paramvalue", "4000000");
+
   auto job = [&](const std::string& id, const char* name, const char* description, int category_id, int email_op) {
     b.Msdb("agent_jobs")
         .Set("job_id", id)

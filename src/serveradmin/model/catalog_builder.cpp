@@ -32,6 +32,7 @@ Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) 
   if (!msdb.empty()) {
     ReadAgent(msdb, s, logins);
     ReadDtsPackages(msdb, s);
+    ReadInstanceMsdb(msdb, s);
   }
   return s;
 }

@@ -56,6 +56,7 @@ std::vector<QueryDef> Definitions() {
   q.push_back(db.extended_properties);
 
   for (const QueryDef* def : MsdbQueries().All()) q.push_back(*def);
+  for (const QueryDef* def : InstanceMsdbQueries().All()) q.push_back(*def);
   return q;
 }
 

@@ -46,4 +46,43 @@ void ReadInstance(const TaggedResults& results, Server& s) {
   }
 }
 
+namespace {
+
+// The rows of a help procedure's query; its failure, where it failed, named in `unread`.
+template <class Object>
+void ReadHelped(const TaggedResults& results, const QueryDef& def, const char* what, std::vector<Object>& list,
+                std::vector<std::string>& unread) {
+  if (!results.count(def.tag)) return;  // a snapshot written before it was read
+  BoundRows<Object> rows(results, def, "msdb");
+  const int failed = rows.Key();  // the failure's message, declared as the key it is read by
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (auto message = rows.rows().OS(i, failed)) {
+      unread.push_back(std::string("The Database Mail ") + what + " could not be read (" + *message +
+                       "): they are not scripted.");
+      continue;
+    }
+    list.push_back(rows.Read(i));
+  }
+}
+
+}  // namespace
+
+void ReadInstanceMsdb(const TaggedResults& results, Server& s) {
+  const InstanceMsdbQueryDefs& q = InstanceMsdbQueries();
+  Instance& in = s.instance;
+  ReadHelped(results, q.mail_accounts, "accounts", in.mail_accounts, in.mail_unread);
+  ReadHelped(results, q.mail_profiles, "profiles", in.mail_profiles, in.mail_unread);
+  std::vector<MailProfileAccountRow> accounts;
+  ReadHelped(results, q.mail_profile_accounts, "accounts of the profiles", accounts, in.mail_unread);
+  std::vector<MailPrincipalProfileRow> principals;
+  ReadHelped(results, q.mail_principal_profiles, "principals of the profiles", principals, in.mail_unread);
+  ReadHelped(results, q.mail_configuration, "parameters", in.mail_configuration, in.mail_unread);
+  for (MailProfile& p : in.mail_profiles) {
+    for (const auto& a : accounts)
+      if (a.profile_id == p.profile_id) p.accounts.push_back({a.account_id, a.account_name, a.sequence_number});
+    for (const auto& pr : principals)
+      if (pr.profile_id == p.profile_id) p.principals.push_back({pr.principal_name, pr.is_default});
+  }
+}
+
 }  // namespace vantorel::catalog

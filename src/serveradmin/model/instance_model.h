@@ -124,6 +124,59 @@ struct ServerTriggerEventRow {
   bool is_last = false;
 };
 
+// Database Mail (msdb, through sysmail_help_account_sp, sysmail_help_profile_sp,
+// sysmail_help_profileaccount_sp, sysmail_help_principalprofile_sp and
+// sysmail_help_configure_sp; never a password).
+struct MailAccount {
+  int32_t account_id = 0;
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> email_address;
+  std::optional<std::string> display_name;
+  std::optional<std::string> replyto_address;
+  std::optional<std::string> servertype;
+  std::optional<std::string> servername;
+  std::optional<int32_t> port;
+  std::optional<std::string> username;  // NULL: no authentication
+  std::optional<bool> use_default_credentials;
+  std::optional<bool> enable_ssl;
+};
+
+struct MailProfile {
+  int32_t profile_id = 0;
+  std::string name;
+  std::optional<std::string> description;
+  struct Account {
+    int32_t account_id = 0;
+    std::optional<std::string> account_name;
+    int32_t sequence_number = 0;
+  };
+  std::vector<Account> accounts;  // derived
+  struct Principal {
+    std::optional<std::string> principal_name;  // "public", or a user or role of msdb
+    bool is_default = false;
+  };
+  std::vector<Principal> principals;  // derived
+};
+
+struct MailParameter {
+  std::string paramname;
+  std::optional<std::string> paramvalue;
+};
+
+// Rows of the help procedures that fill MailProfile's lists (internal to the builder).
+struct MailProfileAccountRow {
+  int32_t profile_id = 0;
+  int32_t account_id = 0;
+  std::optional<std::string> account_name;
+  int32_t sequence_number = 0;
+};
+struct MailPrincipalProfileRow {
+  int32_t profile_id = 0;
+  std::optional<std::string> principal_name;
+  bool is_default = false;
+};
+
 // A row of sys.linked_logins with its server (read into LinkedServer::logins).
 struct LinkedLoginRow {
   int32_t server_id = 0;
@@ -142,6 +195,11 @@ struct Instance {
   std::vector<Endpoint> endpoints;                 // by endpoint_id
   std::vector<LinkedServer> linked_servers;        // by server_id
   std::vector<ServerTrigger> server_triggers;      // by object_id
+  std::vector<MailAccount> mail_accounts;          // by account_id
+  std::vector<MailProfile> mail_profiles;          // by profile_id
+  std::vector<MailParameter> mail_configuration;   // by name
+  // What of Database Mail could not be read, one sentence each (a help procedure failed).
+  std::vector<std::string> mail_unread;
 };
 
 }  // namespace vantorel::catalog

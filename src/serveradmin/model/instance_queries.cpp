@@ -1,5 +1,8 @@
 #include "serveradmin/model/instance_queries.h"
 
+#include <memory>
+#include <string>
+
 #include "serveradmin/model/instance_model.h"
 
 namespace vantorel::catalog {
@@ -167,7 +170,129 @@ InstanceQueryDefs Declare() {
   return m;
 }
 
+// `DECLARE @<table> TABLE (<columns>, failed nvarchar(4000) NULL)`, the procedure's rows
+// taken in, and its message kept where it fails. Statements without semicolons: the batch
+// joins the queries with them.
+std::string HelpPrelude(const char* table, const char* columns, const char* names, const char* procedure) {
+  return std::string("DECLARE @") + table + " TABLE (" + columns + ", failed nvarchar(4000) NULL)" +
+         " BEGIN TRY INSERT INTO @" + table + " (" + names + ") EXEC " + procedure + " END TRY" +
+         " BEGIN CATCH INSERT INTO @" + table + " (failed) VALUES (ERROR_MESSAGE()) END CATCH";
+}
+
+const char* Keep(std::string text) {
+  static std::vector<std::unique_ptr<std::string>> kept;
+  kept.push_back(std::make_unique<std::string>(std::move(text)));
+  return kept.back()->c_str();
+}
+
+InstanceMsdbQueryDefs DeclareMsdb() {
+  InstanceMsdbQueryDefs m;
+  using A = MailAccount;
+  m.mail_accounts = {
+      "instance_mail_accounts",
+      QueryScope::kMsdb,
+      {
+          Col<&A::account_id>("account_id", T::kInt, "ISNULL(a.account_id, -1)"),
+          Col<&A::name>("name", T::kNvarchar, "ISNULL(a.name, N'')"),
+          Col<&A::description>("description", T::kNvarchar, "a.description"),
+          Col<&A::email_address>("email_address", T::kNvarchar, "a.email_address"),
+          Col<&A::display_name>("display_name", T::kNvarchar, "a.display_name"),
+          Col<&A::replyto_address>("replyto_address", T::kNvarchar, "a.replyto_address"),
+          Col<&A::servertype>("servertype", T::kNvarchar, "a.servertype"),
+          Col<&A::servername>("servername", T::kNvarchar, "a.servername"),
+          Col<&A::port>("port", T::kInt, "a.port"),
+          Col<&A::username>("username", T::kNvarchar, "a.username"),
+          Col<&A::use_default_credentials>("use_default_credentials", T::kBit, "a.use_default_credentials"),
+          Col<&A::enable_ssl>("enable_ssl", T::kBit, "a.enable_ssl"),
+          Col("failed", T::kNvarchar, "a.failed").Key(),
+      },
+      "FROM @vantorel_mail_accounts AS a",
+      "a.account_id"};
+  m.mail_accounts.prelude =
+      Keep(HelpPrelude("vantorel_mail_accounts",
+                       "account_id int NULL, name nvarchar(4000) NULL, description nvarchar(4000) NULL,"
+                       " email_address nvarchar(4000) NULL, display_name nvarchar(4000) NULL,"
+                       " replyto_address nvarchar(4000) NULL, servertype nvarchar(4000) NULL,"
+                       " servername nvarchar(4000) NULL, port int NULL, username nvarchar(4000) NULL,"
+                       " use_default_credentials bit NULL, enable_ssl bit NULL",
+                       "account_id, name, description, email_address, display_name, replyto_address, servertype,"
+                       " servername, port, username, use_default_credentials, enable_ssl",
+                       "msdb.dbo.sysmail_help_account_sp"));
+  m.mail_accounts.late = true;
+  m.mail_profiles = {"instance_mail_profiles",
+                     QueryScope::kMsdb,
+                     {
+                         Col<&MailProfile::profile_id>("profile_id", T::kInt, "ISNULL(p.profile_id, -1)"),
+                         Col<&MailProfile::name>("name", T::kNvarchar, "ISNULL(p.name, N'')"),
+                         Col<&MailProfile::description>("description", T::kNvarchar, "p.description"),
+                         Col("failed", T::kNvarchar, "p.failed").Key(),
+                     },
+                     "FROM @vantorel_mail_profiles AS p",
+                     "p.profile_id"};
+  m.mail_profiles.prelude = Keep(HelpPrelude(
+      "vantorel_mail_profiles", "profile_id int NULL, name nvarchar(4000) NULL, description nvarchar(4000) NULL",
+      "profile_id, name, description", "msdb.dbo.sysmail_help_profile_sp"));
+  m.mail_profiles.late = true;
+  using PA = MailProfileAccountRow;
+  m.mail_profile_accounts = {"instance_mail_profile_accounts",
+                             QueryScope::kMsdb,
+                             {
+                                 Col<&PA::profile_id>("profile_id", T::kInt, "ISNULL(pa.profile_id, -1)"),
+                                 Col<&PA::account_id>("account_id", T::kInt, "ISNULL(pa.account_id, -1)"),
+                                 Col<&PA::account_name>("account_name", T::kNvarchar, "pa.account_name"),
+                                 Col<&PA::sequence_number>("sequence_number", T::kInt, "ISNULL(pa.sequence_number, 0)"),
+                                 Col("failed", T::kNvarchar, "pa.failed").Key(),
+                             },
+                             "FROM @vantorel_mail_profile_accounts AS pa",
+                             "pa.profile_id, pa.sequence_number, pa.account_id"};
+  m.mail_profile_accounts.prelude =
+      Keep(HelpPrelude("vantorel_mail_profile_accounts",
+                       "profile_id int NULL, profile_name nvarchar(4000) NULL, account_id int NULL,"
+                       " account_name nvarchar(4000) NULL, sequence_number int NULL",
+                       "profile_id, profile_name, account_id, account_name, sequence_number",
+                       "msdb.dbo.sysmail_help_profileaccount_sp"));
+  m.mail_profile_accounts.late = true;
+  using PP = MailPrincipalProfileRow;
+  m.mail_principal_profiles = {"instance_mail_principal_profiles",
+                               QueryScope::kMsdb,
+                               {
+                                   Col<&PP::profile_id>("profile_id", T::kInt, "ISNULL(pp.profile_id, -1)"),
+                                   Col<&PP::principal_name>("principal_name", T::kNvarchar, "pp.principal_name"),
+                                   Col<&PP::is_default>("is_default", T::kBit, "ISNULL(pp.is_default, 0)"),
+                                   Col("failed", T::kNvarchar, "pp.failed").Key(),
+                               },
+                               "FROM @vantorel_mail_principal_profiles AS pp",
+                               "pp.profile_id, pp.principal_name"};
+  m.mail_principal_profiles.prelude =
+      Keep(HelpPrelude("vantorel_mail_principal_profiles",
+                       "principal_id int NULL, principal_name nvarchar(4000) NULL, profile_id int NULL,"
+                       " profile_name nvarchar(4000) NULL, is_default bit NULL",
+                       "principal_id, principal_name, profile_id, profile_name, is_default",
+                       "msdb.dbo.sysmail_help_principalprofile_sp"));
+  m.mail_principal_profiles.late = true;
+  m.mail_configuration = {"instance_mail_configuration",
+                          QueryScope::kMsdb,
+                          {
+                              Col<&MailParameter::paramname>("paramname", T::kNvarchar, "ISNULL(c.paramname, N'')"),
+                              Col<&MailParameter::paramvalue>("paramvalue", T::kNvarchar, "c.paramvalue"),
+                              Col("failed", T::kNvarchar, "c.failed").Key(),
+                          },
+                          "FROM @vantorel_mail_configuration AS c",
+                          "c.paramname"};
+  m.mail_configuration.prelude =
+      Keep(HelpPrelude("vantorel_mail_configuration",
+                       "paramname nvarchar(4000) NULL, paramvalue nvarchar(4000) NULL, description nvarchar(4000) NULL",
+                       "paramname, paramvalue, description", "msdb.dbo.sysmail_help_configure_sp"));
+  m.mail_configuration.late = true;
+  return m;
+}
+
 }  // namespace
+
+const InstanceMsdbQueryDefs& InstanceMsdbQueries() {
+  static const InstanceMsdbQueryDefs defs = DeclareMsdb();
+  return defs;
+}
 
 const InstanceQueryDefs& InstanceQueries() {
   static const InstanceQueryDefs defs = Declare();

@@ -26,4 +26,16 @@ struct InstanceQueryDefs {
 
 const InstanceQueryDefs& InstanceQueries();
 
+// The msdb queries of the whole instance: Database Mail, read through its help procedures
+// into table variables; a procedure that fails leaves one row whose `failed` column holds
+// its message.
+struct InstanceMsdbQueryDefs {
+  QueryDef mail_accounts, mail_profiles, mail_profile_accounts, mail_principal_profiles, mail_configuration;
+  std::vector<const QueryDef*> All() const {
+    return {&mail_accounts, &mail_profiles, &mail_profile_accounts, &mail_principal_profiles, &mail_configuration};
+  }
+};
+
+const InstanceMsdbQueryDefs& InstanceMsdbQueries();
+
 }  // namespace vantorel::catalog

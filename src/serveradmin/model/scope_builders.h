@@ -14,6 +14,8 @@ namespace vantorel::catalog {
 void ReadServer(const TaggedResults& results, Server& s);
 // The whole instance beyond that (instance_builder.cpp): messages, configuration, credentials.
 void ReadInstance(const TaggedResults& results, Server& s);
+// Its msdb part (instance_builder.cpp): Database Mail.
+void ReadInstanceMsdb(const TaggedResults& results, Server& s);
 
 // msdb (agent_builder.cpp): the Agent, and the DTS package list when dts_probe gave 1.
 void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins);

@@ -16,13 +16,14 @@ enum class InstanceKind {
   kEndpoints,       // sys.endpoints a user made, with their owners and CONNECT grants
   kLinkedServers,   // sys.servers where is_linked = 1, with their options and login mappings
   kServerTriggers,  // sys.server_triggers a user made: text, state, order
+  kMail,            // Database Mail: accounts, profiles, their principals, parameters
 };
 
-inline constexpr size_t kInstanceKindCount = 6;
+inline constexpr size_t kInstanceKindCount = 7;
 
 inline constexpr std::array<InstanceKind, kInstanceKindCount> kAllInstanceKinds = {
-    InstanceKind::kConfiguration, InstanceKind::kMessages,      InstanceKind::kCredentials,
-    InstanceKind::kEndpoints,     InstanceKind::kLinkedServers, InstanceKind::kServerTriggers};
+    InstanceKind::kConfiguration, InstanceKind::kMessages,       InstanceKind::kCredentials, InstanceKind::kEndpoints,
+    InstanceKind::kLinkedServers, InstanceKind::kServerTriggers, InstanceKind::kMail};
 
 // A set of kinds, one flag per kind in the order above.
 using InstanceKindSet = std::array<bool, kInstanceKindCount>;
@@ -45,6 +46,8 @@ inline constexpr const char* InstanceKindName(InstanceKind kind) {
       return "LinkedServers";
     case InstanceKind::kServerTriggers:
       return "ServerTriggers";
+    case InstanceKind::kMail:
+      return "Mail";
   }
   return "";
 }

@@ -121,6 +121,7 @@ InstanceKindScript CredentialsKind(const ServerScripter::Context& ctx);
 InstanceKindScript EndpointsKind(const ServerScripter::Context& ctx);
 InstanceKindScript LinkedServersKind(const ServerScripter::Context& ctx);
 InstanceKindScript ServerTriggersKind(const ServerScripter::Context& ctx);
+InstanceKindScript MailKind(const ServerScripter::Context& ctx);
 
 // The statement of one server permission row (GRANT, DENY, REVOKE ... ON ...), or a
 // comment when it cannot be written (server_login_scripter.cpp).

@@ -285,6 +285,7 @@ ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context
   ctx_->instance[Index(InstanceKind::kEndpoints)] = EndpointsKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kLinkedServers)] = LinkedServersKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kServerTriggers)] = ServerTriggersKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kMail)] = MailKind(*ctx_);
 }
 
 const std::vector<ServerScripter::InstanceObject>& ServerScripter::InstanceObjects(InstanceKind kind) const {

@@ -1254,3 +1254,31 @@ TEST(CatalogBuilder, TheWholeInstanceIsReadIntoTheModel) {
 
 }  // namespace
 }  // namespace vantorel::catalog
+
+namespace vantorel::catalog {
+namespace {
+
+// Database Mail is read through its help procedures: a procedure that failed leaves a row
+// holding its message, which is named among what could not be read, not taken for a row.
+TEST(CatalogBuilder, DatabaseMailRowsAndAProcedureThatFailed) {
+  ServerRows rows;
+  rows.AddMsdb(true);
+  rows.msdb.at("instance_mail_accounts").AppendRow({{"account_id", -1}, {"name", ""}, {"failed", "denied"}});
+  rows.msdb.at("instance_mail_profiles").AppendRow({{"profile_id", 4}, {"name", "DBA"}});
+  rows.msdb.at("instance_mail_profile_accounts")
+      .AppendRow({{"profile_id", 4}, {"account_id", 9}, {"account_name", "Ops"}, {"sequence_number", 1}});
+  rows.msdb.at("instance_mail_principal_profiles")
+      .AppendRow({{"profile_id", 4}, {"principal_name", "public"}, {"is_default", true}});
+  const Server s = rows.Build();
+  EXPECT_TRUE(s.instance.mail_accounts.empty());
+  ASSERT_EQ(s.instance.mail_unread.size(), 1U);
+  EXPECT_NE(s.instance.mail_unread[0].find("accounts could not be read (denied)"), std::string::npos);
+  ASSERT_EQ(s.instance.mail_profiles.size(), 1U);
+  ASSERT_EQ(s.instance.mail_profiles[0].accounts.size(), 1U);
+  EXPECT_EQ(s.instance.mail_profiles[0].accounts[0].account_name, "Ops");
+  ASSERT_EQ(s.instance.mail_profiles[0].principals.size(), 1U);
+  EXPECT_TRUE(s.instance.mail_profiles[0].principals[0].is_default);
+}
+
+}  // namespace
+}  // namespace vantorel::catalog

@@ -63,7 +63,8 @@ class EveryVersion : public ::testing::TestWithParam<int> {};
 
 // The queries that run statements before their SELECT, and those whose SELECT runs only
 // where the login holds the right to read the view (else a SELECT of the same columns).
-bool HasPrelude(const std::string& tag) { return tag == "agent_alerts"; }
+// The queries that take a help procedure's rows into a table variable first.
+bool HasPrelude(const std::string& tag) { return tag == "agent_alerts" || tag.rfind("instance_mail_", 0) == 0; }
 bool IsGuarded(const std::string& tag) { return tag == "expression_dependencies"; }
 
 TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {

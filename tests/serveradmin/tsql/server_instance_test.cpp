@@ -625,3 +625,82 @@ TEST(ServerTriggersScriptTest, WhatCannotBeReadIsKeptOnTheServer) {
 
 }  // namespace
 }  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// --- Database Mail ---------------------------------------------------------------------------
+
+catalog::MailAccount Account(int32_t id, std::string name, std::optional<std::string> username) {
+  catalog::MailAccount a;
+  a.account_id = id;
+  a.name = std::move(name);
+  a.email_address = "sql@example.com";
+  a.servertype = "SMTP";
+  a.servername = "smtp.example.com";
+  a.port = 587;
+  a.username = std::move(username);
+  a.use_default_credentials = false;
+  a.enable_ssl = true;
+  return a;
+}
+
+TEST(MailScriptTest, AnAccountThatSignsInHasItsPasswordAsAPlaceholder) {
+  catalog::Server s;
+  s.instance.mail_accounts = {Account(1, "Ops'Mail", "sql-user"), Account(2, "Relay", std::nullopt)};
+  const std::string text = KindFile(s, InstanceKind::kMail);
+  for (const char* expected : {
+           "DECLARE @password nvarchar(4000) = N'';\r\n"
+           "IF EXISTS (SELECT * FROM msdb.dbo.sysmail_account WHERE name = N'Ops''Mail')\r\n",
+           "    RAISERROR(N'Mail account [Ops''Mail] is not created: the password of [sql-user] on mail server "
+           "[smtp.example.com] is empty.",
+           "    @username = N'sql-user',\r\n        @password = @password,\r\n",
+           "IF NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_account WHERE name = N'Relay')\r\n"
+           "    EXEC msdb.dbo.sysmail_add_account_sp @account_name = N'Relay',",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_EQ(Count(text, "@password = @password"), 1U) << "the relay signs in with no password\n" << text;
+}
+
+TEST(MailScriptTest, ProfilesTheirAccountsInTurnPrincipalsAndParameters) {
+  catalog::Server s;
+  s.instance.mail_accounts = {Account(1, "A", std::nullopt), Account(2, "B", std::nullopt)};
+  catalog::MailProfile p;
+  p.profile_id = 1;
+  p.name = "DBA";
+  p.accounts = {{2, "B", 2}, {1, "A", 1}};
+  p.principals = {{"public", true}, {"app'user", false}};
+  s.instance.mail_profiles = {p};
+  s.instance.mail_configuration = {{"AccountRetryAttempts", "3"}, {"LoggingLevel", std::nullopt}};
+  const std::string text = KindFile(s, InstanceKind::kMail);
+  const size_t first = text.find("@profile_name = N'DBA', @account_name = N'A', @sequence_number = 1;");
+  const size_t second = text.find("@profile_name = N'DBA', @account_name = N'B', @sequence_number = 2;");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_NE(text.find("sysmail_add_principalprofile_sp @profile_name = N'DBA', @principal_name = N'public', "
+                      "@is_default = 1;"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("AND EXISTS (SELECT * FROM msdb.sys.database_principals WHERE name = N'app''user')"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("EXEC msdb.dbo.sysmail_configure_sp @parameter_name = N'AccountRetryAttempts', "
+                      "@parameter_value = N'3';"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("LoggingLevel"), std::string::npos) << "a value not read is not set";
+  EXPECT_LT(text.find("sysmail_add_account_sp"), text.find("sysmail_add_profile_sp")) << "accounts first";
+}
+
+TEST(MailScriptTest, WhatCouldNotBeReadIsSaidAtTheTop) {
+  catalog::Server s;
+  s.instance.mail_unread = {"The Database Mail accounts could not be read (no permission): they are not scripted."};
+  const std::string text = KindFile(s, InstanceKind::kMail);
+  EXPECT_NE(text.find("-- The Database Mail accounts could not be read (no permission): they are not scripted."),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace vantorel::tsql

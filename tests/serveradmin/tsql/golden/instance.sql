@@ -271,3 +271,67 @@ GO
 EXEC sys.sp_settriggerorder @triggername = N'limit_sessions', @order = N'First', @stmttype = N'LOGON', @namespace = N'SERVER';
 GO
 
+=== Mail
+-- Database Mail. Run after the Configuration file (Database Mail XPs) and the Logins file:
+-- an account's password cannot be read from a server: fill in each empty @password before running its batch.
+
+-- Mail account: [Fallback relay]
+IF NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_account WHERE name = N'Fallback relay')
+    EXEC msdb.dbo.sysmail_add_account_sp @account_name = N'Fallback relay',
+        @email_address = N'sql-alerts@example.com',
+        @mailserver_name = N'relay.corp.example',
+        @mailserver_type = N'SMTP',
+        @port = 25,
+        @use_default_credentials = 0,
+        @enable_ssl = 0;
+GO
+
+-- Mail account: [Ops SMTP]
+-- The password of [sql-alerts] on mail server [smtp.example.com] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @password nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM msdb.dbo.sysmail_account WHERE name = N'Ops SMTP')
+    PRINT N'Mail account [Ops SMTP] exists already: it is kept as it is.';
+ELSE IF ISNULL(@password, N'') = N''
+    RAISERROR(N'Mail account [Ops SMTP] is not created: the password of [sql-alerts] on mail server [smtp.example.com] is empty. Fill in @password in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    EXEC msdb.dbo.sysmail_add_account_sp @account_name = N'Ops SMTP',
+        @email_address = N'sql-alerts@example.com',
+        @display_name = N'SQL Server Alerts',
+        @replyto_address = N'dba@example.com',
+        @description = N'The operations mail relay',
+        @mailserver_name = N'smtp.example.com',
+        @mailserver_type = N'SMTP',
+        @port = 587,
+        @username = N'sql-alerts',
+        @password = @password,
+        @use_default_credentials = 0,
+        @enable_ssl = 1;
+END
+GO
+
+-- Mail profile: [DBA Mail]
+IF NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_profile WHERE name = N'DBA Mail')
+    EXEC msdb.dbo.sysmail_add_profile_sp @profile_name = N'DBA Mail',
+        @description = N'Alerts and jobs';
+GO
+IF EXISTS (SELECT * FROM msdb.dbo.sysmail_profile WHERE name = N'DBA Mail') AND EXISTS (SELECT * FROM msdb.dbo.sysmail_account WHERE name = N'Ops SMTP') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_profileaccount AS pa JOIN msdb.dbo.sysmail_profile AS p ON p.profile_id = pa.profile_id JOIN msdb.dbo.sysmail_account AS a ON a.account_id = pa.account_id WHERE p.name = N'DBA Mail' AND a.name = N'Ops SMTP')
+    EXEC msdb.dbo.sysmail_add_profileaccount_sp @profile_name = N'DBA Mail', @account_name = N'Ops SMTP', @sequence_number = 1;
+IF EXISTS (SELECT * FROM msdb.dbo.sysmail_profile WHERE name = N'DBA Mail') AND EXISTS (SELECT * FROM msdb.dbo.sysmail_account WHERE name = N'Fallback relay') AND NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_profileaccount AS pa JOIN msdb.dbo.sysmail_profile AS p ON p.profile_id = pa.profile_id JOIN msdb.dbo.sysmail_account AS a ON a.account_id = pa.account_id WHERE p.name = N'DBA Mail' AND a.name = N'Fallback relay')
+    EXEC msdb.dbo.sysmail_add_profileaccount_sp @profile_name = N'DBA Mail', @account_name = N'Fallback relay', @sequence_number = 2;
+GO
+IF EXISTS (SELECT * FROM msdb.dbo.sysmail_profile WHERE name = N'DBA Mail')
+BEGIN
+    IF NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_principalprofile AS pp JOIN msdb.dbo.sysmail_profile AS p ON p.profile_id = pp.profile_id WHERE p.name = N'DBA Mail' AND pp.principal_sid = 0x00)
+        EXEC msdb.dbo.sysmail_add_principalprofile_sp @profile_name = N'DBA Mail', @principal_name = N'public', @is_default = 1;
+    ELSE
+        EXEC msdb.dbo.sysmail_update_principalprofile_sp @profile_name = N'DBA Mail', @principal_name = N'public', @is_default = 1;
+END
+GO
+
+-- The Database Mail parameters, as on the source server.
+EXEC msdb.dbo.sysmail_configure_sp @parameter_name = N'AccountRetryAttempts', @parameter_value = N'3';
+EXEC msdb.dbo.sysmail_configure_sp @parameter_name = N'MaxFileSize', @parameter_value = N'4000000';
+GO
+
