@@ -29,9 +29,10 @@ std::string ScriptAccount(const catalog::MailAccount& a, const ServerOptions& o)
   Header(b, o, "Mail account", a.name);
   if (!o.primary) return b.Finish();
   if (!a.email_address || !a.servername) {
-    b.Comment(fmt::format("Mail account {} has no e-mail address or mail server that could be read: create it by "
-                          "hand with msdb.dbo.sysmail_add_account_sp.",
-                          CommentText(Q(a.name))));
+    b.Comment(
+        fmt::format("Mail account {} has no e-mail address or mail server that could be read: create it by "
+                    "hand with msdb.dbo.sysmail_add_account_sp.",
+                    CommentText(Q(a.name))));
     return b.Finish();
   }
   auto params = [&](bool with_password) {
@@ -100,9 +101,10 @@ std::string ScriptProfile(const catalog::MailProfile& p, const ServerOptions& o)
         " JOIN msdb.dbo.sysmail_profile AS p ON p.profile_id = pa.profile_id"
         " JOIN msdb.dbo.sysmail_account AS a ON a.account_id = pa.account_id WHERE p.name = {} AND a.name = {})",
         ProfileExists(p.name), AccountExists(*a->account_name), L(p.name), L(*a->account_name)));
-    b.Line(fmt::format("    EXEC msdb.dbo.sysmail_add_profileaccount_sp @profile_name = {}, @account_name = {}, "
-                       "@sequence_number = {};",
-                       L(p.name), L(*a->account_name), a->sequence_number));
+    b.Line(
+        fmt::format("    EXEC msdb.dbo.sysmail_add_profileaccount_sp @profile_name = {}, @account_name = {}, "
+                    "@sequence_number = {};",
+                    L(p.name), L(*a->account_name), a->sequence_number));
   }
   if (!accounts.empty()) b.Go();
   for (const auto& pr : p.principals) {
@@ -115,21 +117,24 @@ std::string ScriptProfile(const catalog::MailProfile& p, const ServerOptions& o)
                           L(*pr.principal_name));
     b.Line(fmt::format("IF EXISTS ({}){}", ProfileExists(p.name), present));
     b.Line("BEGIN");
-    b.Line(fmt::format("    IF NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_principalprofile AS pp"
-                       " JOIN msdb.dbo.sysmail_profile AS p ON p.profile_id = pp.profile_id"
-                       " WHERE p.name = {} AND pp.principal_sid = {})",
-                       L(p.name),
-                       *pr.principal_name == "public"
-                           ? std::string("0x00")
-                           : fmt::format("(SELECT dp.sid FROM msdb.sys.database_principals AS dp WHERE dp.name = {})",
-                                         L(*pr.principal_name))));
-    b.Line(fmt::format("        EXEC msdb.dbo.sysmail_add_principalprofile_sp @profile_name = {}, "
-                       "@principal_name = {}, @is_default = {};",
-                       L(p.name), L(*pr.principal_name), pr.is_default ? 1 : 0));
+    b.Line(
+        fmt::format("    IF NOT EXISTS (SELECT * FROM msdb.dbo.sysmail_principalprofile AS pp"
+                    " JOIN msdb.dbo.sysmail_profile AS p ON p.profile_id = pp.profile_id"
+                    " WHERE p.name = {} AND pp.principal_sid = {})",
+                    L(p.name),
+                    *pr.principal_name == "public"
+                        ? std::string("0x00")
+                        : fmt::format("(SELECT dp.sid FROM msdb.sys.database_principals AS dp WHERE dp.name = {})",
+                                      L(*pr.principal_name))));
+    b.Line(
+        fmt::format("        EXEC msdb.dbo.sysmail_add_principalprofile_sp @profile_name = {}, "
+                    "@principal_name = {}, @is_default = {};",
+                    L(p.name), L(*pr.principal_name), pr.is_default ? 1 : 0));
     b.Line("    ELSE");
-    b.Line(fmt::format("        EXEC msdb.dbo.sysmail_update_principalprofile_sp @profile_name = {}, "
-                       "@principal_name = {}, @is_default = {};",
-                       L(p.name), L(*pr.principal_name), pr.is_default ? 1 : 0));
+    b.Line(
+        fmt::format("        EXEC msdb.dbo.sysmail_update_principalprofile_sp @profile_name = {}, "
+                    "@principal_name = {}, @is_default = {};",
+                    L(p.name), L(*pr.principal_name), pr.is_default ? 1 : 0));
     b.Line("END");
   }
   if (!p.principals.empty()) b.Go();
