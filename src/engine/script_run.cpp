@@ -124,11 +124,23 @@ void ScriptRun::NoteFailure(RunFailure failure) {
 // The gate of a server-level section: the membership is asked afresh every time, also
 // when the section's flag is off. A section asked for that the login may not run is
 // noted for the report (the log passes it over without a line).
-bool ScriptRun::SectionAllowed(bool flag, std::string_view objects) {
+//
+// On a managed service the gate is its administrator (there may be no sysadmin), and a
+// kind the service has none of (Azure SQL Database's jobs) is skipped with one line.
+bool ScriptRun::SectionAllowed(bool flag, std::string_view objects, const char* shown,
+                               bool catalog::OfferingTraits::*has) {
   return Test([&] {
-    const bool sysadmin = Server().IsSysadmin();
-    if (flag && !sysadmin) report_.refused_sections.emplace_back(objects);
-    return sysadmin && flag;
+    const bool allowed = Server().MayScriptServerObjects();
+    if (flag && !allowed) report_.refused_sections.emplace_back(objects);
+    if (!(allowed && flag)) return false;
+    if (has == nullptr) return true;
+    const catalog::ServerIdentity identity = Server().Identity();
+    const catalog::OfferingTraits& traits = catalog::TraitsOf(identity.offering);
+    if (!(traits.*has)) {
+      LogMessage(fmt::format("Skipped {}: {} has none.", shown, traits.name));
+      return false;
+    }
+    return true;
   });
 }
 
@@ -145,16 +157,28 @@ RunResult ScriptRun::Run() {
   // 3. From here on every failure goes to the recovery.
   try {
     // 4. The server-level sections.
-    if (SectionAllowed(request_.DTS, "DTS packages")) SaveDtsPackages();
-    if (SectionAllowed(request_.Alerts, "operators and alerts")) ScriptOperatorsAndAlerts();
-    if (SectionAllowed(request_.Jobs, "jobs")) ScriptJobs();
-    if (SectionAllowed(request_.Logins, "logins")) {
+    using Has = catalog::OfferingTraits;
+    if (SectionAllowed(request_.DTS, "DTS packages", "DTS packages", &Has::has_dts_packages)) SaveDtsPackages();
+    if (SectionAllowed(request_.Alerts, "operators and alerts", "Operators and Alerts", &Has::has_operators_and_alerts))
+      ScriptOperatorsAndAlerts();
+    if (SectionAllowed(request_.Jobs, "jobs", "SQL Agent Jobs", &Has::has_msdb)) ScriptJobs();
+    if (SectionAllowed(request_.Logins, "logins", "Server Logins", &Has::has_logins)) {
       context_.checkpoint.Enter(Checkpoint::kLogins);
       ScriptElements("Logins", "Generating script for Server Logins:", "_Logins.sql", "Logins",
                      "- Generating T-SQL code for Server Login ", " Server Logins scripted.", &SQLServer::Logins,
                      Script2Type::LoginSID);
+      // A service that gives no password hash: its SQL logins are written with a password to fill in.
+      Test([&] {
+        const catalog::OfferingTraits& service = catalog::TraitsOf(Server().Identity().offering);
+        if (!service.has_server_logins_view)
+          LogMessage(
+              fmt::format("* {} gives no password hash: each SQL login of the Logins file has an empty "
+                          "password to fill in, and is not created until it is.",
+                          service.name));
+        return true;
+      });
     }
-    if (SectionAllowed(request_.BackupDevices, "backup devices")) {
+    if (SectionAllowed(request_.BackupDevices, "backup devices", "Backup Devices", &Has::has_backup_devices)) {
       context_.checkpoint.Enter(Checkpoint::kBackupDevices);
       ScriptElements("Backup devices", "Generating script for Backup Devices:", "_BackupDevices.sql", "BackupDevices",
                      "- Generating T-SQL code for Backup Device ", " Backup Devices scripted.",

@@ -130,7 +130,11 @@ class ScriptRun {
   void Yield();
   SQLServer& Server();
   std::string ServerFile(const char* suffix) const;
-  bool SectionAllowed(bool flag, std::string_view objects);
+  // `has`: whether the server's offering has such objects at all (server_offering.h); a
+  // section of a kind it has none of is skipped with a line (`shown` names the kind there).
+  // Without `has` the section is one every offering may have.
+  bool SectionAllowed(bool flag, std::string_view objects, const char* shown = nullptr,
+                      bool catalog::OfferingTraits::*has = nullptr);
 
   // The server-level sections.
   void SaveDtsPackages();

@@ -184,6 +184,12 @@ class SQLServer {
   // once per connection with the version. A server object that cannot tell says a box
   // server. Fails when not connected.
   virtual catalog::ServerIdentity Identity() { return {}; }
+  // Whether the login may script the server-level objects: a sysadmin, or on a service
+  // that has none, the service's administrator (Azure SQL Database's server admin or a
+  // member of loginmanager in master; on Amazon RDS and Google Cloud SQL a login with VIEW
+  // ANY DEFINITION). On a box server the same question as IsSysadmin. Fails when not
+  // connected.
+  virtual bool MayScriptServerObjects() { return IsSysadmin(); }
 
   virtual QueryResults ExecuteWithResults(const std::string& batch) = 0;
 

@@ -139,6 +139,7 @@ class FakeServer : public SQLServer {
   void Close() override;
   void DisConnect() override { connected = false; }
   bool IsSysadmin() override;
+  catalog::ServerIdentity Identity() override { return identity; }
   QueryResults ExecuteWithResults(const std::string& batch) override;
   Collection<Database>& Databases() override { return databases; }
   Collection<ScriptObject>& Logins() override { return logins; }
@@ -163,7 +164,8 @@ class FakeServer : public SQLServer {
   std::string password;
   bool connected = false;
   bool sysadmin = true;
-  bool refuse_connect = false;  // Connect fails with the server's "cannot reach" error
+  catalog::ServerIdentity identity;  // a box server unless a test says otherwise
+  bool refuse_connect = false;       // Connect fails with the server's "cannot reach" error
   bool package_table = true;
   std::vector<std::string> packages;
   FakeCollection<Database> databases;

@@ -188,6 +188,44 @@ TEST_F(ScriptRunTest, ALoginOutsideSysadminGetsNoServerLevelFileOrLine) {
   EXPECT_TRUE(Exists(DatedName("pubs_Tables.sql")));
 }
 
+// A managed service has no objects of some server-level kinds: each asked for is skipped with
+// one line, not as an error, and writes no file; the others run as on a box server.
+TEST_F(ScriptRunTest, KindsAServiceHasNoneOfAreSkippedWithALineEach) {
+  struct Case {
+    int32_t edition;
+    std::vector<std::string> skipped;
+  };
+  const Case cases[] = {
+      {5,
+       {"Skipped DTS packages: Azure SQL Database has none.",
+        "Skipped Operators and Alerts: Azure SQL Database has none.",
+        "Skipped SQL Agent Jobs: Azure SQL Database has none.",
+        "Skipped Backup Devices: Azure SQL Database has none."}},
+      // A Managed Instance has msdb: its packages table, if any, is probed as on a box.
+      {8, {"Skipped Backup Devices: Azure SQL Managed Instance has none."}},
+      {3, {}},
+  };
+  for (const Case& c : cases) {
+    BuildSampleServer();
+    ClearLogText();
+    server->identity.facts.engine_edition = c.edition;
+    server->identity.offering = catalog::OfferingOf(server->identity.facts);
+    ScriptRequest r = FullRequest();
+    r.Databases.reset();
+    EXPECT_EQ(Generate(r), RunResult::kReady) << c.edition;
+    std::vector<std::string> skipped;
+    for (const std::string& line : LogLines())
+      if (line.rfind("Skipped ", 0) == 0) skipped.push_back(line);
+    EXPECT_EQ(skipped, c.skipped) << c.edition;
+    EXPECT_TRUE(LogHas("Generating script for Server Logins:")) << c.edition;
+    const bool agent = c.edition != 5;
+    EXPECT_EQ(Exists(DatedName("SALES_Jobs.sql")), agent) << c.edition;
+    EXPECT_EQ(Exists(DatedName("SALES_Alerts.sql")), agent) << c.edition;
+    EXPECT_EQ(Exists(DatedName("SALES_BackupDevices.sql")), c.edition == 3) << c.edition;
+    for (const std::string& f : Files()) std::remove((Dir() + f).c_str());
+  }
+}
+
 TEST_F(ScriptRunTest, NoDatabaseEntriesGoStraightToReady) {
   BuildSampleServer();
   for (const bool absent : {true, false}) {

@@ -1,5 +1,5 @@
 // Writes the text of every batch the program sends to a server to read its catalog, for
-// each server version it tells apart, one batch after another with a GO line between them,
+// each server version it tells apart and for Azure SQL Database, one batch after another with a GO line between them,
 // so that the grammar check parses them as it parses the scripts:
 //
 //   catalog_query_texts OUT.sql
@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
     // A name that needs its bracket doubled.
     batch(DatabaseBatch(version, "Sales]Archive"));
   }
+  // Azure SQL Database: the server scope in master, each database without USE.
+  for (const CatalogQuery& q : CatalogQueries(kNewestRelease, CatalogDialect::kSqlDatabase))
+    if (q.scope == QueryScope::kServer && !q.on_demand) batch(q.sql);
+  batch(SqlDatabaseBatch());
   batch(DtsPackageDataQuery(false));
   batch(WithNamedParameters(DtsPackageDataQuery(true)));
   out.close();

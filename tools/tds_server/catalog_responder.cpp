@@ -414,6 +414,10 @@ Reply CatalogResponder::Answer(const Request& request) {
     scope = &it->second;
     if (!azure) reply.new_database = *db;
   }
+  // Azure SQL Database's master: its own database rows for a database tag.
+  const catalog::TaggedResults* master_rows = nullptr;
+  if (azure && scope == nullptr)
+    if (auto it = cat.databases.find("master"); it != cat.databases.end()) master_rows = &it->second;
   const auto& params = request.parameters;
   auto param = [&](size_t i) { return i < params.size() && params[i] ? *params[i] : std::string(); };
   for (const std::string& tag : tags) {
@@ -421,11 +425,14 @@ Reply CatalogResponder::Answer(const Request& request) {
       reply.Add(Single("login_name", ColumnType::NVarChar, request.login));
       continue;
     }
-    if (tag == "is_sysadmin") {
+    if (tag == "is_sysadmin" || tag == "is_service_admin") {
       bool sysadmin = cat.sysadmin;
       if (auto it = cat.login_sysadmin.find(Lower(request.login)); it != cat.login_sysadmin.end())
         sysadmin = it->second;
-      reply.Add(Single("is_sysadmin", ColumnType::Int, sysadmin ? "1" : "0"));
+      // Azure SQL Database's IS_SRVROLEMEMBER is always 0; its administrator is told apart
+      // by the service's own question.
+      if (tag == "is_sysadmin" && azure) sysadmin = false;
+      reply.Add(Single(tag, ColumnType::Int, sysadmin ? "1" : "0"));
       continue;
     }
     if (tag == "has_dbaccess" || tag == "is_user") {
@@ -490,8 +497,11 @@ Reply CatalogResponder::Answer(const Request& request) {
         continue;
       }
     }
-    const catalog::TaggedResults& from =
-        scope ? *scope : (q->scope == catalog::QueryScope::kMsdb ? cat.msdb : cat.server);
+    const catalog::TaggedResults& from = scope ? *scope
+                                         : q->scope == catalog::QueryScope::kDatabase && master_rows != nullptr
+                                             ? *master_rows
+                                         : q->scope == catalog::QueryScope::kMsdb ? cat.msdb
+                                                                                  : cat.server;
     auto it = from.find(tag);
     const catalog::ResultSet* held = it != from.end() ? &it->second : nullptr;
     if (held != nullptr && !(tag == "dts_package_data" && !params.empty())) {

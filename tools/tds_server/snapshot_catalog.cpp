@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "base/sha256.h"
 #include "serveradmin/model/catalog_builder.h"
+#include "serveradmin/model/catalog_queries.h"
 
 namespace vantorel::tds {
 
@@ -100,6 +104,152 @@ std::function<bool(const std::string&, const std::string&)> SnapshotLoginCheck(c
       return lower(l.login) == lower(user) && l.password_sha256 == digest;
     });
   };
+}
+
+namespace {
+
+using catalog::CellValue;
+using catalog::ResultSet;
+
+// A change of one cell: the value to write instead, or nullopt to keep the held one.
+using CellChange = std::function<std::optional<CellValue>(size_t row, std::string_view column)>;
+
+// The held rows in the declared columns of `tag` (a column the rows lack is NULL), the
+// rows `keep` accepts, with the cells `change` gives.
+ResultSet Rewritten(const ResultSet* rows, const std::string& tag, const std::function<bool(size_t)>& keep,
+                    const CellChange& change) {
+  const catalog::CatalogQuery* q = catalog::FindCatalogQuery(catalog::kNewestRelease, tag);
+  ResultSet out(q->columns);
+  if (rows == nullptr) return out;
+  for (size_t r = 0; r < rows->RowCount(); ++r) {
+    if (keep && !keep(r)) continue;
+    for (const catalog::ResultColumn& c : q->columns) {
+      std::optional<CellValue> v = change ? change(r, c.name) : std::nullopt;
+      const int at = rows->ColumnIndex(c.name);
+      if (!v) {
+        if (at < 0 || rows->IsNull(r, size_t(at))) {
+          out.AppendNull();
+          continue;
+        }
+        if (catalog::IsIntegerType(c.type))
+          out.AppendInt(rows->Int(r, size_t(at)));
+        else if (c.type == catalog::ColumnType::kVarbinaryMax)
+          out.AppendBytes(rows->Text(r, size_t(at)));
+        else
+          out.AppendText(rows->Text(r, size_t(at)));
+        continue;
+      }
+      if (v->IsNull())
+        out.AppendNull();
+      else if (v->IsInt())
+        out.AppendInt(v->Int());
+      else
+        out.AppendText(v->Text());
+    }
+  }
+  return out;
+}
+
+const ResultSet* Held(const catalog::TaggedResults& scope, const std::string& tag) {
+  auto it = scope.find(tag);
+  return it == scope.end() ? nullptr : &it->second;
+}
+
+std::string TextAt(const ResultSet& rows, size_t r, const char* column) {
+  const int at = rows.ColumnIndex(column);
+  return at < 0 || rows.IsNull(r, size_t(at)) ? std::string() : std::string(rows.Text(r, size_t(at)));
+}
+int64_t IntAt(const ResultSet& rows, size_t r, const char* column) {
+  const int at = rows.ColumnIndex(column);
+  return at < 0 ? 0 : rows.Int(r, size_t(at));
+}
+
+}  // namespace
+
+ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot) {
+  ServedCatalog c = CatalogFromSnapshot(snapshot);
+  c.engine_edition = 5;
+  c.major_version = catalog::kNewestRelease;
+  c.msdb.clear();
+  for (const char* system : {"msdb", "model", "tempdb"}) c.databases.erase(system);
+
+  catalog::ResultSet version(catalog::FindCatalogQuery(catalog::kNewestRelease, "server_version")->columns);
+  version.AppendRow({{"major_version", 12}, {"engine_edition", 5}});
+  c.server["server_version"] = std::move(version);
+
+  // Logins: SQL logins and the service's roles only; no hash is given.
+  const catalog::ResultSet* principals = Held(c.server, "server_principals");
+  std::set<int64_t> kept;
+  int64_t reader_role = 0, app_user = 0;
+  catalog::ResultSet logins = Rewritten(
+      principals, "server_principals",
+      [&](size_t r) {
+        const std::string type = TextAt(*principals, r, "type");
+        const std::string name = TextAt(*principals, r, "name");
+        const bool keep = type == "S" || (type == "R" && name == "public");
+        if (keep) kept.insert(IntAt(*principals, r, "principal_id"));
+        if (name == "app_user") app_user = IntAt(*principals, r, "principal_id");
+        return keep;
+      },
+      [](size_t, std::string_view column) -> std::optional<catalog::CellValue> {
+        if (column == "password_hash") return catalog::CellValue(nullptr);
+        return std::nullopt;
+      });
+  for (int64_t id : kept) reader_role = std::max(reader_role, id);
+  reader_role += 1000;
+  logins.AppendRow({{"principal_id", reader_role},
+                    {"name", "##MS_DefinitionReader##"},
+                    {"type", "R"},
+                    {"type_desc", "SERVER_ROLE"},
+                    {"is_fixed_role", 1},
+                    {"create_date", "2024-01-01T00:00:00.000"}});
+  c.server["server_principals"] = std::move(logins);
+  const catalog::ResultSet* members = Held(c.server, "server_role_members");
+  catalog::ResultSet role_members = Rewritten(
+      members, "server_role_members",
+      [&](size_t r) {
+        return kept.count(IntAt(*members, r, "role_principal_id")) &&
+               kept.count(IntAt(*members, r, "member_principal_id"));
+      },
+      nullptr);
+  if (app_user != 0) role_members.AppendRow({{"role_principal_id", reader_role}, {"member_principal_id", app_user}});
+  c.server["server_role_members"] = std::move(role_members);
+
+  // Databases: master and the user databases, in the service's tier.
+  const catalog::ResultSet* databases = Held(c.server, "databases");
+  c.server["databases"] = Rewritten(
+      databases, "databases",
+      [&](size_t r) {
+        const int64_t id = IntAt(*databases, r, "database_id");
+        return id == 1 || id > 4;
+      },
+      [&](size_t r, std::string_view column) -> std::optional<catalog::CellValue> {
+        const bool user = IntAt(*databases, r, "database_id") > 4;
+        if (column == "has_dbaccess") return catalog::CellValue(1);
+        if (column == "recovery_model_desc") return catalog::CellValue("FULL");
+        if (!user) return std::nullopt;
+        if (column == "service_edition") return catalog::CellValue("Standard");
+        if (column == "service_objective") return catalog::CellValue("S1");
+        if (column == "max_size_bytes") return catalog::CellValue("268435456000");
+        return std::nullopt;
+      });
+  for (const char* instance_only :
+       {"database_files", "server_permissions", "backup_devices", "change_tracking_databases"})
+    c.server[instance_only] = Rewritten(nullptr, instance_only, nullptr, nullptr);
+
+  // Inside the databases: no Windows users.
+  for (auto& [name, rows] : c.databases) {
+    const catalog::ResultSet* users = Held(rows, "database_principals");
+    if (users == nullptr) continue;
+    rows["database_principals"] = Rewritten(
+        users, "database_principals",
+        [&](size_t r) {
+          const std::string type = TextAt(*users, r, "type");
+          return type != "U" && type != "G";
+        },
+        nullptr);
+  }
+  return c;
 }
 
 }  // namespace vantorel::tds

@@ -21,3 +21,15 @@ ServedTable ServedTableRows(std::shared_ptr<const serveradmin::SnapshotTableRows
 std::function<bool(const std::string&, const std::string&)> SnapshotLoginCheck(const serveradmin::Snapshot& snapshot);
 
 }  // namespace vantorel::tds
+
+namespace vantorel::tds {
+
+// The snapshot's server as Azure SQL Database would show it, for the tests of that
+// service: EngineEdition 5 (and its refusals, catalog_responder.h); no msdb, model or
+// tempdb; only SQL logins, whose hashes the service does not give, and its ##MS_...##
+// server roles (app_user a member of ##MS_DefinitionReader##); no Windows users in the
+// databases; none of the instance's files, backup devices or server permissions; each
+// user database in the Standard tier (S1, 250 GB).
+ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot);
+
+}  // namespace vantorel::tds

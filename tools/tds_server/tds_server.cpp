@@ -265,6 +265,15 @@ void TdsServer::Serve(int fd) {
           std::lock_guard<std::mutex> lock(mu_);
           login_records_.push_back(rec);
         }
+        if (ok && !database.empty() && options_.database_exists && !options_.database_exists(database)) {
+          w.Message(ServerMessage{4060, 1, 11,
+                                  "Cannot open database \"" + database + "\" requested by the login. The login failed.",
+                                  true},
+                    kServerName);
+          w.Done(0xFD, kDoneError, 0, 0);
+          send(w.Data());
+          return false;
+        }
         if (!ok) {
           w.Message(ServerMessage{18456, 1, 14, "Login failed for user '" + user + "'.", true}, kServerName);
           w.Done(0xFD, kDoneError, 0, 0);

@@ -34,6 +34,9 @@ struct ServerOptions {
   // When set, decides instead of `logins` (login, password -> accepted).
   std::function<bool(const std::string&, const std::string&)> accept_login;
   std::string default_database = "master";
+  // When set, a login naming a database it does not know fails with 4060, as a server's
+  // does (a connection string's Database=).
+  std::function<bool(const std::string&)> database_exists;
   size_t packet_size = 4096;  // replies are split at this size
   size_t plp_chunk = 1000;    // PLP values are sent in chunks of this many bytes
 };

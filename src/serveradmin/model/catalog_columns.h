@@ -44,6 +44,9 @@ struct ColumnDef {
   const void* object_type = nullptr;  // the type whose field it fills
   const void* field = nullptr;        // which field of that type (BoundRows::Position)
   Want field_want = Want::kInt;
+  // Read in its place on Azure SQL Database (CatalogDialect::kSqlDatabase), where the
+  // instance's views it reads do not exist; nullptr: the same expression.
+  const char* on_sql_database = nullptr;
 
   ColumnDef Since(int version, const char* older = "NULL") const {
     ColumnDef c = *this;
@@ -59,6 +62,11 @@ struct ColumnDef {
   ColumnDef Key() const {
     ColumnDef c = *this;
     c.key = true;
+    return c;
+  }
+  ColumnDef OnSqlDatabase(const char* expression) const {
+    ColumnDef c = *this;
+    c.on_sql_database = expression;
     return c;
   }
 
@@ -90,6 +98,10 @@ struct QueryDef {
   // Added after snapshot files were first written: a file made before lacks the result
   // set, which then reads as empty.
   bool late = false;
+  // On Azure SQL Database: the view is the instance's and reads no rows there
+  // (`instance_only`), or it is read from another FROM (`sql_database_from`, nullptr: the same).
+  bool instance_only = false;
+  const char* sql_database_from = nullptr;
 };
 
 // Every query of every scope as declared (server, database, msdb), for the newest server.

@@ -60,14 +60,24 @@ std::vector<QueryDef> Definitions() {
   return q;
 }
 
+// The server a query text is written for.
+struct Target {
+  int version;
+  bool sql_database = false;
+};
+
 // The select list, each column cast to its declared type; `null_only` reads NULL for all.
-std::string SelectList(const QueryDef& def, int version, bool null_only) {
+std::string SelectList(const QueryDef& def, Target target, bool null_only) {
+  const int version = target.version;
   std::string sql = "SELECT ";
   bool first = true;
   for (const ColumnDef& c : def.columns) {
     if (!first) sql += ", ";
     first = false;
-    const char* expr = null_only ? "NULL" : version >= c.since ? c.expr.c_str() : c.before;
+    const char* expr = null_only                                  ? "NULL"
+                       : target.sql_database && c.on_sql_database ? c.on_sql_database
+                       : version >= c.since                       ? c.expr.c_str()
+                                                                  : c.before;
     sql += "CAST(";
     sql += expr;
     sql += " AS ";
@@ -79,10 +89,11 @@ std::string SelectList(const QueryDef& def, int version, bool null_only) {
   return sql;
 }
 
-std::string SelectText(const QueryDef& def, int version, const char* extra_where = nullptr) {
+std::string SelectText(const QueryDef& def, Target target, const char* extra_where = nullptr) {
   std::string sql = TagComment(def.tag);
-  const bool has_view = version >= def.since;
-  if (!has_view) return sql + " " + SelectList(def, version, true) + " WHERE 1 = 0";
+  const bool has_view = target.version >= def.since && !(target.sql_database && def.instance_only);
+  if (!has_view) return sql + " " + SelectList(def, target, true) + " WHERE 1 = 0";
+  const char* from = target.sql_database && def.sql_database_from ? def.sql_database_from : def.from;
   if (*def.prelude) {
     sql += " ";
     sql += def.prelude;
@@ -92,10 +103,10 @@ std::string SelectText(const QueryDef& def, int version, const char* extra_where
     sql += def.guard;
   }
   sql += " ";
-  sql += SelectList(def, version, false);
-  if (*def.from) {
+  sql += SelectList(def, target, false);
+  if (*from) {
     sql += " ";
-    sql += def.from;
+    sql += from;
   }
   if (extra_where) {
     sql += " ";
@@ -105,11 +116,11 @@ std::string SelectText(const QueryDef& def, int version, const char* extra_where
     sql += " ORDER BY ";
     sql += def.order_by;
   }
-  if (*def.guard) sql += " ELSE " + SelectList(def, version, true) + " WHERE 1 = 0";
+  if (*def.guard) sql += " ELSE " + SelectList(def, target, true) + " WHERE 1 = 0";
   return sql;
 }
 
-CatalogQuery MakeQuery(const QueryDef& def, int version) {
+CatalogQuery MakeQuery(const QueryDef& def, Target version) {
   CatalogQuery q;
   q.tag = def.tag;
   q.scope = def.scope;
@@ -129,26 +140,36 @@ const std::vector<QueryDef>& AllQueryDefs() {
   return defs;
 }
 
-const std::vector<CatalogQuery>& CatalogQueries(int major_version) {
+const std::vector<CatalogQuery>& CatalogQueries(int major_version, CatalogDialect dialect) {
+  // Azure SQL Database is read as the newest release: its version numbers are not SQL
+  // Server's.
+  if (dialect == CatalogDialect::kSqlDatabase) {
+    static const std::vector<CatalogQuery> sql_database = [] {
+      std::vector<CatalogQuery> out;
+      for (const QueryDef& def : AllQueryDefs()) out.push_back(MakeQuery(def, Target{kMaxVersion, true}));
+      return out;
+    }();
+    return sql_database;
+  }
   static std::array<std::vector<CatalogQuery>, kMaxVersion - kMinVersion + 1> by_version;
   static std::array<std::once_flag, kMaxVersion - kMinVersion + 1> once;
   const int v = ClampVersion(major_version);
   const size_t slot = static_cast<size_t>(v - kMinVersion);
   std::call_once(once[slot], [&] {
-    for (const QueryDef& def : AllQueryDefs()) by_version[slot].push_back(MakeQuery(def, v));
+    for (const QueryDef& def : AllQueryDefs()) by_version[slot].push_back(MakeQuery(def, Target{v}));
   });
   return by_version[slot];
 }
 
-std::vector<const CatalogQuery*> QueriesOfScope(int major_version, QueryScope scope) {
+std::vector<const CatalogQuery*> QueriesOfScope(int major_version, QueryScope scope, CatalogDialect dialect) {
   std::vector<const CatalogQuery*> out;
-  for (const CatalogQuery& q : CatalogQueries(major_version))
+  for (const CatalogQuery& q : CatalogQueries(major_version, dialect))
     if (q.scope == scope && !q.on_demand) out.push_back(&q);
   return out;
 }
 
-const CatalogQuery* FindCatalogQuery(int major_version, const std::string& tag) {
-  for (const CatalogQuery& q : CatalogQueries(major_version))
+const CatalogQuery* FindCatalogQuery(int major_version, const std::string& tag, CatalogDialect dialect) {
+  for (const CatalogQuery& q : CatalogQueries(major_version, dialect))
     if (q.tag == tag) return &q;
   return nullptr;
 }
@@ -174,10 +195,19 @@ std::string DatabaseBatch(int major_version, const std::string& database_name) {
   return sql;
 }
 
+std::string SqlDatabaseBatch() {
+  std::string sql;
+  for (const CatalogQuery* q : QueriesOfScope(kMaxVersion, QueryScope::kDatabase, CatalogDialect::kSqlDatabase)) {
+    sql += q->sql;
+    sql += ";\n";
+  }
+  return sql;
+}
+
 std::string DtsPackageDataQuery(bool filtered) {
   const QueryDef* def = &MsdbQueries().dts_package_data;
   // The parameters are bound by the caller; the text never holds their values.
-  return SelectText(*def, kMaxVersion,
+  return SelectText(*def, Target{kMaxVersion},
                     filtered ? "WHERE p.id = CONVERT(uniqueidentifier, ?)"
                                " AND p.versionid = CONVERT(uniqueidentifier, ?)"
                              : nullptr);

@@ -36,6 +36,13 @@ namespace vantorel::catalog {
 
 enum class QueryScope { kServer, kDatabase, kMsdb };
 
+// Which catalog the queries are written for: an instance's (SQL Server, Managed Instance,
+// the boxes a service runs), or Azure SQL Database's, where a connection reads one
+// database, the instance's views (sys.master_files, sys.backup_devices,
+// sys.server_permissions, the availability group views) do not exist, and logins are in
+// master's sys.sql_logins. The columns of every query are the same in both.
+enum class CatalogDialect { kInstance, kSqlDatabase };
+
 // The newest release whose catalog the queries know (16 = 2022); a newer server reads
 // like it, and so does a service whose version numbers are not SQL Server's.
 inline constexpr int kNewestRelease = 16;
@@ -51,18 +58,23 @@ struct CatalogQuery {
 
 // Every query, for a server of that major version (10 = 2008/R2 ... 16 = 2022; anything
 // newer reads like 16, anything older like 10). Order: server, database, msdb.
-const std::vector<CatalogQuery>& CatalogQueries(int major_version);
+const std::vector<CatalogQuery>& CatalogQueries(int major_version, CatalogDialect dialect = CatalogDialect::kInstance);
 
 // The queries of one scope, in run order (on-demand ones left out).
-std::vector<const CatalogQuery*> QueriesOfScope(int major_version, QueryScope scope);
+std::vector<const CatalogQuery*> QueriesOfScope(int major_version, QueryScope scope,
+                                                CatalogDialect dialect = CatalogDialect::kInstance);
 
 // The query with that tag, or nullptr.
-const CatalogQuery* FindCatalogQuery(int major_version, const std::string& tag);
+const CatalogQuery* FindCatalogQuery(int major_version, const std::string& tag,
+                                     CatalogDialect dialect = CatalogDialect::kInstance);
 
 // The text of the batch that reads one database: USE of the bracketed name, then each
 // database query, one per line. Fails with 5 (invalid argument) for an empty name or one
 // holding a NUL character.
 std::string DatabaseBatch(int major_version, const std::string& database_name);
+// The same for Azure SQL Database, read over a connection opened on that database: no USE,
+// and no name of another database anywhere in it.
+std::string SqlDatabaseBatch();
 
 // A database name as a bracketed identifier, every `]` doubled ("a]b" -> "[a]]b]").
 std::string QuoteDatabaseName(const std::string& name);

@@ -100,6 +100,13 @@ struct Database {
   bool is_system = false;  // derived: database_id 1-4 (master, tempdb, model, msdb)
   std::optional<Bytes> owner_sid;
   std::optional<std::string> owner_name;  // derived: the login with owner_sid
+  // Azure SQL Database (sys.database_service_objectives, read in master): the service tier
+  // ("Standard"), the service objective ("S1", "ElasticPool"), the elastic pool's name, and
+  // DATABASEPROPERTYEX's MaxSizeInBytes as decimal text; NULL on every other server.
+  std::optional<std::string> service_edition;
+  std::optional<std::string> service_objective;
+  std::optional<std::string> elastic_pool_name;
+  std::optional<std::string> max_size_bytes;
   std::optional<std::string> collation_name;
   int32_t compatibility_level = 0;
   std::string create_date;

@@ -40,7 +40,6 @@ OfferingTraits LikeSqlDatabase(const char* name) {
 OfferingTraits ManagedInstance() {
   OfferingTraits t{"Azure SQL Managed Instance"};
   t.has_backup_devices = false;  // backups go only TO URL
-  t.has_dts_packages = false;
   t.file_clauses = false;
   t.versions_comparable = false;
   return t;

@@ -49,7 +49,8 @@ struct OfferingTraits {
   // USE may switch to another database, and a query may name another database's views
   // (db.sys.objects); where not, each database is read over a connection of its own.
   bool switches_databases = true;
-  bool has_msdb = true;  // msdb, with the Agent's jobs
+  bool has_logins = true;  // every offering has logins (for the sections' one form)
+  bool has_msdb = true;    // msdb, with the Agent's jobs
   bool has_operators_and_alerts = true;
   bool has_backup_devices = true;
   bool has_dts_packages = true;        // msdb.dbo.sysdtspackages may exist

@@ -66,7 +66,8 @@ ServerQueryDefs Declare() {
           Col<&Database::recovery_model_desc>("recovery_model_desc", T::kNvarchar, "d.recovery_model_desc"),
           Col<&Database::page_verify_option_desc>("page_verify_option_desc", T::kNvarchar, "d.page_verify_option_desc"),
           Col<&Database::is_read_only>("is_read_only", T::kBit, "d.is_read_only"),
-          Col<&Database::has_dbaccess>("has_dbaccess", T::kBit, "ISNULL(HAS_DBACCESS(d.name), 0)"),
+          // Azure SQL Database has no HAS_DBACCESS: a database is tried when it is read.
+          Col<&Database::has_dbaccess>("has_dbaccess", T::kBit, "ISNULL(HAS_DBACCESS(d.name), 0)").OnSqlDatabase("1"),
           Col<&Database::snapshot_isolation_state>("snapshot_isolation_state", T::kInt, "d.snapshot_isolation_state"),
           Col<&Database::is_read_committed_snapshot_on>("is_read_committed_snapshot_on", T::kBit,
                                                         "d.is_read_committed_snapshot_on"),
@@ -111,20 +112,40 @@ ServerQueryDefs Declare() {
           Col<&Database::mirroring_role_desc>("mirroring_role_desc", T::kNvarchar,
                                               "(SELECT m.mirroring_role_desc FROM sys.database_mirroring AS m"
                                               " WHERE m.database_id = d.database_id)")
-              .Late(),
+              .Late()
+              .OnSqlDatabase("NULL"),
           Col<&Database::ag_secondary_allow_connections_desc>(
               "ag_secondary_allow_connections_desc", T::kNvarchar,
               "(SELECT ar.secondary_role_allow_connections_desc FROM sys.availability_replicas AS ar"
               " WHERE ar.replica_id = d.replica_id)")
               .Since(11)
-              .Late(),
+              .Late()
+              .OnSqlDatabase("NULL"),
           // sys.fn_hadr_is_primary_replica needs VIEW SERVER STATE: asked only with it.
           Col<&Database::ag_is_primary>("ag_is_primary", T::kBit,
                                         "CASE WHEN d.replica_id IS NULL THEN NULL"
                                         " WHEN ISNULL(HAS_PERMS_BY_NAME(NULL, NULL, N'VIEW SERVER STATE'), 0) = 1"
                                         " THEN sys.fn_hadr_is_primary_replica(d.name) END")
               .Since(12)
-              .Late(),
+              .Late()
+              .OnSqlDatabase("NULL"),
+          // The service's form of CREATE DATABASE (EDITION, SERVICE_OBJECTIVE, MAXSIZE); read
+          // in master, where sys.database_service_objectives lists every database.
+          Col<&Database::service_edition>("service_edition", T::kNvarchar, "NULL")
+              .Late()
+              .OnSqlDatabase("(SELECT so.edition FROM sys.database_service_objectives AS so"
+                             " WHERE so.database_id = d.database_id)"),
+          Col<&Database::service_objective>("service_objective", T::kNvarchar, "NULL")
+              .Late()
+              .OnSqlDatabase("(SELECT so.service_objective FROM sys.database_service_objectives AS so"
+                             " WHERE so.database_id = d.database_id)"),
+          Col<&Database::elastic_pool_name>("elastic_pool_name", T::kNvarchar, "NULL")
+              .Late()
+              .OnSqlDatabase("(SELECT so.elastic_pool_name FROM sys.database_service_objectives AS so"
+                             " WHERE so.database_id = d.database_id)"),
+          Col<&Database::max_size_bytes>("max_size_bytes", T::kNvarchar, "NULL")
+              .Late()
+              .OnSqlDatabase("CONVERT(nvarchar(40), DATABASEPROPERTYEX(d.name, 'MaxSizeInBytes'))"),
           Col<&Database::owner_sid>("owner_sid", T::kVarbinaryMax, "d.owner_sid"),
       },
       "FROM sys.databases AS d",
@@ -148,6 +169,8 @@ ServerQueryDefs Declare() {
              },
              "FROM sys.master_files AS f",
              "f.database_id, f.file_id"};
+  // Azure SQL Database places its files itself: no file clause is scripted there.
+  m.files.instance_only = true;
   m.principals = {
       "server_principals",
       QueryScope::kServer,
@@ -176,24 +199,45 @@ ServerQueryDefs Declare() {
               "certificate_name", T::kNvarchar,
               "(SELECT TOP (1) cert.name FROM master.sys.certificates AS cert"
               " WHERE p.type = 'C' AND cert.sid = p.sid ORDER BY cert.certificate_id)")
-              .Late(),
+              .Late()
+              .OnSqlDatabase("NULL"),
           Col<&ServerPrincipal::asymmetric_key_name>(
               "asymmetric_key_name", T::kNvarchar,
               "(SELECT TOP (1) akey.name FROM master.sys.asymmetric_keys AS akey"
               " WHERE p.type = 'K' AND akey.sid = p.sid ORDER BY akey.asymmetric_key_id)")
-              .Late(),
-          Col<&ServerPrincipal::credential_name>("credential_name", T::kNvarchar, "cred.name").Late(),
+              .Late()
+              .OnSqlDatabase("NULL"),
+          Col<&ServerPrincipal::credential_name>("credential_name", T::kNvarchar, "cred.name")
+              .Late()
+              .OnSqlDatabase("NULL"),
           Col<&ServerPrincipal::sid>("sid", T::kVarbinaryMax, "p.sid"),
-          Col<&ServerPrincipal::password_hash>("password_hash", T::kVarbinaryMax, "l.password_hash"),
+          // Azure SQL Database gives no hash that CREATE LOGIN could take back: its logins
+          // are written with a password the DBA fills in.
+          Col<&ServerPrincipal::password_hash>("password_hash", T::kVarbinaryMax, "l.password_hash")
+              .OnSqlDatabase("NULL"),
       },
       "FROM sys.server_principals AS p"
       " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id"
       " LEFT JOIN sys.credentials AS cred ON cred.credential_id = p.credential_id",
       "p.principal_id"};
+  // On Azure SQL Database the SQL logins are kept in master's sys.sql_logins and not in
+  // sys.server_principals, which holds the server roles (##MS_...##): both are read, a
+  // principal that both list once.
+  m.principals.sql_database_from =
+      "FROM (SELECT sp.principal_id, sp.name, sp.sid, sp.type, sp.type_desc, sp.is_disabled,"
+      " sp.default_database_name, sp.default_language_name, sp.is_fixed_role, sp.owning_principal_id,"
+      " sp.create_date FROM sys.server_principals AS sp"
+      " UNION ALL SELECT sl.principal_id, sl.name, sl.sid, sl.type, sl.type_desc, sl.is_disabled,"
+      " sl.default_database_name, sl.default_language_name, sl.is_fixed_role, sl.owning_principal_id,"
+      " sl.create_date FROM sys.sql_logins AS sl"
+      " WHERE NOT EXISTS (SELECT 1 FROM sys.server_principals AS dup WHERE dup.principal_id = sl.principal_id)) AS p"
+      " LEFT JOIN sys.sql_logins AS l ON l.principal_id = p.principal_id";
   m.role_members = {"server_role_members", QueryScope::kServer, RoleMemberColumns(),
                     "FROM sys.server_role_members AS m", "m.role_principal_id, m.member_principal_id"};
   m.permissions = {"server_permissions", QueryScope::kServer, PermissionColumns(), "FROM sys.server_permissions AS p",
                    "p.class, p.major_id, p.minor_id, p.grantee_principal_id, p.type, p.state"};
+  // Azure SQL Database grants nothing at the server level.
+  m.permissions.instance_only = true;
   m.change_tracking = {
       "change_tracking_databases",
       QueryScope::kServer,
@@ -207,6 +251,7 @@ ServerQueryDefs Declare() {
       "FROM sys.change_tracking_databases AS ct",
       "ct.database_id"};
   m.change_tracking.late = true;
+  m.change_tracking.instance_only = true;
   m.backup_devices = {"backup_devices",
                       QueryScope::kServer,
                       {
@@ -217,6 +262,7 @@ ServerQueryDefs Declare() {
                       },
                       "FROM sys.backup_devices AS b",
                       "b.name"};
+  m.backup_devices.instance_only = true;
   return m;
 }
 

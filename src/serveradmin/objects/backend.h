@@ -56,6 +56,10 @@ class CatalogSource {
   // Whether that login is in the sysadmin fixed server role, asked of the server on each
   // call (IS_SRVROLEMEMBER('sysadmin')). Fails when not connected.
   virtual bool IsSysadmin() = 0;
+  // On a service without a sysadmin (server_offering.h): whether the login is the
+  // service's administrator, asked of the server on each call. A source that cannot tell
+  // answers as IsSysadmin does.
+  virtual bool IsServiceAdministrator() { return IsSysadmin(); }
 
   // What kind of server it is and the release its catalog reads as, from the server_version
   // query alone (catalog::ReadServerIdentity); asked once per connection. Fails when not

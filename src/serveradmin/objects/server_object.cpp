@@ -295,6 +295,14 @@ class ServerObject : public SQLServer {
     return session_->source->Identity();
   }
 
+  bool MayScriptServerObjects() override {
+    session_->Fault("IsSysadmin");
+    session_->RequireConnected();
+    if (catalog::TraitsOf(session_->source->Identity().offering).sysadmin_available)
+      return session_->source->IsSysadmin();
+    return session_->source->IsServiceAdministrator();
+  }
+
   QueryResults ExecuteWithResults(const std::string& batch) override {
     session_->Fault("ExecuteWithResults");
     // The package section's two queries can also be failed one by one.

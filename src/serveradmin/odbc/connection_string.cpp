@@ -182,6 +182,7 @@ std::string BuildConnectionString(const ConnectionRequest& request, const Driver
     Add(out, "PWD", request.password, freetds);
   }
   if (!request.application.empty()) Add(out, "APP", request.application, freetds);
+  if (!request.database.empty()) Add(out, "Database", request.database, freetds);
   if (freetds) {
     AddConstant(out, "ClientCharset", "UTF-8");
     AddConstant(out, "Encryption",

@@ -33,6 +33,9 @@ struct ConnectionRequest {
   std::string login;
   std::string password;
   std::string application;
+  // The database the connection opens on (empty: the login's default). Azure SQL Database
+  // reads each database over a connection of its own, since USE cannot switch there.
+  std::string database;
   // Accept the server's certificate without checking it (a self-signed certificate).
   // Microsoft's drivers: TrustServerCertificate=yes. FreeTDS checks a certificate only
   // when its freetds.conf names a "ca file", so there is nothing to add for it.

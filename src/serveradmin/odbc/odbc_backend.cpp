@@ -36,6 +36,16 @@ constexpr const char* kLoginNameQuery =
     "/*vantorel:login_name*/ SELECT CAST(SUSER_SNAME() AS nvarchar(4000)) AS [login_name]";
 constexpr const char* kSysadminQuery =
     "/*vantorel:is_sysadmin*/ SELECT CAST(ISNULL(IS_SRVROLEMEMBER(N'sysadmin'), 0) AS int) AS [is_sysadmin]";
+// The administrator of a service without a sysadmin. Azure SQL Database (asked in master):
+// the server admin, dbo of every database, or a member of loginmanager, who may see and
+// make every login. Amazon RDS and Google Cloud SQL: a login that may read every
+// definition, as their administrators may.
+constexpr const char* kSqlDatabaseAdminQuery =
+    "/*vantorel:is_service_admin*/ SELECT CAST(CASE WHEN ISNULL(IS_MEMBER(N'db_owner'), 0) = 1"
+    " OR ISNULL(IS_ROLEMEMBER(N'loginmanager'), 0) = 1 THEN 1 ELSE 0 END AS int) AS [is_service_admin]";
+constexpr const char* kViewAnyDefinitionQuery =
+    "/*vantorel:is_service_admin*/ SELECT CAST(ISNULL(HAS_PERMS_BY_NAME(NULL, NULL, N'VIEW ANY DEFINITION'), 0)"
+    " AS int) AS [is_service_admin]";
 // The connected login: HAS_DBACCESS counts its user, the guest user, ownership and
 // sysadmin alike.
 constexpr const char* kHasDbAccessQuery =
@@ -157,6 +167,11 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     return SingleText(kSysadminQuery, {}) == "1";
   }
 
+  bool IsServiceAdministrator() override {
+    Live();
+    return SingleText(Traits().switches_databases ? kViewAnyDefinitionQuery : kSqlDatabaseAdminQuery, {}) == "1";
+  }
+
   QueryResults ExecuteWithResults(const std::string& batch) override {
     Live();
     std::vector<ResultTable> tables = conn_.Execute(batch);
@@ -171,11 +186,13 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
 
   TaggedResults ReadServerScope() override {
     Live();
-    return ReadTagged(conn_, catalog::QueriesOfScope(MajorVersion(), QueryScope::kServer));
+    return ReadTagged(conn_, catalog::QueriesOfScope(MajorVersion(), QueryScope::kServer, Dialect()));
   }
 
   TaggedResults ReadMsdbScope() override {
     Live();
+    // A service without msdb has no Agent and no packages to read.
+    if (!Traits().has_msdb) return {};
     std::vector<const CatalogQuery*> first, dts;
     for (const CatalogQuery* q : catalog::QueriesOfScope(MajorVersion(), QueryScope::kMsdb))
       (q->needs_dts_table ? dts : first).push_back(q);
@@ -195,6 +212,7 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
 
   TaggedResults ReadDatabaseScope(const std::string& database_name) override {
     Live();
+    if (!Traits().switches_databases) return ReadOverOwnConnection(database_name);
     const int version = MajorVersion();
     const std::vector<const CatalogQuery*> queries = catalog::QueriesOfScope(version, QueryScope::kDatabase);
     // USE of the bracketed name (catalog::DatabaseBatch), then every query: one round trip.
@@ -268,6 +286,20 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
 
   bool IsUser(const std::string& database_name, const std::string& login_name) override {
     Live();
+    if (!Traits().switches_databases) {
+      // Neither HAS_DBACCESS nor another database's views can be asked there: the connected
+      // login may use a database it can connect to; of another login nothing is known.
+      if (!SameNoCase(login_name, LoginName())) return false;
+      try {
+        OdbcConnection db(env_);
+        Dial(db, database_name);
+        db.Disconnect();
+        return true;
+      } catch (const VError& e) {
+        if (IsMissingDatabase(e.Number()) || IsNoAccess(e.Number())) return false;
+        throw;
+      }
+    }
     std::string answer;
     if (SameNoCase(login_name, LoginName())) {
       answer = SingleText(kHasDbAccessQuery, {database_name});
@@ -279,8 +311,39 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
   }
 
  private:
+  // Azure SQL Database: one database's batch over a connection opened on it (no USE), the
+  // connection closed again after it.
+  TaggedResults ReadOverOwnConnection(const std::string& database_name) {
+    const std::vector<const CatalogQuery*> queries =
+        catalog::QueriesOfScope(MajorVersion(), QueryScope::kDatabase, Dialect());
+    std::vector<ResultSet> sets;
+    try {
+      OdbcConnection db(env_);
+      Dial(db, database_name);
+      sets = db.ExecuteTyped(LockTimeoutStatement() + catalog::SqlDatabaseBatch(), Shapes(queries));
+      db.Disconnect();
+    } catch (const VError& e) {
+      if (IsMissingDatabase(e.Number())) throw VError(err::kObjectNotFound, "database " + database_name);
+      throw;
+    }
+    return ByTag(queries, std::move(sets), database_name);
+  }
+
+  const catalog::OfferingTraits& Traits() { return catalog::TraitsOf(Identity().offering); }
+  catalog::CatalogDialect Dialect() {
+    return Traits().switches_databases ? catalog::CatalogDialect::kInstance : catalog::CatalogDialect::kSqlDatabase;
+  }
+
   void Open() {
+    Dial(conn_, "");
+    identity_.reset();
+    login_name_.reset();
+  }
+
+  // Connects `conn` with the settings of Connect, on `database` (empty: the login's default).
+  void Dial(OdbcConnection& conn, const std::string& database) {
     ConnectionRequest r;
+    r.database = database;
     r.server = settings_.server_name;
     r.trusted = settings_.trusted;
     r.login = settings_.login;
@@ -297,14 +360,12 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     const Encryption encryption = EncryptionSetting(from_env.encrypt);
     std::string cs = BuildConnectionString(r, driver, encryption, dsn_driver);
     try {
-      conn_.Connect(cs, from_env.login_timeout_s, from_env.query_timeout_s);
+      conn.Connect(cs, from_env.login_timeout_s, from_env.query_timeout_s);
     } catch (...) {
       std::fill(cs.begin(), cs.end(), '\0');
       throw;
     }
     std::fill(cs.begin(), cs.end(), '\0');
-    identity_.reset();
-    login_name_.reset();
   }
 
   // Before every operation: connected, and if the link was lost since, connected again

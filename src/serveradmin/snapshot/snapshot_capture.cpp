@@ -137,6 +137,9 @@ Snapshot CaptureCatalog(CatalogSource& source, const ConnectSettings& settings, 
   snap.server_name = settings.server_name;
   const std::string login = source.LoginName();
   snap.connection.sysadmin = source.IsSysadmin();
+  // A service without a sysadmin: who may script its server level is asked its own way.
+  if (!catalog::TraitsOf(source.Identity().offering).sysadmin_available)
+    snap.connection.service_administrator = source.IsServiceAdministrator();
   if (settings.trusted) {
     snap.connection.trusted_login = login;
   }

@@ -15,6 +15,8 @@
 //       "trusted_login": "CORP\\admin",          // the login a trusted connection is seen as
 //                                                // (absent: "Administrator")
 //       "refuse_trusted": false,                 // true: trusted connections are refused
+//       "service_administrator": true,           // on a service without a sysadmin: the login
+//                                                // administers it (absent: as "sysadmin")
 //       "logins": [                              // SQL logins accepted; absent: any accepted
 //         {"login": "sa", "password_sha256": "<hex>", "sysadmin": true}
 //       ]
@@ -78,6 +80,9 @@ struct SnapshotConnection {
   std::string trusted_login = "Administrator";
   bool refuse_trusted = false;
   std::optional<std::vector<SnapshotLogin>> logins;  // absent: every SQL login accepted
+  // On a service without a sysadmin (Azure SQL Database, RDS): whether the connecting
+  // login administers it; absent: as `sysadmin`.
+  std::optional<bool> service_administrator;
 };
 
 struct SnapshotQuery {

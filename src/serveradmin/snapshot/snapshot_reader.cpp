@@ -413,6 +413,8 @@ SnapshotConnection ReadConnection(JsonReader& r) {
       c.trusted_login = ReadText(r, "connection.trusted_login");
     } else if (key == "refuse_trusted") {
       c.refuse_trusted = ReadFlag(r, "connection.refuse_trusted");
+    } else if (key == "service_administrator") {
+      c.service_administrator = ReadFlag(r, "connection.service_administrator");
     } else if (key == "logins") {
       c.logins.emplace();
       ForEachElement(r, "connection.logins",

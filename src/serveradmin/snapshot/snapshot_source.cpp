@@ -108,6 +108,10 @@ class SnapshotSource : public CatalogSource {
     RequireConnected();
     return sysadmin_;
   }
+  bool IsServiceAdministrator() override {
+    RequireConnected();
+    return Loaded().data.connection.service_administrator.value_or(sysadmin_);
+  }
 
   catalog::ServerIdentity Identity() override {
     RequireConnected();

@@ -38,6 +38,7 @@ std::string ConnectionText(const SnapshotConnection& c) {
     out += "],";
   }
   if (c.refuse_trusted) out += "\"refuse_trusted\":true,";
+  if (c.service_administrator) out += std::string("\"service_administrator\":") + Bool(*c.service_administrator) + ",";
   out += std::string("\"sysadmin\":") + Bool(c.sysadmin) + ",\"trusted_login\":" + Quote(c.trusted_login) + "}";
   return out;
 }

@@ -61,13 +61,20 @@ class DatabaseScript {
         o(script_type, option2),
         db(context.db),
         qdb(Q(context.db.name)),
-        contained(context.db.containment && Is(*context.db.containment, catalog::Containment::kPartial)) {}
+        contained(context.db.containment && Is(*context.db.containment, catalog::Containment::kPartial)),
+        service(catalog::TraitsOf(context.server.info.offering)) {}
 
   std::string Write() {
     if (o.headers) b.Comment("Database " + qdb);
     if (x.is_system_database) {
       b.Comment("A system database: it is not created or altered here; only its contents are scripted.");
       b.Go();
+    } else if (o.primary && !service.switches_databases) {
+      if (o.drops) NotDroppedNote();
+      CreateOnService();
+      Settings();
+      Owner();
+      StateNotes();
     } else if (o.primary) {
       if (o.drops) NotDroppedNote();
       const Layout layout = ReadLayout();
@@ -88,7 +95,7 @@ class DatabaseScript {
       x.DatabaseLevelProperties(b);
     }
     if (o.database_permissions) Permissions();
-    if (o.primary && !x.is_system_database) DefaultDatabaseOfLogins();
+    if (o.primary && !x.is_system_database && service.switches_databases) DefaultDatabaseOfLogins();
     b.Line("SET NOEXEC OFF;");
     b.Go();
     return b.Finish();
@@ -108,6 +115,72 @@ class DatabaseScript {
     b.Comment("The database is not dropped by this script, so that running it against a server that");
     b.Comment("still holds the database loses nothing. To re-create it from nothing, drop it first:");
     b.Comment(fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
+  }
+
+  // Azure SQL Database: the service places the files; the database is made in master with
+  // its service tier, and CREATE DATABASE must be the only statement of its batch there. So
+  // this file runs twice: connected to master it makes the database, connected to the
+  // database it makes what is inside (the check before that part stops it elsewhere).
+  void CreateOnService() {
+    b.Comment(fmt::format("{}: run this file connected to master (sqlcmd -d master) to create the database, then",
+                          service.name));
+    b.Comment(fmt::format("connected to {} itself (sqlcmd -d) for what is inside it, as every other file of the", qdb));
+    b.Comment("database: USE cannot switch databases there. The service places and sizes the files.");
+    b.Line(fmt::format("IF DB_ID({}) IS NOT NULL OR DB_NAME() <> N'master'", L(db.name)));
+    b.Line("BEGIN");
+    b.Line(
+        "    PRINT " +
+        L(fmt::format("Database {} is not created here: it exists already, or this session is not in master.", qdb)) +
+        ";");
+    b.Line("    SET NOEXEC ON;");
+    b.Line("END");
+    b.Go();
+    std::vector<std::string> options;
+    if (db.service_edition) options.push_back("EDITION = " + Plain(*db.service_edition));
+    if (db.elastic_pool_name)
+      options.push_back("SERVICE_OBJECTIVE = ELASTIC_POOL (NAME = " + Q(*db.elastic_pool_name) + ")");
+    else if (db.service_objective)
+      options.push_back("SERVICE_OBJECTIVE = " + Plain(*db.service_objective));
+    if (const std::string size = MaxSize(); !size.empty()) options.push_back("MAXSIZE = " + size);
+    std::string create = "CREATE DATABASE " + qdb;
+    if (db.collation_name) create += " COLLATE " + *db.collation_name;
+    if (!options.empty()) create += " (" + JoinedOptions(options) + ")";
+    if (options.empty())
+      b.Comment("The database's service tier could not be read: it is created with the service's defaults.");
+    b.Line(create + ";");
+    b.Go();
+    b.Line("SET NOEXEC OFF;");
+    b.Go();
+  }
+
+  // MAXSIZE from the bytes DATABASEPROPERTYEX gives, in whole GB or MB; empty when unknown.
+  std::string MaxSize() const {
+    if (!db.max_size_bytes || db.max_size_bytes->empty()) return "";
+    int64_t bytes = 0;
+    for (char ch : *db.max_size_bytes) {
+      if (ch < '0' || ch > '9' || bytes > (int64_t{1} << 50)) return "";
+      bytes = bytes * 10 + (ch - '0');
+    }
+    constexpr int64_t kMb = 1024 * 1024, kGb = kMb * 1024;
+    if (bytes > 0 && bytes % kGb == 0) return fmt::format("{} GB", bytes / kGb);
+    if (bytes > 0 && bytes % kMb == 0) return fmt::format("{} MB", bytes / kMb);
+    return "";
+  }
+
+  // 'text' with every ' doubled: the service's options take plain string constants.
+  static std::string Plain(std::string_view text) {
+    std::string s = "'";
+    for (char ch : text) {
+      s += ch;
+      if (ch == '\'') s += '\'';
+    }
+    return s + "'";
+  }
+
+  static std::string JoinedOptions(const std::vector<std::string>& options) {
+    std::string s;
+    for (const auto& opt : options) s += (s.empty() ? "" : ", ") + opt;
+    return s;
   }
 
   Layout ReadLayout() const {
@@ -242,17 +315,20 @@ class DatabaseScript {
              fmt::format("ALLOW_SNAPSHOT_ISOLATION {}", OnOff(snapshot)));
     if (db.is_read_committed_snapshot_on)
       set_when("is_read_committed_snapshot_on = 0", "READ_COMMITTED_SNAPSHOT ON WITH NO_WAIT");
-    if (db.is_broker_enabled) set_when("is_broker_enabled = 0", "ENABLE_BROKER WITH NO_WAIT");
-    if (db.is_honor_broker_priority_on) set("HONOR_BROKER_PRIORITY ON");
-    set(fmt::format("TRUSTWORTHY {}", OnOff(db.is_trustworthy_on)));
-    set(fmt::format("DB_CHAINING {}", OnOff(db.is_db_chaining_on)));
-    if (!db.recovery_model_desc.empty()) set("RECOVERY " + db.recovery_model_desc);
+    // Azure SQL Database has no Service Broker, TRUSTWORTHY, ownership chaining across
+    // databases or recovery models (always FULL).
+    const bool instance = service.switches_databases;
+    if (instance && db.is_broker_enabled) set_when("is_broker_enabled = 0", "ENABLE_BROKER WITH NO_WAIT");
+    if (instance && db.is_honor_broker_priority_on) set("HONOR_BROKER_PRIORITY ON");
+    if (instance) set(fmt::format("TRUSTWORTHY {}", OnOff(db.is_trustworthy_on)));
+    if (instance) set(fmt::format("DB_CHAINING {}", OnOff(db.is_db_chaining_on)));
+    if (instance && !db.recovery_model_desc.empty()) set("RECOVERY " + db.recovery_model_desc);
     if (!db.page_verify_option_desc.empty()) set("PAGE_VERIFY " + db.page_verify_option_desc);
     if (db.target_recovery_time_in_seconds)
       set(fmt::format("TARGET_RECOVERY_TIME = {} SECONDS", *db.target_recovery_time_in_seconds));
     if (db.delayed_durability_desc && !db.delayed_durability_desc->empty())
       set("DELAYED_DURABILITY = " + *db.delayed_durability_desc);
-    if (contained) set_when("containment = 0", "CONTAINMENT = PARTIAL");
+    if (instance && contained) set_when("containment = 0", "CONTAINMENT = PARTIAL");
     if (db.user_access_desc == "RESTRICTED_USER") set("RESTRICTED_USER");
     if (db.is_query_store_on) set(fmt::format("QUERY_STORE = {}", OnOff(*db.is_query_store_on)));
     if (db.change_tracking) {
@@ -474,6 +550,7 @@ class DatabaseScript {
   const catalog::Database& db;
   const std::string qdb;
   const bool contained;  // a partially contained database
+  const catalog::OfferingTraits& service;
   ScriptBuilder b;
 };
 

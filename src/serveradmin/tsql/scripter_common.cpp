@@ -98,6 +98,10 @@ void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view n
 }
 
 void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
+  if (!catalog::TraitsOf(server.info.offering).switches_databases) {
+    ConnectedToDatabase(b);
+    return;
+  }
   if (HasSplitterHazard(db.name)) {
     UseHazardousName(b);
     return;
@@ -108,6 +112,26 @@ void DatabaseScripter::Context::UseDatabase(ScriptBuilder& b) const {
   b.Line(fmt::format("IF DB_NAME() <> {}", L(db.name)));
   b.Line("BEGIN");
   b.Line("    " + RaiseError(fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name))));
+  b.Line("    SET NOEXEC ON;");
+  b.Line("END");
+  b.Go();
+}
+
+void DatabaseScripter::Context::ConnectedToDatabase(ScriptBuilder& b) const {
+  // Azure SQL Database: USE cannot switch to another database, so what follows runs only
+  // in a session opened on this one; in any other the check stops it.
+  if (!b.BatchEmpty()) b.Go();
+  b.Comment(fmt::format("{}: run what follows connected to database {} (sqlcmd -d), since USE cannot switch",
+                        catalog::TraitsOf(server.info.offering).name, Q(db.name)));
+  b.Comment("databases there; in a session connected to any other database the check below stops it.");
+  std::string message =
+      fmt::format("This session is not connected to database {}: the rest of this script is not run.", Q(db.name));
+  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
+  b.Line(fmt::format("IF DB_NAME() <> {}", SafeLiteral(db.name)));
+  b.Line("BEGIN");
+  b.Line("    DECLARE @message nvarchar(2048);");
+  b.Line(fmt::format("    SET @message = {};", SafeLiteral(message)));
+  b.Line("    RAISERROR(@message, 16, 1);");
   b.Line("    SET NOEXEC ON;");
   b.Line("END");
   b.Go();

@@ -214,6 +214,9 @@ struct DatabaseScripter::Context {
   void FirstOfFileNote(ScriptBuilder& b, const std::vector<int32_t>& order, int32_t id, std::string_view file) const;
   // `USE [db];` and the guard, each its own batch.
   void UseDatabase(ScriptBuilder& b) const;
+  // The header and the guard of a file that runs in a session opened on the database
+  // (Azure SQL Database, where USE cannot switch).
+  void ConnectedToDatabase(ScriptBuilder& b) const;
   // The same for a name that sqlcmd would rewrite or cut (`$(`, a GO line): a plain USE
   // (none when a line of the name is a command) under a note, and the guard as a plain batch.
   void UseHazardousName(ScriptBuilder& b) const;

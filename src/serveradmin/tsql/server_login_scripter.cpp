@@ -2,6 +2,7 @@
 // login's state (disabled, denied), its server-role memberships and server permissions.
 #include <fmt/format.h>
 
+#include "serveradmin/tsql/secret_placeholder.h"
 #include "serveradmin/tsql/server_internal.h"
 
 namespace vantorel::tsql {
@@ -366,6 +367,60 @@ LoginCreation CreationOf(const catalog::ServerPrincipal& login, const ServerOpti
   return out;
 }
 
+// The first login of the file that ServiceLogin writes, which carries the file's note.
+int32_t FirstServiceLogin(const ServerScripter::Context& ctx) {
+  for (int32_t id : ctx.logins)
+    if (const catalog::ServerPrincipal* p = ctx.Principal(id); p && p->type == "S" && !IsBuiltInLogin(*p)) return id;
+  return -1;
+}
+
+// Azure SQL Database: a SQL login as the service takes it, in master. The service gives no
+// hash, so the password is a placeholder the DBA fills in (the batch refuses an empty one);
+// the login is looked up in sys.sql_logins, where the service keeps its logins, and no
+// DEFAULT_DATABASE is set (the service's ALTER LOGIN has none).
+std::string ServiceLogin(const ServerScripter::Context& ctx, const ServerOptions& o,
+                         const catalog::ServerPrincipal& login, bool first) {
+  const catalog::OfferingTraits& service = catalog::TraitsOf(ctx.server.info.offering);
+  ScriptBuilder b;
+  if (first && o.headers) {
+    b.Comment(fmt::format("Logins of {}: run this file connected to master (sqlcmd -d master).", service.name));
+    b.Comment("The service gives no password hash: each login's batch below holds an empty password to fill in,");
+    b.Comment("and refuses to create the login until it is filled in.");
+    b.Go();
+  }
+  Header(b, o, "Login", login.name);
+  const std::string exists = fmt::format("SELECT * FROM sys.sql_logins WHERE name = {}", L(login.name));
+  if (o.primary) {
+    SecretPlaceholder secret;
+    secret.variable = "@password";
+    secret.what = "the password of login " + Q(login.name);
+    secret.object = "login " + Q(login.name);
+    secret.exists = exists;
+    WriteWithSecret(b, secret,
+                    {fmt::format("EXEC ({} + {});", L(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name))),
+                                 SecretAsLiteral(secret.variable))});
+  }
+  std::vector<std::string> tail;
+  if (o.primary) {
+    if (login.default_database_name && !IsSystemDatabase(*login.default_database_name))
+      b.Comment(fmt::format("Its default database on the source is {}: the service's logins have none to set.",
+                            CommentText(Q(*login.default_database_name))));
+    if (login.is_disabled) tail.push_back(fmt::format("ALTER LOGIN {} DISABLE;", Q(login.name)));
+    if (auto it = ctx.memberships.find(login.principal_id); it != ctx.memberships.end())
+      for (const auto& m : it->second)
+        tail.push_back(
+            fmt::format("ALTER SERVER ROLE {} ADD MEMBER {};", Q(ctx.PrincipalName(m.role_id)), Q(login.name)));
+  }
+  if (!tail.empty()) {
+    b.Line(fmt::format("IF EXISTS ({})", exists));
+    b.Line("BEGIN");
+    for (const auto& line : tail) b.Line("    " + line);
+    b.Line("END");
+    b.Go();
+  }
+  return b.Finish();
+}
+
 }  // namespace
 
 std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type,
@@ -385,6 +440,8 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
     return with_public(b.FinishWithoutGo());
   }
   if (login.type == "R") return with_public(ScriptServerRole(*ctx_, o, login));
+  if (!catalog::TraitsOf(ctx_->server.info.offering).has_server_logins_view && login.type == "S")
+    return ServiceLogin(*ctx_, o, login, FirstServiceLogin(*ctx_) == login.principal_id);
 
   ScriptBuilder b;
   Header(b, o, "Login", login.name);

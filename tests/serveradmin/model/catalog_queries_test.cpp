@@ -324,3 +324,53 @@ TEST(CatalogQueries, EmptyResultsHaveTheDeclaredColumns) {
 
 }  // namespace
 }  // namespace vantorel::catalog
+
+namespace vantorel::catalog {
+namespace {
+
+// Azure SQL Database reads one database per connection, in master for the server's rows:
+// nothing it refuses may be in a batch (T-SQL differences between SQL Server and Azure SQL
+// Database: no other database by name, no instance views; HAS_DBACCESS does not apply).
+TEST(CatalogQueries, SqlDatabaseTextsHoldNothingTheServiceRefuses) {
+  std::vector<std::string> texts{SqlDatabaseBatch()};
+  for (const CatalogQuery* q : QueriesOfScope(kNewestRelease, QueryScope::kServer, CatalogDialect::kSqlDatabase))
+    texts.push_back(q->sql);
+  for (const std::string& sql : texts)
+    for (const char* refused : {"USE ", "master.", "msdb.", "sys.master_files", "sys.backup_devices",
+                                "sys.server_permissions", "sys.change_tracking_databases", "sys.database_mirroring",
+                                "sys.availability_replicas", "fn_hadr", "HAS_DBACCESS", "sys.credentials"})
+      EXPECT_EQ(sql.find(refused), std::string::npos) << refused << " in " << sql.substr(0, 80);
+  // Logins come from master's sys.sql_logins, with the server roles of sys.server_principals.
+  const CatalogQuery* principals = FindCatalogQuery(kNewestRelease, "server_principals", CatalogDialect::kSqlDatabase);
+  EXPECT_NE(principals->sql.find("FROM sys.sql_logins AS sl"), std::string::npos) << principals->sql;
+  EXPECT_NE(principals->sql.find("CAST(NULL AS varbinary(max)) AS [password_hash]"), std::string::npos);
+}
+
+TEST(CatalogQueries, SqlDatabaseReadsTheSameColumnsAndItsOwnTier) {
+  for (const CatalogQuery& q : CatalogQueries(kNewestRelease)) {
+    const CatalogQuery* cloud = FindCatalogQuery(kNewestRelease, q.tag, CatalogDialect::kSqlDatabase);
+    ASSERT_NE(cloud, nullptr) << q.tag;
+    const std::vector<ResultColumn> a = SelectList(cloud->sql), b = SelectList(q.sql);
+    ASSERT_EQ(a.size(), b.size()) << q.tag;
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].name, b[i].name) << q.tag;
+      EXPECT_EQ(a[i].type, b[i].type) << q.tag << " " << a[i].name;
+    }
+  }
+  // The instance's views read no rows there; the service tier only there.
+  for (const char* tag : {"database_files", "backup_devices", "server_permissions"})
+    EXPECT_NE(FindCatalogQuery(kNewestRelease, tag, CatalogDialect::kSqlDatabase)->sql.find("WHERE 1 = 0"),
+              std::string::npos)
+        << tag;
+  const std::string databases = FindCatalogQuery(kNewestRelease, "databases", CatalogDialect::kSqlDatabase)->sql;
+  EXPECT_NE(databases.find("sys.database_service_objectives"), std::string::npos);
+  EXPECT_EQ(FindCatalogQuery(kNewestRelease, "databases")->sql.find("sys.database_service_objectives"),
+            std::string::npos);
+  // The service's batch is the instance's database queries without the USE.
+  std::string instance = DatabaseBatch(kNewestRelease, "x");
+  instance.erase(0, instance.find('\n') + 1);
+  EXPECT_EQ(SqlDatabaseBatch(), instance);
+}
+
+}  // namespace
+}  // namespace vantorel::catalog

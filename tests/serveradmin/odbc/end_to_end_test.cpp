@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -93,6 +94,71 @@ class EndToEnd : public ::testing::Test {
   serveradmin::Snapshot sample_;
   std::unique_ptr<CatalogPeer> peer_;
 };
+
+// The sample as Azure SQL Database shows it, through the TDS test server emulating that
+// service (no USE of another database, no three-part names, no msdb, logins in master).
+TEST_F(EndToEnd, AzureSqlDatabaseIsReadOverOneConnectionPerDatabase) {
+  tds::ServedCatalog azure = tds::AzureSqlDatabaseCatalog(sample_);
+  std::set<std::string> names;
+  for (const auto& [name, rows] : azure.databases) names.insert(name);
+  tds::ServerOptions o;
+  o.accept_login = tds::SnapshotLoginCheck(sample_);
+  o.database_exists = [names](const std::string& db) { return names.count(db) > 0; };
+  peer_ = std::make_unique<CatalogPeer>(std::move(azure), o);
+  Run("azure", peer_->Peer().HostPort());
+  const std::string log = LogOf(dir_ / "azure");
+  const auto files = Files(dir_ / "azure");
+  for (const char* line :
+       {"Connecting to: ", "Server is Azure SQL Database (EngineEdition 5)\n",
+        "Skipped DTS packages: Azure SQL Database has none.\n",
+        "Skipped Operators and Alerts: Azure SQL Database has none.\n",
+        "Skipped SQL Agent Jobs: Azure SQL Database has none.\n",
+        "Skipped Backup Devices: Azure SQL Database has none.\n", "Generating script for Server Logins:\n",
+        "* Database pubs scripted.\n", "* Database Sales scripted.\n", "Ready.\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("Error: 0x"), std::string::npos) << log;
+  for (const auto& [file, text] : files) {
+    EXPECT_EQ(file.find("_Jobs.sql"), std::string::npos) << file;
+    EXPECT_EQ(file.find("_Alerts.sql"), std::string::npos) << file;
+    EXPECT_EQ(file.find("_BackupDevices.sql"), std::string::npos) << file;
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".sql") continue;
+    // What the service refuses (T-SQL differences between SQL Server and Azure SQL Database).
+    for (const char* refused :
+         {"USE [", "msdb.", "master.sys.", "master.dbo.", "FROM WINDOWS", "sp_configure", "FILENAME", "HASHED",
+          "TRUSTWORTHY", "DB_CHAINING", "SET RECOVERY", "ENABLE_BROKER", "sys.endpoints"})
+      EXPECT_EQ(text.find(refused), std::string::npos) << file << " holds " << refused;
+  }
+  EXPECT_NE(log.find("* Azure SQL Database gives no password hash: each SQL login of the Logins file has an empty "
+                     "password to fill in, and is not created until it is.\n"),
+            std::string::npos)
+      << log;
+  const std::string logins = files.at("20270102." + peer_->Peer().HostPort() + "_Logins.sql");
+  EXPECT_NE(logins.find("run this file connected to master (sqlcmd -d master)"), std::string::npos) << logins;
+  EXPECT_NE(logins.find("DECLARE @password nvarchar(4000) = N'';"), std::string::npos) << logins;
+  EXPECT_NE(logins.find("ALTER SERVER ROLE [##MS_DefinitionReader##] ADD MEMBER [app_user];"), std::string::npos)
+      << logins;
+  const std::string tables = files.at("20270102.Sales_Tables.sql");
+  EXPECT_EQ(tables.rfind("-- Azure SQL Database: run what follows connected to database [Sales] (sqlcmd -d)", 0), 0u)
+      << tables.substr(0, 300);
+  const std::string database = files.at("20270102.Sales_Database.sql");
+  EXPECT_NE(database.find("CREATE DATABASE [Sales] COLLATE SQL_Latin1_General_CP1_CI_AS (EDITION = 'Standard', "
+                          "SERVICE_OBJECTIVE = 'S1', MAXSIZE = 250 GB);\r\nGO\r\n"),
+            std::string::npos)
+      << database;
+
+  // A capture of the service, run offline, is read as the same service: the same files.
+  const std::string capture = "cd '" + dir_.string() + "' && '" + kProgram.string() +
+                              "' '/SERVER=" + peer_->Peer().HostPort() +
+                              "' /U=sa /P=sample-sa --capture=azure.json < /dev/null" + " > capture.stdout 2>&1";
+  ASSERT_EQ(std::system(capture.c_str()), 0) << Slurp(dir_ / "capture.stdout");
+  Run("offline", peer_->Peer().HostPort(), "'--snapshot=" + (dir_ / "azure.json").string() + "'");
+  const auto offline = Files(dir_ / "offline");
+  ASSERT_EQ(offline.size(), files.size()) << LogOf(dir_ / "offline");
+  for (const auto& [file, text] : files) {
+    ASSERT_EQ(offline.count(file), 1u) << file;
+    EXPECT_TRUE(offline.at(file) == text) << file << " differs";
+  }
+}
 
 TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
   Serve();
