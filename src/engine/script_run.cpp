@@ -170,7 +170,7 @@ RunResult ScriptRun::Run() {
       // A service that gives no password hash: its SQL logins are written with a password to fill in.
       Test([&] {
         const catalog::OfferingTraits& service = catalog::TraitsOf(Server().Identity().offering);
-        if (!service.has_server_logins_view)
+        if (!service.sysadmin_available)
           LogMessage(
               fmt::format("* {} gives no password hash: each SQL login of the Logins file has an empty "
                           "password to fill in, and is not created until it is.",

@@ -432,6 +432,7 @@ Reply CatalogResponder::Answer(const Request& request) {
       // Azure SQL Database's IS_SRVROLEMEMBER is always 0; its administrator is told apart
       // by the service's own question.
       if (tag == "is_sysadmin" && azure) sysadmin = false;
+      if (tag == "is_service_admin" && cat.service_admin) sysadmin = *cat.service_admin;
       reply.Add(Single(tag, ColumnType::Int, sysadmin ? "1" : "0"));
       continue;
     }

@@ -69,6 +69,9 @@ struct ServedCatalog {
   // Reference data: the rows of tables by database, schema and table name. A row query of a
   // table not held fails with 208, as a table that is not there does.
   std::map<std::tuple<std::string, std::string, std::string>, ServedTable> tables;
+  // The answer to the service's administrator question (is_service_admin); unset: as
+  // `sysadmin`. Amazon RDS's master user is no sysadmin but administers the service.
+  std::optional<bool> service_admin;
 };
 
 class CatalogResponder {

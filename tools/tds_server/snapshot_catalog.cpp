@@ -252,4 +252,43 @@ ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot) {
   return c;
 }
 
+ServedCatalog AmazonRdsCatalog(const serveradmin::Snapshot& snapshot) {
+  ServedCatalog c = CatalogFromSnapshot(snapshot);
+  c.sysadmin = false;
+  c.login_sysadmin.clear();
+  c.service_admin = true;
+  const catalog::ResultSet* version = Held(c.server, "server_version");
+  const int64_t major = version && version->RowCount() ? version->Int(0, 0) : 16;
+  catalog::ResultSet rds(catalog::FindCatalogQuery(catalog::kNewestRelease, "server_version")->columns);
+  rds.AppendRow({{"major_version", major}, {"engine_edition", 2}, {"has_rdsadmin", 1}, {"reader_is_sysadmin", 0}});
+  c.server["server_version"] = std::move(rds);
+  // The service's own database, listed with the others.
+  const catalog::ResultSet* databases = Held(c.server, "databases");
+  int64_t last = 0;
+  for (size_t r = 0; databases && r < databases->RowCount(); ++r)
+    last = std::max(last, IntAt(*databases, r, "database_id"));
+  catalog::ResultSet listed = Rewritten(databases, "databases", nullptr, nullptr);
+  listed.AppendRow({{"database_id", last + 1},
+                    {"name", "rdsadmin"},
+                    {"compatibility_level", 160},
+                    {"create_date", "2024-01-01T00:00:00.000"},
+                    {"state_desc", "ONLINE"},
+                    {"user_access_desc", "MULTI_USER"},
+                    {"recovery_model_desc", "SIMPLE"},
+                    {"page_verify_option_desc", "CHECKSUM"},
+                    {"has_dbaccess", 1}});
+  c.server["databases"] = std::move(listed);
+  c.databases["rdsadmin"] = {};
+  const catalog::ResultSet* principals = Held(c.server, "server_principals");
+  c.server["server_principals"] = Rewritten(principals, "server_principals", nullptr,
+                                            [](size_t, std::string_view column) -> std::optional<catalog::CellValue> {
+                                              if (column == "password_hash") return catalog::CellValue(nullptr);
+                                              return std::nullopt;
+                                            });
+  c.server["backup_devices"] = Rewritten(nullptr, "backup_devices", nullptr, nullptr);
+  for (const char* agent : {"agent_operators", "agent_alerts"})
+    if (c.msdb.count(agent)) c.msdb[agent] = Rewritten(nullptr, agent, nullptr, nullptr);
+  return c;
+}
+
 }  // namespace vantorel::tds

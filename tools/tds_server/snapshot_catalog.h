@@ -32,4 +32,10 @@ namespace vantorel::tds {
 // user database in the Standard tier (S1, 250 GB).
 ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot);
 
+// The snapshot's server as Amazon RDS for SQL Server shows it to its master user: a box
+// engine with a database rdsadmin, read by a login that is no sysadmin but has VIEW ANY
+// DEFINITION (the service's administrator) and may not read password hashes; no backup
+// devices, operators or alerts.
+ServedCatalog AmazonRdsCatalog(const serveradmin::Snapshot& snapshot);
+
 }  // namespace vantorel::tds

@@ -117,6 +117,11 @@ const OfferingTraits& TraitsOf(Offering offering) {
   return box;
 }
 
+bool IsServiceOwnDatabase(Offering offering, std::string_view name) {
+  // Customers' databases may not be named so on RDS.
+  return offering == Offering::kAmazonRds && name.substr(0, 8) == "rdsadmin";
+}
+
 std::string OfferingLogLine(const ServerIdentity& identity) {
   const Offering offering = identity.offering;
   const OfferingFacts& f = identity.facts;

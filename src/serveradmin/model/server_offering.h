@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantorel::catalog {
 
@@ -62,6 +63,10 @@ struct OfferingTraits {
 };
 
 const OfferingTraits& TraitsOf(Offering offering);
+
+// A database the service keeps for itself and that is not the customer's to script:
+// Amazon RDS's rdsadmin (and its rdsadmin_ReportServer databases).
+bool IsServiceOwnDatabase(Offering offering, std::string_view name);
 
 // What the first query of a read tells about the server: the offering with its facts, and
 // the release its catalog is read as (FeatureLevel).

@@ -217,7 +217,8 @@ class ServerObject : public SQLServer {
             session_, "Databases",
             [](ServerView& v) {
               std::vector<int32_t> ids;
-              for (const auto& [id, db] : v.model.databases) ids.push_back(id);
+              for (const auto& [id, db] : v.model.databases)
+                if (!catalog::IsServiceOwnDatabase(v.model.info.offering, db.name)) ids.push_back(id);
               return ids;
             },
             [s = session_](const std::shared_ptr<ServerView>& v, const int32_t& id) {

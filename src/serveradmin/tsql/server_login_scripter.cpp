@@ -421,6 +421,36 @@ std::string ServiceLogin(const ServerScripter::Context& ctx, const ServerOptions
   return b.Finish();
 }
 
+// A SQL login of a service that runs a box engine for its customers (Amazon RDS, Google
+// Cloud SQL), read by its administrator, who is no sysadmin and may not read the hash: the
+// password is a placeholder the DBA fills in. An existing login is kept (a login dropped
+// here could not be made again without its password); the rest is as on a box server.
+std::string HostedLogin(const ServerScripter::Context& ctx, const ServerOptions& o,
+                        const catalog::ServerPrincipal& login) {
+  const catalog::OfferingTraits& service = catalog::TraitsOf(ctx.server.info.offering);
+  ScriptBuilder b;
+  Header(b, o, "Login", login.name);
+  if (o.primary) {
+    b.Comment(fmt::format("{} does not let its administrator read the password hash (CONTROL SERVER).", service.name));
+    std::vector<std::string> opts;
+    if (o.login_sid && !login.sid.empty()) opts.push_back("SID = " + Hex(login.sid));
+    AddDefaults(login, opts);
+    opts.push_back(std::string("CHECK_POLICY = ") + (login.is_policy_checked ? "ON" : "OFF"));
+    opts.push_back(std::string("CHECK_EXPIRATION = ") + (login.is_expiration_checked ? "ON" : "OFF"));
+    SecretPlaceholder secret;
+    secret.variable = "@password";
+    secret.what = "the password of login " + Q(login.name);
+    secret.object = "login " + Q(login.name);
+    secret.exists = ExistsPrincipal(login.name);
+    WriteWithSecret(
+        b, secret,
+        {fmt::format("EXEC ({} + {} + {});", L(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name))),
+                     SecretAsLiteral(secret.variable), L(", " + JoinOptions(opts) + ";"))});
+  }
+  WriteTail(b, TailLines(ctx, o, login), true, login.name);
+  return b.Finish();
+}
+
 }  // namespace
 
 std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, int32_t script_type,
@@ -442,6 +472,9 @@ std::string ServerScripter::ScriptLogin(const catalog::ServerPrincipal& login, i
   if (login.type == "R") return with_public(ScriptServerRole(*ctx_, o, login));
   if (!catalog::TraitsOf(ctx_->server.info.offering).has_server_logins_view && login.type == "S")
     return ServiceLogin(*ctx_, o, login, FirstServiceLogin(*ctx_) == login.principal_id);
+  if (!catalog::TraitsOf(ctx_->server.info.offering).sysadmin_available && login.type == "S" &&
+      (!login.password_hash || login.password_hash->empty()))
+    return with_public(HostedLogin(*ctx_, o, login));
 
   ScriptBuilder b;
   Header(b, o, "Login", login.name);

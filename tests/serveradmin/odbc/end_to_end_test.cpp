@@ -160,6 +160,44 @@ TEST_F(EndToEnd, AzureSqlDatabaseIsReadOverOneConnectionPerDatabase) {
   }
 }
 
+// The sample as Amazon RDS shows it to its master user, who is no sysadmin: the server level
+// is read as far as the service lets it, hashes are placeholders, rdsadmin is left out.
+TEST_F(EndToEnd, AmazonRdsIsReadByItsMasterUser) {
+  tds::ServerOptions o;
+  o.accept_login = tds::SnapshotLoginCheck(sample_);
+  peer_ = std::make_unique<CatalogPeer>(tds::AmazonRdsCatalog(sample_), o);
+  Run("rds", peer_->Peer().HostPort());
+  const std::string log = LogOf(dir_ / "rds");
+  const auto files = Files(dir_ / "rds");
+  for (const char* line :
+       {"Server is Amazon RDS for SQL Server (database rdsadmin; the login is not a sysadmin)\n",
+        "Skipped Operators and Alerts: Amazon RDS for SQL Server has none.\n",
+        "Skipped Backup Devices: Amazon RDS for SQL Server has none.\n", "Generating script for SQL Agent Jobs:\n",
+        "* Amazon RDS for SQL Server gives no password hash: each SQL login of the Logins file has an empty password "
+        "to fill in, and is not created until it is.\n",
+        "* Database pubs scripted.\n", "Ready.\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("rdsadmin:"), std::string::npos) << log;
+  // No error but the sample's damaged package, which it holds on purpose.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Error: 0x", 0) == 0) EXPECT_EQ(line.rfind("Error: 0x80030002", 0), 0u) << line;
+  const std::string stamp = "20270102.";
+  EXPECT_EQ(files.count(stamp + peer_->Peer().HostPort() + "_Jobs.sql"), 1u);
+  for (const auto& [file, text] : files) {
+    EXPECT_EQ(file.find("rdsadmin"), std::string::npos) << file;
+    EXPECT_EQ(text.find(" HASHED"), std::string::npos) << file;
+  }
+  const std::string logins = files.at(stamp + peer_->Peer().HostPort() + "_Logins.sql");
+  // A login is kept where it exists: without its password it could not be made again.
+  EXPECT_EQ(logins.find("DROP LOGIN [app_user]"), std::string::npos) << logins;
+  EXPECT_NE(logins.find("EXEC (N'CREATE LOGIN [app_user] WITH PASSWORD = ' + N'N''' + REPLACE(@password, N'''', "
+                        "N'''''') + N'''' + N', SID = 0x93EA600E82B9EFFCFE9FFFCA19724CB5"),
+            std::string::npos)
+      << logins;
+  EXPECT_NE(logins.find("CREATE LOGIN [CORP\\dba] FROM WINDOWS"), std::string::npos) << logins;
+}
+
 TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
   Serve();
   const std::string name = peer_->Peer().HostPort();
