@@ -167,6 +167,11 @@ InstanceQueryDefs Declare() {
                              "FROM sys.server_trigger_events AS e",
                              "e.object_id, e.type_desc"};
   m.server_trigger_events.late = true;
+  // Azure SQL Database has none of these (no sp_addmessage, sp_configure, server
+  // credentials, endpoints, linked servers or server triggers): read as no rows there.
+  for (QueryDef* def : {&m.messages, &m.configuration, &m.credentials, &m.endpoints, &m.linked_servers,
+                        &m.linked_logins, &m.server_triggers, &m.server_trigger_events})
+    def->instance_only = true;
   return m;
 }
 
