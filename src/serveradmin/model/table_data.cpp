@@ -134,7 +134,9 @@ std::optional<DataKind> DataKindOfType(std::string_view t) {
 }
 
 bool IsDataColumn(const Column& c) {
-  return !c.is_computed && !c.is_column_set && c.generated_always_type == 0 && c.system_type_name != "timestamp";
+  // Hidden columns are the server's too: a period's, a ledger's, a graph table's ids.
+  return !c.is_computed && !c.is_column_set && !c.is_hidden && c.generated_always_type == 0 &&
+         c.system_type_name != "timestamp";
 }
 
 std::string TableRowCountSql(std::string_view schema, std::string_view table) {

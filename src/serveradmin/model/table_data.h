@@ -63,7 +63,8 @@ enum class DataKind {
 std::optional<DataKind> DataKindOfType(std::string_view system_type_name);
 
 // What a data script holds of a column: every column but computed ones, rowversion,
-// generated-always ones and a sparse column set, whose values the server makes itself.
+// generated-always and hidden ones and a sparse column set, whose values the server makes
+// itself.
 bool IsDataColumn(const Column& column);
 
 struct DataColumn {

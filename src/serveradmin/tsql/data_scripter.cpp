@@ -123,6 +123,12 @@ std::vector<DataTableLoad> PlanDataLoad(const DatabaseContents& c, const std::ve
 
 DataShape DataShapeOf(const Table& t, std::string_view schema) {
   DataShape s;
+  if (t.is_edge) {
+    // An edge's rows name their nodes by $from_id and $to_id, the node ids the server gave,
+    // which a database made again from scripts does not have.
+    s.problem = "it is an edge table, whose rows name their nodes by ids a new database does not have";
+    return s;
+  }
   std::vector<const catalog::Column*> kept;
   for (const catalog::Column& col : t.columns) {
     if (!catalog::IsDataColumn(col)) continue;

@@ -104,8 +104,10 @@ TEST(DataShape, ServerMadeColumnsLeftOutAndRowsInKeyOrder) {
   start.generated_always_type = 1;
   catalog::Column set = DbFixture::Col(6, "props", "xml", -1);
   set.is_column_set = true;
+  catalog::Column hidden = DbFixture::Col(8, "graph_id_1", "bigint", 8, false);
+  hidden.is_hidden = true;
   catalog::Table& t = f.AddTable("t", {id, DbFixture::Col(2, "name", "nvarchar", 100), computed, version, start, set,
-                                       DbFixture::Col(7, "code", "char", 3)});
+                                       DbFixture::Col(7, "code", "char", 3), hidden});
   catalog::Index& pk = f.AddKey(t, "PK_t", {7, 1});
   pk.columns[0].is_descending_key = true;
   EXPECT_EQ(ShapeText(DataShapeOf(t, "dbo")), "id,name,code, by code DESC,id, identity");
@@ -137,6 +139,9 @@ TEST(DataShape, RowsNoScriptCanGiveAreRefusedWithTheReason) {
   // A name that would put a line sqlcmd acts on into the INSERT.
   EXPECT_FALSE(DataShapeOf(f.AddTable("x\r\nGO", {DbFixture::Col(1, "id", "int")}), "dbo").problem.empty());
   EXPECT_FALSE(DataShapeOf(f.AddTable("y", {DbFixture::Col(1, "$(id)", "int")}), "dbo").problem.empty());
+  catalog::Table& edge = f.AddTable("likes", {DbFixture::Col(1, "weight", "int")});
+  edge.is_edge = true;
+  EXPECT_NE(DataShapeOf(edge, "dbo").problem.find("edge table"), std::string::npos);
 }
 
 TEST(InsertWriter, AtMostAThousandRowsToAStatementEachItsOwnBatch) {
