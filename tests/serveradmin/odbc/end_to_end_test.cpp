@@ -181,7 +181,9 @@ TEST_F(EndToEnd, AmazonRdsIsReadByItsMasterUser) {
   // No error but the sample's damaged package, which it holds on purpose.
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Error: 0x", 0) == 0) EXPECT_EQ(line.rfind("Error: 0x80030002", 0), 0u) << line;
+    if (line.rfind("Error: 0x", 0) == 0) {
+      EXPECT_EQ(line.rfind("Error: 0x80030002", 0), 0u) << line;
+    }
   const std::string stamp = "20270102.";
   EXPECT_EQ(files.count(stamp + peer_->Peer().HostPort() + "_Jobs.sql"), 1u);
   for (const auto& [file, text] : files) {
