@@ -1088,6 +1088,53 @@ void Sales(SnapshotBuilder& b) {
   w.Index(prices, 1, "PK_price_list", 1, true, true, false, {{1}}, {}, 3140);
   w.Add("periods").Set("object_id", prices).Set("start_column_id", 3).Set("end_column_id", 4);
 
+  // Memory-optimized: a durable cart with a hash key and a range index, a SCHEMA_ONLY session
+  // cache, a memory-optimized table type, and a natively compiled procedure over both.
+  const int cart = 2107, sessions = 2108;
+  w.Table(cart, 5, "cart").Set("is_memory_optimized", true).Set("durability", 0).Set("data_space_id", 3);
+  w.Column(cart, 1, "cart_id", Int(), false);
+  w.Column(cart, 2, "customer_id", Int(), false);
+  w.Column(cart, 3, "product", NVarChar(100), false);
+  w.Column(cart, 4, "quantity", Int(), false);
+  w.Index(cart, 2, "PK_cart", 7, true, true, false, {{1}}, {}, 3150)
+      .Set("type_desc", "NONCLUSTERED HASH")
+      .Set("data_space_id", 3);
+  w.Index(cart, 3, "IX_cart_customer", 2, false, false, false, {{2}}).Set("data_space_id", 3);
+  w.Add("hash_indexes").Set("object_id", cart).Set("index_id", 2).Set("bucket_count", 1024);
+  w.Table(sessions, 5, "session_cache").Set("is_memory_optimized", true).Set("durability", 1).Set("data_space_id", 3);
+  w.Column(sessions, 1, "session_id", UniqueIdentifier(), false);
+  w.Column(sessions, 2, "payload", NVarChar(4000), true);
+  w.Index(sessions, 2, "PK_session_cache", 2, true, true, false, {{1}}, {}, 3160).Set("data_space_id", 3);
+  w.Add("types")
+      .Set("user_type_id", 260)
+      .Set("schema_id", 5)
+      .Set("name", "CartItems")
+      .Set("system_type_id", 243)
+      .Set("base_type_name", "table type")
+      .Set("max_length", -1)
+      .Set("precision", 0)
+      .Set("scale", 0)
+      .Set("is_nullable", false)
+      .Set("is_table_type", true)
+      .Set("is_assembly_type", false)
+      .Set("rule_object_id", 0)
+      .Set("default_object_id", 0)
+      .Set("type_table_object_id", 1910)
+      .Set("is_memory_optimized", true);
+  w.Column(1910, 1, "product", NVarChar(100), false);
+  w.Column(1910, 2, "quantity", Int(), false);
+  w.Index(1910, 2, "IX_CartItems", 7, false, false, false, {{1}}).Set("type_desc", "NONCLUSTERED HASH");
+  w.Add("hash_indexes").Set("object_id", 1910).Set("index_id", 2).Set("bucket_count", 16);
+  w.Object(6102, 5, "add_to_cart", "P");
+  w.Module(6102,
+           "CREATE PROCEDURE sales.add_to_cart @cart_id int, @customer_id int, @items sales.CartItems READONLY\r\n"
+           "WITH NATIVE_COMPILATION, SCHEMABINDING\r\nAS\r\nBEGIN ATOMIC WITH (TRANSACTION ISOLATION LEVEL = "
+           "SNAPSHOT, LANGUAGE = N'us_english')\r\n"
+           "  INSERT sales.cart (cart_id, customer_id, product, quantity)\r\n"
+           "  SELECT @cart_id, @customer_id, product, quantity FROM @items;\r\nEND\r\n",
+           /*schema_bound=*/true);
+  w.Dependency(6102, cart, "sales", "cart", true);
+
   // Dynamic data masks, and who may see through them.
   w.Add("masked_columns")
       .Set("object_id", customers)

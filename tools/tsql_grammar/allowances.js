@@ -179,4 +179,36 @@ exports.allowances = [
     ),
     replace: '$1PRINT 0;',
   },
+  {
+    name: 'hash index of a memory-optimized table or type',
+    // A key or index written inside CREATE TABLE / CREATE TYPE ... AS TABLE as a hash index.
+    doc: [doc('create-table-transact-sql'), doc('create-type-transact-sql')],
+    pattern: /^([ \t]+(?:CONSTRAINT \[(?:[^\]]|\]\])*\] )?(?:PRIMARY KEY|UNIQUE|INDEX \[(?:[^\]]|\]\])*\])) (?:NONCLUSTERED )?HASH (\([^()\n]*\)) WITH \(BUCKET_COUNT = \d+\)/gm,
+    replace: '$1 NONCLUSTERED $2',
+  },
+  {
+    name: 'MEMORY_OPTIMIZED table and type options',
+    doc: [doc('create-table-transact-sql'), doc('create-type-transact-sql')],
+    pattern: /^(\)[^\n]*?) WITH \(MEMORY_OPTIMIZED = ON(?:, DURABILITY = SCHEMA_(?:AND_DATA|ONLY))?(?:, SYSTEM_VERSIONING = ON \([^()\n]*\))?\);/gm,
+    replace: '$1;',
+  },
+  {
+    name: 'natively compiled procedure',
+    // WITH NATIVE_COMPILATION, SCHEMABINDING and its BEGIN ATOMIC WITH (...) block.
+    doc: doc('create-procedure-transact-sql'),
+    pattern: /\bWITH NATIVE_COMPILATION, SCHEMABINDING\b|\bBEGIN ATOMIC WITH \([^()]*\)/gi,
+    replace: (m) => (/^BEGIN/i.test(m) ? 'BEGIN' : 'WITH RECOMPILE'),
+  },
+  {
+    name: 'INDEX inside CREATE TYPE ... AS TABLE',
+    // A table type's indexes (2014 and later), which the grammar takes in CREATE TABLE only.
+    doc: doc('create-type-transact-sql'),
+    pattern: new RegExp(String.raw`(CREATE TYPE ${name}\.${name} AS TABLE \()([\s\S]*?)(\r?\n\))`, 'g'),
+    replace: (m, head, body, tail) => {
+      // The items one a line, the INDEX ones left out, commas between the others again.
+      const nl = body.includes('\r\n') ? '\r\n' : '\n';
+      const items = body.split(/\r?\n/).filter((line) => line !== '' && !/^[ \t]+INDEX \[/.test(line));
+      return head + nl + items.map((line) => line.replace(/,$/, '')).join(',' + nl) + tail;
+    },
+  },
 ];

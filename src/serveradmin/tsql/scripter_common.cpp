@@ -220,9 +220,9 @@ std::string DatabaseScripter::Context::InDatabase(std::string script) const {
 }
 
 void DropBoundViews(ScriptBuilder& b, std::string_view object) {
-  // Views and functions bound to the object (WITH SCHEMABINDING, directly or through others)
-  // would block its drop: they are dropped, last-built first, and the views and procedures
-  // files make them again. An encrypted one cannot be made again: it stays, and the drop
+  // Views, functions and natively compiled procedures bound to the object (WITH SCHEMABINDING,
+  // directly or through others) would block its drop: they are dropped, last-built first,
+  // and the views and procedures files make them again. An encrypted one cannot be made again: it stays, and the drop
   // fails on it (so does one that a table's computed column or check still uses).
   b.Line("    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);");
   b.Line("    WHILE 1 = 1");
@@ -236,10 +236,11 @@ void DropBoundViews(ScriptBuilder& b, std::string_view object) {
   b.Line("            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d");
   b.Line("            JOIN bound AS b ON d.referenced_id = b.id");
   b.Line("            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)");
-  b.Line("        SELECT TOP (1) @drop_view = N'DROP ' + CASE WHEN o.type = N'V' THEN N'VIEW ' ELSE N'FUNCTION ' END");
+  b.Line("        SELECT TOP (1) @drop_view = N'DROP '");
+  b.Line("            + CASE o.type WHEN N'V' THEN N'VIEW ' WHEN N'P' THEN N'PROCEDURE ' ELSE N'FUNCTION ' END");
   b.Line("            + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)");
   b.Line("        FROM sys.objects AS o");
-  b.Line("        WHERE o.type IN (N'V', N'FN', N'IF', N'TF') AND o.object_id IN (SELECT id FROM bound)");
+  b.Line("        WHERE o.type IN (N'V', N'FN', N'IF', N'TF', N'P') AND o.object_id IN (SELECT id FROM bound)");
   b.Line("            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0");
   b.Line("            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u");
   b.Line("                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1");

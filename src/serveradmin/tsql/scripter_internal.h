@@ -74,8 +74,9 @@ std::string RaiseError(std::string message);
 // object on the server is then left in place.
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name);
 
-// Statements (inside a BEGIN … END of a drop) that drop the views and functions
-// schema-bound to the object `object` names (Q(s).Q(n)), those bound to them first.
+// Statements (inside a BEGIN … END of a drop) that drop the views, functions and natively
+// compiled procedures schema-bound to the object `object` names (Q(s).Q(n)), those bound to
+// them first.
 void DropBoundViews(ScriptBuilder& b, std::string_view object);
 
 // Whether the users' script can make this user (orphans and users of an unknown certificate
@@ -270,6 +271,13 @@ const char* GeneratedAlways(int32_t generated_always_type);
 // "([a] ASC, [b] DESC)" and the INCLUDE list of an index.
 std::string IndexKeyList(const catalog::Index& ix, const catalog::Table& t);
 std::string IndexIncludeList(const catalog::Index& ix, const catalog::Table& t);
+// An index of a memory-optimized table or table type as CREATE TABLE / CREATE TYPE ... AS
+// TABLE holds it (inline_index_rendering.cpp): "INDEX [i] HASH ([a]) WITH (BUCKET_COUNT =
+// 1024)", "CONSTRAINT [pk] PRIMARY KEY NONCLUSTERED ([a] ASC)" (without its CONSTRAINT name
+// unless `named_constraints`), "INDEX [cs] CLUSTERED COLUMNSTORE". Empty text, and `why_not`
+// set, for one that cannot be written so.
+std::string InlineIndexItem(const catalog::Index& ix, const catalog::Table& t, bool named_constraints,
+                            std::string* why_not);
 // "CLUSTERED" or "NONCLUSTERED".
 const char* Clustering(const catalog::Index& ix);
 // A primary key or unique constraint (not a plain unique index).

@@ -22,6 +22,15 @@ std::string TableTypeBody(const DatabaseScripter::Context& x, const catalog::Tab
   }
   for (const auto& ix : body.indexes) {
     if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical) continue;
+    if (body.is_memory_optimized) {
+      std::string why;
+      const std::string item = InlineIndexItem(ix, body, false, &why);
+      if (why.empty())
+        items.push_back(item);
+      else
+        b.Comment("Index " + Q(ix.name.value_or("")) + " of this table type is NOT scripted: " + why + ".");
+      continue;
+    }
     const char* clustering = Clustering(ix);
     std::string opts = ix.ignore_dup_key ? " WITH (IGNORE_DUP_KEY = ON)" : "";
     if (ix.is_primary_key || ix.is_unique_constraint) {
@@ -78,9 +87,7 @@ class UserTypeScript : public ObjectScript {
                          "a part of a table type");
   }
 
-  bool Creates() const override {
-    return !t.is_table_type || (!t.is_memory_optimized && body != x.c.table_type_bodies.end());
-  }
+  bool Creates() const override { return !t.is_table_type || body != x.c.table_type_bodies.end(); }
 
   void Drop() override {
     DropParameterTakers();
@@ -158,8 +165,6 @@ class UserTypeScript : public ObjectScript {
   void TableType() {
     if (body == x.c.table_type_bodies.end()) {
       b.Comment("The columns of table type " + full + " are not in the catalog read: it is NOT re-created here.");
-    } else if (t.is_memory_optimized) {
-      b.Comment("Table type " + full + " is memory-optimized: it is NOT re-created here.");
     } else {
       ScriptBuilder notes;
       const std::string cols = TableTypeBody(x, body->second, notes);
@@ -167,7 +172,7 @@ class UserTypeScript : public ObjectScript {
       b.Line(fmt::format("IF TYPE_ID({}) IS NULL", lit));
       b.Line(fmt::format("CREATE TYPE {} AS TABLE (", full));
       b.Raw(cols);
-      b.Line(");");
+      b.Line(t.is_memory_optimized ? ") WITH (MEMORY_OPTIMIZED = ON);" : ");");
     }
     b.Go();
   }

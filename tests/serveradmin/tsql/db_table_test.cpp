@@ -1,5 +1,7 @@
 // Tables: the whole script of a table with every feature, each option bit's effect,
 // column types, constraint states, TEXTIMAGE_ON, ANSI_PADDING and the collection order.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "db_test_fixture.h"
@@ -454,8 +456,150 @@ TEST(TableScript, ShippedAndMemoryOptimizedTables) {
   const auto s = f.Scripter();
   EXPECT_EQ(s->TableOrder(), std::vector<int32_t>{mem.object.object_id});
   const std::string text = s->ScriptTable(mem, ScriptType::Tables, 0);
-  EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos);
-  EXPECT_NE(text.find("memory-optimized: it is NOT scripted"), std::string::npos);
+  EXPECT_NE(text.find("CREATE TABLE [dbo].[Hot] (\r\n    [a] int NULL\r\n) WITH (MEMORY_OPTIMIZED = ON, "
+                      "DURABILITY = SCHEMA_AND_DATA);"),
+            std::string::npos)
+      << text;
+}
+
+// A memory-optimized table is made whole in one CREATE TABLE: its keys and indexes inside
+// it (hash ones with their buckets), no filegroup, its durability.
+TEST(TableScript, MemoryOptimizedTablesHoldTheirIndexes) {
+  DbFixture f;
+  auto& cart =
+      f.AddTable("Cart", {DbFixture::Col(1, "Id", "int", 4, false), DbFixture::Col(2, "Owner", "int", 4, false),
+                          DbFixture::Col(3, "Note", "nvarchar", -1)});
+  cart.is_memory_optimized = true;
+  cart.durability = 1;
+  cart.lock_escalation_desc = "AUTO";  // not an option of a memory-optimized table
+  auto& pk = f.AddKey(cart, "PK_Cart", {1}, true, false);
+  pk.type = 7;
+  pk.type_desc = "NONCLUSTERED HASH";
+  pk.bucket_count = 1024;
+  auto& owner = f.AddKey(cart, "UQ_Cart_Owner", {2}, false, false);  // a range unique constraint
+  owner.index_id = 3;
+  catalog::Index by_owner;
+  by_owner.index_id = 4;
+  by_owner.name = "IX_Cart_Owner";
+  by_owner.type = 7;
+  by_owner.type_desc = "NONCLUSTERED HASH";
+  by_owner.bucket_count = 64;
+  by_owner.columns = {{1, 2, 1, 0, false, false}, {2, 1, 2, 0, false, false}};
+  cart.indexes.push_back(by_owner);
+  catalog::Index range;
+  range.index_id = 5;
+  range.name = "IX_Cart_Id";
+  range.type = 2;
+  range.type_desc = "NONCLUSTERED";
+  range.columns = {{1, 1, 1, 0, true, false}};
+  cart.indexes.push_back(range);
+  catalog::Index cs;
+  cs.index_id = 6;
+  cs.name = "CCI_Cart";
+  cs.type = 5;
+  cs.type_desc = "CLUSTERED COLUMNSTORE";
+  cart.indexes.push_back(cs);
+  const auto s = f.Scripter();
+  const std::string text = s->ScriptTable(cart, ScriptType::Tables, 0);
+  const std::string expected = Crlf(R"(CREATE TABLE [dbo].[Cart] (
+    [Id] int NOT NULL,
+    [Owner] int NOT NULL,
+    [Note] nvarchar(max) NULL,
+    CONSTRAINT [PK_Cart] PRIMARY KEY NONCLUSTERED HASH ([Id]) WITH (BUCKET_COUNT = 1024),
+    CONSTRAINT [UQ_Cart_Owner] UNIQUE NONCLUSTERED ([Owner] ASC),
+    INDEX [IX_Cart_Owner] HASH ([Owner], [Id]) WITH (BUCKET_COUNT = 64),
+    INDEX [IX_Cart_Id] NONCLUSTERED ([Id] DESC),
+    INDEX [CCI_Cart] CLUSTERED COLUMNSTORE
+) WITH (MEMORY_OPTIMIZED = ON, DURABILITY = SCHEMA_ONLY);
+GO
+)");
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  for (const char* absent :
+       {"CREATE NONCLUSTERED", "CREATE CLUSTERED", "CREATE INDEX", "TEXTIMAGE_ON", "ON [PRIMARY]", "LOCK_ESCALATION"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+
+  // An index that cannot be written inside the table keeps the whole table as it is.
+  struct Case {
+    const char* name;
+    std::function<void(catalog::Index&)> change;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no buckets", [](catalog::Index& ix) { ix.bucket_count.reset(); },
+       "its bucket count is not in the catalog read"},
+      {"filter",
+       [](catalog::Index& ix) {
+         ix.has_filter = true;
+         ix.filter_definition = "([Owner]>(0))";
+       },
+       "it has a filter or included columns"},
+      {"xml",
+       [](catalog::Index& ix) {
+         ix.type = 3;
+         ix.type_desc = "XML";
+       },
+       "it is of a kind (XML) this script cannot write inside the table"},
+  };
+  const catalog::Table whole = cart;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    catalog::Table copy = whole;
+    c.change(copy.indexes[2]);
+    f.c().tables[copy.object.object_id] = copy;
+    const std::string kept = f.Scripter()->ScriptTable(f.c().tables.at(copy.object.object_id), ScriptType::Tables, 0);
+    EXPECT_NE(kept.find("-- Table [dbo].[Cart] is NOT scripted here: it is memory-optimized and its index "
+                        "[IX_Cart_Owner] cannot be written: " +
+                        std::string(c.why)),
+              std::string::npos)
+        << kept;
+    EXPECT_EQ(kept.find("DROP TABLE"), std::string::npos);
+    EXPECT_EQ(kept.find("CREATE TABLE"), std::string::npos);
+  }
+}
+
+TEST(UserTypeScript, MemoryOptimizedTableTypeWithItsIndexes) {
+  DbFixture f;
+  catalog::UserType type;
+  type.user_type_id = 300;
+  type.schema_id = 1;
+  type.name = "Items";
+  type.is_table_type = true;
+  type.is_memory_optimized = true;
+  type.type_table_object_id = 900;
+  f.c().types[300] = type;
+  catalog::Table& body = f.c().table_type_bodies[900];
+  body.object = DbFixture::Obj(900, 1, "Items", "TT");
+  body.is_memory_optimized = true;
+  body.columns = {DbFixture::Col(1, "Id", "int", 4, false), DbFixture::Col(2, "Qty", "int", 4, false)};
+  catalog::Index pk;
+  pk.index_id = 2;
+  pk.name = "PK__Items__1";
+  pk.type = 7;
+  pk.type_desc = "NONCLUSTERED HASH";
+  pk.is_primary_key = pk.is_unique = true;
+  pk.bucket_count = 8;
+  pk.columns = {{1, 1, 1, 0, false, false}};
+  body.indexes.push_back(pk);
+  catalog::Index qty;
+  qty.index_id = 3;
+  qty.name = "IX_Qty";
+  qty.type = 2;
+  qty.type_desc = "NONCLUSTERED";
+  qty.columns = {{1, 2, 1, 0, false, false}};
+  body.indexes.push_back(qty);
+  const std::string text = f.Scripter()->ScriptUserType(f.c().types.at(300), ScriptType::Common, 0);
+  const std::string expected = Crlf(R"(IF TYPE_ID(N'[dbo].[Items]') IS NULL
+CREATE TYPE [dbo].[Items] AS TABLE (
+    [Id] int NOT NULL,
+    [Qty] int NOT NULL,
+    PRIMARY KEY NONCLUSTERED HASH ([Id]) WITH (BUCKET_COUNT = 8),
+    INDEX [IX_Qty] NONCLUSTERED ([Qty] ASC)
+) WITH (MEMORY_OPTIMIZED = ON);
+GO
+)");
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(text.find("NOT re-created"), std::string::npos);
 }
 
 }  // namespace

@@ -459,10 +459,11 @@ BEGIN
             SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
             JOIN bound AS b ON d.referenced_id = b.id
             WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
-        SELECT TOP (1) @drop_view = N'DROP ' + CASE WHEN o.type = N'V' THEN N'VIEW ' ELSE N'FUNCTION ' END
+        SELECT TOP (1) @drop_view = N'DROP '
+            + CASE o.type WHEN N'V' THEN N'VIEW ' WHEN N'P' THEN N'PROCEDURE ' ELSE N'FUNCTION ' END
             + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
         FROM sys.objects AS o
-        WHERE o.type IN (N'V', N'FN', N'IF', N'TF') AND o.object_id IN (SELECT id FROM bound)
+        WHERE o.type IN (N'V', N'FN', N'IF', N'TF', N'P') AND o.object_id IN (SELECT id FROM bound)
             AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
             AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
                 WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
