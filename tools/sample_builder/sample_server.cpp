@@ -1135,6 +1135,61 @@ void Sales(SnapshotBuilder& b) {
            /*schema_bound=*/true);
   w.Dependency(6102, cart, "sales", "cart", true);
 
+  // Graph: customers who refer other customers, an edge constraint between them.
+  const int person = 2109, refers = 2110;
+  auto graph_column = [&](int object, int column_id, const std::string& name, int graph_type, const Ty& type) {
+    w.Column(object, column_id, name, type, false).Set("graph_type", graph_type).Set("is_hidden", true);
+  };
+  w.Table(person, 5, "person").Set("is_node", true);
+  graph_column(person, 1, "graph_id_5A1C2D3E", 1, BigInt());
+  graph_column(person, 2, "$node_id_9F8E7D6C", 2, NVarChar(1000));
+  w.Column(person, 3, "customer_id", Int(), false);
+  w.Column(person, 4, "name", NVarChar(100), false);
+  w.Heap(person);
+  w.Index(person, 2, "GRAPH_UNIQUE_INDEX_9F8E7D6C", 2, true, false, false, {{1}});
+  w.Table(refers, 5, "refers").Set("is_edge", true);
+  graph_column(refers, 1, "graph_id_1B2C3D4E", 1, BigInt());
+  graph_column(refers, 2, "$edge_id_2C3D4E5F", 2, NVarChar(1000));
+  graph_column(refers, 3, "from_obj_id_3D4E5F60", 4, Int());
+  graph_column(refers, 4, "from_id_4E5F6071", 3, BigInt());
+  graph_column(refers, 5, "$from_id_5F607182", 5, NVarChar(1000));
+  graph_column(refers, 6, "to_obj_id_60718293", 7, Int());
+  graph_column(refers, 7, "to_id_718293A4", 6, BigInt());
+  graph_column(refers, 8, "$to_id_8293A4B5", 8, NVarChar(1000));
+  w.Column(refers, 9, "since", Date(), true);
+  w.Heap(refers);
+  w.Add("edge_constraints")
+      .Set("object_id", 3170)
+      .Set("parent_object_id", refers)
+      .Set("name", "EC_refers")
+      .Set("delete_referential_action", 1)
+      .Set("is_disabled", false)
+      .Set("is_not_trusted", false);
+  w.Add("edge_constraint_clauses")
+      .Set("object_id", 3170)
+      .Set("clause_number", 1)
+      .Set("from_object_id", person)
+      .Set("to_object_id", person);
+
+  // An append-only ledger table and the view the server made for it.
+  const int audit = 2111;
+  w.Table(audit, 5, "audit_log").Set("ledger_type", 3);
+  w.Identity(audit, 1, "entry_id", Int(), "1", "1");
+  w.Column(audit, 2, "message", NVarChar(400), false);
+  w.Column(audit, 3, "ledger_start_transaction_id", BigInt(), false)
+      .Set("generated_always_type", 7)
+      .Set("is_hidden", true);
+  w.Column(audit, 4, "ledger_start_sequence_number", BigInt(), false)
+      .Set("generated_always_type", 9)
+      .Set("is_hidden", true);
+  w.Heap(audit);
+  w.Object(5102, 5, "audit_log_Ledger", "V").Set("is_ledger_view", true);
+  w.Module(5102,
+           "CREATE VIEW [sales].[audit_log_Ledger] AS SELECT [entry_id], [message], "
+           "[ledger_start_transaction_id] AS [ledger_transaction_id], [ledger_start_sequence_number] AS "
+           "[ledger_sequence_number], 1 AS [ledger_operation_type], N'INSERT' AS [ledger_operation_type_desc] "
+           "FROM [sales].[audit_log]\r\n");
+
   // Dynamic data masks, and who may see through them.
   w.Add("masked_columns")
       .Set("object_id", customers)

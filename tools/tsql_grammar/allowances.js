@@ -211,4 +211,24 @@ exports.allowances = [
       return head + nl + items.map((line) => line.replace(/,$/, '')).join(',' + nl) + tail;
     },
   },
+  {
+    name: 'ledger table option',
+    doc: doc('create-table-transact-sql'),
+    pattern: /^(\)[^\n]*?) WITH \(LEDGER = ON(?: \(APPEND_ONLY = ON\))?\);/gm,
+    replace: '$1;',
+  },
+  {
+    name: 'AS NODE / AS EDGE',
+    // A graph table (2017 and later); an edge table may have no column list.
+    doc: doc('create-table-sql-graph'),
+    pattern: /^(\)|CREATE TABLE [^\n(]*?) AS (?:NODE|EDGE)\b/gm,
+    replace: '$1',
+  },
+  {
+    name: 'edge constraint',
+    // CONNECTION (a TO b, ...) of an edge table (2019 and later), the last item of its table.
+    doc: doc('create-table-sql-graph'),
+    pattern: new RegExp(String.raw`,?(\r?\n)[ \t]+CONSTRAINT ${name} CONNECTION \([^()\n]*\)(?: ON DELETE (?:CASCADE|NO ACTION))?(?=\r?\n\))`, 'g'),
+    replace: '',
+  },
 ];

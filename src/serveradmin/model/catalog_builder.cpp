@@ -56,6 +56,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadMaskedColumns(results, db);
   ReadPeriods(results, db);
   ReadHashIndexes(results, db);
+  ReadEdgeConstraints(results, db);
   ReadSecurityPolicies(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;

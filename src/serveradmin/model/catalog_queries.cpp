@@ -48,8 +48,9 @@ std::vector<QueryDef> Definitions() {
   q.push_back(t.fulltext_indexes);
   q.push_back(t.fulltext_index_columns);
   const TableFeatureQueryDefs& features = TableFeatureQueries();
-  for (const QueryDef* def : {&features.masked_columns, &features.periods, &features.hash_indexes,
-                              &features.security_policies, &features.security_predicates})
+  for (const QueryDef* def :
+       {&features.masked_columns, &features.periods, &features.hash_indexes, &features.edge_constraints,
+        &features.edge_constraint_clauses, &features.security_policies, &features.security_predicates})
     q.push_back(*def);
   q.push_back(db.dependencies);
   q.push_back(db.read_rights);

@@ -126,6 +126,7 @@ struct View {
   SchemaObject object;
   Module module;
   bool has_check_option = false;
+  bool is_ledger_view = false;  // 16+: made by the server with its ledger table
   std::vector<Index> indexes;   // indexed views, by index_id (as Table::indexes)
   std::vector<Column> columns;  // sys.columns of the view, by column_id
 };

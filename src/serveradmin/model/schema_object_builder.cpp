@@ -45,7 +45,10 @@ void ReadObjects(const TaggedResults& results, DatabaseContents& db) {
     ObjectRow row = rows.Read(i);
     const std::string& t = row.object.type;
     if (t == "V")
-      Add<View>(db.views, row, tag, [&](View& v) { v.has_check_option = row.has_check_option; });
+      Add<View>(db.views, row, tag, [&](View& v) {
+        v.has_check_option = row.has_check_option;
+        v.is_ledger_view = row.is_ledger_view;
+      });
     else if (t == "P" || t == "PC" || t == "X" || t == "RF")
       Add<Procedure>(db.procedures, row, tag, [&](Procedure& p) { p.is_startup = row.is_startup; });
     else if (t == "FN" || t == "IF" || t == "TF" || t == "FS" || t == "FT")

@@ -14,6 +14,10 @@ QueryDef ObjectsQuery() {
           Columns(ObjectColumns<&ObjectRow::object>("o"),
                   {
                       Col<&ObjectRow::has_check_option>("has_check_option", T::kBit, "ISNULL(v.with_check_option, 0)"),
+                      Col<&ObjectRow::is_ledger_view>("is_ledger_view", T::kBit,
+                                                      "CASE WHEN v.ledger_view_type = 1 THEN 1 ELSE 0 END")
+                          .Since(16, "0")
+                          .Late(),
                       Col<&ObjectRow::is_startup>("is_startup", T::kBit,
                                                   "CASE WHEN o.type = N'P' THEN ISNULL(OBJECTPROPERTY(o.object_id,"
                                                   " 'ExecIsStartup'), 0) ELSE 0 END")

@@ -16,6 +16,7 @@ namespace vantorel::catalog {
 struct ObjectRow {
   SchemaObject object;
   bool has_check_option = false;  // views
+  bool is_ledger_view = false;    // views, 16+: the view the server made for a ledger table
   bool is_startup = false;        // procedures
 };
 

@@ -51,6 +51,7 @@ void ReadFulltext(const TaggedResults& results, DatabaseContents& db);
 void ReadMaskedColumns(const TaggedResults& results, DatabaseContents& db);
 void ReadPeriods(const TaggedResults& results, DatabaseContents& db);
 void ReadHashIndexes(const TaggedResults& results, DatabaseContents& db);
+void ReadEdgeConstraints(const TaggedResults& results, DatabaseContents& db);
 void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db);
 
 }  // namespace vantorel::catalog

@@ -1,7 +1,8 @@
 // The rows of the 2016-and-later table features onto the model: each mask onto its table's
-// column, each period onto its table, each hash index's buckets onto it, each security
-// policy with its predicates.
+// column, each period onto its table, each hash index's buckets onto it, each edge
+// constraint onto its edge table, each security policy with its predicates.
 #include <algorithm>
+#include <unordered_map>
 
 #include "serveradmin/model/scope_builders.h"
 #include "serveradmin/model/table_feature_queries.h"
@@ -57,6 +58,34 @@ void ReadHashIndexes(const TaggedResults& results, DatabaseContents& db) {
     if (!owner) continue;
     for (Index& ix : owner->indexes)
       if (ix.index_id == r.index_id) ix.bucket_count = r.bucket_count;
+  }
+}
+
+void ReadEdgeConstraints(const TaggedResults& results, DatabaseContents& db) {
+  const TableFeatureQueryDefs& q = TableFeatureQueries();
+  if (!Has(results, q.edge_constraints)) return;
+  BoundRows<EdgeConstraintRow> rows(results, q.edge_constraints, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EdgeConstraintRow r = rows.Read(i);
+    auto t = db.tables.find(r.parent_object_id);
+    if (t == db.tables.end()) continue;
+    EdgeConstraint ec;
+    ec.object_id = r.object_id;
+    ec.name = std::move(r.name);
+    ec.delete_referential_action = r.delete_referential_action;
+    ec.is_disabled = r.is_disabled;
+    ec.is_not_trusted = r.is_not_trusted;
+    t->second.edge_constraints.push_back(std::move(ec));
+  }
+  if (!Has(results, q.edge_constraint_clauses)) return;
+  std::unordered_map<int32_t, EdgeConstraint*> by_id;
+  for (auto& [id, t] : db.tables)
+    for (EdgeConstraint& ec : t.edge_constraints) by_id[ec.object_id] = &ec;
+  BoundRows<EdgeClauseRow> clauses(results, q.edge_constraint_clauses, kScope);
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    const EdgeClauseRow r = clauses.Read(i);
+    if (auto it = by_id.find(r.object_id); it != by_id.end())
+      it->second->clauses.emplace_back(r.from_object_id, r.to_object_id);
   }
 }
 

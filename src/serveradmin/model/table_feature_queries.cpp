@@ -47,6 +47,34 @@ TableFeatureQueryDefs Declare() {
                     "hi.object_id, hi.index_id"};
   m.hash_indexes.since = 12;  // memory-optimized tables came with SQL Server 2014
   m.hash_indexes.late = true;
+  m.edge_constraints = {
+      "edge_constraints",
+      QueryScope::kDatabase,
+      {
+          Col<&EdgeConstraintRow::object_id>("object_id", T::kInt, "ec.object_id"),
+          Col<&EdgeConstraintRow::parent_object_id>("parent_object_id", T::kInt, "ec.parent_object_id"),
+          Col<&EdgeConstraintRow::name>("name", T::kNvarchar, "ec.name"),
+          Col<&EdgeConstraintRow::delete_referential_action>("delete_referential_action", T::kInt,
+                                                             "ec.delete_referential_action"),
+          Col<&EdgeConstraintRow::is_disabled>("is_disabled", T::kBit, "ec.is_disabled"),
+          Col<&EdgeConstraintRow::is_not_trusted>("is_not_trusted", T::kBit, "ec.is_not_trusted"),
+      },
+      "FROM sys.edge_constraints AS ec",
+      "ec.parent_object_id, ec.object_id"};
+  m.edge_constraint_clauses = {"edge_constraint_clauses",
+                               QueryScope::kDatabase,
+                               {
+                                   Col<&EdgeClauseRow::object_id>("object_id", T::kInt, "ecc.object_id"),
+                                   Col<&EdgeClauseRow::clause_number>("clause_number", T::kInt, "ecc.clause_number"),
+                                   Col<&EdgeClauseRow::from_object_id>("from_object_id", T::kInt, "ecc.from_object_id"),
+                                   Col<&EdgeClauseRow::to_object_id>("to_object_id", T::kInt, "ecc.to_object_id"),
+                               },
+                               "FROM sys.edge_constraint_clauses AS ecc",
+                               "ecc.object_id, ecc.clause_number"};
+  for (QueryDef* def : {&m.edge_constraints, &m.edge_constraint_clauses}) {
+    def->since = 15;  // edge constraints came with SQL Server 2019
+    def->late = true;
+  }
   // The page describes is_schemabinding_enabled with its values the other way round from its
   // name; CREATE SECURITY POLICY's SCHEMABINDING = ON (the default) is read as 1, as the
   // name says.

@@ -1,6 +1,7 @@
 // The catalog views of what tables gained in SQL Server 2016 and later, each read as a
 // result set of its own: dynamic data masks (sys.masked_columns), the periods of
-// system-versioned tables (sys.periods), the buckets of hash indexes (sys.hash_indexes) and
+// system-versioned tables (sys.periods), the buckets of hash indexes (sys.hash_indexes), the
+// edge constraints of graph tables (sys.edge_constraints, sys.edge_constraint_clauses) and
 // row-level security (sys.security_policies, sys.security_predicates).
 //
 // Each column is declared here once with the model field it fills (catalog_columns.h);
@@ -37,6 +38,24 @@ struct HashIndexRow {
   int32_t bucket_count = 0;
 };
 
+// A row of sys.edge_constraints.
+struct EdgeConstraintRow {
+  int32_t object_id = 0;
+  int32_t parent_object_id = 0;
+  std::string name;
+  int32_t delete_referential_action = 0;
+  bool is_disabled = false;
+  bool is_not_trusted = false;
+};
+
+// A row of sys.edge_constraint_clauses.
+struct EdgeClauseRow {
+  int32_t object_id = 0;
+  int32_t clause_number = 0;
+  int32_t from_object_id = 0;
+  int32_t to_object_id = 0;
+};
+
 // A row of sys.security_policies.
 struct SecurityPolicyRow {
   int32_t object_id = 0;
@@ -51,7 +70,8 @@ struct SecurityPolicyRow {
 };
 
 struct TableFeatureQueryDefs {
-  QueryDef masked_columns, periods, hash_indexes, security_policies, security_predicates;
+  QueryDef masked_columns, periods, hash_indexes, edge_constraints, edge_constraint_clauses, security_policies,
+      security_predicates;
 };
 
 const TableFeatureQueryDefs& TableFeatureQueries();

@@ -57,6 +57,9 @@ struct Column {
   // SEQUENCE_NUMBER START/END (ledger tables, 16+).
   int32_t generated_always_type = 0;
   bool is_hidden = false;  // 13+: left out of SELECT *
+  // 14+: a graph table's own column ($node_id, $edge_id, $from_id, $to_id and those behind
+  // them), which its CREATE TABLE does not name; 0 for the columns of its definition.
+  int32_t graph_type = 0;
 };
 
 // sys.index_columns.
@@ -223,6 +226,17 @@ struct FulltextIndex {
   std::vector<FulltextIndexColumn> columns;
 };
 
+// sys.edge_constraints (15+) with sys.edge_constraint_clauses: which node tables an edge
+// table may connect.
+struct EdgeConstraint {
+  int32_t object_id = 0;
+  std::string name;
+  int32_t delete_referential_action = 0;  // 0 NO ACTION, 1 CASCADE
+  bool is_disabled = false;
+  bool is_not_trusted = false;
+  std::vector<std::pair<int32_t, int32_t>> clauses;  // (from, to) node tables, by clause_number
+};
+
 // sys.tables with everything that belongs to one table. Table types' bodies use the same
 // struct (only columns, indexes, checks and defaults are filled).
 struct Table {
@@ -250,17 +264,18 @@ struct Table {
   bool is_change_tracked = false;
   bool is_track_columns_updated_on = false;
   // Tables that are not ordinary ones (false / 0 where the version has no such kind).
-  bool is_filetable = false;                // 11+
-  bool is_external = false;                 // 13+ (PolyBase)
-  bool is_node = false;                     // 14+ (graph)
-  bool is_edge = false;                     // 14+ (graph)
-  int32_t ledger_type = 0;                  // 16+: 0 none, 1 history, 2 updatable, 3 append-only
-  std::vector<Column> columns;              // by column_id
-  std::vector<Index> indexes;               // by index_id
-  std::vector<CheckConstraint> checks;      // by object_id
-  std::vector<DefaultConstraint> defaults;  // by object_id
-  std::vector<ForeignKey> foreign_keys;     // by object_id
-  std::vector<int32_t> trigger_ids;         // keys of DatabaseContents::triggers
+  bool is_filetable = false;                     // 11+
+  bool is_external = false;                      // 13+ (PolyBase)
+  bool is_node = false;                          // 14+ (graph)
+  bool is_edge = false;                          // 14+ (graph)
+  int32_t ledger_type = 0;                       // 16+: 0 none, 1 history, 2 updatable, 3 append-only
+  std::vector<Column> columns;                   // by column_id
+  std::vector<Index> indexes;                    // by index_id
+  std::vector<CheckConstraint> checks;           // by object_id
+  std::vector<DefaultConstraint> defaults;       // by object_id
+  std::vector<ForeignKey> foreign_keys;          // by object_id
+  std::vector<EdgeConstraint> edge_constraints;  // edge tables, by object_id
+  std::vector<int32_t> trigger_ids;              // keys of DatabaseContents::triggers
   std::optional<FulltextIndex> fulltext_index;
   std::vector<Statistic> statistics;  // user-created statistics, by stats_id
 };

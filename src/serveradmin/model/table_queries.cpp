@@ -93,6 +93,7 @@ QueryDef ColumnsQuery() {
                   .Since(13, "0")
                   .Late(),
               Col<&Column::is_hidden>("is_hidden", T::kBit, "c.is_hidden").Since(13, "0").Late(),
+              Col<&Column::graph_type>("graph_type", T::kInt, "ISNULL(c.graph_type, 0)").Since(14, "0").Late(),
               Col<&Column::identity_seed>("identity_seed", T::kNvarchar, "CONVERT(nvarchar(4000), ic.seed_value)"),
               Col<&Column::identity_increment>("identity_increment", T::kNvarchar,
                                                "CONVERT(nvarchar(4000), ic.increment_value)"),

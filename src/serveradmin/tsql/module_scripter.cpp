@@ -181,6 +181,14 @@ class ViewScript : public SchemaObjectScript {
         keep_indexed(HasIndexes(view) && !ViewIndexesWritable(context, view)) {}
 
  private:
+  // A ledger table's view is made by the server with its table.
+  bool Notes() override {
+    if (!v.is_ledger_view) return true;
+    b.Comment("View " + full + " is the ledger view of a ledger table: the server makes it with the table.");
+    b.Go();
+    return false;
+  }
+
   // A view whose indexes cannot be written is kept: without them it would come back as a
   // plain view.
   bool Creates() const override { return HasText(v.module) && !keep_indexed; }

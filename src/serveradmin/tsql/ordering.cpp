@@ -154,6 +154,12 @@ void BuildOrders(DatabaseScripter::Context& ctx) {
       std::vector<int32_t> d;
       const catalog::Table& t = c.tables.at(id);
       for (const auto& fk : t.foreign_keys) d.push_back(fk.referenced_object_id);
+      // An edge table's constraints name the node tables it connects.
+      for (const auto& ec : t.edge_constraints)
+        for (const auto& [from, to] : ec.clauses) {
+          d.push_back(from);
+          d.push_back(to);
+        }
       // A system-versioned table takes its history table when it is made.
       if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned) && t.history_table_id)
         d.push_back(*t.history_table_id);

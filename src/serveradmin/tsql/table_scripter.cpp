@@ -130,19 +130,20 @@ class TableScript : public SchemaObjectScript {
   // script leaves out.
   bool Notes() override {
     // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
-    const char* kind = t.is_filetable                                        ? "a FileTable"
-                       : t.is_external                                       ? "an external table"
-                       : t.is_node                                           ? "a graph node table"
-                       : t.is_edge                                           ? "a graph edge table"
-                       : Is(t.ledger_type, catalog::LedgerType::kHistory)    ? "the history table of a ledger table"
-                       : Is(t.ledger_type, catalog::LedgerType::kUpdatable)  ? "an updatable ledger table"
-                       : Is(t.ledger_type, catalog::LedgerType::kAppendOnly) ? "an append-only ledger table"
-                                                                             : nullptr;
+    const char* kind = t.is_filetable ? "a FileTable" : t.is_external ? "an external table" : nullptr;
     if (kind) {
       b.Comment(fmt::format(
           "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", full, kind));
       b.Comment("One that exists is kept; re-create it by hand.");
       if (o.primary) AllProperties("the table is not scripted");
+      b.Go();
+      DisabledAtTheEndOfTheFile();
+      return false;
+    }
+    if (Is(t.ledger_type, catalog::LedgerType::kHistory)) {
+      b.Comment("Table " + full +
+                " is the history table of an updatable ledger table: the server makes it with that "
+                "table.");
       b.Go();
       DisabledAtTheEndOfTheFile();
       return false;
@@ -221,6 +222,19 @@ class TableScript : public SchemaObjectScript {
     // So would a security policy bound to it or to a function bound to it; the procedures
     // file makes it again.
     DropSecurityPolicies(x, b, x.policies_on, t.object.object_id, "    ");
+    // An edge constraint of another table that connects this one would block the drop; that
+    // table's script makes it again.
+    for (const auto& [id, edge] : x.c.tables)
+      for (const auto& ec : edge.edge_constraints) {
+        if (id == t.object.object_id) continue;
+        bool connects = false;
+        for (const auto& [from, to] : ec.clauses)
+          connects = connects || from == t.object.object_id || to == t.object.object_id;
+        if (!connects) continue;
+        const std::string edge_name = x.FullName(edge.object.schema_id, edge.object.name);
+        b.Line(fmt::format("    IF OBJECT_ID({}, N'EC') IS NOT NULL", L(x.FullName(edge.object.schema_id, ec.name))));
+        b.Line(fmt::format("        ALTER TABLE {} DROP CONSTRAINT {};", edge_name, Q(ec.name)));
+      }
     b.Line("    -- Foreign keys of other tables that reference this one would block the drop.");
     b.Line("    DECLARE @drop_references nvarchar(max);");
     b.Line("    SET @drop_references = N'';");
@@ -307,6 +321,7 @@ class TableScript : public SchemaObjectScript {
     std::vector<std::string> items;
     bool has_lob = false, has_filestream = false;
     for (const auto& col : t.columns) {
+      if (col.graph_type != 0) continue;  // the server makes a graph table's own columns
       items.push_back(ColumnItem(col));
       if (IsLobColumn(col)) has_lob = true;
       if (col.is_filestream) has_filestream = true;
@@ -318,6 +333,9 @@ class TableScript : public SchemaObjectScript {
       for (const auto& ck : t.checks)
         if (ck.parent_column_id == 0 && !AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication))
           items.push_back(CheckClause(ck));
+    // An edge table's constraints on the node tables it connects (made before it).
+    for (const auto& ec : t.edge_constraints)
+      if (const std::string item = EdgeConstraintItem(ec); !item.empty()) items.push_back(item);
     // A memory-optimized table's indexes are made with it.
     if (t.is_memory_optimized)
       for (const auto& ix : t.indexes) {
@@ -330,11 +348,19 @@ class TableScript : public SchemaObjectScript {
     if (t.period_start_column_id && t.period_end_column_id)
       items.push_back(fmt::format("PERIOD FOR SYSTEM_TIME ({}, {})", ColumnName(t, *t.period_start_column_id),
                                   ColumnName(t, *t.period_end_column_id)));
-    b.Line(fmt::format("CREATE TABLE {} (", name));
-    for (size_t i = 0; i < items.size(); ++i) b.Line("    " + items[i] + (i + 1 < items.size() ? "," : ""));
+    const char* graph = t.is_node ? " AS NODE" : t.is_edge ? " AS EDGE" : "";
+    std::string tail;
+    if (items.empty() && t.is_edge) {
+      // An edge table may have no columns of its own.
+      b.Raw(fmt::format("CREATE TABLE {}{}", name, graph));
+    } else {
+      b.Line(fmt::format("CREATE TABLE {} (", name));
+      for (size_t i = 0; i < items.size(); ++i) b.Line("    " + items[i] + (i + 1 < items.size() ? "," : ""));
+      tail = std::string(")") + graph;
+    }
     // A memory-optimized table lives in the database's memory-optimized filegroup: it takes
     // no ON, TEXTIMAGE_ON or FILESTREAM_ON.
-    std::string tail = ")" + (t.is_memory_optimized ? std::string() : On(t.data_space_id, nullptr));
+    tail += t.is_memory_optimized ? std::string() : On(t.data_space_id, nullptr);
     if (t.is_memory_optimized) has_lob = has_filestream = false;
     // TEXTIMAGE_ON is refused on a table without large columns and on a partitioned one.
     if (has_lob && t.lob_data_space_id != 0 && !TableOnScheme()) {
@@ -351,6 +377,39 @@ class TableScript : public SchemaObjectScript {
     b.Go();
   }
 
+  // "CONSTRAINT [ec] CONNECTION ([s].[a] TO [s].[b], ...) ON DELETE CASCADE", or empty text
+  // (with a note) where a node table is not in the catalog read.
+  std::string EdgeConstraintItem(const catalog::EdgeConstraint& ec) {
+    std::string clauses;
+    for (const auto& [from, to] : ec.clauses) {
+      const catalog::Table* a = x.FindTable(from);
+      const catalog::Table* z = x.FindTable(to);
+      if (!a || !z || ec.clauses.empty()) {
+        b.Comment(
+            fmt::format("Edge constraint {} of {} names a node table that is not in the catalog read; it is "
+                        "NOT scripted.",
+                        Q(ec.name), full));
+        return {};
+      }
+      clauses += (clauses.empty() ? "" : ", ") + x.FullName(a->object.schema_id, a->object.name) + " TO " +
+                 x.FullName(z->object.schema_id, z->object.name);
+    }
+    if (clauses.empty()) {
+      b.Comment(fmt::format("Edge constraint {} of {}: its clauses are not in the catalog read; it is NOT scripted.",
+                            Q(ec.name), full));
+      return {};
+    }
+    return fmt::format("CONSTRAINT {} CONNECTION ({}){}", Q(ec.name), clauses,
+                       ec.delete_referential_action == 1 ? " ON DELETE CASCADE" : "");
+  }
+
+  // Whether the index is on a graph table's own columns ($node_id, $from_id, ...).
+  bool OnGraphColumns(const catalog::Index& ix) const {
+    for (const auto& ic : ix.columns)
+      if (const catalog::Column* col = FindColumn(t, ic.column_id); col && col->graph_type != 0) return true;
+    return false;
+  }
+
   std::string InlineIndex(const catalog::Index& ix) const {
     std::string why;  // none: Unwritable() has looked
     return InlineIndexItem(ix, t, true, &why);
@@ -360,6 +419,9 @@ class TableScript : public SchemaObjectScript {
   // versioning, a heap's compression.
   std::vector<std::string> TableOptionsOfCreate() {
     std::vector<std::string> with;
+    // A ledger table's history table and view are made by the server with it.
+    if (Is(t.ledger_type, catalog::LedgerType::kUpdatable)) with.push_back("LEDGER = ON");
+    if (Is(t.ledger_type, catalog::LedgerType::kAppendOnly)) with.push_back("LEDGER = ON (APPEND_ONLY = ON)");
     if (t.is_memory_optimized) {
       with.push_back("MEMORY_OPTIMIZED = ON");
       with.push_back(t.durability == 1 ? "DURABILITY = SCHEMA_ONLY" : "DURABILITY = SCHEMA_AND_DATA");
@@ -460,6 +522,16 @@ class TableScript : public SchemaObjectScript {
     if (t.is_memory_optimized) return;  // made with the table
     for (const auto& ix : t.indexes) {
       if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical) continue;
+      if (OnGraphColumns(ix)) {
+        // The server makes the unique index on $node_id or $edge_id with the table.
+        if (ix.name && ix.name->rfind("GRAPH_UNIQUE_INDEX_", 0) == 0) continue;
+        if (o.nonclustered_indexes || o.clustered_indexes)
+          b.Comment(
+              fmt::format("Index {} is on the graph table's own columns and is NOT scripted: re-create it by "
+                          "hand.",
+                          Q(ix.name.value_or(""))));
+        continue;
+      }
       if (IsKey(ix)) {
         // A key not written as a constraint keeps its uniqueness as a unique index.
         if (WriteAsConstraint(ix) || !o.dri_indexes) continue;

@@ -770,6 +770,16 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
                         {"predicate_definition", "[dbo].[fn]([id])"}});  // no such policy
   rows.rows.at("periods").AppendRow({{"object_id", 100}, {"start_column_id", 2}, {"end_column_id", 3}});
   rows.rows.at("hash_indexes").AppendRow({{"object_id", 100}, {"index_id", 2}, {"bucket_count", 1024}});
+  rows.rows.at("edge_constraints")
+      .AppendRow({{"object_id", 500},
+                  {"parent_object_id", 100},
+                  {"name", "EC_1"},
+                  {"delete_referential_action", 1},
+                  {"is_disabled", false},
+                  {"is_not_trusted", false}});
+  for (int clause : {2, 1})
+    rows.rows.at("edge_constraint_clauses")
+        .AppendRow({{"object_id", 500}, {"clause_number", clause}, {"from_object_id", 100}, {"to_object_id", clause}});
   rows.rows.at("periods").AppendRow({{"object_id", 999}, {"start_column_id", 1}, {"end_column_id", 2}});
   DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
   const Table& t = db.tables.at(100);
@@ -777,6 +787,10 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
   EXPECT_EQ(t.period_end_column_id, 3);
   EXPECT_FALSE(t.indexes[0].bucket_count.has_value());
   EXPECT_EQ(t.indexes[1].bucket_count, 1024);
+  ASSERT_EQ(t.edge_constraints.size(), 1u);
+  EXPECT_EQ(t.edge_constraints[0].delete_referential_action, 1);
+  // Clauses kept in the order the rows come (the query orders them by clause_number).
+  EXPECT_EQ(t.edge_constraints[0].clauses, (std::vector<std::pair<int32_t, int32_t>>{{100, 2}, {100, 1}}));
   EXPECT_FALSE(t.columns[0].masking_function.has_value());
   EXPECT_EQ(t.columns[1].masking_function, "partial(1,\"X\",0)");
   ASSERT_EQ(db.security_policies.size(), 1u);

@@ -202,6 +202,9 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
       {"tables", "CAST(t.durability AS int)", "CAST(0 AS int) AS [durability]", 12},
       {"columns", "CAST(c.generated_always_type AS int)", "CAST(0 AS int) AS [generated_always_type]", 13},
       {"columns", "CAST(c.is_hidden AS bit)", "CAST(0 AS bit) AS [is_hidden]", 13},
+      {"columns", "CAST(ISNULL(c.graph_type, 0) AS int)", "CAST(0 AS int) AS [graph_type]", 14},
+      {"objects", "CAST(CASE WHEN v.ledger_view_type = 1 THEN 1 ELSE 0 END AS bit)",
+       "CAST(0 AS bit) AS [is_ledger_view]", 16},
       {"tables", "CAST(t.history_retention_period AS int)", "CAST(NULL AS int) AS [history_retention_period]", 14},
       {"tables", "CAST(t.history_retention_period_unit AS int)", "CAST(NULL AS int) AS [history_retention_period_unit]",
        14},
@@ -239,6 +242,8 @@ TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
       {"masked_columns", "FROM sys.masked_columns", 13},
       {"periods", "FROM sys.periods", 13},
       {"hash_indexes", "FROM sys.hash_indexes", 12},
+      {"edge_constraints", "FROM sys.edge_constraints", 15},
+      {"edge_constraint_clauses", "FROM sys.edge_constraint_clauses", 15},
       {"security_policies", "FROM sys.security_policies", 13},
       {"security_predicates", "FROM sys.security_predicates", 13},
   };

@@ -1050,9 +1050,10 @@ TEST(TableScript, SpecialAndReplicatedTablesAreKept) {
   const Case cases[] = {
       {"filetable", [](catalog::Table& t) { t.is_filetable = true; }, "is a FileTable: it is NOT scripted here"},
       {"external", [](catalog::Table& t) { t.is_external = true; }, "is an external table: it is NOT scripted here"},
-      {"node", [](catalog::Table& t) { t.is_node = true; }, "is a graph node table"},
-      {"edge", [](catalog::Table& t) { t.is_edge = true; }, "is a graph edge table"},
-      {"ledger", [](catalog::Table& t) { t.ledger_type = 3; }, "is an append-only ledger table"},
+      // Graph and ledger tables are made (GraphNodeAndEdgeTables, LedgerTables...); the
+      // history table of a ledger table is the server's.
+      {"ledger history", [](catalog::Table& t) { t.ledger_type = 1; },
+       "is the history table of an updatable ledger table: the server makes it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -1107,6 +1108,128 @@ TEST(TableOrder, AfterTheTablesItsFunctionsRead) {
   EXPECT_EQ(plain->TableOrder(), (std::vector<int32_t>{a.object.object_id, z.object.object_id}));
   dep(5000, z.object.object_id);
   EXPECT_EQ(f.Scripter()->TableOrder(), (std::vector<int32_t>{z.object.object_id, a.object.object_id}));
+}
+
+}  // namespace
+}  // namespace vantorel::tsql
+
+namespace vantorel::tsql {
+namespace {
+
+// Graph tables: the server's own columns and unique index left to it, AS NODE / AS EDGE, an
+// edge constraint inside the edge table, made after the node tables it connects and dropped
+// by them first.
+TEST(TableScript, GraphNodeAndEdgeTables) {
+  testing::DbFixture f(16);
+  auto graph_col = [](int32_t id, const char* name, int32_t graph_type) {
+    auto col = testing::DbFixture::Col(id, name, "bigint", 8, false);
+    col.graph_type = graph_type;
+    col.is_hidden = true;
+    return col;
+  };
+  auto& node = f.AddTable("Person", {graph_col(1, "graph_id_AB12", 1), graph_col(2, "$node_id_CD34", 2),
+                                     testing::DbFixture::Col(3, "Name", "nvarchar", 200, false)});
+  node.is_node = true;
+  catalog::Index unique;
+  unique.index_id = 2;
+  unique.name = "GRAPH_UNIQUE_INDEX_1234";
+  unique.type = 2;
+  unique.type_desc = "NONCLUSTERED";
+  unique.is_unique = true;
+  unique.columns = {{1, 1, 1, 0, false, false}};
+  node.indexes.push_back(unique);
+  // An edge table of no columns of its own, whose name sorts before its node table's.
+  auto& edge = f.AddTable(
+      "Knows", {graph_col(1, "graph_id_EF56", 1), graph_col(2, "$edge_id_GH78", 2), graph_col(3, "from_obj_id_1", 4),
+                graph_col(4, "from_id_1", 3), graph_col(5, "$from_id_1", 5), graph_col(6, "to_obj_id_1", 7),
+                graph_col(7, "to_id_1", 6), graph_col(8, "$to_id_1", 8)});
+  edge.is_edge = true;
+  catalog::Index by_from;
+  by_from.index_id = 3;
+  by_from.name = "IX_Knows_From";
+  by_from.type = 2;
+  by_from.type_desc = "NONCLUSTERED";
+  by_from.columns = {{1, 3, 1, 0, false, false}, {2, 4, 2, 0, false, false}};
+  edge.indexes.push_back(by_from);
+  catalog::EdgeConstraint ec;
+  ec.object_id = 7777;
+  ec.name = "EC_Knows";
+  ec.delete_referential_action = 1;
+  ec.clauses = {{node.object.object_id, node.object.object_id}};
+  edge.edge_constraints.push_back(ec);
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->TableOrder(), (std::vector<int32_t>{node.object.object_id, edge.object.object_id}));
+  const std::string n = s->ScriptTable(node, ScriptType::Tables, 0);
+  EXPECT_NE(n.find(testing::Crlf("CREATE TABLE [dbo].[Person] (\n    [Name] nvarchar(100) NOT NULL\n) AS NODE ON "
+                                 "[PRIMARY];\nGO\n")),
+            std::string::npos)
+      << n;
+  EXPECT_EQ(n.find("GRAPH_UNIQUE_INDEX"), std::string::npos) << n;
+  EXPECT_NE(n.find("    IF OBJECT_ID(N'[dbo].[EC_Knows]', N'EC') IS NOT NULL\r\n"
+                   "        ALTER TABLE [dbo].[Knows] DROP CONSTRAINT [EC_Knows];\r\n"),
+            std::string::npos)
+      << n;
+  const std::string e = s->ScriptTable(edge, ScriptType::Tables, 0);
+  EXPECT_NE(
+      e.find(testing::Crlf("CREATE TABLE [dbo].[Knows] (\n    CONSTRAINT [EC_Knows] CONNECTION ([dbo].[Person] TO "
+                           "[dbo].[Person]) ON DELETE CASCADE\n) AS EDGE ON [PRIMARY];\n")),
+      std::string::npos)
+      << e;
+  EXPECT_NE(e.find("-- Index [IX_Knows_From] is on the graph table's own columns and is NOT scripted"),
+            std::string::npos);
+  EXPECT_EQ(e.find("$from_id"), std::string::npos) << e;
+  EXPECT_EQ(testing::CheckWellFormed(e), "");
+  // Without the constraint the edge table has no items: no parentheses.
+  edge.edge_constraints.clear();
+  const std::string bare = f.Scripter()->ScriptTable(edge, ScriptType::Tables, 0);
+  EXPECT_NE(bare.find("CREATE TABLE [dbo].[Knows] AS EDGE ON [PRIMARY];\r\n"), std::string::npos) << bare;
+  // A constraint naming a node table not read is said, not written.
+  ec.clauses = {{node.object.object_id, 424242}};
+  edge.edge_constraints = {ec};
+  const std::string lost = f.Scripter()->ScriptTable(edge, ScriptType::Tables, 0);
+  EXPECT_NE(lost.find("-- Edge constraint [EC_Knows] of [dbo].[Knows] names a node table that is not in the catalog "
+                      "read; it is NOT scripted."),
+            std::string::npos)
+      << lost;
+}
+
+// Ledger tables: LEDGER = ON, append-only or updatable; the history table and the ledger view
+// are the server's.
+TEST(TableScript, LedgerTablesAndWhatTheServerMakesForThem) {
+  struct Case {
+    int32_t ledger_type;
+    const char* with;
+  };
+  const Case cases[] = {{2, ") ON [PRIMARY] WITH (LEDGER = ON);"},
+                        {3, ") ON [PRIMARY] WITH (LEDGER = ON (APPEND_ONLY = ON));"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.with);
+    testing::DbFixture f(16);
+    auto start = testing::DbFixture::Col(2, "ledger_start_transaction_id", "bigint", 8, false);
+    start.generated_always_type = 7;
+    start.is_hidden = true;
+    auto& t = f.AddTable("Audit", {testing::DbFixture::Col(1, "Id", "int", 4, false), start});
+    t.ledger_type = c.ledger_type;
+    const std::string text = f.Scripter()->ScriptTable(t, ScriptType::Tables, 0);
+    EXPECT_NE(text.find(c.with), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("[ledger_start_transaction_id] bigint GENERATED ALWAYS AS TRANSACTION_ID START HIDDEN NOT NULL"),
+        std::string::npos);
+  }
+  testing::DbFixture f(16);
+  auto& history = f.AddTable("MSSQL_LedgerHistoryFor_1", {testing::DbFixture::Col(1, "Id", "int", 4, false)});
+  history.ledger_type = 1;
+  auto& view = f.AddView("Audit_Ledger", "CREATE VIEW [dbo].[Audit_Ledger] AS SELECT 1 AS x");
+  view.is_ledger_view = true;
+  const auto s = f.Scripter();
+  const std::string h = s->ScriptTable(history, ScriptType::Tables, 0);
+  EXPECT_NE(h.find("is the history table of an updatable ledger table: the server makes it"), std::string::npos) << h;
+  EXPECT_EQ(h.find("DROP TABLE"), std::string::npos);
+  EXPECT_EQ(h.find("CREATE TABLE"), std::string::npos);
+  const std::string v = s->ScriptView(view, ScriptType::Common, 0);
+  EXPECT_NE(v.find("-- View [dbo].[Audit_Ledger] is the ledger view of a ledger table"), std::string::npos) << v;
+  EXPECT_EQ(v.find("DROP VIEW"), std::string::npos);
+  EXPECT_EQ(v.find("CREATE VIEW"), std::string::npos);
 }
 
 }  // namespace
