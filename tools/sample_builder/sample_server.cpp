@@ -1136,7 +1136,7 @@ void Sales(SnapshotBuilder& b) {
   w.Dependency(6102, cart, "sales", "cart", true);
 
   // Graph: customers who refer other customers, an edge constraint between them.
-  const int person = 2109, refers = 2110;
+  const int person = 2109, refers = 2115;
   auto graph_column = [&](int object, int column_id, const std::string& name, int graph_type, const Ty& type) {
     w.Column(object, column_id, name, type, false).Set("graph_type", graph_type).Set("is_hidden", true);
   };
@@ -1172,7 +1172,7 @@ void Sales(SnapshotBuilder& b) {
       .Set("to_object_id", person);
 
   // An append-only ledger table and the view the server made for it.
-  const int audit = 2111;
+  const int audit = 2116;
   w.Table(audit, 5, "audit_log").Set("ledger_type", 3);
   w.Identity(audit, 1, "entry_id", Int(), "1", "1");
   w.Column(audit, 2, "message", NVarChar(400), false);

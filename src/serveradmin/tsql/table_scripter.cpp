@@ -144,6 +144,7 @@ class TableScript : public SchemaObjectScript {
       b.Comment("Table " + full +
                 " is the history table of an updatable ledger table: the server makes it with that "
                 "table.");
+      if (o.primary) AllProperties("the server makes the table");
       b.Go();
       DisabledAtTheEndOfTheFile();
       return false;
@@ -192,6 +193,7 @@ class TableScript : public SchemaObjectScript {
     if (why.empty()) return false;
     b.Comment(
         fmt::format("Table {} is NOT scripted here: {}. One that exists is kept; re-create it by hand.", full, why));
+    if (o.primary) AllProperties("the table is not scripted");
     b.Go();
     DisabledAtTheEndOfTheFile();
     return true;

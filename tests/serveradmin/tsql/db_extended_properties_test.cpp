@@ -239,10 +239,13 @@ TEST(ExtendedProperties, EveryRowIsAStatementAfterItsObjectOrANote) {
        },
        "-- Extended property N'MS_Description' of TYPE [dbo].[Point] is NOT scripted (the type is not created here): "
        "value N'VALUE'"},
-      {"a memory-optimized table",
+      {"a memory-optimized table that cannot be written",
        [](DbFixture& f) {
          auto& t = f.AddTable("hot", {DbFixture::Col(1, "a", "int")});
          t.is_memory_optimized = true;
+         auto& pk = f.AddKey(t, "PK_hot", {1}, true, false);
+         pk.type = 7;  // a hash key whose bucket count is not read
+         pk.type_desc = "NONCLUSTERED HASH";
          Property(f, 1, t.object.object_id, 1, "VALUE");
        },
        "-- Extended property N'MS_Description' of SCHEMA [dbo], TABLE [hot], COLUMN [a] is NOT scripted (the table "

@@ -420,6 +420,111 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- Table [sales].[audit_log]
+-- An existing [sales].[audit_log] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[audit_log]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[audit_log]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[audit_log];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[audit_log] (
+    [entry_id] int IDENTITY(1,1) NOT NULL,
+    [message] nvarchar(400) NOT NULL,
+    [ledger_start_transaction_id] bigint GENERATED ALWAYS AS TRANSACTION_ID START HIDDEN NOT NULL,
+    [ledger_start_sequence_number] bigint GENERATED ALWAYS AS SEQUENCE_NUMBER START HIDDEN NOT NULL
+) ON [PRIMARY] WITH (LEDGER = ON (APPEND_ONLY = ON));
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[cart]
+-- An existing [sales].[cart] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[cart]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[cart]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DECLARE @drop_view nvarchar(max), @last_view nvarchar(max);
+    WHILE 1 = 1
+    BEGIN
+        SET @drop_view = NULL;
+        WITH bound AS (
+            SELECT d.referencing_id AS id, 1 AS depth FROM sys.sql_expression_dependencies AS d
+            WHERE d.referenced_id = OBJECT_ID(N'[sales].[cart]') AND d.is_schema_bound_reference = 1
+            UNION ALL
+            SELECT d.referencing_id, b.depth + 1 FROM sys.sql_expression_dependencies AS d
+            JOIN bound AS b ON d.referenced_id = b.id
+            WHERE d.is_schema_bound_reference = 1 AND d.referencing_id <> b.id AND b.depth < 32)
+        SELECT TOP (1) @drop_view = N'DROP '
+            + CASE o.type WHEN N'V' THEN N'VIEW ' WHEN N'P' THEN N'PROCEDURE ' ELSE N'FUNCTION ' END
+            + QUOTENAME(SCHEMA_NAME(o.schema_id)) + N'.' + QUOTENAME(o.name)
+        FROM sys.objects AS o
+        WHERE o.type IN (N'V', N'FN', N'IF', N'TF', N'P') AND o.object_id IN (SELECT id FROM bound)
+            AND OBJECTPROPERTY(o.object_id, N'IsEncrypted') = 0
+            AND NOT EXISTS (SELECT 1 FROM sys.sql_expression_dependencies AS u
+                WHERE u.referenced_id = o.object_id AND u.is_schema_bound_reference = 1
+                    AND u.referencing_id <> o.object_id)
+        ORDER BY o.object_id;
+        IF @drop_view IS NULL OR @drop_view = @last_view BREAK;  -- none left, or it could not go
+        SET @last_view = @drop_view;
+        EXEC (@drop_view);
+    END
+    DROP TABLE [sales].[cart];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[cart] (
+    [cart_id] int NOT NULL,
+    [customer_id] int NOT NULL,
+    [product] nvarchar(100) NOT NULL,
+    [quantity] int NOT NULL,
+    CONSTRAINT [PK_cart] PRIMARY KEY NONCLUSTERED HASH ([cart_id]) WITH (BUCKET_COUNT = 1024),
+    INDEX [IX_cart_customer] NONCLUSTERED ([customer_id] ASC)
+) WITH (MEMORY_OPTIMIZED = ON, DURABILITY = SCHEMA_AND_DATA);
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[customers]
 -- An existing [sales].[customers] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
 IF OBJECT_ID(N'[sales].[customers]', N'U') IS NOT NULL
@@ -621,6 +726,45 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- Table [sales].[person]
+-- An existing [sales].[person] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[person]', N'U') IS NOT NULL
+BEGIN
+    IF OBJECT_ID(N'[sales].[EC_refers]', N'EC') IS NOT NULL
+        ALTER TABLE [sales].[refers] DROP CONSTRAINT [EC_refers];
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[person]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[person];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[person] (
+    [customer_id] int NOT NULL,
+    [name] nvarchar(100) NOT NULL
+) AS NODE ON [PRIMARY];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Table [sales].[price_list_history]
 -- Table [sales].[price_list_history] is the history table of [sales].[price_list], which is made after it and takes it with SYSTEM_VERSIONING = ON.
 -- An existing [sales].[price_list_history] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
@@ -700,6 +844,81 @@ GO
 SET NOEXEC OFF;
 GO
 
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[refers]
+-- An existing [sales].[refers] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[refers]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[refers]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[refers];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[refers] (
+    [since] date NULL,
+    CONSTRAINT [EC_refers] CONNECTION ([sales].[person] TO [sales].[person]) ON DELETE CASCADE
+) AS EDGE ON [PRIMARY];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[session_cache]
+-- An existing [sales].[session_cache] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[session_cache]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[session_cache]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[session_cache];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_PADDING ON
+GO
+CREATE TABLE [sales].[session_cache] (
+    [session_id] uniqueidentifier NOT NULL,
+    [payload] nvarchar(4000) NULL,
+    CONSTRAINT [PK_session_cache] PRIMARY KEY NONCLUSTERED ([session_id] ASC)
+) WITH (MEMORY_OPTIMIZED = ON, DURABILITY = SCHEMA_ONLY);
+GO
+SET NOEXEC OFF;
+GO
+
 === Views
 USE [Sales];
 GO
@@ -711,6 +930,20 @@ END
 GO
 -- The Views file of [Sales]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- View [sales].[audit_log_Ledger]
+-- View [sales].[audit_log_Ledger] is the ledger view of a ledger table: the server makes it with the table.
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- View [sales].[open_orders]
 IF OBJECT_ID(N'[sales].[open_orders]', N'V') IS NOT NULL
 BEGIN
@@ -844,6 +1077,33 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- Procedure [sales].[add_to_cart]
+IF OBJECT_ID(N'[sales].[add_to_cart]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales].[add_to_cart]'), N'IsProcedure') = 1
+    DROP PROCEDURE [sales].[add_to_cart];
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+CREATE PROCEDURE sales.add_to_cart @cart_id int, @customer_id int, @items sales.CartItems READONLY
+WITH NATIVE_COMPILATION, SCHEMABINDING
+AS
+BEGIN ATOMIC WITH (TRANSACTION ISOLATION LEVEL = SNAPSHOT, LANGUAGE = N'us_english')
+  INSERT sales.cart (cart_id, customer_id, product, quantity)
+  SELECT @cart_id, @customer_id, product, quantity FROM @items;
+END
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
 -- Procedure [sales].[place_order]
 IF OBJECT_ID(N'[sales].[place_order]') IS NOT NULL AND OBJECTPROPERTY(OBJECT_ID(N'[sales].[place_order]'), N'IsProcedure') = 1
     DROP PROCEDURE [sales].[place_order];
@@ -963,3 +1223,31 @@ SET NOEXEC OFF;
 GO
 
 === UDTs
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- The UDTs file of [Sales]. The files of a database run in this order, after the server's Logins file:
+-- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- User-defined datatype [sales].[CartItems]
+IF TYPE_ID(N'[sales].[CartItems]') IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM sys.columns WHERE user_type_id = TYPE_ID(N'[sales].[CartItems]'))
+    AND NOT EXISTS (SELECT 1 FROM sys.parameters WHERE user_type_id = TYPE_ID(N'[sales].[CartItems]'))
+    DROP TYPE [sales].[CartItems];
+ELSE IF TYPE_ID(N'[sales].[CartItems]') IS NOT NULL
+    PRINT N'Type [sales].[CartItems] is kept as it is: columns or parameters still use it.';
+GO
+IF TYPE_ID(N'[sales].[CartItems]') IS NULL
+CREATE TYPE [sales].[CartItems] AS TABLE (
+    [product] nvarchar(100) NOT NULL,
+    [quantity] int NOT NULL,
+    INDEX [IX_CartItems] HASH ([product]) WITH (BUCKET_COUNT = 16)
+) WITH (MEMORY_OPTIMIZED = ON);
+GO
+SET NOEXEC OFF;
+GO
+
