@@ -20,6 +20,11 @@ const InstanceKindRow kRows[kInstanceKindCount] = {
      " Server Triggers scripted."},
     {InstanceKind::kMail, "Generating script for Database Mail:", "Mail Account",
      " Database Mail Accounts and Profiles scripted."},
+    {InstanceKind::kResourceGovernor, "Generating script for Resource Governor:", "Resource Governor Object",
+     " Resource Governor Objects scripted."},
+    {InstanceKind::kAudits, "Generating script for Audits:", "Server Audit", " Audits scripted."},
+    {InstanceKind::kEventSessions, "Generating script for Extended Events Sessions:", "Event Session",
+     " Event Sessions scripted."},
 };
 
 }  // namespace

@@ -79,9 +79,9 @@ Options:
                        server-level objects: D DTS, A alerts, L logins, J jobs, B devices, ALL
   --instance=KINDS, /INSTANCE=kinds
                        the whole instance besides: ALL or a comma list of configuration,
-                       messages, credentials, endpoints, linkedservers, servertriggers, mail;
-                       each kind a file of its own, a secret an empty placeholder to fill
-                       in (never written)
+                       messages, credentials, endpoints, linkedservers, servertriggers, mail,
+                       resourcegovernor, audits, eventsessions; each kind a file of its
+                       own, a secret an empty placeholder to fill in (never written)
  Output:
   -o DIR, --dir=DIR, --dest=DIR, --destdir=DIR, /DIR=dir, /DEST=dir, /DESTDIR=dir
                        the output directory; it must exist and be writable

@@ -157,33 +157,34 @@ TEST_P(InstanceKinds, AreReadFromAllOrTheirWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, InstanceKinds,
-    ::testing::Values(InstanceCase{{"--instance=ALL"}, true, true, true, ""},
-                      InstanceCase{{"--instance= all "}, true, true, true, ""},
-                      InstanceCase{{"/INSTANCE=All"}, true, true, true, ""},
-                      InstanceCase{{"--instance", "messages"}, false, true, false, ""},
-                      InstanceCase{{"--instance=Messages, credentials"}, false, true, true, ""},
-                      InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
-                      InstanceCase{{"/DBA=ALL"}, false, false, false, ""},
-                      InstanceCase{{"--dba=ALL"}, false, false, false, ""},
-                      InstanceCase{{"--instance=audit"},
-                                   false,
-                                   false,
-                                   false,
-                                   "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, servertriggers, mail, not \"audit\""},
-                      InstanceCase{{"--instance=messages,"},
-                                   false,
-                                   false,
-                                   false,
-                                   "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, servertriggers, mail, not "
-                                   "\"messages,\""},
-                      InstanceCase{{"--instance="},
-                                   false,
-                                   false,
-                                   false,
-                                   "--instance takes ALL or a comma list of configuration, messages, credentials, "
-                                   "endpoints, linkedservers, servertriggers, mail, not \"\""}));
+    ::testing::Values(
+        InstanceCase{{"--instance=ALL"}, true, true, true, ""},
+        InstanceCase{{"--instance= all "}, true, true, true, ""}, InstanceCase{{"/INSTANCE=All"}, true, true, true, ""},
+        InstanceCase{{"--instance", "messages"}, false, true, false, ""},
+        InstanceCase{{"--instance=Messages, credentials"}, false, true, true, ""},
+        InstanceCase{{"--instance=messages", "--instance=configuration"}, true, true, false, ""},
+        InstanceCase{{"/DBA=ALL"}, false, false, false, ""}, InstanceCase{{"--dba=ALL"}, false, false, false, ""},
+        InstanceCase{
+            {"--instance=audit"},
+            false,
+            false,
+            false,
+            "--instance takes ALL or a comma list of configuration, messages, credentials, "
+            "endpoints, linkedservers, servertriggers, mail, resourcegovernor, audits, eventsessions, not \"audit\""},
+        InstanceCase{{"--instance=messages,"},
+                     false,
+                     false,
+                     false,
+                     "--instance takes ALL or a comma list of configuration, messages, credentials, "
+                     "endpoints, linkedservers, servertriggers, mail, resourcegovernor, audits, eventsessions, not "
+                     "\"messages,\""},
+        InstanceCase{
+            {"--instance="},
+            false,
+            false,
+            false,
+            "--instance takes ALL or a comma list of configuration, messages, credentials, "
+            "endpoints, linkedservers, servertriggers, mail, resourcegovernor, audits, eventsessions, not \"\""}));
 
 TEST(Usage, TheInstanceOptionNamesEveryKind) {
   const std::string usage = UsageText();

@@ -404,6 +404,134 @@ void ServerScope(SnapshotBuilder& b) {
   trigger_event(900001, "DDL_SERVER_LEVEL_EVENTS", false);
   trigger_event(900002, "LOGON", true);
 
+  // Resource Governor, enabled: a pool and a workload group for the reports, the default
+  // group limited, and a classifier in master that sends the reporting login there.
+  auto pool = [&](int id, const char* name, int max_cpu, int cap_cpu, int max_memory, int max_iops) {
+    b.Server("instance_resource_pools")
+        .Set("pool_id", id)
+        .Set("name", name)
+        .Set("min_cpu_percent", 0)
+        .Set("max_cpu_percent", max_cpu)
+        .Set("cap_cpu_percent", cap_cpu)
+        .Set("min_memory_percent", 0)
+        .Set("max_memory_percent", max_memory)
+        .Set("min_iops_per_volume", 0)
+        .Set("max_iops_per_volume", max_iops);
+  };
+  pool(1, "internal", 100, 100, 100, 0);
+  pool(2, "default", 100, 100, 100, 0);
+  pool(256, "Reports", 40, 50, 30, 500);
+  auto group = [&](int id, const char* name, const char* importance, int max_dop, int pool_id) {
+    b.Server("instance_workload_groups")
+        .Set("group_id", id)
+        .Set("name", name)
+        .Set("importance", importance)
+        .Set("request_max_memory_grant_percent", 25)
+        .Set("request_max_cpu_time_sec", 0)
+        .Set("request_memory_grant_timeout_sec", 0)
+        .Set("max_dop", max_dop)
+        .Set("group_max_requests", 0)
+        .Set("pool_id", pool_id);
+  };
+  group(1, "internal", "MEDIUM", 0, 1);
+  group(2, "default", "MEDIUM", 8, 2);
+  group(256, "Reporting", "LOW", 2, 256);
+  b.Server("instance_resource_governor")
+      .Set("classifier_function_id", 1915153884)
+      .Set("is_enabled", true)
+      .Set("max_outstanding_io_per_volume", 0)
+      .Set("classifier_schema", "dbo")
+      .Set("classifier_name", "rg_classifier")
+      .Set("classifier_definition",
+           "CREATE FUNCTION dbo.rg_classifier() RETURNS sysname WITH SCHEMABINDING\r\nAS\r\nBEGIN\r\n"
+           "    IF SUSER_SNAME() = N'app_user' RETURN N'Reporting';\r\n"
+           "    RETURN N'default';\r\nEND\r\n");
+
+  // Audits: the logins to a file, filtered, and a disabled one to the application log;
+  // a specification of the login groups feeding the first.
+  b.Server("instance_audits")
+      .Set("audit_id", 65536)
+      .Set("name", "Login audit")
+      .Set("audit_guid", "8b4c7a0e-2f4e-4c55-9a1d-3c2b1a0f9e8d")
+      .Set("type", "FL")
+      .Set("on_failure", 0)
+      .Set("is_state_enabled", true)
+      .Set("queue_delay", 1000)
+      .Set("predicate", "([server_principal_name]<>'NT AUTHORITY\\SYSTEM')")
+      .Set("max_file_size", 256)
+      .Set("max_rollover_files", 10)
+      .Set("max_files", 0)
+      .Set("reserved_disk_space", 0)
+      .Set("log_file_path", "D:\\Audit\\");
+  b.Server("instance_audits")
+      .Set("audit_id", 65537)
+      .Set("name", "Schema changes")
+      .Set("audit_guid", "3f2a9c1d-7e6b-4d8a-b5c4-0a1b2c3d4e5f")
+      .Set("type", "AL")
+      .Set("on_failure", 2)
+      .Set("is_state_enabled", false)
+      .Set("queue_delay", 0);
+  b.Server("instance_audit_specifications")
+      .Set("server_specification_id", 65536)
+      .Set("name", "Logins")
+      .Set("audit_guid", "8b4c7a0e-2f4e-4c55-9a1d-3c2b1a0f9e8d")
+      .Set("is_state_enabled", true);
+  for (const char* action_group : {"FAILED_LOGIN_GROUP", "SUCCESSFUL_LOGIN_GROUP", "LOGOUT_GROUP"})
+    b.Server("instance_audit_specification_details")
+        .Set("server_specification_id", 65536)
+        .Set("audit_action_name", action_group)
+        .Set("is_group", true);
+
+  // Extended Events: the server's own system_health (left as it is) and a session of
+  // long queries to a file, run at startup.
+  auto session = [&](int id, const char* name, bool startup) {
+    b.Server("instance_event_sessions")
+        .Set("event_session_id", id)
+        .Set("name", name)
+        .Set("event_retention_mode_desc", "ALLOW_SINGLE_EVENT_LOSS")
+        .Set("max_dispatch_latency", 30000)
+        .Set("max_memory", 4096)
+        .Set("max_event_size", 0)
+        .Set("memory_partition_mode_desc", "NONE")
+        .Set("track_causality", false)
+        .Set("startup_state", startup);
+  };
+  session(65536, "system_health", true);
+  session(65537, "Long queries", true);
+  auto xe_event = [&](int session_id, int id, const char* package, const char* name, const char* predicate) {
+    Row& r = b.Server("instance_event_session_events")
+                 .Set("event_session_id", session_id)
+                 .Set("event_id", id)
+                 .Set("name", name)
+                 .Set("package", package);
+    if (predicate) r.Set("predicate", predicate);
+  };
+  xe_event(65536, 1, "sqlserver", "error_reported", "([severity]>=(20))");
+  xe_event(65537, 1, "sqlserver", "rpc_completed", "([duration]>(1000000))");
+  xe_event(65537, 2, "sqlserver", "sql_batch_completed", "([duration]>(1000000))");
+  for (const char* action : {"client_app_name", "sql_text"})
+    b.Server("instance_event_session_actions")
+        .Set("event_session_id", 65537)
+        .Set("event_id", 1)
+        .Set("name", action)
+        .Set("package", "sqlserver");
+  b.Server("instance_event_session_targets")
+      .Set("event_session_id", 65537)
+      .Set("target_id", 3)
+      .Set("name", "event_file")
+      .Set("package", "package0");
+  auto xe_field = [&](int object_id, const char* name, const char* value, const char* type) {
+    b.Server("instance_event_session_fields")
+        .Set("event_session_id", 65537)
+        .Set("object_id", object_id)
+        .Set("name", name)
+        .Set("value", value)
+        .Set("base_type", type);
+  };
+  xe_field(2, "collect_batch_text", "1", "int");
+  xe_field(3, "filename", "D:\\XE\\Long queries.xel", "nvarchar");
+  xe_field(3, "max_file_size", "100", "bigint");
+
   DatabaseRow(b, 1, "master", kSaSid, "SIMPLE");
   DatabaseRow(b, 2, "tempdb", kSaSid, "SIMPLE");
   DatabaseRow(b, 3, "model", kSaSid, "FULL");

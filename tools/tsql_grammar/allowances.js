@@ -231,4 +231,51 @@ exports.allowances = [
     pattern: new RegExp(String.raw`,?(\r?\n)[ \t]+CONSTRAINT ${name} CONNECTION \([^()\n]*\)(?: ON DELETE (?:CASCADE|NO ACTION))?(?=\r?\n\))`, 'g'),
     replace: '',
   },
+  {
+    name: 'ALTER RESOURCE POOL, CREATE | ALTER WORKLOAD GROUP',
+    // The grammar lacks ALTER RESOURCE POOL, and takes a workload group's WITH list only in
+    // part (not REQUEST_MEMORY_GRANT_TIMEOUT_SEC or GROUP_MAX_REQUESTS after another option):
+    // a whole statement on its line, its options each NAME = value.
+    doc: [doc('alter-resource-pool-transact-sql'), doc('create-workload-group-transact-sql'),
+      doc('alter-workload-group-transact-sql')],
+    pattern: new RegExp(
+      String.raw`^([ \t]*)(?:ALTER RESOURCE POOL|(?:CREATE|ALTER) WORKLOAD GROUP) ${name} WITH \([A-Z_]+ = [A-Z0-9]+(?:, [A-Z_]+ = [A-Z0-9]+)*\)(?: USING ${name})?;\r?$`,
+      'gim',
+    ),
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'AUDIT_GUID of CREATE SERVER AUDIT',
+    // The grammar takes the audit's GUID unquoted only; the statement takes it quoted.
+    doc: doc('create-server-audit-transact-sql'),
+    pattern: /, AUDIT_GUID = '[0-9A-Fa-f-]{36}'\)/g,
+    replace: ')',
+  },
+  {
+    name: 'ADD ( ... ), ADD ( ... ) of an audit specification',
+    // The grammar takes the ADD clauses of CREATE SERVER | DATABASE AUDIT SPECIFICATION
+    // without the commas between them, which the statement needs.
+    doc: [doc('create-server-audit-specification-transact-sql'), doc('create-database-audit-specification-transact-sql')],
+    pattern: /^([ \t]+ADD \([^\n]*\)),(\r?)$/gm,
+    replace: '$1$2',
+  },
+  {
+    name: 'WHERE of CREATE SERVER AUDIT',
+    // The grammar lacks the audit's filter, the line after its WITH (QUEUE_DELAY = ...).
+    doc: doc('create-server-audit-transact-sql'),
+    pattern: /^([ \t]+WITH \(QUEUE_DELAY = [^\n]*\))\r?\n[ \t]+WHERE [^\n]*;(\r?)$/gm,
+    replace: '$1;$2',
+  },
+  {
+    name: 'CREATE EVENT SESSION',
+    // The grammar takes an event session only in part (not ADD TARGET after an event, not
+    // the filters the server stores): the whole statement, from its first line to its
+    // WITH (...) line, each clause on a line of its own below the first.
+    doc: doc('create-event-session-transact-sql'),
+    pattern: new RegExp(
+      String.raw`^([ \t]*)CREATE EVENT SESSION ${name} ON SERVER(?:\r?\n[ \t]+(?!WITH \()[^\n]*)+\r?\n[ \t]+WITH \([^\n]*\);\r?$`,
+      'gim',
+    ),
+    replace: '$1PRINT 0;',
+  },
 ];

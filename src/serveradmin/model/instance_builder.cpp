@@ -44,6 +44,17 @@ void ReadInstance(const TaggedResults& results, Server& s) {
       server.logins.push_back(std::move(login));
     }
   }
+  ReadIfPresent(results, q.resource_pools, s.instance.resource_pools);
+  ReadIfPresent(results, q.workload_groups, s.instance.workload_groups);
+  ReadIfPresent(results, q.resource_governor, s.instance.resource_governor);
+  ReadIfPresent(results, q.audits, s.instance.audits);
+  ReadIfPresent(results, q.audit_specifications, s.instance.audit_specifications);
+  ReadIfPresent(results, q.audit_specification_details, s.instance.audit_specification_details);
+  ReadIfPresent(results, q.event_sessions, s.instance.event_sessions);
+  ReadIfPresent(results, q.event_session_events, s.instance.event_session_events);
+  ReadIfPresent(results, q.event_session_actions, s.instance.event_session_actions);
+  ReadIfPresent(results, q.event_session_targets, s.instance.event_session_targets);
+  ReadIfPresent(results, q.event_session_fields, s.instance.event_session_fields);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The model of what a whole instance holds beyond its databases, logins, Agent and backup
-// devices: user-defined messages, the configuration options and credentials, in `Instance` (a member of `Server`). Part
-// of the catalog model (catalog_model.h holds its conventions).
+// devices: user-defined messages, the configuration options, credentials, endpoints,
+// linked servers, server triggers, Resource Governor, audits and Extended Events sessions,
+// in `Instance` (a member of `Server`). Part of the catalog model (catalog_model.h holds its conventions).
 #pragma once
 
 #include <cstdint>
@@ -188,6 +189,127 @@ struct LinkedLoginRow {
 // The first endpoint id of an endpoint a user made; below it the server's own.
 inline constexpr int32_t kFirstUserEndpointId = 65536;
 
+// sys.resource_governor_resource_pools: one pool (internal is 1, default 2).
+struct ResourcePool {
+  int32_t pool_id = 0;
+  std::string name;
+  int32_t min_cpu_percent = 0;
+  int32_t max_cpu_percent = 100;
+  std::optional<int32_t> cap_cpu_percent;  // from 2012
+  int32_t min_memory_percent = 0;
+  int32_t max_memory_percent = 100;
+  std::optional<int32_t> min_iops_per_volume;  // from 2014
+  std::optional<int32_t> max_iops_per_volume;  // from 2014
+};
+
+// sys.resource_governor_workload_groups: one workload group (internal is 1, default 2).
+struct WorkloadGroup {
+  int32_t group_id = 0;
+  std::string name;
+  std::string importance;  // LOW, MEDIUM, HIGH
+  int32_t request_max_memory_grant_percent = 25;
+  int32_t request_max_cpu_time_sec = 0;
+  int32_t request_memory_grant_timeout_sec = 0;
+  int32_t max_dop = 0;
+  int32_t group_max_requests = 0;
+  int32_t pool_id = 2;
+};
+
+// sys.resource_governor_configuration (one row) with the classifier function, which lives
+// in master: its schema, name and full text from master's catalog.
+struct ResourceGovernorSettings {
+  int32_t classifier_function_id = 0;  // 0: none
+  bool is_enabled = false;
+  std::optional<int32_t> max_outstanding_io_per_volume;  // from 2014
+  std::optional<std::string> classifier_schema;
+  std::optional<std::string> classifier_name;
+  std::optional<std::string> classifier_definition;  // NULL when encrypted or unreadable
+};
+
+// The id of the default pool and of the default workload group: internal is 1, those a
+// user made come after.
+inline constexpr int32_t kDefaultResourceGovernorId = 2;
+
+// sys.server_audits with its file target (sys.server_file_audits) where it writes to files.
+struct ServerAudit {
+  int32_t audit_id = 0;
+  std::string name;
+  std::optional<std::string> audit_guid;  // as text
+  std::string type;                       // FL file, SL security log, AL application log, ...
+  int32_t on_failure = 0;                 // 0 continue, 1 shut down, 2 fail the operation
+  bool is_state_enabled = false;
+  int32_t queue_delay = 1000;
+  std::optional<std::string> predicate;  // the WHERE filter, from 2012
+  std::optional<int32_t> max_file_size;  // MB, 0 unlimited; NULL where it does not fit an int
+  std::optional<int32_t> max_rollover_files;
+  std::optional<int32_t> max_files;  // from 2012; 0 where the rollover count is used
+  std::optional<int32_t> reserved_disk_space;
+  std::optional<std::string> log_file_path;
+};
+
+// sys.server_audit_specifications: a specification and the audit it feeds (by GUID).
+struct ServerAuditSpecification {
+  int32_t server_specification_id = 0;
+  std::string name;
+  std::optional<std::string> audit_guid;
+  bool is_state_enabled = false;
+};
+
+// sys.server_audit_specification_details: one audited action group of a specification.
+struct ServerAuditSpecificationDetail {
+  int32_t server_specification_id = 0;
+  std::string audit_action_name;
+  bool is_group = true;
+};
+
+// sys.server_event_sessions: an Extended Events session and its options.
+struct EventSession {
+  int32_t event_session_id = 0;
+  std::string name;
+  std::optional<std::string> event_retention_mode_desc;   // ALLOW_SINGLE_EVENT_LOSS, ...
+  std::optional<int32_t> max_dispatch_latency;            // ms; -1 or 0 infinite
+  std::optional<int32_t> max_memory;                      // KB
+  std::optional<int32_t> max_event_size;                  // KB
+  std::optional<std::string> memory_partition_mode_desc;  // NONE, PER_NODE, PER_CPU
+  bool track_causality = false;
+  bool startup_state = false;
+};
+
+// sys.server_event_session_events: one event of a session with its filter.
+struct EventSessionEvent {
+  int32_t event_session_id = 0;
+  int32_t event_id = 0;
+  std::string name;
+  std::string package;
+  std::optional<std::string> predicate;
+};
+
+// sys.server_event_session_actions: an action collected with an event.
+struct EventSessionAction {
+  int32_t event_session_id = 0;
+  int32_t event_id = 0;
+  std::string name;
+  std::string package;
+};
+
+// sys.server_event_session_targets: one target of a session.
+struct EventSessionTarget {
+  int32_t event_session_id = 0;
+  int32_t target_id = 0;
+  std::string name;
+  std::string package;
+};
+
+// sys.server_event_session_fields: a field set on an event or a target (object_id is the
+// event's or the target's id), its sql_variant value as text with its base type.
+struct EventSessionField {
+  int32_t event_session_id = 0;
+  int32_t object_id = 0;
+  std::string name;
+  std::optional<std::string> value;
+  std::optional<std::string> base_type;  // SQL_VARIANT_PROPERTY(value, 'BaseType')
+};
+
 struct Instance {
   std::vector<UserMessage> messages;               // by message_id, then language_id
   std::vector<ConfigurationOption> configuration;  // by name
@@ -200,6 +322,17 @@ struct Instance {
   std::vector<MailParameter> mail_configuration;   // by name
   // What of Database Mail could not be read, one sentence each (a help procedure failed).
   std::vector<std::string> mail_unread;
+  std::vector<ResourcePool> resource_pools;                                 // by pool_id
+  std::vector<WorkloadGroup> workload_groups;                               // by group_id
+  std::vector<ResourceGovernorSettings> resource_governor;                  // its one row (none on an older snapshot)
+  std::vector<ServerAudit> audits;                                          // by audit_id
+  std::vector<ServerAuditSpecification> audit_specifications;               // by server_specification_id
+  std::vector<ServerAuditSpecificationDetail> audit_specification_details;  // by specification, action
+  std::vector<EventSession> event_sessions;                                 // by event_session_id
+  std::vector<EventSessionEvent> event_session_events;                      // by session, event_id
+  std::vector<EventSessionAction> event_session_actions;                    // by session, event_id, package, name
+  std::vector<EventSessionTarget> event_session_targets;                    // by session, target_id
+  std::vector<EventSessionField> event_session_fields;                      // by session, object_id, name
 };
 
 }  // namespace vantorel::catalog

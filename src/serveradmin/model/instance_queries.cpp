@@ -167,10 +167,207 @@ InstanceQueryDefs Declare() {
                              "FROM sys.server_trigger_events AS e",
                              "e.object_id, e.type_desc"};
   m.server_trigger_events.late = true;
+  // Resource Governor: the stored configuration (what ALTER RESOURCE GOVERNOR RECONFIGURE
+  // applies), from 2008; the pools' CPU cap from 2012, their IOPS from 2014.
+  using P = ResourcePool;
+  m.resource_pools = {
+      "instance_resource_pools",
+      QueryScope::kServer,
+      {
+          Col<&P::pool_id>("pool_id", T::kInt, "p.pool_id"),
+          Col<&P::name>("name", T::kNvarchar, "p.name"),
+          Col<&P::min_cpu_percent>("min_cpu_percent", T::kInt, "p.min_cpu_percent"),
+          Col<&P::max_cpu_percent>("max_cpu_percent", T::kInt, "p.max_cpu_percent"),
+          Col<&P::cap_cpu_percent>("cap_cpu_percent", T::kInt, "p.cap_cpu_percent").Since(11),
+          Col<&P::min_memory_percent>("min_memory_percent", T::kInt, "p.min_memory_percent"),
+          Col<&P::max_memory_percent>("max_memory_percent", T::kInt, "p.max_memory_percent"),
+          Col<&P::min_iops_per_volume>("min_iops_per_volume", T::kInt, "p.min_iops_per_volume").Since(12),
+          Col<&P::max_iops_per_volume>("max_iops_per_volume", T::kInt, "p.max_iops_per_volume").Since(12),
+      },
+      "FROM sys.resource_governor_resource_pools AS p",
+      "p.pool_id"};
+  m.resource_pools.since = 10;
+  m.resource_pools.late = true;
+  using W = WorkloadGroup;
+  m.workload_groups = {
+      "instance_workload_groups",
+      QueryScope::kServer,
+      {
+          Col<&W::group_id>("group_id", T::kInt, "g.group_id"),
+          Col<&W::name>("name", T::kNvarchar, "g.name"),
+          Col<&W::importance>("importance", T::kNvarchar, "g.importance"),
+          Col<&W::request_max_memory_grant_percent>("request_max_memory_grant_percent", T::kInt,
+                                                    "g.request_max_memory_grant_percent"),
+          Col<&W::request_max_cpu_time_sec>("request_max_cpu_time_sec", T::kInt, "g.request_max_cpu_time_sec"),
+          Col<&W::request_memory_grant_timeout_sec>("request_memory_grant_timeout_sec", T::kInt,
+                                                    "g.request_memory_grant_timeout_sec"),
+          Col<&W::max_dop>("max_dop", T::kInt, "g.max_dop"),
+          Col<&W::group_max_requests>("group_max_requests", T::kInt, "g.group_max_requests"),
+          Col<&W::pool_id>("pool_id", T::kInt, "g.pool_id"),
+      },
+      "FROM sys.resource_governor_workload_groups AS g",
+      "g.group_id"};
+  m.workload_groups.since = 10;
+  m.workload_groups.late = true;
+  // The classifier function is in master whichever database the batch runs in.
+  using R = ResourceGovernorSettings;
+  m.resource_governor = {
+      "instance_resource_governor",
+      QueryScope::kServer,
+      {
+          Col<&R::classifier_function_id>("classifier_function_id", T::kInt, "c.classifier_function_id"),
+          Col<&R::is_enabled>("is_enabled", T::kBit, "c.is_enabled"),
+          Col<&R::max_outstanding_io_per_volume>("max_outstanding_io_per_volume", T::kInt,
+                                                 "c.max_outstanding_io_per_volume")
+              .Since(12),
+          Col<&R::classifier_schema>("classifier_schema", T::kNvarchar,
+                                     "(SELECT s.name FROM master.sys.objects AS o"
+                                     " JOIN master.sys.schemas AS s ON s.schema_id = o.schema_id"
+                                     " WHERE o.object_id = c.classifier_function_id)"),
+          Col<&R::classifier_name>("classifier_name", T::kNvarchar,
+                                   "(SELECT o.name FROM master.sys.objects AS o"
+                                   " WHERE o.object_id = c.classifier_function_id)"),
+          Col<&R::classifier_definition>("classifier_definition", T::kNvarcharMax,
+                                         "(SELECT m.definition FROM master.sys.sql_modules AS m"
+                                         " WHERE m.object_id = c.classifier_function_id)"),
+      },
+      "FROM sys.resource_governor_configuration AS c",
+      ""};
+  m.resource_governor.since = 10;
+  m.resource_governor.late = true;
+  // Audits, from 2008; the filter and the file count without rollover from 2012.
+  using A = ServerAudit;
+  m.audits = {"instance_audits",
+              QueryScope::kServer,
+              {
+                  Col<&A::audit_id>("audit_id", T::kInt, "a.audit_id"),
+                  Col<&A::name>("name", T::kNvarchar, "a.name"),
+                  Col<&A::audit_guid>("audit_guid", T::kNvarchar, "CONVERT(nvarchar(36), a.audit_guid)"),
+                  Col<&A::type>("type", T::kNvarchar, "RTRIM(a.type)"),
+                  Col<&A::on_failure>("on_failure", T::kInt, "a.on_failure"),
+                  Col<&A::is_state_enabled>("is_state_enabled", T::kBit, "a.is_state_enabled"),
+                  Col<&A::queue_delay>("queue_delay", T::kInt, "a.queue_delay"),
+                  Col<&A::predicate>("predicate", T::kNvarchar, "a.predicate").Since(11),
+                  Col<&A::max_file_size>("max_file_size", T::kInt,
+                                         "CASE WHEN f.max_file_size <= 2147483647 THEN f.max_file_size END"),
+                  Col<&A::max_rollover_files>("max_rollover_files", T::kInt, "f.max_rollover_files"),
+                  Col<&A::max_files>("max_files", T::kInt, "f.max_files").Since(11),
+                  Col<&A::reserved_disk_space>("reserved_disk_space", T::kInt, "f.reserved_disk_space"),
+                  Col<&A::log_file_path>("log_file_path", T::kNvarchar, "f.log_file_path"),
+              },
+              "FROM sys.server_audits AS a LEFT JOIN sys.server_file_audits AS f ON f.audit_id = a.audit_id",
+              "a.audit_id"};
+  m.audits.since = 10;
+  m.audits.late = true;
+  using AS = ServerAuditSpecification;
+  m.audit_specifications = {
+      "instance_audit_specifications",
+      QueryScope::kServer,
+      {
+          Col<&AS::server_specification_id>("server_specification_id", T::kInt, "s.server_specification_id"),
+          Col<&AS::name>("name", T::kNvarchar, "s.name"),
+          Col<&AS::audit_guid>("audit_guid", T::kNvarchar, "CONVERT(nvarchar(36), s.audit_guid)"),
+          Col<&AS::is_state_enabled>("is_state_enabled", T::kBit, "s.is_state_enabled"),
+      },
+      "FROM sys.server_audit_specifications AS s",
+      "s.server_specification_id"};
+  m.audit_specifications.since = 10;
+  m.audit_specifications.late = true;
+  using D = ServerAuditSpecificationDetail;
+  m.audit_specification_details = {
+      "instance_audit_specification_details",
+      QueryScope::kServer,
+      {
+          Col<&D::server_specification_id>("server_specification_id", T::kInt, "d.server_specification_id"),
+          Col<&D::audit_action_name>("audit_action_name", T::kNvarchar, "d.audit_action_name"),
+          Col<&D::is_group>("is_group", T::kBit, "d.is_group"),
+      },
+      "FROM sys.server_audit_specification_details AS d",
+      "d.server_specification_id, d.audit_action_name"};
+  m.audit_specification_details.since = 10;
+  m.audit_specification_details.late = true;
+  // Extended Events sessions, from 2008: every session (the built-in ones are told apart
+  // by the scripter), its events with their filters and actions, its targets, and the
+  // fields set on events and targets.
+  using X = EventSession;
+  m.event_sessions = {
+      "instance_event_sessions",
+      QueryScope::kServer,
+      {
+          Col<&X::event_session_id>("event_session_id", T::kInt, "s.event_session_id"),
+          Col<&X::name>("name", T::kNvarchar, "s.name"),
+          Col<&X::event_retention_mode_desc>("event_retention_mode_desc", T::kNvarchar, "s.event_retention_mode_desc"),
+          Col<&X::max_dispatch_latency>("max_dispatch_latency", T::kInt, "s.max_dispatch_latency"),
+          Col<&X::max_memory>("max_memory", T::kInt, "s.max_memory"),
+          Col<&X::max_event_size>("max_event_size", T::kInt, "s.max_event_size"),
+          Col<&X::memory_partition_mode_desc>("memory_partition_mode_desc", T::kNvarchar,
+                                              "s.memory_partition_mode_desc"),
+          Col<&X::track_causality>("track_causality", T::kBit, "s.track_causality"),
+          Col<&X::startup_state>("startup_state", T::kBit, "s.startup_state"),
+      },
+      "FROM sys.server_event_sessions AS s",
+      "s.event_session_id"};
+  using XE = EventSessionEvent;
+  m.event_session_events = {"instance_event_session_events",
+                            QueryScope::kServer,
+                            {
+                                Col<&XE::event_session_id>("event_session_id", T::kInt, "e.event_session_id"),
+                                Col<&XE::event_id>("event_id", T::kInt, "e.event_id"),
+                                Col<&XE::name>("name", T::kNvarchar, "e.name"),
+                                Col<&XE::package>("package", T::kNvarchar, "e.package"),
+                                Col<&XE::predicate>("predicate", T::kNvarchar, "e.predicate"),
+                            },
+                            "FROM sys.server_event_session_events AS e",
+                            "e.event_session_id, e.event_id"};
+  using XA = EventSessionAction;
+  m.event_session_actions = {"instance_event_session_actions",
+                             QueryScope::kServer,
+                             {
+                                 Col<&XA::event_session_id>("event_session_id", T::kInt, "a.event_session_id"),
+                                 Col<&XA::event_id>("event_id", T::kInt, "a.event_id"),
+                                 Col<&XA::name>("name", T::kNvarchar, "a.name"),
+                                 Col<&XA::package>("package", T::kNvarchar, "a.package"),
+                             },
+                             "FROM sys.server_event_session_actions AS a",
+                             "a.event_session_id, a.event_id, a.package, a.name"};
+  using XT = EventSessionTarget;
+  m.event_session_targets = {"instance_event_session_targets",
+                             QueryScope::kServer,
+                             {
+                                 Col<&XT::event_session_id>("event_session_id", T::kInt, "t.event_session_id"),
+                                 Col<&XT::target_id>("target_id", T::kInt, "t.target_id"),
+                                 Col<&XT::name>("name", T::kNvarchar, "t.name"),
+                                 Col<&XT::package>("package", T::kNvarchar, "t.package"),
+                             },
+                             "FROM sys.server_event_session_targets AS t",
+                             "t.event_session_id, t.target_id"};
+  using XF = EventSessionField;
+  m.event_session_fields = {
+      "instance_event_session_fields",
+      QueryScope::kServer,
+      {
+          Col<&XF::event_session_id>("event_session_id", T::kInt, "f.event_session_id"),
+          Col<&XF::object_id>("object_id", T::kInt, "f.object_id"),
+          Col<&XF::name>("name", T::kNvarchar, "f.name"),
+          Col<&XF::value>("value", T::kNvarchar, "CONVERT(nvarchar(4000), f.value)"),
+          Col<&XF::base_type>("base_type", T::kNvarchar,
+                              "CONVERT(nvarchar(128), SQL_VARIANT_PROPERTY(f.value, 'BaseType'))"),
+      },
+      "FROM sys.server_event_session_fields AS f",
+      "f.event_session_id, f.object_id, f.name"};
+  for (QueryDef* q : {&m.event_sessions, &m.event_session_events, &m.event_session_actions, &m.event_session_targets,
+                      &m.event_session_fields}) {
+    q->since = 10;
+    q->late = true;
+  }
   // Azure SQL Database has none of these (no sp_addmessage, sp_configure, server
-  // credentials, endpoints, linked servers or server triggers): read as no rows there.
-  for (QueryDef* def : {&m.messages, &m.configuration, &m.credentials, &m.endpoints, &m.linked_servers,
-                        &m.linked_logins, &m.server_triggers, &m.server_trigger_events})
+  // credentials, endpoints, linked servers, server triggers, Resource Governor, server
+  // audits or server event sessions): read as no rows there.
+  for (QueryDef* def :
+       {&m.messages, &m.configuration, &m.credentials, &m.endpoints, &m.linked_servers, &m.linked_logins,
+        &m.server_triggers, &m.server_trigger_events, &m.resource_pools, &m.workload_groups, &m.resource_governor,
+        &m.audits, &m.audit_specifications, &m.audit_specification_details, &m.event_sessions, &m.event_session_events,
+        &m.event_session_actions, &m.event_session_targets, &m.event_session_fields})
     def->instance_only = true;
   return m;
 }

@@ -17,10 +17,30 @@ namespace vantorel::catalog {
 struct InstanceQueryDefs {
   QueryDef messages, configuration, credentials, endpoints, linked_servers, linked_logins, server_triggers,
       server_trigger_events;
+  QueryDef resource_pools, workload_groups, resource_governor;
+  QueryDef audits, audit_specifications, audit_specification_details;
+  QueryDef event_sessions, event_session_events, event_session_actions, event_session_targets, event_session_fields;
   // Every query of the scope, in run order.
   std::vector<const QueryDef*> All() const {
-    return {&messages,       &configuration, &credentials,     &endpoints,
-            &linked_servers, &linked_logins, &server_triggers, &server_trigger_events};
+    return {&messages,
+            &configuration,
+            &credentials,
+            &endpoints,
+            &linked_servers,
+            &linked_logins,
+            &server_triggers,
+            &server_trigger_events,
+            &resource_pools,
+            &workload_groups,
+            &resource_governor,
+            &audits,
+            &audit_specifications,
+            &audit_specification_details,
+            &event_sessions,
+            &event_session_events,
+            &event_session_actions,
+            &event_session_targets,
+            &event_session_fields};
   }
 };
 

@@ -10,20 +10,25 @@
 namespace vantorel {
 
 enum class InstanceKind {
-  kConfiguration,   // sys.configurations: the options that differ from a new installation's
-  kMessages,        // sys.messages from 50000: the user-defined messages
-  kCredentials,     // sys.credentials and the Agent's proxies
-  kEndpoints,       // sys.endpoints a user made, with their owners and CONNECT grants
-  kLinkedServers,   // sys.servers where is_linked = 1, with their options and login mappings
-  kServerTriggers,  // sys.server_triggers a user made: text, state, order
-  kMail,            // Database Mail: accounts, profiles, their principals, parameters
+  kConfiguration,     // sys.configurations: the options that differ from a new installation's
+  kMessages,          // sys.messages from 50000: the user-defined messages
+  kCredentials,       // sys.credentials and the Agent's proxies
+  kEndpoints,         // sys.endpoints a user made, with their owners and CONNECT grants
+  kLinkedServers,     // sys.servers where is_linked = 1, with their options and login mappings
+  kServerTriggers,    // sys.server_triggers a user made: text, state, order
+  kMail,              // Database Mail: accounts, profiles, their principals, parameters
+  kResourceGovernor,  // Resource Governor's pools, workload groups, classifier function, settings
+  kAudits,            // server audits and server audit specifications
+  kEventSessions,     // Extended Events sessions other than the server's own
 };
 
-inline constexpr size_t kInstanceKindCount = 7;
+inline constexpr size_t kInstanceKindCount = 10;
 
 inline constexpr std::array<InstanceKind, kInstanceKindCount> kAllInstanceKinds = {
-    InstanceKind::kConfiguration, InstanceKind::kMessages,       InstanceKind::kCredentials, InstanceKind::kEndpoints,
-    InstanceKind::kLinkedServers, InstanceKind::kServerTriggers, InstanceKind::kMail};
+    InstanceKind::kConfiguration, InstanceKind::kMessages,         InstanceKind::kCredentials,
+    InstanceKind::kEndpoints,     InstanceKind::kLinkedServers,    InstanceKind::kServerTriggers,
+    InstanceKind::kMail,          InstanceKind::kResourceGovernor, InstanceKind::kAudits,
+    InstanceKind::kEventSessions};
 
 // A set of kinds, one flag per kind in the order above.
 using InstanceKindSet = std::array<bool, kInstanceKindCount>;
@@ -48,6 +53,12 @@ inline constexpr const char* InstanceKindName(InstanceKind kind) {
       return "ServerTriggers";
     case InstanceKind::kMail:
       return "Mail";
+    case InstanceKind::kResourceGovernor:
+      return "ResourceGovernor";
+    case InstanceKind::kAudits:
+      return "Audits";
+    case InstanceKind::kEventSessions:
+      return "EventSessions";
   }
   return "";
 }

@@ -122,6 +122,9 @@ InstanceKindScript EndpointsKind(const ServerScripter::Context& ctx);
 InstanceKindScript LinkedServersKind(const ServerScripter::Context& ctx);
 InstanceKindScript ServerTriggersKind(const ServerScripter::Context& ctx);
 InstanceKindScript MailKind(const ServerScripter::Context& ctx);
+InstanceKindScript ResourceGovernorKind(const ServerScripter::Context& ctx);
+InstanceKindScript AuditsKind(const ServerScripter::Context& ctx);
+InstanceKindScript EventSessionsKind(const ServerScripter::Context& ctx);
 
 // The statement of one server permission row (GRANT, DENY, REVOKE ... ON ...), or a
 // comment when it cannot be written (server_login_scripter.cpp).

@@ -286,6 +286,9 @@ ServerScripter::ServerScripter(const catalog::Server& server) : ctx_(new Context
   ctx_->instance[Index(InstanceKind::kLinkedServers)] = LinkedServersKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kServerTriggers)] = ServerTriggersKind(*ctx_);
   ctx_->instance[Index(InstanceKind::kMail)] = MailKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kResourceGovernor)] = ResourceGovernorKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kAudits)] = AuditsKind(*ctx_);
+  ctx_->instance[Index(InstanceKind::kEventSessions)] = EventSessionsKind(*ctx_);
 }
 
 const std::vector<ServerScripter::InstanceObject>& ServerScripter::InstanceObjects(InstanceKind kind) const {

@@ -335,3 +335,117 @@ EXEC msdb.dbo.sysmail_configure_sp @parameter_name = N'AccountRetryAttempts', @p
 EXEC msdb.dbo.sysmail_configure_sp @parameter_name = N'MaxFileSize', @parameter_value = N'4000000';
 GO
 
+=== ResourceGovernor
+-- Resource Governor. Run after the Configuration file:
+-- the pools come before the workload groups that use them, the classifier function (in master) before the settings that name it; ALTER RESOURCE GOVERNOR RECONFIGURE at the end applies them.
+
+-- Resource Pool: [Reports]
+IF NOT EXISTS (SELECT * FROM sys.resource_governor_resource_pools WHERE name = N'Reports')
+    CREATE RESOURCE POOL [Reports] WITH (MIN_CPU_PERCENT = 0, MAX_CPU_PERCENT = 40, CAP_CPU_PERCENT = 50, MIN_MEMORY_PERCENT = 0, MAX_MEMORY_PERCENT = 30, MIN_IOPS_PER_VOLUME = 0, MAX_IOPS_PER_VOLUME = 500);
+ELSE
+    ALTER RESOURCE POOL [Reports] WITH (MIN_CPU_PERCENT = 0, MAX_CPU_PERCENT = 40, CAP_CPU_PERCENT = 50, MIN_MEMORY_PERCENT = 0, MAX_MEMORY_PERCENT = 30, MIN_IOPS_PER_VOLUME = 0, MAX_IOPS_PER_VOLUME = 500);
+GO
+
+-- Workload Group: [default]
+ALTER WORKLOAD GROUP [default] WITH (IMPORTANCE = MEDIUM, REQUEST_MAX_MEMORY_GRANT_PERCENT = 25, REQUEST_MAX_CPU_TIME_SEC = 0, REQUEST_MEMORY_GRANT_TIMEOUT_SEC = 0, MAX_DOP = 8, GROUP_MAX_REQUESTS = 0);
+GO
+
+-- Workload Group: [Reporting]
+IF NOT EXISTS (SELECT * FROM sys.resource_governor_workload_groups WHERE name = N'Reporting')
+    CREATE WORKLOAD GROUP [Reporting] WITH (IMPORTANCE = LOW, REQUEST_MAX_MEMORY_GRANT_PERCENT = 25, REQUEST_MAX_CPU_TIME_SEC = 0, REQUEST_MEMORY_GRANT_TIMEOUT_SEC = 0, MAX_DOP = 2, GROUP_MAX_REQUESTS = 0) USING [Reports];
+ELSE
+    ALTER WORKLOAD GROUP [Reporting] WITH (IMPORTANCE = LOW, REQUEST_MAX_MEMORY_GRANT_PERCENT = 25, REQUEST_MAX_CPU_TIME_SEC = 0, REQUEST_MEMORY_GRANT_TIMEOUT_SEC = 0, MAX_DOP = 2, GROUP_MAX_REQUESTS = 0) USING [Reports];
+GO
+
+-- Classifier Function: [dbo].[rg_classifier]
+-- It is made in master, where Resource Governor looks for it; one that exists already is kept.
+IF EXISTS (SELECT * FROM master.sys.objects AS o JOIN master.sys.schemas AS s ON s.schema_id = o.schema_id WHERE s.name = N'dbo' AND o.name = N'rg_classifier')
+    PRINT N'Function [dbo].[rg_classifier] exists already in master: it is kept as it is.';
+ELSE
+BEGIN
+    DECLARE @definition nvarchar(max) = N'CREATE FUNCTION dbo.rg_classifier() RETURNS sysname WITH SCHEMABINDING
+AS
+BEGIN
+    IF SUSER_SNAME() = N''app_user'' RETURN N''Reporting'';
+    RETURN N''default'';
+END
+';
+    EXEC master.sys.sp_executesql @definition;
+END
+GO
+
+-- Settings: [Resource Governor]
+IF EXISTS (SELECT * FROM master.sys.objects AS o JOIN master.sys.schemas AS s ON s.schema_id = o.schema_id WHERE s.name = N'dbo' AND o.name = N'rg_classifier')
+    ALTER RESOURCE GOVERNOR WITH (CLASSIFIER_FUNCTION = [dbo].[rg_classifier]);
+ELSE
+    RAISERROR(N'Resource Governor gets no classifier function: [dbo].[rg_classifier] is not in master (its batch above made nothing).', 16, 1);
+GO
+-- Applies everything above and enables Resource Governor, as it is on the source server.
+ALTER RESOURCE GOVERNOR RECONFIGURE;
+GO
+
+=== Audits
+-- Server audits and their specifications. Run after the Configuration file:
+-- each specification follows the audits it feeds.
+
+-- Server Audit: [Login audit]
+-- The folder must exist on the new server and its service account may write to it.
+IF NOT EXISTS (SELECT * FROM sys.server_audits WHERE name = N'Login audit')
+    CREATE SERVER AUDIT [Login audit]
+        TO FILE (FILEPATH = N'D:\Audit\', MAXSIZE = 256 MB, MAX_ROLLOVER_FILES = 10, RESERVE_DISK_SPACE = OFF)
+        WITH (QUEUE_DELAY = 1000, ON_FAILURE = CONTINUE, AUDIT_GUID = '8b4c7a0e-2f4e-4c55-9a1d-3c2b1a0f9e8d')
+        WHERE ([server_principal_name]<>'NT AUTHORITY\SYSTEM');
+ELSE
+    PRINT N'Server audit [Login audit] exists already: it is kept as it is.';
+GO
+IF EXISTS (SELECT * FROM sys.server_audits WHERE name = N'Login audit' AND is_state_enabled = 0)
+    ALTER SERVER AUDIT [Login audit] WITH (STATE = ON);
+GO
+
+-- Server Audit: [Schema changes]
+IF NOT EXISTS (SELECT * FROM sys.server_audits WHERE name = N'Schema changes')
+    CREATE SERVER AUDIT [Schema changes]
+        TO APPLICATION_LOG
+        WITH (QUEUE_DELAY = 0, ON_FAILURE = FAIL_OPERATION, AUDIT_GUID = '3f2a9c1d-7e6b-4d8a-b5c4-0a1b2c3d4e5f');
+ELSE
+    PRINT N'Server audit [Schema changes] exists already: it is kept as it is.';
+GO
+
+-- Server Audit Specification: [Logins]
+IF EXISTS (SELECT * FROM sys.server_audit_specifications WHERE name = N'Logins')
+    PRINT N'Server audit specification [Logins] exists already: it is kept as it is.';
+ELSE IF NOT EXISTS (SELECT * FROM sys.server_audits WHERE name = N'Login audit')
+    RAISERROR(N'Server audit specification [Logins] is not created: its audit [Login audit] does not exist.', 16, 1);
+ELSE
+    CREATE SERVER AUDIT SPECIFICATION [Logins]
+        FOR SERVER AUDIT [Login audit]
+        ADD (FAILED_LOGIN_GROUP),
+        ADD (LOGOUT_GROUP),
+        ADD (SUCCESSFUL_LOGIN_GROUP)
+        WITH (STATE = ON);
+GO
+
+=== EventSessions
+-- Extended Events sessions. Run after the Configuration file:
+-- the folders of their file targets must exist on the new server; the server's own sessions (system_health, AlwaysOn_health, telemetry_xevents) are left as they are.
+
+-- Event Session: [Long queries]
+IF NOT EXISTS (SELECT * FROM sys.server_event_sessions WHERE name = N'Long queries')
+    CREATE EVENT SESSION [Long queries] ON SERVER
+        ADD EVENT sqlserver.rpc_completed (
+            ACTION (sqlserver.client_app_name, sqlserver.sql_text)
+            WHERE ([duration]>(1000000))),
+        ADD EVENT sqlserver.sql_batch_completed (
+            SET collect_batch_text = (1)
+            WHERE ([duration]>(1000000))),
+        ADD TARGET package0.event_file (SET filename = N'D:\XE\Long queries.xel', max_file_size = (100))
+        WITH (MAX_MEMORY = 4096 KB, EVENT_RETENTION_MODE = ALLOW_SINGLE_EVENT_LOSS, MAX_DISPATCH_LATENCY = 30 SECONDS, MAX_EVENT_SIZE = 0 KB, MEMORY_PARTITION_MODE = NONE, TRACK_CAUSALITY = OFF, STARTUP_STATE = ON);
+ELSE
+    PRINT N'Event session [Long queries] exists already: it is kept as it is.';
+GO
+-- It runs from the server's start: it is started now.
+IF EXISTS (SELECT * FROM sys.server_event_sessions WHERE name = N'Long queries')
+    AND NOT EXISTS (SELECT * FROM sys.dm_xe_sessions WHERE name = N'Long queries')
+    ALTER EVENT SESSION [Long queries] ON SERVER STATE = START;
+GO
+
