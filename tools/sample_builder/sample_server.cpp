@@ -1384,8 +1384,9 @@ void Sales(SnapshotBuilder& b) {
   w.Column(documents, 1, "document_id", Int(), false);
   w.Column(documents, 2, "body", Xml(), true);
   w.Column(documents, 3, "place", Geography(), true);
+  w.Column(documents, 4, "header", Xml(), true);
   w.Index(documents, 1, "PK_documents", 1, true, true, false, {{1}}, {}, 3291);
-  auto xml_index = [&](int index_id, const char* name) -> Row& {
+  auto xml_index = [&](int index_id, const char* name, int column_id = 2) -> Row& {
     Row& r = w.Add("indexes")
                  .Set("object_id", documents)
                  .Set("index_id", index_id)
@@ -1410,7 +1411,7 @@ void Sales(SnapshotBuilder& b) {
         .Set("object_id", documents)
         .Set("index_id", index_id)
         .Set("index_column_id", 1)
-        .Set("column_id", 2)
+        .Set("column_id", column_id)
         .Set("key_ordinal", 1)
         .Set("partition_ordinal", 0)
         .Set("is_descending_key", false)
@@ -1426,6 +1427,53 @@ void Sales(SnapshotBuilder& b) {
       .Set("using_xml_index_id", 256000)
       .Set("secondary_type_desc", "PATH")
       .Set("xml_index_type", 1);
+  // A selective XML index with a namespace and two paths, and a secondary one on a path.
+  xml_index(256003, "SXI_documents_header", 4);
+  xml_index(256004, "SXI_documents_header_title", 4);
+  w.Add("xml_indexes").Set("object_id", documents).Set("index_id", 256003).Set("xml_index_type", 2);
+  w.Add("xml_indexes")
+      .Set("object_id", documents)
+      .Set("index_id", 256004)
+      .Set("using_xml_index_id", 256003)
+      .Set("xml_index_type", 3)
+      .Set("path_id", 1);
+  w.Add("selective_xml_index_namespaces")
+      .Set("object_id", documents)
+      .Set("index_id", 256003)
+      .Set("is_default_uri", false)
+      .Set("uri", "urn:example:header")
+      .Set("prefix", "h");
+  w.Add("selective_xml_index_paths")
+      .Set("object_id", documents)
+      .Set("index_id", 256003)
+      .Set("path_id", 1)
+      .Set("path", "/h:header/h:title")
+      .Set("name", "title")
+      .Set("path_type", 0)
+      .Set("xquery_type_description", "xs:string")
+      .Set("is_xquery_type_inferred", false)
+      .Set("xquery_max_length", 200)
+      .Set("is_xquery_max_length_inferred", false)
+      .Set("is_node", false)
+      .Set("is_singleton", true)
+      .Set("max_length", 0)
+      .Set("precision", 0)
+      .Set("scale", 0);
+  w.Add("selective_xml_index_paths")
+      .Set("object_id", documents)
+      .Set("index_id", 256003)
+      .Set("path_id", 2)
+      .Set("path", "/h:header/h:amount")
+      .Set("name", "amount")
+      .Set("path_type", 1)
+      .Set("is_xquery_type_inferred", true)
+      .Set("is_xquery_max_length_inferred", true)
+      .Set("is_node", false)
+      .Set("is_singleton", false)
+      .Set("sql_type_name", "decimal")
+      .Set("max_length", 9)
+      .Set("precision", 10)
+      .Set("scale", 2);
   w.Index(documents, 256002, "SIX_documents_place", 4, false, false, false, {{3}}).Set("type_desc", "SPATIAL");
   w.Add("spatial_index_tessellations")
       .Set("object_id", documents)

@@ -35,10 +35,10 @@ std::vector<QueryDef> Definitions() {
   const SchemaObjectQueryDefs& so = SchemaObjectQueries();
   q.push_back(so.objects);
   const TableQueryDefs& t = TableQueries();
-  for (const QueryDef* def :
-       {&t.tables, &t.columns, &t.indexes, &t.index_columns, &t.stats, &t.stats_columns, &t.check_constraints,
-        &t.default_constraints, &t.foreign_keys, &t.foreign_key_columns, &t.triggers, &t.trigger_events, &t.xml_indexes,
-        &t.spatial_index_tessellations, &t.index_partitions})
+  for (const QueryDef* def : {&t.tables, &t.columns, &t.indexes, &t.index_columns, &t.stats, &t.stats_columns,
+                              &t.check_constraints, &t.default_constraints, &t.foreign_keys, &t.foreign_key_columns,
+                              &t.triggers, &t.trigger_events, &t.xml_indexes, &t.spatial_index_tessellations,
+                              &t.index_partitions, &t.selective_xml_index_paths, &t.selective_xml_index_namespaces})
     q.push_back(*def);
   for (const QueryDef* def : {&so.sql_modules, &so.sequences, &so.synonyms}) q.push_back(*def);
   q.push_back(db.numbered_procedures);

@@ -277,6 +277,9 @@ struct DatabaseContents {
   // False when the rows of sys.xml_indexes are not in what was read (snapshot files written
   // before they were): a primary XML index cannot then be told from a secondary one.
   bool xml_indexes_read = true;
+  // False when the paths and namespaces of selective XML indexes are not in what was read
+  // (snapshot files written before they were, servers before 2014).
+  bool selective_xml_read = true;
   std::vector<ExtendedProperty> extended_properties;
 };
 

@@ -158,8 +158,28 @@ void ReadIndexDetails(const TaggedResults& results, const TableQueryDefs& q, Dat
         ix->using_xml_index_id = r.using_xml_index_id;
         ix->secondary_type_desc = std::move(r.secondary_type_desc);
         ix->xml_index_type = r.xml_index_type;
+        ix->xml_path_id = r.path_id;
       }
     }
+  }
+  db.selective_xml_read =
+      results.count(q.selective_xml_index_paths.tag) != 0 && results.count(q.selective_xml_index_namespaces.tag) != 0;
+  if (db.selective_xml_read) {
+    BoundRows<SelectiveXmlPathRow> paths(results, q.selective_xml_index_paths, kScope);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      SelectiveXmlPathRow r = paths.Read(i);
+      if (Index* ix = find(r.object_id, r.index_id)) ix->selective_paths.push_back(std::move(r.path));
+    }
+    BoundRows<SelectiveXmlNamespaceRow> namespaces(results, q.selective_xml_index_namespaces, kScope);
+    for (size_t i = 0; i < namespaces.size(); ++i) {
+      SelectiveXmlNamespaceRow r = namespaces.Read(i);
+      if (Index* ix = find(r.object_id, r.index_id)) ix->selective_namespaces.push_back(std::move(r.ns));
+    }
+    ForEachList(db, &Table::indexes, &View::indexes, [](std::vector<Index>& list) {
+      for (Index& x : list)
+        SortIfNeeded(x.selective_paths,
+                     [](const SelectiveXmlPath& a, const SelectiveXmlPath& b) { return a.path_id < b.path_id; });
+    });
   }
   if (results.count(q.spatial_index_tessellations.tag)) {
     BoundRows<TessellationRow> rows(results, q.spatial_index_tessellations, kScope);

@@ -87,6 +87,32 @@ struct SpatialTessellation {
   std::optional<int32_t> cells_per_object;
 };
 
+// sys.selective_xml_index_paths (11 SP1+): one path a selective XML index promotes.
+struct SelectiveXmlPath {
+  int32_t path_id = 0;
+  std::string path;
+  std::string name;
+  int32_t path_type = 0;  // 0 XQUERY, 1 SQL
+  std::optional<std::string> xquery_type_description;
+  bool is_xquery_type_inferred = true;
+  std::optional<int32_t> xquery_max_length;
+  bool is_xquery_max_length_inferred = true;
+  bool is_node = false;
+  bool is_singleton = false;
+  // The SQL type of a path AS SQL: TYPE_NAME(system_type_id) with its length, precision, scale.
+  std::optional<std::string> sql_type_name;
+  int32_t max_length = 0;
+  int32_t precision = 0;
+  int32_t scale = 0;
+};
+
+// sys.selective_xml_index_namespaces (11 SP1+): a namespace a selective XML index declares.
+struct SelectiveXmlNamespace {
+  bool is_default_uri = false;
+  std::string uri;
+  std::optional<std::string> prefix;
+};
+
 // sys.indexes (+ sys.key_constraints for PK/UQ, sys.stats.no_recompute,
 // sys.partitions.data_compression_desc of partition 1).
 struct Index {
@@ -128,6 +154,11 @@ struct Index {
   std::optional<int32_t> using_xml_index_id;
   std::optional<std::string> secondary_type_desc;
   std::optional<int32_t> xml_index_type;
+  // A secondary selective XML index's path (sys.xml_indexes.path_id), and a selective
+  // index's paths by path_id and its namespaces.
+  std::optional<int32_t> xml_path_id;
+  std::vector<SelectiveXmlPath> selective_paths;
+  std::vector<SelectiveXmlNamespace> selective_namespaces;
   // Spatial indexes.
   std::optional<SpatialTessellation> tessellation;
 };

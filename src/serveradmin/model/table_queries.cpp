@@ -369,10 +369,66 @@ QueryDef XmlIndexesQuery() {
                  // server without that service pack has no such column, so it is read from 2014
                  // on, and a 2012 server's primary XML indexes cannot be told from selective ones.
                  Col<&R::xml_index_type>("xml_index_type", T::kInt, "xi.xml_index_type").Since(12),
+                 // The promoted path of a secondary selective XML index.
+                 Col<&R::path_id>("path_id", T::kInt, "xi.path_id").Since(12).Late(),
              },
              "FROM sys.xml_indexes AS xi"
              " JOIN sys.objects AS o ON o.object_id = xi.object_id AND o.type IN " VANTOREL_INDEXED_KINDS,
              "xi.object_id, xi.index_id"};
+  q.late = true;
+  return q;
+}
+
+// The paths of selective XML indexes (2012 SP1 on; read from 2014 on, as xml_index_type).
+QueryDef SelectiveXmlIndexPathsQuery() {
+  using R = SelectiveXmlPathRow;
+  using P = SelectiveXmlPath;
+  QueryDef q{
+      "selective_xml_index_paths",
+      QueryScope::kDatabase,
+      {
+          Col<&R::object_id>("object_id", T::kInt, "sp.object_id"),
+          Col<&R::index_id>("index_id", T::kInt, "sp.index_id"),
+          Col<&R::path, &P::path_id>("path_id", T::kInt, "sp.path_id"),
+          Col<&R::path, &P::path>("path", T::kNvarchar, "sp.path"),
+          Col<&R::path, &P::name>("name", T::kNvarchar, "sp.name"),
+          Col<&R::path, &P::path_type>("path_type", T::kInt, "sp.path_type"),
+          Col<&R::path, &P::xquery_type_description>("xquery_type_description", T::kNvarchar,
+                                                     "sp.xquery_type_description"),
+          Col<&R::path, &P::is_xquery_type_inferred>("is_xquery_type_inferred", T::kBit, "sp.is_xquery_type_inferred"),
+          Col<&R::path, &P::xquery_max_length>("xquery_max_length", T::kInt, "sp.xquery_max_length"),
+          Col<&R::path, &P::is_xquery_max_length_inferred>("is_xquery_max_length_inferred", T::kBit,
+                                                           "sp.is_xquery_max_length_inferred"),
+          Col<&R::path, &P::is_node>("is_node", T::kBit, "sp.is_node"),
+          Col<&R::path, &P::is_singleton>("is_singleton", T::kBit, "sp.is_singleton"),
+          Col<&R::path, &P::sql_type_name>("sql_type_name", T::kNvarchar, "TYPE_NAME(sp.system_type_id)"),
+          Col<&R::path, &P::max_length>("max_length", T::kInt, "sp.max_length"),
+          Col<&R::path, &P::precision>("precision", T::kInt, "sp.precision"),
+          Col<&R::path, &P::scale>("scale", T::kInt, "sp.scale"),
+      },
+      "FROM sys.selective_xml_index_paths AS sp",
+      "sp.object_id, sp.index_id, sp.path_id"};
+  q.since = 12;
+  q.late = true;
+  return q;
+}
+
+// The namespaces selective XML indexes declare.
+QueryDef SelectiveXmlIndexNamespacesQuery() {
+  using R = SelectiveXmlNamespaceRow;
+  using N = SelectiveXmlNamespace;
+  QueryDef q{"selective_xml_index_namespaces",
+             QueryScope::kDatabase,
+             {
+                 Col<&R::object_id>("object_id", T::kInt, "sn.object_id"),
+                 Col<&R::index_id>("index_id", T::kInt, "sn.index_id"),
+                 Col<&R::ns, &N::is_default_uri>("is_default_uri", T::kBit, "sn.is_default_uri"),
+                 Col<&R::ns, &N::uri>("uri", T::kNvarchar, "sn.uri"),
+                 Col<&R::ns, &N::prefix>("prefix", T::kNvarchar, "sn.prefix"),
+             },
+             "FROM sys.selective_xml_index_namespaces AS sn",
+             "sn.object_id, sn.index_id, sn.prefix"};
+  q.since = 12;
   q.late = true;
   return q;
 }
@@ -456,6 +512,8 @@ TableQueryDefs Declare() {
   m.xml_indexes = XmlIndexesQuery();
   m.spatial_index_tessellations = SpatialTessellationsQuery();
   m.index_partitions = IndexPartitionsQuery();
+  m.selective_xml_index_paths = SelectiveXmlIndexPathsQuery();
+  m.selective_xml_index_namespaces = SelectiveXmlIndexNamespacesQuery();
   return m;
 }
 

@@ -40,6 +40,21 @@ struct XmlIndexRow {
   std::optional<int32_t> using_xml_index_id;
   std::optional<std::string> secondary_type_desc;
   std::optional<int32_t> xml_index_type;
+  std::optional<int32_t> path_id;
+};
+
+// A row of sys.selective_xml_index_paths.
+struct SelectiveXmlPathRow {
+  int32_t object_id = 0;
+  int32_t index_id = 0;
+  SelectiveXmlPath path;
+};
+
+// A row of sys.selective_xml_index_namespaces.
+struct SelectiveXmlNamespaceRow {
+  int32_t object_id = 0;
+  int32_t index_id = 0;
+  SelectiveXmlNamespace ns;
 };
 
 // A row of sys.spatial_index_tessellations.
@@ -59,7 +74,8 @@ struct PartitionRow {
 struct TableQueryDefs {
   QueryDef tables, columns, indexes, index_columns, stats, stats_columns, check_constraints, default_constraints,
       foreign_keys, foreign_key_columns, triggers, trigger_events, fulltext_indexes, fulltext_index_columns,
-      xml_indexes, spatial_index_tessellations, index_partitions;
+      xml_indexes, spatial_index_tessellations, index_partitions, selective_xml_index_paths,
+      selective_xml_index_namespaces;
 };
 
 const TableQueryDefs& TableQueries();

@@ -2,6 +2,7 @@
 // INCLUDE lists, the WITH options and the compression of each partition, clustering, column
 // names by id; and the statements of XML and spatial indexes.
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,84 @@ std::string CompressionOption(const catalog::Index& ix, std::string_view plain) 
   return out;
 }
 
+namespace {
+
+// The WITH options every kind of XML index takes.
+std::string XmlIndexWith(const catalog::Index& ix) {
+  std::string s = fmt::format(" WITH (PAD_INDEX = {}, ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.is_padded),
+                              OnOff(ix.allow_row_locks), OnOff(ix.allow_page_locks));
+  if (ix.fill_factor > 0 && ix.fill_factor < 100) s += fmt::format(", FILLFACTOR = {}", ix.fill_factor);
+  return s + ")";
+}
+
+// A string the statement takes as one literal: N'...', never an expression of several.
+std::optional<std::string> OneLiteral(std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+  return L(text);
+}
+
+// One promoted path: [name] = N'path' [AS XQUERY ... | AS SQL type] [SINGLETON].
+std::optional<std::string> PromotedPath(const catalog::SelectiveXmlPath& p) {
+  const std::optional<std::string> path = OneLiteral(p.path);
+  if (!path || p.name.empty()) return std::nullopt;
+  std::string s = Q(p.name) + " = " + *path;
+  if (p.path_type == 1) {
+    if (!p.sql_type_name || p.sql_type_name->empty()) return std::nullopt;
+    s += " AS SQL " + SystemType(*p.sql_type_name, p.max_length, p.precision, p.scale);
+  } else if (p.path_type == 0) {
+    if (p.is_node) {
+      s += " AS XQUERY 'node()'";
+    } else {
+      std::string hint;
+      if (!p.is_xquery_type_inferred) {
+        if (!p.xquery_type_description || p.xquery_type_description->empty()) return std::nullopt;
+        const std::optional<std::string> type = OneLiteral(*p.xquery_type_description);
+        if (!type) return std::nullopt;
+        hint += " " + *type;
+      }
+      if (!p.is_xquery_max_length_inferred && p.xquery_max_length)
+        hint += fmt::format(" MAXLENGTH({})", *p.xquery_max_length);
+      if (!hint.empty()) s += " AS XQUERY" + hint;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (p.is_singleton) s += " SINGLETON";
+  return s;
+}
+
+}  // namespace
+
+std::string SelectiveXmlIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
+                                       const catalog::Index* primary) {
+  const std::string column = ix.columns.empty() ? Q("column ?") : ColumnName(t, ix.columns.front().column_id);
+  if (primary) {
+    if (!ix.xml_path_id || !primary->name) return {};
+    for (const auto& p : primary->selective_paths)
+      if (p.path_id == *ix.xml_path_id && !p.name.empty())
+        return fmt::format("CREATE XML INDEX {} ON {} ({}) USING XML INDEX {} FOR ({})", Q(ix.name.value_or("")), table,
+                           column, Q(*primary->name), Q(p.name)) +
+               XmlIndexWith(ix);
+    return {};
+  }
+  if (ix.selective_paths.empty()) return {};
+  std::string namespaces;
+  for (const auto& n : ix.selective_namespaces) {
+    const std::optional<std::string> uri = OneLiteral(n.uri);
+    if (n.is_default_uri || !n.prefix || n.prefix->empty() || !uri) return {};
+    namespaces += (namespaces.empty() ? "" : ", ") + *uri + " AS " + Q(*n.prefix);
+  }
+  std::string paths;
+  for (const auto& p : ix.selective_paths) {
+    const std::optional<std::string> item = PromotedPath(p);
+    if (!item) return {};
+    paths += (paths.empty() ? "" : ", ") + *item;
+  }
+  std::string s = fmt::format("CREATE SELECTIVE XML INDEX {} ON {} ({})", Q(ix.name.value_or("")), table, column);
+  if (!namespaces.empty()) s += " WITH XMLNAMESPACES (" + namespaces + ")";
+  return s + " FOR (" + paths + ")" + XmlIndexWith(ix);
+}
+
 std::string XmlIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
                               std::string_view primary) {
   const std::string column = ix.columns.empty() ? Q("column ?") : ColumnName(t, ix.columns.front().column_id);
@@ -105,10 +184,7 @@ std::string XmlIndexStatement(const catalog::Index& ix, const catalog::Table& t,
                       ? fmt::format("CREATE PRIMARY XML INDEX {} ON {} ({})", Q(ix.name.value_or("")), table, column)
                       : fmt::format("CREATE XML INDEX {} ON {} ({}) USING XML INDEX {} FOR {}", Q(ix.name.value_or("")),
                                     table, column, Q(primary), ix.secondary_type_desc.value_or(""));
-  s += fmt::format(" WITH (PAD_INDEX = {}, ALLOW_ROW_LOCKS = {}, ALLOW_PAGE_LOCKS = {}", OnOff(ix.is_padded),
-                   OnOff(ix.allow_row_locks), OnOff(ix.allow_page_locks));
-  if (ix.fill_factor > 0 && ix.fill_factor < 100) s += fmt::format(", FILLFACTOR = {}", ix.fill_factor);
-  return s + ")";
+  return s + XmlIndexWith(ix);
 }
 
 std::string SpatialIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,

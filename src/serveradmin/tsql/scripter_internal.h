@@ -252,6 +252,8 @@ void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& 
 // The type of a column: alias and CLR types by their two-part name, system types with
 // their length, precision or scale.
 std::string ColumnType(const catalog::Column& col, const catalog::DatabaseContents& c);
+// A system type with its length, precision or scale: nvarchar(40), decimal(10, 2).
+std::string SystemType(std::string_view name, int32_t max_length, int32_t precision, int32_t scale);
 // The type of an alias type's base.
 std::string BaseType(const catalog::UserType& t);
 // Whether the column keeps its data out of row (text, ntext, image, xml, (max), CLR
@@ -292,6 +294,12 @@ std::string CompressionOption(const catalog::Index& ix, std::string_view plain);
 // USING XML INDEX ... FOR PATH | VALUE | PROPERTY.
 std::string XmlIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
                               std::string_view primary);
+// CREATE SELECTIVE XML INDEX with its namespaces and paths, or (with `primary`, its
+// selective primary) the secondary selective index USING XML INDEX ... FOR ([path]);
+// empty where the catalog read cannot tell the statement (a path whose type is unknown, a
+// default namespace, a secondary one whose path the primary does not have).
+std::string SelectiveXmlIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,
+                                       const catalog::Index* primary);
 // CREATE SPATIAL INDEX with its tessellation (the index's `tessellation` is set); `on` is
 // " ON [filegroup]" or empty.
 std::string SpatialIndexStatement(const catalog::Index& ix, const catalog::Table& t, std::string_view table,

@@ -559,7 +559,10 @@ class TableScript : public SchemaObjectScript {
     // Secondary XML indexes after every primary one.
     for (const catalog::Index* ix : secondary_xml) {
       const catalog::Index* primary = XmlPrimaryOf(*ix);
-      b.Line(XmlIndexStatement(*ix, t, name, primary->name.value_or("")) + ";");
+      if (ix->xml_index_type && Is(*ix->xml_index_type, catalog::XmlIndexType::kSecondarySelective))
+        b.Line(SelectiveXmlIndexStatement(*ix, t, name, primary) + ";");
+      else
+        b.Line(XmlIndexStatement(*ix, t, name, primary->name.value_or("")) + ";");
     }
     if (!b.BatchEmpty()) b.Go();
   }
@@ -580,7 +583,9 @@ class TableScript : public SchemaObjectScript {
     const std::string iname = Q(ix.name.value_or(""));
     const bool selective = ix.xml_index_type && (Is(*ix.xml_index_type, catalog::XmlIndexType::kSelective) ||
                                                  Is(*ix.xml_index_type, catalog::XmlIndexType::kSecondarySelective));
-    if (selective) {
+    if (selective && x.c.selective_xml_read && SelectiveXml(ix)) {
+      return;
+    } else if (selective) {
       b.Comment(fmt::format("Index {} is a selective XML index: it is NOT scripted; re-create it by hand.", iname));
     } else if (!ix.using_xml_index_id && !ix.secondary_type_desc && x.c.xml_indexes_read && !ix.xml_index_type &&
                x.major == kFirstSelectiveXmlVersion) {
@@ -601,6 +606,24 @@ class TableScript : public SchemaObjectScript {
                       "it by hand.",
                       iname));
     }
+  }
+
+  // A selective XML index written now, a secondary selective one after the primaries;
+  // false where the catalog read cannot tell its statement.
+  bool SelectiveXml(const catalog::Index& ix) {
+    if (Is(*ix.xml_index_type, catalog::XmlIndexType::kSelective)) {
+      const std::string s = SelectiveXmlIndexStatement(ix, t, name, nullptr);
+      if (s.empty()) return false;
+      b.Line(s + ";");
+      return true;
+    }
+    const catalog::Index* primary = XmlPrimaryOf(ix);
+    if (!primary || !primary->xml_index_type || !Is(*primary->xml_index_type, catalog::XmlIndexType::kSelective) ||
+        SelectiveXmlIndexStatement(*primary, t, name, nullptr).empty() ||
+        SelectiveXmlIndexStatement(ix, t, name, primary).empty())
+      return false;
+    secondary_xml.push_back(&ix);
+    return true;
   }
 
   // A spatial index; one on a partition scheme (which a spatial index cannot be placed on by

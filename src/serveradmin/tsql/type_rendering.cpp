@@ -5,8 +5,6 @@
 
 namespace vantorel::tsql {
 
-namespace {
-
 std::string SystemType(std::string_view name, int32_t max_length, int32_t precision, int32_t scale) {
   std::string out(name);
   if (name == "varchar" || name == "char" || name == "varbinary" || name == "binary") {
@@ -22,8 +20,6 @@ std::string SystemType(std::string_view name, int32_t max_length, int32_t precis
   }
   return out;
 }
-
-}  // namespace
 
 std::string ColumnType(const catalog::Column& col, const catalog::DatabaseContents& c) {
   if (col.is_user_defined_type) return Q2(col.type_schema_name, col.type_name);

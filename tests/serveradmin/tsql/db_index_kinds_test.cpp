@@ -23,6 +23,52 @@ catalog::Index MakeIndex(int32_t id, std::string name, int32_t type, std::vector
   return ix;
 }
 
+// A selective XML index on [body] with a namespace and paths of each kind: typed with a
+// length and SINGLETON, AS SQL, node(), an inferred type, and AS SQL with a length.
+catalog::Index SelectiveIndex(int32_t id) {
+  catalog::Index ix = MakeIndex(id, "SXI", 3, {2});
+  ix.xml_index_type = 2;
+  ix.selective_namespaces.push_back({false, "urn:x'y", "h"});
+  catalog::SelectiveXmlPath title;
+  title.path_id = 1;
+  title.path = "/h:doc/h:title";
+  title.name = "title";
+  title.xquery_type_description = "xs:string";
+  title.is_xquery_type_inferred = false;
+  title.xquery_max_length = 200;
+  title.is_xquery_max_length_inferred = false;
+  title.is_singleton = true;
+  catalog::SelectiveXmlPath amount;
+  amount.path_id = 2;
+  amount.path = "/h:doc/h:amount";
+  amount.name = "amount";
+  amount.path_type = 1;
+  amount.sql_type_name = "decimal";
+  amount.max_length = 9;
+  amount.precision = 10;
+  amount.scale = 2;
+  catalog::SelectiveXmlPath note;
+  note.path_id = 3;
+  note.path = "/h:doc/h:note";
+  note.name = "note";
+  note.is_node = true;
+  catalog::SelectiveXmlPath any;
+  any.path_id = 4;
+  any.path = "/h:doc/h:any";
+  any.name = "any";
+  any.xquery_max_length = 4000;  // inferred: not written
+  catalog::SelectiveXmlPath code;
+  code.path_id = 5;
+  code.path = "/h:doc/@code";
+  code.name = "code";
+  code.path_type = 1;
+  code.sql_type_name = "nvarchar";
+  code.max_length = 40;
+  code.is_singleton = true;
+  ix.selective_paths = {title, amount, note, any, code};
+  return ix;
+}
+
 // A table with a clustered key, an xml column and a geometry column.
 catalog::Table& Docs(DbFixture& f) {
   auto& t = f.AddTable("Docs", {DbFixture::Col(1, "id", "int", 4, false), DbFixture::Col(2, "body", "xml", -1),
@@ -81,6 +127,72 @@ TEST(IndexKinds, XmlAndSpatialIndexesAndCompressionByPartition) {
        },
        {"-- Index [SXI] is a selective XML index: it is NOT scripted; re-create it by hand."},
        "XML INDEX [SXI]"},
+      {"a selective XML index with a namespace and its paths, its secondary after it",
+       [](DbFixture&, catalog::Table& t) {
+         auto secondary = MakeIndex(2, "SXI_title", 3, {2});
+         secondary.xml_index_type = 3;
+         secondary.using_xml_index_id = 3;
+         secondary.xml_path_id = 1;
+         t.indexes.push_back(secondary);
+         auto sxi = SelectiveIndex(3);
+         sxi.fill_factor = 70;
+         t.indexes.push_back(sxi);
+       },
+       {"CREATE SELECTIVE XML INDEX [SXI] ON [dbo].[Docs] ([body]) WITH XMLNAMESPACES (N'urn:x''y' AS [h]) FOR "
+        "([title] = N'/h:doc/h:title' AS XQUERY N'xs:string' MAXLENGTH(200) SINGLETON, [amount] = N'/h:doc/h:amount' "
+        "AS SQL decimal(10, 2), [note] = N'/h:doc/h:note' AS XQUERY 'node()', [any] = N'/h:doc/h:any', [code] = "
+        "N'/h:doc/@code' AS SQL nvarchar(20) SINGLETON) WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, "
+        "ALLOW_PAGE_LOCKS = ON, FILLFACTOR = 70);",
+        "CREATE XML INDEX [SXI_title] ON [dbo].[Docs] ([body]) USING XML INDEX [SXI] FOR ([title]) WITH (PAD_INDEX = "
+        "OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);"},
+       "NOT scripted"},
+      {"a selective XML index read before its paths were, and its secondary",
+       [](DbFixture& f, catalog::Table& t) {
+         f.c().selective_xml_read = false;
+         t.indexes.push_back(SelectiveIndex(2));
+         auto secondary = MakeIndex(3, "SXI_title", 3, {2});
+         secondary.xml_index_type = 3;
+         secondary.using_xml_index_id = 2;
+         secondary.xml_path_id = 1;
+         t.indexes.push_back(secondary);
+       },
+       {"-- Index [SXI] is a selective XML index: it is NOT scripted; re-create it by hand.",
+        "-- Index [SXI_title] is a selective XML index: it is NOT scripted; re-create it by hand."},
+       "XML INDEX [SXI"},
+      {"a selective XML index with a default namespace, which its statement cannot declare, and its secondary",
+       [](DbFixture&, catalog::Table& t) {
+         auto sxi = SelectiveIndex(2);
+         sxi.selective_namespaces.push_back({true, "urn:default", std::nullopt});
+         t.indexes.push_back(sxi);
+         auto secondary = MakeIndex(3, "SXI_title", 3, {2});
+         secondary.xml_index_type = 3;
+         secondary.using_xml_index_id = 2;
+         secondary.xml_path_id = 1;
+         t.indexes.push_back(secondary);
+       },
+       {"-- Index [SXI] is a selective XML index: it is NOT scripted; re-create it by hand.",
+        "-- Index [SXI_title] is a selective XML index: it is NOT scripted; re-create it by hand."},
+       "XML INDEX [SXI"},
+      {"a selective XML index with a typed path whose type the catalog read lacks",
+       [](DbFixture&, catalog::Table& t) {
+         auto sxi = SelectiveIndex(2);
+         sxi.selective_paths[0].xquery_type_description.reset();
+         t.indexes.push_back(sxi);
+       },
+       {"-- Index [SXI] is a selective XML index: it is NOT scripted; re-create it by hand."},
+       "CREATE SELECTIVE"},
+      {"a secondary selective XML index on a path its primary does not have",
+       [](DbFixture&, catalog::Table& t) {
+         t.indexes.push_back(SelectiveIndex(2));
+         auto secondary = MakeIndex(3, "SXI_other", 3, {2});
+         secondary.xml_index_type = 3;
+         secondary.using_xml_index_id = 2;
+         secondary.xml_path_id = 9;
+         t.indexes.push_back(secondary);
+       },
+       {"CREATE SELECTIVE XML INDEX [SXI] ON [dbo].[Docs] ([body])",
+        "-- Index [SXI_other] is a selective XML index: it is NOT scripted; re-create it by hand."},
+       "XML INDEX [SXI_other] ON"},
       {"an XML index read before the kinds of XML indexes were",
        [](DbFixture& f, catalog::Table& t) {
          f.c().xml_indexes_read = false;
