@@ -605,12 +605,15 @@ CREATE TABLE [sales].[documents] (
     [document_id] int NOT NULL,
     [body] xml NULL,
     [place] geography NULL,
+    [header] xml NULL,
     CONSTRAINT [PK_documents] PRIMARY KEY CLUSTERED ([document_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
 ) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY];
 GO
 CREATE PRIMARY XML INDEX [PXML_documents_body] ON [sales].[documents] ([body]) WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);
 CREATE SPATIAL INDEX [SIX_documents_place] ON [sales].[documents] ([place]) USING GEOGRAPHY_GRID WITH (GRIDS = (LEVEL_1 = MEDIUM, LEVEL_2 = MEDIUM, LEVEL_3 = MEDIUM, LEVEL_4 = MEDIUM), CELLS_PER_OBJECT = 16, PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+CREATE SELECTIVE XML INDEX [SXI_documents_header] ON [sales].[documents] ([header]) WITH XMLNAMESPACES (N'urn:example:header' AS [h]) FOR ([title] = N'/h:header/h:title' AS XQUERY N'xs:string' MAXLENGTH(200) SINGLETON, [amount] = N'/h:header/h:amount' AS SQL decimal(10, 2)) WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);
 CREATE XML INDEX [SXML_documents_body_path] ON [sales].[documents] ([body]) USING XML INDEX [PXML_documents_body] FOR PATH WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);
+CREATE XML INDEX [SXI_documents_header_title] ON [sales].[documents] ([header]) USING XML INDEX [SXI_documents_header] FOR ([title]) WITH (PAD_INDEX = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON);
 GO
 IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'TABLE', N'documents', N'INDEX', N'PXML_documents_body'))
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The documents'' primary XML index.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'TABLE', @level1name = N'documents', @level2type = N'INDEX', @level2name = N'PXML_documents_body';
