@@ -106,6 +106,21 @@ exports.allowances = [
     replace: '$1PRINT 0;',
   },
   {
+    name: 'CREATE SELECTIVE XML INDEX',
+    // A statement the grammar lacks.
+    doc: doc('create-selective-xml-index-transact-sql'),
+    pattern: /^([ \t]*)CREATE SELECTIVE XML INDEX [^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'CREATE XML INDEX ... FOR (path)',
+    // The grammar's secondary XML index is FOR PATH | VALUE | PROPERTY only, not the
+    // secondary selective one FOR (path_name).
+    doc: 'https://learn.microsoft.com/en-us/sql/relational-databases/xml/create-alter-and-drop-secondary-selective-xml-indexes',
+    pattern: /^([ \t]*)CREATE XML INDEX [^\n]* USING XML INDEX [^\n]* FOR \([^\n]*$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
     name: 'ON partition_scheme (column)',
     // The grammar places a table or an index on a filegroup only, not on a partition scheme
     // by its partitioning column.
