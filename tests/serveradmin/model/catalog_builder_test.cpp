@@ -960,6 +960,12 @@ TEST(BuildDatabaseContents, IndexDetailsAndParametersLandInTheirObjects) {
   parts.AppendRow({{"object_id", 100}, {"index_id", 2}, {"partition_number", 3}, {"data_compression_desc", "ROW"}});
   parts.AppendRow({{"object_id", 100}, {"index_id", 2}, {"partition_number", 1}, {"data_compression_desc", "PAGE"}});
   parts.AppendRow({{"object_id", 999}, {"index_id", 1}, {"partition_number", 1}, {"data_compression_desc", "ROW"}});
+  auto& sxi_paths = rows.rows.at("selective_xml_index_paths");
+  sxi_paths.AppendRow({{"object_id", 100}, {"index_id", 2}, {"path_id", 2}, {"path", "/a/c"}, {"name", "c"}});
+  sxi_paths.AppendRow({{"object_id", 100}, {"index_id", 2}, {"path_id", 1}, {"path", "/a/b"}, {"name", "b"}});
+  sxi_paths.AppendRow({{"object_id", 999}, {"index_id", 1}, {"path_id", 1}, {"path", "/x"}, {"name", "x"}});
+  rows.rows.at("selective_xml_index_namespaces")
+      .AppendRow({{"object_id", 100}, {"index_id", 2}, {"uri", "urn:a"}, {"prefix", "a"}});
   auto& params = rows.rows.at("parameters");
   params.AppendRow(
       {{"object_id", 201}, {"parameter_id", 2}, {"name", "@b"}, {"user_type_id", 300}, {"is_readonly", true}});
@@ -985,6 +991,13 @@ TEST(BuildDatabaseContents, IndexDetailsAndParametersLandInTheirObjects) {
   EXPECT_EQ(ix[1].partition_compression[0].data_compression_desc, "PAGE");
   EXPECT_EQ(ix[1].partition_compression[1].data_compression_desc, "ROW");
   EXPECT_TRUE(ix[0].partition_compression.empty());
+  EXPECT_TRUE(db.selective_xml_read);
+  ASSERT_EQ(ix[1].selective_paths.size(), 2u);
+  EXPECT_EQ(ix[1].selective_paths[0].name, "b");
+  EXPECT_EQ(ix[1].selective_paths[1].path, "/a/c");
+  ASSERT_EQ(ix[1].selective_namespaces.size(), 1u);
+  EXPECT_EQ(ix[1].selective_namespaces[0].prefix, "a");
+  EXPECT_TRUE(ix[0].selective_paths.empty());
   const std::vector<Parameter>& p = db.procedures.at(201).parameters;
   ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[0].name, "@a");
@@ -993,12 +1006,15 @@ TEST(BuildDatabaseContents, IndexDetailsAndParametersLandInTheirObjects) {
   EXPECT_TRUE(p[1].is_readonly);
 
   // Rows written before these were read: nothing, and the XML indexes' kinds unknown.
-  for (const char* tag : {"xml_indexes", "spatial_index_tessellations", "index_partitions", "parameters"}) {
+  for (const char* tag : {"xml_indexes", "spatial_index_tessellations", "index_partitions", "parameters",
+                          "selective_xml_index_paths", "selective_xml_index_namespaces"}) {
     EXPECT_TRUE(IsLateTag(tag)) << tag;
     rows.rows.erase(tag);
   }
   DatabaseContents old = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
   EXPECT_FALSE(old.xml_indexes_read);
+  EXPECT_FALSE(old.selective_xml_read);
+  EXPECT_TRUE(old.tables.at(100).indexes[1].selective_paths.empty());
   EXPECT_TRUE(old.procedures.at(201).parameters.empty());
   EXPECT_FALSE(old.tables.at(100).indexes[0].tessellation.has_value());
 }
