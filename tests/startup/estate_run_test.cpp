@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -22,6 +23,12 @@
 
 namespace vantorel {
 namespace {
+
+// Suites of two builds may run side by side: each process gets directories of its own.
+unsigned ProcessTag() {
+  static const unsigned tag = std::random_device{}();
+  return tag;
+}
 
 namespace fs = std::filesystem;
 
@@ -62,7 +69,8 @@ class EstateRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("vantorel-estate-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("vantorel-estate-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(ProcessTag()));
     fs::remove_all(root_);
     fs::create_directories(root_);
     snapshot_ = std::string(VANTOREL_SOURCE_DIR) + "/examples/sample-server.json";

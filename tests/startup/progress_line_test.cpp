@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,12 @@
 
 namespace vantorel {
 namespace {
+
+// Suites of two builds may run side by side: each process gets directories of its own.
+unsigned ProcessTag() {
+  static const unsigned tag = std::random_device{}();
+  return tag;
+}
 
 using namespace std::chrono_literals;
 
@@ -175,7 +182,8 @@ class FiguresTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("vantorel_figures_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("vantorel_figures_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(ProcessTag()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

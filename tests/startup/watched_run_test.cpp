@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,6 +22,12 @@
 
 namespace vantorel {
 namespace {
+
+// Suites of two builds may run side by side: each process gets directories of its own.
+unsigned ProcessTag() {
+  static const unsigned tag = std::random_device{}();
+  return tag;
+}
 
 namespace fs = std::filesystem;
 
@@ -68,7 +75,8 @@ class WatchedRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("vantorel_watched_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("vantorel_watched_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(ProcessTag()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
