@@ -5,6 +5,7 @@
 // not know are passed over. Every damage names where it is ("databases.pubs.tables.rows[3]").
 #include "serveradmin/snapshot/snapshot_file.h"
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -330,6 +331,24 @@ class RowScanner {
   std::string scratch_;
 };
 
+// How many rows the array at `start` holds if it is laid out as this program writes it, one
+// row a line: the lines after it that begin with "[". Only room is made from it, so a file
+// laid out otherwise reads the same, growing its rows as they come.
+size_t RowLinesAfter(std::string_view text, size_t start) {
+  size_t rows = 0;
+  size_t i = start + 1;
+  while (i < text.size()) {
+    const void* found = std::memchr(text.data() + i, '\n', text.size() - i);
+    if (found == nullptr) break;
+    size_t j = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (j >= text.size() || text[j] != '[') break;
+    ++rows;
+    i = j;
+  }
+  return rows;
+}
+
 // The rows array: the scanner's way where it takes the text as it comes, else the checked
 // reader's from the array's start.
 void ReadRows(JsonReader& r, const std::string& where, ResultSet& set) {
@@ -338,6 +357,7 @@ void ReadRows(JsonReader& r, const std::string& where, ResultSet& set) {
     return;
   }
   r.Peek();  // to the value's first character
+  set.ReserveRows(RowLinesAfter(r.text(), r.offset()));
   RowScanner scan(r.text(), r.offset());
   if (scan.Scan(set)) {
     r.ValueReadTo(scan.end());
