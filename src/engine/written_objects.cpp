@@ -11,6 +11,8 @@ constexpr std::string_view kWrapNote2 = "-- splitter or sqlcmd would take as a c
 constexpr std::string_view kWrapDeclare = "DECLARE @batch nvarchar(max);";
 constexpr std::string_view kWrapFirstPiece = "SET @batch = N'";
 constexpr std::string_view kBuiltInLogin = ": built-in login, passed over.";
+constexpr std::string_view kTriggersEnabledNote =
+    "-- Database triggers enabled on the source, now that this database's files have run:";
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 bool IsComment(std::string_view line) { return line.starts_with("--"); }
@@ -77,14 +79,24 @@ class Splitter {
       }
     }
     if (start < lines_.size()) batches_.push_back({start, lines_.size()});
+    // The batch that enables the database's triggers once all its files have run is
+    // written into the last script of the procedures file, whichever that is: it is the
+    // file's, not that object's.
+    files_own_.assign(lines_.size(), false);
+    for (const Batch& b : batches_) {
+      const size_t first = FirstNonBlank(b);
+      if (first < b.end && lines_[first] == kTriggersEnabledNote)
+        for (size_t i = first; i < b.end; ++i) files_own_[i] = true;
+    }
   }
 
   WrittenFile Split() {
+    file_ = &file_storage_;
     bool in_database = false;
     for (const Batch& b : batches_) in_database = in_database || IsLead(b);
     std::vector<Start> starts = in_database ? DatabaseStarts() : ServerStarts();
     const std::string database = in_database ? FirstDatabase() : std::string();
-    WrittenFile file;
+    WrittenFile& file = *file_;
     size_t next = 0;  // the first line not yet given to an object or to the file
     for (size_t k = 0; k < starts.size(); ++k) {
       const Start& s = starts[k];
@@ -100,7 +112,7 @@ class Splitter {
       file.objects.push_back(std::move(o));
     }
     Take(next, lines_.size(), file.objects.empty() ? file.own_lines : file.objects.back().lines);
-    return file;
+    return std::move(file);
   }
 
  private:
@@ -116,7 +128,7 @@ class Splitter {
   };
 
   void Take(size_t from, size_t to, std::vector<std::string>& into) {
-    for (size_t i = from; i < to; ++i) into.push_back(std::move(lines_[i]));
+    for (size_t i = from; i < to; ++i) (files_own_[i] ? file_->own_lines : into).push_back(std::move(lines_[i]));
   }
 
   size_t FirstNonBlank(const Batch& b) const {
@@ -245,6 +257,9 @@ class Splitter {
 
   std::vector<std::string> lines_;
   std::vector<Batch> batches_;
+  std::vector<bool> files_own_;  // lines of the file's own batches
+  WrittenFile file_storage_;
+  WrittenFile* file_ = nullptr;
 };
 
 }  // namespace

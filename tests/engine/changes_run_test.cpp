@@ -222,6 +222,10 @@ TEST_F(ChangesRunTest, EachObjectOfTheDatedFilesIsTheTextTheTreeHoldsForIt) {
   static const std::regex note(
       "-- The \\w+ file of \\[[^\\r]*\\]\\. The files of a database run in this order[^\\r]*\\r\\n"
       "-- Database, Users,[^\\r]*\\r\\n");
+  // And without the batch the last procedure carries for its whole file.
+  static const std::regex enabled(
+      "-- Database triggers enabled on the source, now that this database's files have "
+      "run:\\r\\n(?:[^\\r]*\\r\\n)*?GO\\r\\n");
   std::multiset<std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(ToPath(Dir() + "DEMO"))) {
     const std::string path = FromPath(e.path());
@@ -230,7 +234,7 @@ TEST_F(ChangesRunTest, EachObjectOfTheDatedFilesIsTheTextTheTreeHoldsForIt) {
     std::ifstream in(e.path(), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    tree.insert(std::regex_replace(text.str(), note, ""));
+    tree.insert(std::regex_replace(std::regex_replace(text.str(), note, ""), enabled, ""));
   }
   std::multiset<std::string> split;
   for (const std::string& name : Files()) {

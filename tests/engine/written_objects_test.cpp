@@ -106,6 +106,28 @@ TEST(WrittenObjects, DatabaseFileSplitsAtEachFramedHeaderOnly) {
             "CREATE TABLE [dbo].[b] (y int);\nGO\nSET NOEXEC OFF;\nGO\n\n");
 }
 
+// The database triggers are enabled again by a batch of the procedures file's last
+// script: a procedure added after it does not change the one that had it.
+TEST(WrittenObjects, BatchForTheWholeFileIsNotTheLastObjects) {
+  const std::string enable =
+      "-- Database triggers enabled on the source, now that this database's files have run:\r\n"
+      "IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = N'audit' AND is_disabled = 1)\r\n"
+      "    ENABLE TRIGGER [audit] ON DATABASE;\r\nGO\r\n";
+  const std::string p1 = "-- Procedure [dbo].[p1]\r\nCREATE PROCEDURE p1 AS RETURN\r\nGO\r\n";
+  const std::string p2 = "-- Procedure [dbo].[p2]\r\nCREATE PROCEDURE p2 AS RETURN\r\nGO\r\n";
+  const WrittenFile before = SplitWrittenObjects(Framed(p1 + enable));
+  const WrittenFile after = SplitWrittenObjects(Framed(p1) + Framed(p2 + enable));
+  ASSERT_EQ(before.objects.size(), 1u);
+  ASSERT_EQ(after.objects.size(), 2u);
+  EXPECT_EQ(after.objects[0].lines, before.objects[0].lines);
+  EXPECT_EQ(before.own_lines, after.own_lines);
+  EXPECT_EQ(Join(after.own_lines),
+            Join({"-- Database triggers enabled on the source, now that this database's files have run:",
+                  "IF EXISTS (SELECT 1 FROM sys.triggers WHERE parent_class = 0 AND name = N'audit' "
+                  "AND is_disabled = 1)",
+                  "    ENABLE TRIGGER [audit] ON DATABASE;", "GO"}));
+}
+
 TEST(WrittenObjects, HeaderInsideTheVariableABatchIsWrittenFrom) {
   const std::string wrapped = Framed(
       "-- This batch runs from a variable: its text holds a line or a sequence that a batch\r\n"
