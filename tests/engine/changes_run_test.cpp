@@ -250,6 +250,19 @@ TEST_F(ChangesRunTest, EachObjectOfTheDatedFilesIsTheTextTheTreeHoldsForIt) {
   for (const std::string& text : tree) EXPECT_EQ(split.count(text), tree.count(text)) << text.substr(0, 300);
 }
 
+// A list asked for and not written is no success: status 2, and stderr says why.
+TEST_F(ChangesRunTest, AListThatCannotBeWrittenEndsTheRunWithStatusTwo) {
+  fs::create_directories(ToPath(Dir() + DatedName("DEMO_Changes.txt")));  // a directory where the file goes
+  ::testing::internal::CaptureStderr();
+  const int status = Run(Sample(), {"--db=pubs", "--changes"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2);
+  EXPECT_THAT(err, HasSubstr("finished, but the list of changes \"" + Dir() + DatedName("DEMO_Changes.txt") +
+                             "\" was not written: Error: 0x"));
+  // The comparison itself went through and is logged.
+  EXPECT_THAT(LogFrom("Ready."), ElementsAre("Ready.", "No earlier run to compare with."));
+}
+
 TEST_F(ChangesRunTest, NeedsTheDatedFiles) {
   EXPECT_EQ(Run(Sample(), {"--db=pubs", "--changes", "--layout=objects-only"}), 2);
   EXPECT_TRUE(Files().empty());
