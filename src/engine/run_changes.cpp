@@ -133,18 +133,6 @@ std::string Bracketed(std::string_view name) {
 
 std::string Objects(size_t n) { return n == 1 ? "1 object" : fmt::format("{} objects", n); }
 
-const char* WhatWord(ObjectChange::What what) {
-  switch (what) {
-    case ObjectChange::What::kAdded:
-      return "added";
-    case ObjectChange::What::kRemoved:
-      return "removed";
-    case ObjectChange::What::kChanged:
-      break;
-  }
-  return "changed";
-}
-
 }  // namespace
 
 size_t RunChanges::Count(ObjectChange::What what) const {
@@ -244,7 +232,7 @@ std::vector<std::string> ChangesFileLines(const RunChanges& changes, std::string
       kind = c.kind;
     }
     first = false;
-    out.push_back(fmt::format("    {:<8} {}", WhatWord(c.what), c.name));
+    out.push_back(fmt::format("    {:<8} {}", ChangeWord(c.what), c.name));
   }
   bool heading = false;
   for (const ObjectChange& c : changes.changes) {
@@ -261,6 +249,18 @@ std::vector<std::string> ChangesFileLines(const RunChanges& changes, std::string
     for (const std::string& line : c.diff) out.push_back(line);
   }
   return out;
+}
+
+const char* ChangeWord(ObjectChange::What what) {
+  switch (what) {
+    case ObjectChange::What::kAdded:
+      return "added";
+    case ObjectChange::What::kRemoved:
+      return "removed";
+    case ObjectChange::What::kChanged:
+      break;
+  }
+  return "changed";
 }
 
 }  // namespace vantorel

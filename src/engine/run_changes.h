@@ -28,6 +28,9 @@ struct ObjectChange {
   std::vector<std::string> diff;  // a changed script object: its unified diff
 };
 
+// The word a change is listed under: "added", "removed" or "changed".
+const char* ChangeWord(ObjectChange::What what);
+
 // One file of this run and the earlier one it was compared with.
 struct FileComparison {
   std::string file;     // bare names

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/output_file.h"
 #include "base/platform.h"
+#include "engine/run_changes.h"
 #include "startup/run_summary.h"
 
 namespace vantorel {
@@ -104,18 +105,6 @@ void AddChart(std::string& out, const EstateTally& estate) {
   out += "</svg>\n";
 }
 
-const char* WhatWord(ObjectChange::What what) {
-  switch (what) {
-    case ObjectChange::What::kAdded:
-      return "added";
-    case ObjectChange::What::kRemoved:
-      return "removed";
-    case ObjectChange::What::kChanged:
-      break;
-  }
-  return "changed";
-}
-
 // The unified diff, each line marked by what it is.
 void AddDiff(std::string& out, const std::vector<std::string>& diff) {
   out += "<pre class=\"diff\">";
@@ -162,7 +151,7 @@ void AddChanges(std::string& out, const RunChanges& c) {
     }
     out += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
                        change.database.empty() ? std::string("(server)") : HtmlEscaped(change.database),
-                       HtmlEscaped(change.kind), object, WhatWord(change.what));
+                       HtmlEscaped(change.kind), object, ChangeWord(change.what));
   }
   out += "</table>\n</details>\n";
 }
