@@ -275,8 +275,19 @@ DatabaseScripter::Context::Context(const catalog::Server& s, const catalog::Data
   is_system_database = d.is_system || d.name == "master" || d.name == "msdb" || d.name == "tempdb" || d.name == "model";
   for (const auto& [id, sc] : c.schemas) schema_names.emplace(id, sc.name);
   for (const auto& [id, p] : c.principals) principal_names.emplace(id, p.name);
-  for (const auto& [id, t] : c.tables)
+  for (const auto& [id, t] : c.tables) {
     for (const auto& fk : t.foreign_keys) fks_to[fk.referenced_object_id].push_back(&fk);
+    for (const auto& ec : t.edge_constraints) {
+      std::vector<int32_t> connected;
+      for (const auto& [from, to] : ec.clauses)
+        for (int32_t node : {from, to})
+          if (node != id && std::find(connected.begin(), connected.end(), node) == connected.end())
+            connected.push_back(node);
+      for (int32_t node : connected) edges_connecting[node].emplace_back(&t, &ec);
+    }
+    if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned) && t.history_table_id)
+      versioned_by_history[*t.history_table_id].push_back(&t);
+  }
   for (const auto& [id, tr] : c.triggers)
     if (Is(tr.parent_class, TriggerParent::kObject)) triggers_on[tr.parent_id].push_back(&tr);
   // A security policy is dropped before what it is bound to, by the scripts that drop those.

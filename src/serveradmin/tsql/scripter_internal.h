@@ -109,6 +109,12 @@ struct DatabaseScripter::Context {
   std::unordered_map<int32_t, size_t> principal_pos;  // users, then roles
   // Foreign keys by referenced table.
   std::unordered_map<int32_t, std::vector<const catalog::ForeignKey*>> fks_to;
+  // Edge constraints of other tables by the node tables they connect (edge table and
+  // constraint), and system-versioned tables by their history table: what a table's drop
+  // must take away first, found once for the database instead of once a table.
+  std::unordered_map<int32_t, std::vector<std::pair<const catalog::Table*, const catalog::EdgeConstraint*>>>
+      edges_connecting;
+  std::unordered_map<int32_t, std::vector<const catalog::Table*>> versioned_by_history;
   // Permissions on objects (class 1) and types (class 6) by id; the other classes by grantee.
   std::unordered_map<int32_t, std::vector<const catalog::Permission*>> object_perms, type_perms, grantee_perms,
       catalog_perms;

@@ -163,13 +163,12 @@ class TableScript : public SchemaObjectScript {
       b.Go();
     }
     if (Is(t.temporal_type, catalog::TemporalType::kHistory) && o.headers)
-      for (const auto& [id, other] : x.c.tables)
-        if (Is(other.temporal_type, catalog::TemporalType::kSystemVersioned) && other.history_table_id &&
-            *other.history_table_id == t.object.object_id)
+      if (auto it = x.versioned_by_history.find(t.object.object_id); it != x.versioned_by_history.end())
+        for (const catalog::Table* other : it->second)
           b.Comment(
               fmt::format("Table {} is the history table of {}, which is made after it and takes it with "
                           "SYSTEM_VERSIONING = ON.",
-                          full, x.FullName(other.object.schema_id, other.object.name)));
+                          full, x.FullName(other->object.schema_id, other->object.name)));
     return true;
   }
 
@@ -212,10 +211,8 @@ class TableScript : public SchemaObjectScript {
     std::vector<const catalog::Table*> versioned;
     if (Is(t.temporal_type, catalog::TemporalType::kSystemVersioned)) versioned.push_back(&t);
     if (Is(t.temporal_type, catalog::TemporalType::kHistory))
-      for (const auto& [id, other] : x.c.tables)
-        if (Is(other.temporal_type, catalog::TemporalType::kSystemVersioned) && other.history_table_id &&
-            *other.history_table_id == t.object.object_id)
-          versioned.push_back(&other);
+      if (auto it = x.versioned_by_history.find(t.object.object_id); it != x.versioned_by_history.end())
+        versioned.insert(versioned.end(), it->second.begin(), it->second.end());
     for (const catalog::Table* v : versioned) {
       const std::string vname = x.FullName(v->object.schema_id, v->object.name);
       b.Line(fmt::format("    IF OBJECTPROPERTY(OBJECT_ID({}), N'TableTemporalType') = 2", L(vname)));
@@ -226,16 +223,11 @@ class TableScript : public SchemaObjectScript {
     DropSecurityPolicies(x, b, x.policies_on, t.object.object_id, "    ");
     // An edge constraint of another table that connects this one would block the drop; that
     // table's script makes it again.
-    for (const auto& [id, edge] : x.c.tables)
-      for (const auto& ec : edge.edge_constraints) {
-        if (id == t.object.object_id) continue;
-        bool connects = false;
-        for (const auto& [from, to] : ec.clauses)
-          connects = connects || from == t.object.object_id || to == t.object.object_id;
-        if (!connects) continue;
-        const std::string edge_name = x.FullName(edge.object.schema_id, edge.object.name);
-        b.Line(fmt::format("    IF OBJECT_ID({}, N'EC') IS NOT NULL", L(x.FullName(edge.object.schema_id, ec.name))));
-        b.Line(fmt::format("        ALTER TABLE {} DROP CONSTRAINT {};", edge_name, Q(ec.name)));
+    if (auto it = x.edges_connecting.find(t.object.object_id); it != x.edges_connecting.end())
+      for (const auto& [edge, ec] : it->second) {
+        const std::string edge_name = x.FullName(edge->object.schema_id, edge->object.name);
+        b.Line(fmt::format("    IF OBJECT_ID({}, N'EC') IS NOT NULL", L(x.FullName(edge->object.schema_id, ec->name))));
+        b.Line(fmt::format("        ALTER TABLE {} DROP CONSTRAINT {};", edge_name, Q(ec->name)));
       }
     b.Line("    -- Foreign keys of other tables that reference this one would block the drop.");
     b.Line("    DECLARE @drop_references nvarchar(max);");
