@@ -113,6 +113,18 @@ std::error_code RestrictToOwner(const std::filesystem::path& path) {
 #endif
 }
 
+std::optional<bool> OthersMayRead(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) return std::nullopt;
+#if defined(_WIN32)
+  return false;
+#else
+  using std::filesystem::perms;
+  return (st.permissions() & (perms::group_read | perms::others_read)) != perms::none;
+#endif
+}
+
 std::optional<std::string> EnvironmentText(const char* name) {
 #if defined(_WIN32)
   const std::filesystem::path wide_name = ToPath(name);

@@ -46,6 +46,12 @@ std::error_code RemoveFileEntry(const std::filesystem::path& path);
 // (a file system without permissions, for one).
 std::error_code RestrictToOwner(const std::filesystem::path& path);
 
+// Whether users other than its owner may read the file (a link followed): on POSIX a read
+// bit of its group or of others. On Windows access lists decide, and the files under a
+// user's profile are the user's alone by default: false there (not checked). nullopt
+// when the file's status cannot be read (it is missing, or its directory is closed).
+std::optional<bool> OthersMayRead(const std::filesystem::path& path);
+
 // The value of an environment variable as UTF-8, or nullopt when it is not set. On
 // Windows it is read wide: the narrow C runtime would give it in the ANSI code page,
 // losing what that cannot hold.

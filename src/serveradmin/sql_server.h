@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "serveradmin/model/server_offering.h"
+#include "serveradmin/sign_in.h"
 #include "serveradmin/tsql/instance_kinds.h"
 #include "serveradmin/tsql/script_options.h"
 
@@ -165,6 +166,10 @@ class SQLServer {
   // After a trusted connection: the login the server sees.
   virtual std::string Login() = 0;
   virtual void SetPassword(const std::string& password) = 0;
+  // A Microsoft Entra sign-in (sign_in.h) in place of the trusted or SQL Server login:
+  // set before Connect, with SetLoginSecure(false) and the login and password the method
+  // takes. A server object that has no other way of signing in keeps nothing.
+  virtual void SetSignIn(const SignIn& sign_in) { (void)sign_in; }
 
   // Connects with the values set before (the three arguments left out). Called while
   // connected, it ends that connection and connects afresh with the values set now.

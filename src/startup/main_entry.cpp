@@ -46,9 +46,10 @@ int CaptureSnapshot(const StartupOptions& options) {
   serveradmin::ConnectSettings settings;
   settings.server_name = options.ServerName;
   settings.application_name = "Vantorel";
-  settings.trusted = options.Login.empty();
+  settings.trusted = options.Login.empty() && !options.EntraSignIn.Entra();
   settings.login = options.Login;
   settings.password = options.Password;
+  settings.sign_in = options.EntraSignIn;
   const WipeOnExit wiped(settings.password);
   serveradmin::CaptureData data;
   data.max_rows = options.DataMaxRows;
@@ -156,7 +157,9 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   for (const std::string& warning : options.Warnings) std::cerr << "vantorel: warning: " << warning << "\n";
   // The password from the environment keeps it off the process list; sqlcmd's variable
   // serves when ours is not set.
-  if (!options.Login.empty() && !options.PasswordGiven) {
+  // A sign-in that takes no password reads none.
+  if (!options.Login.empty() && !options.PasswordGiven && options.EntraSignIn.token.kind == TokenSource::Kind::kNone &&
+      PasswordUse(options.EntraSignIn.method) != CredentialUse::kNotTaken) {
     if (auto pw = EnvironmentText("VANTOREL_PASSWORD")) {
       options.Password = *pw;
     } else if (auto sqlcmd_pw = EnvironmentText("SQLCMDPASSWORD")) {

@@ -23,6 +23,11 @@ std::string WhereTheLogIs(const UnattendedOutcome& o) {
 }
 
 std::string LoginPhrase(const StartupOptions& options) {
+  const SignIn& s = options.EntraSignIn;
+  if (s.token.kind != TokenSource::Kind::kNone) return "with an access token";
+  if (s.method != EntraMethod::kNone)
+    return "with Microsoft Entra sign-in " + std::string(EntraMethodWord(s.method)) +
+           (options.Login.empty() ? std::string() : " as " + options.Login);
   return options.Login.empty() ? "with a trusted (Windows) connection" : "as login " + options.Login;
 }
 
@@ -47,7 +52,9 @@ std::vector<std::string> RunWarnings(const RunReport& r, const StartupOptions& o
     }
   }
   if (!r.refused_sections.empty()) {
-    const std::string who = options.Login.empty() ? "the trusted (Windows) login" : "the login " + options.Login;
+    const std::string who = options.EntraSignIn.Entra() ? "the Microsoft Entra identity"
+                            : options.Login.empty()     ? "the trusted (Windows) login"
+                                                        : "the login " + options.Login;
     lines.push_back(who + " is not a sysadmin on " + options.ServerName + ", so the " +
                     JoinWithAnd(r.refused_sections) + " asked for were not scripted");
   }

@@ -166,6 +166,27 @@ void SetDeleteOld(std::string_view value, StartupOptions& o) {
   }
 }
 
+// --authentication: one of the Microsoft ODBC driver's Entra methods, letters in any case.
+void SetAuthentication(std::string_view value, StartupOptions& o) {
+  if (const auto method = EntraMethodFromWord(value)) {
+    o.EntraSignIn.method = *method;
+    return;
+  }
+  if (!o.UsageError.empty()) return;
+  std::string words;
+  for (EntraMethod m : OfferedEntraMethods()) words += (words.empty() ? "" : ", ") + std::string(EntraMethodWord(m));
+  o.UsageError = "--authentication takes " + words + ", not \"" + std::string(value) + "\"";
+}
+
+// --access-token-file, --access-token-env: where the token is read when connecting. Two
+// sources are one too many: which one was meant cannot be told.
+void SetTokenSource(TokenSource::Kind kind, std::string_view value, StartupOptions& o) {
+  const TokenSource given{kind, std::string(value)};
+  if (o.EntraSignIn.token.kind != TokenSource::Kind::kNone && o.EntraSignIn.token != given && o.UsageError.empty())
+    o.UsageError = "--access-token-file and --access-token-env name one token: give one of them, once";
+  o.EntraSignIn.token = given;
+}
+
 using Apply = std::function<void(std::string_view value, StartupOptions&)>;
 
 struct Switch {
@@ -293,6 +314,13 @@ const std::vector<Switch>& SwitchTable() {
        {'C'},
        false,
        [](auto, auto& o) { SetFlag(&StartupOptions::TrustServerCertificate, o); }},
+      {{}, {"authentication"}, {}, true, SetAuthentication},
+      {{}, {"access-token-file"}, {}, true, [](auto v, auto& o) { SetTokenSource(TokenSource::Kind::kFile, v, o); }},
+      {{},
+       {"access-token-env"},
+       {},
+       true,
+       [](auto v, auto& o) { SetTokenSource(TokenSource::Kind::kEnvironment, v, o); }},
       {{}, {"snapshot"}, {}, true, [](auto v, auto& o) { o.SnapshotPath = std::string(v); }},
       {{}, {"capture"}, {}, true, [](auto v, auto& o) { o.CapturePath = std::string(v); }},
       {{}, {"progress"}, {}, true, [](auto v, auto& o) { SetProgressMode(v, o); }},
@@ -367,6 +395,8 @@ class ArgumentReader {
     Flush();
     if (o_.UsageError.empty() && o_.TrustedGiven && !o_.Login.empty())
       o_.UsageError = "-E (trusted connection) and a login (-U, --user, /U) cannot both be given";
+    if (o_.UsageError.empty())
+      o_.UsageError = SignInProblem(o_.EntraSignIn, o_.TrustedGiven, !o_.Login.empty(), o_.PasswordGiven);
   }
 
  private:

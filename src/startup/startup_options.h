@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "serveradmin/sign_in.h"
 #include "serveradmin/tsql/instance_kinds.h"
 
 namespace vantorel {
@@ -43,9 +44,12 @@ struct StartupOptions {
   bool Unattended = false;
 
   // Switches of this implementation beyond the classic ones.
-  bool PasswordGiven = false;                   // a P switch was given (even an empty one)
-  bool TrustedGiven = false;                    // -E / --trusted: Windows (integrated) authentication asked for
-  bool TrustServerCertificate = false;          // -C / --trust-server-certificate
+  bool PasswordGiven = false;           // a P switch was given (even an empty one)
+  bool TrustedGiven = false;            // -E / --trusted: Windows (integrated) authentication asked for
+  bool TrustServerCertificate = false;  // -C / --trust-server-certificate
+  // Microsoft Entra sign-in: --authentication=METHOD, or an access token's source
+  // (--access-token-file=FILE, --access-token-env=NAME); never the token itself.
+  SignIn EntraSignIn;
   std::string SnapshotPath;                     // --snapshot: script a snapshot file instead of a live server
   std::string CapturePath;                      // --capture: write the server's catalog to a snapshot file
   ProgressMode Progress = ProgressMode::kAuto;  // --progress=auto|always|never

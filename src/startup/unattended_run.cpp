@@ -203,8 +203,15 @@ int RunUnattended(const StartupOptions& o, RunEnv& base, std::ostream& diagnosti
   Quietly([&] {
     log.SetFilePath(OutputFilePath(o.OutputDir, FormatDateStamp(ToLocal(env.Now())), Use(server).Name(), "_Log.txt"));
   });
-  // 6. The password never goes into the log.
-  if (!o.Login.empty()) {
+  // 6. The password never goes into the log, nor the access token (only where it is read
+  // from).
+  Quietly([&] { Use(server).SetSignIn(o.EntraSignIn); });
+  if (o.EntraSignIn.Entra()) {
+    Quietly([&] { Use(server).SetLoginSecure(false); });
+    Quietly([&] { Use(server).SetLogin(o.Login); });
+    Quietly([&] { Use(server).SetPassword(o.Password); });
+    log.Message(SignInLogLine(o.EntraSignIn, o.Login));
+  } else if (!o.Login.empty()) {
     Quietly([&] { Use(server).SetLoginSecure(false); });
     Quietly([&] { Use(server).SetLogin(o.Login); });
     Quietly([&] { Use(server).SetPassword(o.Password); });

@@ -72,6 +72,20 @@ Options:
   -E, --trusted        trusted (Windows) connection; not together with a login
   -C, --trust-server-certificate
                        accept the server's certificate unchecked (a self-signed one)
+  --authentication=METHOD
+                       sign in with Microsoft Entra ID (needs Microsoft ODBC Driver 18
+                       for SQL Server; FreeTDS cannot): ActiveDirectoryPassword (-U the
+                       user, the password as for -P), ActiveDirectoryServicePrincipal (-U
+                       the application's client id, its secret as the password),
+                       ActiveDirectoryMsi (the managed identity; -U a user-assigned one's
+                       id), ActiveDirectoryIntegrated (the current account), and on
+                       Windows ActiveDirectoryInteractive (the driver's sign-in dialog)
+  --access-token-file=FILE
+                       sign in with a Microsoft Entra access token, read from FILE (the
+                       token alone) at each connection; FILE must be readable by its owner
+                       only; not with -U, -P, -E or --authentication
+  --access-token-env=NAME
+                       the same, the token read from the environment variable NAME
  What to script:
   -d LIST, --database=LIST, --db=LIST, /DB=list, /DATABASE=list
                        databases, comma-separated (not trimmed), or ALL, SYSTEM or USER
@@ -163,7 +177,9 @@ Environment:
                        the registered name of the ODBC driver to use
   VANTOREL_ODBC_ENCRYPT
                        "require" refuses a server that cannot encrypt, "off" turns
-                       encryption off; by default it is used when the server offers it
+                       encryption off; by default it is used when the server offers it.
+                       A cloud service (*.database.windows.net, *.rds.amazonaws.com, or
+                       any Entra sign-in) is always encrypted: "off" is refused for it
   VANTOREL_ODBC_TRUST_CERT
                        1 accepts the server's certificate unchecked, as -C does
   VANTOREL_ODBC_LOGIN_TIMEOUT

@@ -361,6 +361,121 @@ TEST(UsageErrors, NoneForWhatIsRight) {
   }
 }
 
+// Microsoft Entra sign-in: the driver's methods in any letter case, a token's source,
+// and what cannot go together, each refused before anything starts.
+struct SignInCase {
+  std::vector<std::string> args;
+  EntraMethod method;
+  TokenSource token;
+  std::string error;
+};
+
+class SignInOptions : public ::testing::TestWithParam<SignInCase> {};
+
+TEST_P(SignInOptions, AreReadOrRefusedByName) {
+  const SignInCase& c = GetParam();
+  const StartupOptions o = ParseArguments(c.args);
+  EXPECT_EQ(o.UsageError, c.error) << ::testing::PrintToString(c.args);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(o.EntraSignIn.method, c.method) << ::testing::PrintToString(c.args);
+  EXPECT_EQ(o.EntraSignIn.token, c.token) << ::testing::PrintToString(c.args);
+}
+
+using Kind = TokenSource::Kind;
+const std::string kMethods =
+#if defined(_WIN32)
+    "ActiveDirectoryPassword, ActiveDirectoryServicePrincipal, ActiveDirectoryMsi, ActiveDirectoryIntegrated, "
+    "ActiveDirectoryInteractive";
+#else
+    "ActiveDirectoryPassword, ActiveDirectoryServicePrincipal, ActiveDirectoryMsi, ActiveDirectoryIntegrated";
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SignInOptions,
+    ::testing::Values(
+        SignInCase{{}, EntraMethod::kNone, {}, ""},
+        SignInCase{{"--authentication=ActiveDirectoryMsi"}, EntraMethod::kManagedIdentity, {}, ""},
+        SignInCase{{"--authentication", "activedirectorymsi", "-U", "5b1f-user-assigned"},
+                   EntraMethod::kManagedIdentity,
+                   {},
+                   ""},
+        SignInCase{{"--authentication=ActiveDirectoryPassword", "-U", "dba@contoso.com", "-P", "pw"},
+                   EntraMethod::kPassword,
+                   {},
+                   ""},
+        SignInCase{{"--authentication=ActiveDirectoryServicePrincipal", "-U", "client-id"},
+                   EntraMethod::kServicePrincipal,
+                   {},
+                   ""},
+        SignInCase{{"--authentication=ActiveDirectoryIntegrated"}, EntraMethod::kIntegrated, {}, ""},
+        SignInCase{{"--access-token-file=/run/token"}, EntraMethod::kNone, {Kind::kFile, "/run/token"}, ""},
+        SignInCase{{"--access-token-env", "AZ_TOKEN"}, EntraMethod::kNone, {Kind::kEnvironment, "AZ_TOKEN"}, ""},
+        // The same source twice is one source.
+        SignInCase{{"--access-token-env=T", "--access-token-env=T"}, EntraMethod::kNone, {Kind::kEnvironment, "T"}, ""},
+        // Values outside the driver's list, SqlPassword (a SQL login, which -U already is)
+        // and an empty one included.
+        SignInCase{{"--authentication=ActiveDirectoryDefault"},
+                   {},
+                   {},
+                   "--authentication takes " + kMethods + ", not \"ActiveDirectoryDefault\""},
+        SignInCase{
+            {"--authentication=SqlPassword"}, {}, {}, "--authentication takes " + kMethods + ", not \"SqlPassword\""},
+        SignInCase{{"--authentication="}, {}, {}, "--authentication takes " + kMethods + ", not \"\""},
+        SignInCase{{"--authentication"}, {}, {}, "option --authentication needs a value"},
+        SignInCase{{"--authentication=ActiveDirectoryPassword"},
+                   {},
+                   {},
+                   "--authentication=ActiveDirectoryPassword needs the Entra user's name as the login (-U)"},
+        SignInCase{
+            {"--authentication=ActiveDirectoryServicePrincipal", "-P", "secret"},
+            {},
+            {},
+            "--authentication=ActiveDirectoryServicePrincipal needs the application's client id as the login (-U)"},
+        SignInCase{{"--authentication=ActiveDirectoryIntegrated", "-U", "someone"},
+                   {},
+                   {},
+                   "--authentication=ActiveDirectoryIntegrated signs in as the current account: it takes no login"},
+        SignInCase{{"--authentication=ActiveDirectoryMsi", "/P=x"},
+                   {},
+                   {},
+                   "--authentication=ActiveDirectoryMsi takes no password"},
+        SignInCase{{"--authentication=ActiveDirectoryMsi", "-E"},
+                   {},
+                   {},
+                   "--authentication and -E (trusted connection) cannot both be given"},
+#if !defined(_WIN32)
+        SignInCase{{"--authentication=ActiveDirectoryInteractive"},
+                   {},
+                   {},
+                   "--authentication=ActiveDirectoryInteractive signs in on Windows only"},
+#endif
+        SignInCase{{"--access-token-file=t", "--access-token-env=T"},
+                   {},
+                   {},
+                   "--access-token-file and --access-token-env name one token: give one of them, once"},
+        SignInCase{{"--access-token-file=a", "--access-token-file=b"},
+                   {},
+                   {},
+                   "--access-token-file and --access-token-env name one token: give one of them, once"},
+        SignInCase{{"--access-token-file="}, {}, {}, "--access-token-file needs the token's file"},
+        SignInCase{{"--access-token-env="}, {}, {}, "--access-token-env needs the name of the token's variable"},
+        SignInCase{{"--access-token-file=t", "--authentication=ActiveDirectoryMsi"},
+                   {},
+                   {},
+                   "an access token and --authentication cannot both be given"},
+        SignInCase{{"--access-token-file=t", "-U", "sa"},
+                   {},
+                   {},
+                   "an access token and a login (-U, --user, /U) cannot both be given"},
+        SignInCase{{"--access-token-file=t", "/P=pw"},
+                   {},
+                   {},
+                   "an access token and a password (-P, --password, /P) cannot both be given"},
+        SignInCase{{"--access-token-env=T", "-E"},
+                   {},
+                   {},
+                   "an access token and -E (trusted connection) cannot both be given"}));
+
 TEST(CommandLineWarnings, AnUnreadableRemovalValueIsNamed) {
   EXPECT_THAT(ParseArguments({"/DEL=four"}).Warnings,
               ElementsAre("the removal switch DEL=four is not a number of weeks from -32768 to 32767; it was ignored"));

@@ -170,14 +170,18 @@ TEST_F(MainTest, PasswordComesFromTheEnvironmentOnlyWithoutASwitch) {
   // Text that no ANSI code page holds whole (Latin, Cyrillic, CJK) reaches the login as
   // it was set, as the same text given with /P= does.
   const std::string kWide = "p\xC3\xA4ss-\xD0\xBF\xD0\xB0\xD1\x80-\xE5\xAF\x86";
-  for (const Case& c : {Case{"from-env", {"/U=sa"}, "from-env"}, Case{kWide, {"/U=sa"}, kWide},
-                        Case{"from-env", {"/U=sa", "/P=given"}, "given"}, Case{"from-env", {"/U=sa", "/P="}, ""},
-                        Case{"from-env", {"/S=x"}, ""}}) {
+  for (const Case& c :
+       {Case{"from-env", {"/U=sa"}, "from-env"}, Case{kWide, {"/U=sa"}, kWide},
+        Case{"from-env", {"/U=sa", "/P=given"}, "given"}, Case{"from-env", {"/U=sa", "/P="}, ""},
+        Case{"from-env", {"/S=x"}, ""},
+        // A sign-in that takes no password reads none.
+        Case{"from-env", {"/U=identity-id", "--authentication=ActiveDirectoryMsi"}, ""},
+        Case{"from-env", {"/U=app-id", "--authentication=ActiveDirectoryServicePrincipal"}, "from-env"}}) {
     SetEnvironmentText("VANTOREL_PASSWORD", c.environment);
     EXPECT_EQ(Main(c.args), 0);
     EXPECT_EQ(Options().Password, c.password) << c.args.back();
   }
-  EXPECT_EQ(shown, 5);
+  EXPECT_EQ(shown, 7);
   SetEnvironmentText("VANTOREL_PASSWORD", std::nullopt);
 }
 

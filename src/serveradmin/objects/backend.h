@@ -36,6 +36,9 @@ struct ConnectSettings {
   bool trusted = false;  // Windows authentication: login and password are not used
   std::string login;
   std::string password;
+  // A Microsoft Entra sign-in instead (trusted is then false); the token's source, never
+  // the token.
+  SignIn sign_in;
 };
 
 class CatalogSource {

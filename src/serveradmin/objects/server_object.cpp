@@ -267,6 +267,7 @@ class ServerObject : public SQLServer {
     WipeSecret(settings_.password);
     settings_.password = password;
   }
+  void SetSignIn(const SignIn& sign_in) override { settings_.sign_in = sign_in; }
 
   void Connect() override {
     session_->Fault("Connect");

@@ -147,6 +147,17 @@ bool TrustCertificateSetting(std::string_view value) {
   return v == "1" || v == "yes" || v == "true" || v == "on";
 }
 
+bool IsCloudServiceHost(std::string_view host) {
+  std::string h = Lower(Trim(host));
+  if (!h.empty() && h.back() == '.') h.pop_back();
+  for (const char* suffix : {".database.windows.net", ".database.usgovcloudapi.net", ".database.chinacloudapi.cn",
+                             ".rds.amazonaws.com", ".rds.amazonaws.com.cn"}) {
+    const std::string_view sfx(suffix);
+    if (h.size() > sfx.size() && h.compare(h.size() - sfx.size(), sfx.size(), sfx) == 0) return true;
+  }
+  return false;
+}
+
 bool IsSqlServerDriver(std::string_view driver) {
   return Contains(driver, "sql server") || Contains(driver, "freetds") || Contains(driver, "libtdsodbc") ||
          Contains(driver, "msodbcsql") || Contains(driver, "sqlncli") || Contains(driver, "sqlsrv32");
@@ -154,14 +165,25 @@ bool IsSqlServerDriver(std::string_view driver) {
 
 std::string BuildConnectionString(const ConnectionRequest& request, const DriverChoice& driver, Encryption encryption,
                                   const std::optional<std::string>& data_source_driver) {
+  RegisterOdbcMessages();
   std::string out;
   bool freetds = driver.freetds;
-  if (data_source_driver) {
+  if (data_source_driver)
     freetds = Contains(*data_source_driver, "freetds") || Contains(*data_source_driver, "libtdsodbc");
+  const bool entra = !request.authentication.empty() || request.access_token;
+  if (entra && freetds)
+    throw VError(kEntraNeedsMicrosoftDriver, "Microsoft Entra sign-in asked of the FreeTDS driver " +
+                                                 (data_source_driver ? *data_source_driver : driver.name));
+  const ServerAddress address = ParseServerName(data_source_driver ? request.data_source_server : request.server);
+  const bool cloud = entra || IsCloudServiceHost(address.host);
+  if (cloud && encryption == Encryption::Off)
+    throw VError(kCloudEncryptionOff, "VANTOREL_ODBC_ENCRYPT=off for " + address.host);
+  if (cloud) encryption = Encryption::Require;
+  if (data_source_driver) {
     Add(out, "DSN", request.server, freetds);
   } else {
     Add(out, "Driver", driver.name, freetds);
-    const ServerAddress a = ParseServerName(request.server);
+    const ServerAddress& a = address;
     if (freetds) {
       Add(out, "Server", a.instance.empty() ? a.host : a.host + "\\" + a.instance, freetds);
       if (a.port)
@@ -175,7 +197,14 @@ std::string BuildConnectionString(const ConnectionRequest& request, const Driver
       Add(out, "Server", server, freetds);
     }
   }
-  if (request.trusted) {
+  if (request.access_token) {
+    // The token is the whole sign-in: the driver refuses it beside any other.
+  } else if (!request.authentication.empty()) {
+    Add(out, "Authentication", request.authentication, freetds);
+    // A method that takes no login or password gets none, not an empty one.
+    if (!request.login.empty()) Add(out, "UID", request.login, freetds);
+    if (!request.password.empty()) Add(out, "PWD", request.password, freetds);
+  } else if (request.trusted) {
     AddConstant(out, "Trusted_Connection", "Yes");
   } else {
     Add(out, "UID", request.login, freetds);

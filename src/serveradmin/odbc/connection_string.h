@@ -11,6 +11,14 @@
 // name or a password holding ";" or "}" cannot add attributes; the program's own fixed
 // values (port digits, keywords) are written bare. `Redacted` is the only form that may
 // be shown.
+//
+// Microsoft Entra sign-in (serveradmin/sign_in.h) is Microsoft's drivers' alone: its
+// `Authentication` keyword, or an access token set beside the string (access_token.h),
+// with no UID, PWD, Trusted_Connection or Authentication. Asked of FreeTDS (the driver
+// chosen, or the driver of the data source named) it is refused before anything is sent.
+// A connection to a cloud service (a host of Azure SQL or Amazon RDS, or any Entra
+// sign-in) is always encrypted: Encrypt=yes, FreeTDS's Encryption=require, and
+// VANTOREL_ODBC_ENCRYPT=off is refused for it rather than followed.
 #pragma once
 
 #include <optional>
@@ -40,6 +48,13 @@ struct ConnectionRequest {
   // Microsoft's drivers: TrustServerCertificate=yes. FreeTDS checks a certificate only
   // when its freetds.conf names a "ca file", so there is nothing to add for it.
   bool trust_server_certificate = false;
+  // Microsoft Entra: the driver's Authentication word (empty: none), or an access token
+  // set beside the string as an attribute.
+  std::string authentication;
+  bool access_token = false;
+  // When `server` names a data source: the server its Server value names (empty: not
+  // known), so that a data source of a cloud service is encrypted as its name would be.
+  std::string data_source_server;
 };
 
 // host, instance and port as read from a server name (no data source lookup).
@@ -64,6 +79,11 @@ Encryption EncryptionSetting(std::string_view value);
 // The value of VANTOREL_ODBC_TRUST_CERT: "1", "yes", "true" or "on" trust the server's
 // certificate; anything else (unset included) does not.
 bool TrustCertificateSetting(std::string_view value);
+
+// Whether a host name is one of a cloud service's (Azure SQL Database and Managed
+// Instance: *.database.windows.net and the national clouds' names; Amazon RDS:
+// *.rds.amazonaws.com), letters in any case, a final dot allowed.
+bool IsCloudServiceHost(std::string_view host);
 
 // Whether a data source's driver is a SQL Server driver.
 bool IsSqlServerDriver(std::string_view driver);

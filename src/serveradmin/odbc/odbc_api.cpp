@@ -8,6 +8,7 @@
 #include "base/encoding.h"
 #include "base/error.h"
 #include "serveradmin/objects/layer_errors.h"
+#include "serveradmin/odbc/access_token.h"
 #include "serveradmin/odbc/odbc_errors.h"
 
 namespace vantorel::odbc {
@@ -161,9 +162,16 @@ OdbcConnection::~OdbcConnection() {
   if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
 }
 
-void OdbcConnection::Connect(const std::string& connection_string, int login_timeout_s, int query_timeout_s) {
+void OdbcConnection::Connect(const std::string& connection_string, int login_timeout_s, int query_timeout_s,
+                             const std::string* access_token) {
   Disconnect();
   query_timeout_s_ = query_timeout_s;
+  // A handle that was given a token keeps pointing at its (wiped) bytes: a fresh one.
+  if (dbc_ && token_set_) {
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    dbc_ = nullptr;
+  }
+  token_set_ = false;
   if (!dbc_) {
     SQLHDBC dbc = nullptr;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, env_->Handle(), &dbc)))
@@ -172,6 +180,12 @@ void OdbcConnection::Connect(const std::string& connection_string, int login_tim
   }
   SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(login_timeout_s)),
                     0);
+  // The driver manager keeps the pointer for the driver it loads on connecting: the
+  // bytes stay the caller's until SQLDriverConnect has returned.
+  if (access_token != nullptr &&
+      !Ok(SQLSetConnectAttr(dbc_, kAccessTokenAttribute, const_cast<char*>(access_token->data()), SQL_IS_POINTER)))
+    ThrowFor(SQL_HANDLE_DBC, dbc_, "SQLSetConnectAttr(SQL_COPT_SS_ACCESS_TOKEN)");
+  token_set_ = access_token != nullptr;
   std::u16string text = Wide(connection_string);
   SQLWCHAR out[1024];
   SQLSMALLINT out_len = 0;

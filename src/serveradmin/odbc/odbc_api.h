@@ -60,7 +60,11 @@ class OdbcConnection {
   // wait for an unreachable server, `query_timeout_s` (0: no limit) each request after the
   // login: a request that runs out of it fails with the layer's timeout (20003), and the
   // connection is given up as a lost one would be (`Connected` turns false).
-  void Connect(const std::string& connection_string, int login_timeout_s, int query_timeout_s = 0);
+  // `access_token`, when given, is the ACCESSTOKEN of Microsoft's drivers
+  // (access_token.h), set as their pre-connect attribute before the connection is made;
+  // the caller keeps it alive through the call and wipes it afterwards.
+  void Connect(const std::string& connection_string, int login_timeout_s, int query_timeout_s = 0,
+               const std::string* access_token = nullptr);
   void Disconnect();
   bool Connected() const { return connected_; }
   // Whether the driver still thinks the connection is alive (no round trip).
@@ -101,6 +105,7 @@ class OdbcConnection {
   std::shared_ptr<OdbcEnvironment> env_;
   void* dbc_ = nullptr;
   bool connected_ = false;
+  bool token_set_ = false;  // the handle was given an access token
   int query_timeout_s_ = 0;
 };
 

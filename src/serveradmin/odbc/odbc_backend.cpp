@@ -12,6 +12,7 @@
 #include "serveradmin/model/catalog_builder.h"
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/objects/layer_errors.h"
+#include "serveradmin/odbc/access_token.h"
 #include "serveradmin/odbc/connection_string.h"
 #include "serveradmin/odbc/odbc_api.h"
 #include "serveradmin/odbc/odbc_errors.h"
@@ -131,6 +132,9 @@ TaggedResults ReadTagged(OdbcConnection& conn, const std::vector<const CatalogQu
   }
   return ByTag(queries, conn.ExecuteTyped(sql, Shapes(queries)), queries.front()->tag);
 }
+
+// A value of a data source's section in the user's (or the system's) configuration.
+std::string DataSourceValue(const std::string& dsn, const char* key, bool user);
 
 class OdbcCatalogSource : public serveradmin::CatalogSource {
  public:
@@ -349,23 +353,38 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
     r.login = settings_.login;
     r.password = settings_.password;
     r.application = settings_.application_name;
+    const SignIn& sign_in = settings_.sign_in;
+    r.authentication = std::string(EntraMethodWord(sign_in.method));
+    r.access_token = sign_in.token.kind != TokenSource::Kind::kNone;
+    if (sign_in.Entra()) r.trusted = false;
+    // What a method does not take is not sent, whatever was set.
+    if (r.access_token || LoginUse(sign_in.method) == CredentialUse::kNotTaken) r.login.clear();
+    if (r.access_token || PasswordUse(sign_in.method) == CredentialUse::kNotTaken) r.password.clear();
     const OdbcSettings from_env = OdbcSettingsFromEnvironment();
     r.trust_server_certificate =
         CurrentBackendSettings().trust_server_certificate || TrustCertificateSetting(from_env.trust_cert);
     std::optional<std::string> dsn_driver;
     for (bool user : {true, false})
       for (const DataSource& ds : env_->DataSources(user))
-        if (!dsn_driver && SameNoCase(ds.name, settings_.server_name)) dsn_driver = ds.driver;
+        if (!dsn_driver && SameNoCase(ds.name, settings_.server_name)) {
+          dsn_driver = ds.driver;
+          r.data_source_server = DataSourceValue(ds.name, "Server", user);
+          if (r.data_source_server.empty()) r.data_source_server = DataSourceValue(ds.name, "Servername", user);
+        }
     const DriverChoice driver = ChooseDriver(from_env.driver, env_->Drivers());
     const Encryption encryption = EncryptionSetting(from_env.encrypt);
     std::string cs = BuildConnectionString(r, driver, encryption, dsn_driver);
-    try {
-      conn.Connect(cs, from_env.login_timeout_s, from_env.query_timeout_s);
-    } catch (...) {
-      std::fill(cs.begin(), cs.end(), '\0');
-      throw;
+    const WipeOnExit wiped_string(cs);
+    const WipeOnExit wiped_password(r.password);
+    // The token is read now, for this connection alone, and wiped once it is made.
+    std::string token_attribute;
+    const WipeOnExit wiped_token(token_attribute);
+    if (r.access_token) {
+      std::string token = ReadAccessToken(sign_in.token, EnvironmentText);
+      token_attribute = AccessTokenAttribute(token);
+      WipeSecret(token);
     }
-    std::fill(cs.begin(), cs.end(), '\0');
+    conn.Connect(cs, from_env.login_timeout_s, from_env.query_timeout_s, r.access_token ? &token_attribute : nullptr);
   }
 
   // Before every operation: connected, and if the link was lost since, connected again

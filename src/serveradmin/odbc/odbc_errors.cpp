@@ -73,6 +73,22 @@ void RegisterOdbcMessages() {
         {kNotExpressibleNative, "The connection settings cannot be used by the ODBC driver."},
     };
     for (const auto& [native, text] : texts) RegisterStandardMessage(err::FromServerNative(native), text);
+    RegisterStandardMessage(kEntraNeedsMicrosoftDriver,
+                            "Microsoft Entra sign-in needs Microsoft ODBC Driver 18 for SQL Server: the FreeTDS driver "
+                            "cannot sign in with Microsoft Entra ID. Install Microsoft ODBC Driver 18 for SQL Server "
+                            "(VANTOREL_ODBC_DRIVER names the driver to use).");
+    RegisterStandardMessage(kCloudEncryptionOff,
+                            "A connection to a cloud service is always encrypted: VANTOREL_ODBC_ENCRYPT=off is refused "
+                            "for it.");
+    RegisterStandardMessage(kAccessTokenMissing,
+                            "The access token cannot be read: its environment variable is not set or is empty, or "
+                            "its file cannot be read.");
+    RegisterStandardMessage(kAccessTokenNotPrivate,
+                            "The access token's file can be read by other users: make it readable by its owner only "
+                            "(chmod 600).");
+    RegisterStandardMessage(kAccessTokenMalformed,
+                            "The access token is not one: it must be the token alone, one line of printable text "
+                            "(the access_token of an OAuth 2.0 response).");
   });
 }
 

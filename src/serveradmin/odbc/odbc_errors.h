@@ -38,4 +38,17 @@ inline constexpr int32_t kNoNativeFallback = 17;
 // error"); also given when a value cannot be written into the connection string safely.
 inline constexpr int32_t kNotExpressibleNative = 20214;
 
+// What the live backend refuses before anything is sent, in the layer's range of numbers
+// (serveradmin/objects/layer_errors.h). Their texts say what to do; none holds a secret.
+// Microsoft Entra sign-in asked of FreeTDS, which cannot do it.
+inline constexpr int32_t kEntraNeedsMicrosoftDriver = static_cast<int32_t>(0x80045020u);
+// VANTOREL_ODBC_ENCRYPT=off for a cloud service's connection.
+inline constexpr int32_t kCloudEncryptionOff = static_cast<int32_t>(0x80045021u);
+// The access token's variable is not set or empty, or its file cannot be read.
+inline constexpr int32_t kAccessTokenMissing = static_cast<int32_t>(0x80045022u);
+// The access token's file may be read by other users of the machine.
+inline constexpr int32_t kAccessTokenNotPrivate = static_cast<int32_t>(0x80045023u);
+// What was read is no access token (not one line of printable text, or far too long).
+inline constexpr int32_t kAccessTokenMalformed = static_cast<int32_t>(0x80045024u);
+
 }  // namespace vantorel::odbc

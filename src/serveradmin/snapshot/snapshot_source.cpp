@@ -75,7 +75,9 @@ class SnapshotSource : public CatalogSource {
   void Connect(const ConnectSettings& settings) override {
     LoadedSnapshot& s = Loaded();
     const SnapshotConnection& conn = s.data.connection;
-    if (settings.trusted) {
+    // A Microsoft Entra sign-in is checked by no snapshot: it reads as the account of a
+    // trusted connection does.
+    if (settings.trusted || settings.sign_in.Entra()) {
       if (conn.refuse_trusted) throw VError(err::FromServerNative(kNativeUntrustedDomain), "trusted refused");
       login_ = conn.trusted_login;
       sysadmin_ = conn.sysadmin;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "serveradmin/odbc/odbc_errors.h"
 
 #include <map>
 #include <string>
@@ -267,6 +268,191 @@ TEST(BuildConnectionString, FreeTdsRefusesAValueHoldingBraceSemicolon) {
         Reading::kMicrosoft);
     EXPECT_EQ(m.at("PWD"), v);
     EXPECT_EQ(m.at("UID"), "u");
+  }
+}
+
+// Microsoft Entra sign-in through Microsoft's driver: the method as its Authentication
+// keyword with the login and password it takes and nothing it does not; an access token
+// with no other sign-in at all. Either is always encrypted.
+TEST(BuildConnectionString, EntraSignInForms) {
+  const DriverChoice ms{"ODBC Driver 18 for SQL Server", false};
+  struct Case {
+    std::string authentication;
+    bool token;
+    std::string login, password;
+    std::map<std::string, std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"ActiveDirectoryPassword",
+       false,
+       "dba@contoso.com",
+       "pw",
+       {{"Authentication", "ActiveDirectoryPassword"}, {"UID", "dba@contoso.com"}, {"PWD", "pw"}},
+       {"Trusted_Connection"}},
+      {"ActiveDirectoryServicePrincipal",
+       false,
+       "client-id",
+       "secret",
+       {{"Authentication", "ActiveDirectoryServicePrincipal"}, {"UID", "client-id"}, {"PWD", "secret"}},
+       {"Trusted_Connection"}},
+      {"ActiveDirectoryMsi",
+       false,
+       "",
+       "",
+       {{"Authentication", "ActiveDirectoryMsi"}},
+       {"UID", "PWD", "Trusted_Connection"}},
+      {"ActiveDirectoryMsi", false, "object-id", "", {{"UID", "object-id"}}, {"PWD"}},
+      {"ActiveDirectoryIntegrated",
+       false,
+       "",
+       "",
+       {{"Authentication", "ActiveDirectoryIntegrated"}},
+       {"UID", "PWD", "Trusted_Connection"}},
+      {"", true, "", "", {}, {"UID", "PWD", "Trusted_Connection", "Authentication"}},
+  };
+  for (const Case& c : cases) {
+    ConnectionRequest r;
+    r.server = "db1,1433";  // no cloud host: the sign-in alone asks for encryption
+    r.trusted = true;       // what an Entra sign-in replaces
+    r.authentication = c.authentication;
+    r.access_token = c.token;
+    r.login = c.login;
+    r.password = c.password;
+    const std::string cs = BuildConnectionString(r, ms, Encryption::Request, std::nullopt);
+    const auto m = AttributeMap(cs, Reading::kMicrosoft);
+    for (const auto& [k, v] : c.present) EXPECT_EQ(m.count(k) ? m.at(k) : "(none)", v) << cs;
+    for (const std::string& k : c.absent) EXPECT_EQ(m.count(k), 0u) << k << " in " << cs;
+    EXPECT_EQ(m.at("Encrypt"), "yes") << cs;
+  }
+}
+
+// FreeTDS cannot sign in with Microsoft Entra ID: asked of it, whether chosen as the
+// driver or as the driver of the data source named, the connection is refused before
+// anything is sent, with the text naming the driver to install, not left to fail as a
+// login.
+TEST(BuildConnectionString, FreeTdsRefusesEntraSignIn) {
+  RegisterOdbcMessages();
+  struct Case {
+    bool token;
+    DriverChoice driver;
+    std::optional<std::string> data_source_driver;
+  };
+  const Case cases[] = {
+      {false, {"FreeTDS", true}, std::nullopt},
+      {true, {"FreeTDS", true}, std::nullopt},
+      {true, {"ODBC Driver 18 for SQL Server", false}, std::string("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so")},
+      {false, {"ODBC Driver 18 for SQL Server", false}, std::string("FreeTDS")},
+  };
+  for (const Case& c : cases) {
+    ConnectionRequest r;
+    r.server = c.data_source_driver ? "Sales DSN" : "sales.database.windows.net";
+    r.authentication = c.token ? "" : "ActiveDirectoryMsi";
+    r.access_token = c.token;
+    try {
+      BuildConnectionString(r, c.driver, Encryption::Request, c.data_source_driver);
+      ADD_FAILURE() << c.driver.name;
+    } catch (const VError& e) {
+      EXPECT_EQ(e.Number(), kEntraNeedsMicrosoftDriver);
+      EXPECT_NE(StandardMessage(e.Number()).find("Microsoft ODBC Driver 18 for SQL Server"), std::string::npos);
+      EXPECT_NE(StandardMessage(e.Number()).find("FreeTDS"), std::string::npos);
+    }
+  }
+  // The same request of Microsoft's driver is made.
+  ConnectionRequest r;
+  r.server = "sales.database.windows.net";
+  r.authentication = "ActiveDirectoryMsi";
+  EXPECT_NO_THROW(
+      BuildConnectionString(r, {"ODBC Driver 18 for SQL Server", false}, Encryption::Request, std::nullopt));
+}
+
+TEST(IsCloudServiceHost, TheServicesHostNames) {
+  for (const char* host :
+       {"sales.database.windows.net", "SALES.Database.Windows.NET", "mi-1.0a1b2c3d.database.windows.net",
+        "sales.database.windows.net.", "x.database.usgovcloudapi.net", "x.database.chinacloudapi.cn",
+        "db1.abcdefgh.eu-west-1.rds.amazonaws.com", "db1.abc.cn-north-1.rds.amazonaws.com.cn"})
+    EXPECT_TRUE(IsCloudServiceHost(host)) << host;
+  for (const char* host : {"", "sales", "database.windows.net", "sales.database.windows.net.evil.example",
+                           "salesdatabase.windows.net", "rds.amazonaws.com", "db1.corp.example", "10.0.0.5"})
+    EXPECT_FALSE(IsCloudServiceHost(host)) << host;
+}
+
+// A cloud service's connection is encrypted whatever was asked: requested becomes
+// required, and turning it off is refused rather than followed; a box server keeps what
+// was asked. A data source counts by the server its Server value names.
+TEST(BuildConnectionString, CloudServicesAreAlwaysEncrypted) {
+  RegisterOdbcMessages();
+  const DriverChoice ms{"ODBC Driver 18 for SQL Server", false};
+  const DriverChoice tds{"FreeTDS", true};
+  struct Case {
+    std::string server;
+    std::optional<std::string> data_source_driver;
+    std::string data_source_server;
+  };
+  const Case cloud[] = {{"sales.database.windows.net", std::nullopt, ""},
+                        {"tcp:sales.database.windows.net,1433", std::nullopt, ""},
+                        {"db1.abc.us-east-1.rds.amazonaws.com,1433", std::nullopt, ""},
+                        {"Sales DSN", std::string("ODBC Driver 18 for SQL Server"), "sales.database.windows.net"}};
+  for (const Case& c : cloud) {
+    ConnectionRequest r;
+    r.server = c.server;
+    r.data_source_server = c.data_source_server;
+    r.login = "u";
+    auto m = AttributeMap(BuildConnectionString(r, ms, Encryption::Request, c.data_source_driver), Reading::kMicrosoft);
+    EXPECT_EQ(m.at("Encrypt"), "yes") << c.server;
+    if (!c.data_source_driver) {
+      m = AttributeMap(BuildConnectionString(r, tds, Encryption::Request, std::nullopt));
+      EXPECT_EQ(m.at("Encryption"), "require") << c.server;
+    }
+    for (const DriverChoice& d : {ms, tds}) {
+      try {
+        BuildConnectionString(r, d, Encryption::Off, c.data_source_driver);
+        ADD_FAILURE() << c.server << " with " << d.name;
+      } catch (const VError& e) {
+        EXPECT_EQ(e.Number(), kCloudEncryptionOff) << c.server;
+      }
+    }
+  }
+  ConnectionRequest box;
+  box.server = "db1.corp.example";
+  box.login = "u";
+  EXPECT_EQ(
+      AttributeMap(BuildConnectionString(box, ms, Encryption::Off, std::nullopt), Reading::kMicrosoft).at("Encrypt"),
+      "no");
+  box.server = "Box DSN";
+  box.data_source_server = "db1.corp.example";
+  EXPECT_EQ(AttributeMap(BuildConnectionString(box, ms, Encryption::Off, std::string("ODBC Driver 18 for SQL Server")),
+                         Reading::kMicrosoft)
+                .at("Encrypt"),
+            "no");
+}
+
+// With an Entra sign-in every value from outside (server, login, password, database,
+// application) stays one value, read back exactly: none adds or replaces a keyword, the
+// Authentication, Encrypt and TrustServerCertificate keywords included.
+TEST(BuildConnectionString, HostileValuesCannotChangeAnEntraSignIn) {
+  const std::string hostile[] = {"x;Authentication=SqlPassword", "p}w;Encrypt=no", "}}", "{;}}",
+                                 ";TrustServerCertificate=yes",  "ends}",          "{",  "a}};UID=sa"};
+  const DriverChoice ms{"ODBC Driver 18 for SQL Server", false};
+  for (const std::string& v : hostile) {
+    ConnectionRequest r;
+    r.server = "sales" + v;
+    r.authentication = "ActiveDirectoryPassword";
+    r.login = v;
+    r.password = v;
+    r.database = v;
+    r.application = v;
+    const std::string cs = BuildConnectionString(r, ms, Encryption::Request, std::nullopt);
+    const auto m = AttributeMap(cs, Reading::kMicrosoft);
+    EXPECT_EQ(m.at("Server"), "sales" + v) << cs;
+    EXPECT_EQ(m.at("UID"), v) << cs;
+    EXPECT_EQ(m.at("PWD"), v) << cs;
+    EXPECT_EQ(m.at("Database"), v) << cs;
+    EXPECT_EQ(m.at("APP"), v) << cs;
+    EXPECT_EQ(m.at("Authentication"), "ActiveDirectoryPassword") << cs;
+    EXPECT_EQ(m.at("Encrypt"), "yes") << cs;
+    EXPECT_EQ(m.count("TrustServerCertificate"), 0u) << cs;
+    EXPECT_EQ(m.size(), 8u) << cs;
   }
 }
 

@@ -372,6 +372,48 @@ TEST_F(EndToEnd, RefusedLoginAndUnreachableServerAreLogged) {
       << LogOf(dir_ / "unreachable");
 }
 
+// Microsoft Entra sign-in through FreeTDS, the only driver here: refused before anything
+// is sent (the server sees no login), with the driver to install named in the log and on
+// stderr, and the run's status that of a connection that could not be made. The token is
+// not even read, and shows nowhere.
+TEST_F(EndToEnd, EntraSignInWithFreeTdsIsRefusedBeforeConnecting) {
+  Serve();
+  const std::string token = "eyJ0eXAiOiJKV1QiLCJhbGciOiJSUzI1NiJ9.eyJhdWQiOiJzcWwifQ.c2lnbmF0dXJl";
+  const struct {
+    std::string out, options, log_line, how;
+  } cases[] = {
+      {"msi", "--authentication=ActiveDirectoryMsi", "Using Microsoft Entra sign-in: ActiveDirectoryMsi\n",
+       " with Microsoft Entra sign-in ActiveDirectoryMsi: "},
+      {"password", "--authentication=activedirectorypassword -U dba@contoso.com",
+       "Using Microsoft Entra sign-in: ActiveDirectoryPassword as dba@contoso.com\n",
+       " with Microsoft Entra sign-in ActiveDirectoryPassword as dba@contoso.com: "},
+      {"token", "--access-token-env=VANTOREL_TEST_TOKEN",
+       "Using an access token from the environment variable VANTOREL_TEST_TOKEN\n", " with an access token: "},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(dir_ / c.out);
+    const int status =
+        std::system(("cd '" + dir_.string() + "' && VANTOREL_TEST_TOKEN='" + token + "' VANTOREL_PASSWORD=entra-pw '" +
+                     kProgram.string() + "' " + c.options + " --server=" + peer_->Peer().HostPort() + " -o " + c.out +
+                     " -d ALL < /dev/null > " + c.out + ".stderr 2>&1")
+                        .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.out;
+    const std::string log = LogOf(dir_ / c.out);
+    EXPECT_EQ(log.rfind(c.log_line + "Connecting to: " + peer_->Peer().HostPort() + "\nError: 0x80045020\t", 0), 0u)
+        << log;
+    EXPECT_NE(log.find("Microsoft ODBC Driver 18 for SQL Server"), std::string::npos) << log;
+    const std::string err = Slurp(dir_ / (c.out + ".stderr"));
+    EXPECT_NE(err.find("Microsoft ODBC Driver 18 for SQL Server"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.how), std::string::npos) << err;
+    for (const std::string& text : {log, err}) {
+      EXPECT_EQ(text.find(token.substr(0, 24)), std::string::npos) << text;
+      EXPECT_EQ(text.find("entra-pw"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(peer_->Server().LoginCount(), 0) << "nothing reached the server";
+}
+
 TEST_F(EndToEnd, DroppedConnectionDuringARunGoesToTheRecovery) {
   Serve();
   tds::Faults f;
