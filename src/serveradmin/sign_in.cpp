@@ -58,7 +58,7 @@ CredentialUse LoginUse(EntraMethod method) {
   switch (method) {
     case EntraMethod::kPassword:
     case EntraMethod::kServicePrincipal:
-      return CredentialUse::kRequired;  // the user's name, or the application's client id
+      return CredentialUse::kRequired;   // the user's name, or the application's client id
     case EntraMethod::kManagedIdentity:  // a user-assigned identity's id; none: the system-assigned one
     case EntraMethod::kInteractive:      // the account the dialog starts with
       return CredentialUse::kOptional;

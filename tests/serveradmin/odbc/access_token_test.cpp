@@ -121,8 +121,8 @@ TEST_F(TokenFile, OnlyAnOwnerOnlyFileIsRead) {
                 kToken);
   ExpectRefused({Kind::kFile, (dir_ / "missing").string()}, none, kAccessTokenMissing, "");
   ExpectRefused({Kind::kFile, Write("empty", "", owner)}, none, kAccessTokenMissing, "");
-  ExpectRefused({Kind::kFile, Write("huge", std::string(kMostTokenBytes + 1, 'a'), owner)}, none,
-                kAccessTokenMalformed, "");
+  ExpectRefused({Kind::kFile, Write("huge", std::string(kMostTokenBytes + 1, 'a'), owner)}, none, kAccessTokenMalformed,
+                "");
   ExpectRefused({Kind::kFile, Write("two-lines", kToken + "\n" + kToken + "\n", owner)}, none, kAccessTokenMalformed,
                 kToken);
   ExpectRefused({Kind::kFile, dir_.string()}, none, kAccessTokenMissing, "");
