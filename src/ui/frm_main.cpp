@@ -130,9 +130,59 @@ void FrmMain::SelectTab(const std::string& key) {
 }
 
 void FrmMain::OptAuthModeClick(int index) {
-  const bool sql_login = index != 0;
-  SetBoxEnabled(txtLogin, sql_login);
-  SetBoxEnabled(txtPassword, sql_login);
+  (void)index;  // the checked option is read again with the Entra choice
+  EnableSignInBoxes();
+}
+
+// With no Entra sign-in the option buttons decide the login boxes, as they always have;
+// an Entra method enables the boxes it takes and greys the options; an access token
+// takes neither box, only its source.
+void FrmMain::EnableSignInBoxes() {
+  const SignIn s = ChosenSignIn();
+  const bool token = s.token.kind != TokenSource::Kind::kNone;
+  bool login = optAuthMode[1]->isChecked(), password = login;
+  if (token) {
+    login = password = false;
+  } else if (s.method != EntraMethod::kNone) {
+    login = LoginUse(s.method) != CredentialUse::kNotTaken;
+    password = PasswordUse(s.method) != CredentialUse::kNotTaken;
+  }
+  fraAuthentication->setEnabled(!s.Entra());
+  SetBoxEnabled(txtLogin, login);
+  SetBoxEnabled(txtPassword, password);
+  lblTokenSource->setEnabled(token);
+  cboTokenSource->setEnabled(token);
+  SetBoxEnabled(txtTokenSource, token);
+}
+
+void FrmMain::CboAuthenticationClick() { EnableSignInBoxes(); }
+
+SignIn FrmMain::ChosenSignIn() const {
+  SignIn s;
+  const std::string word = S(cboAuthentication->currentData().toString());
+  if (word == "AccessToken") {
+    s.token.kind = cboTokenSource->currentData().toString() == "Environment" ? TokenSource::Kind::kEnvironment
+                                                                             : TokenSource::Kind::kFile;
+    s.token.where = S(txtTokenSource->text().trimmed());
+  } else if (const auto method = EntraMethodFromWord(word)) {
+    s.method = *method;
+  }
+  return s;
+}
+
+void FrmMain::SelectSignIn(const SignIn& s) {
+  QString key;
+  if (s.token.kind != TokenSource::Kind::kNone) {
+    key = "AccessToken";
+    cboTokenSource->setCurrentIndex(
+        cboTokenSource->findData(s.token.kind == TokenSource::Kind::kEnvironment ? "Environment" : "File"));
+    txtTokenSource->setText(Q(s.token.where));
+  } else if (s.method != EntraMethod::kNone) {
+    key = Q(std::string(EntraMethodWord(s.method)));
+  }
+  const int index = cboAuthentication->findData(key);
+  cboAuthentication->setCurrentIndex(index < 0 ? 0 : index);
+  EnableSignInBoxes();  // also when nothing changed
 }
 
 void FrmMain::SelectAuthMode(int index) {
@@ -265,6 +315,12 @@ void FrmMain::CmdFetchDBsClick() {
     cboServers->setFocus();
     return;
   }
+  if (const std::string refusal = SignInRefusal(ChosenSignIn(), S(txtLogin->text())); !refusal.empty()) {
+    Box(kErrorTitle, refusal, BoxIcon::Exclamation);
+    (ChosenSignIn().token.kind != TokenSource::Kind::kNone ? static_cast<QWidget*>(txtTokenSource) : txtLogin)
+        ->setFocus();
+    return;
+  }
   connecting_ = true;
   SetBusy(true);
   for (;;) {
@@ -297,7 +353,20 @@ void FrmMain::ConnectOnce() {
   std::shared_ptr<SQLServer> server = env_->Server();
   server->SetName(S(cboServers->currentText()));
   server->SetApplicationName(kTitle);
-  if (optAuthMode[1]->isChecked()) {
+  const SignIn sign_in = ChosenSignIn();
+  std::string entra_login;  // the login the Entra method was given, as typed
+  server->SetSignIn(sign_in);
+  if (sign_in.Entra()) {
+    // What the method does not take is not passed on, whatever its greyed box holds.
+    const bool token = sign_in.token.kind != TokenSource::Kind::kNone;
+    const bool login = !token && LoginUse(sign_in.method) != CredentialUse::kNotTaken;
+    const bool password = !token && PasswordUse(sign_in.method) != CredentialUse::kNotTaken;
+    entra_login = login ? S(txtLogin->text()) : "";
+    server->SetLoginSecure(false);
+    server->SetLogin(entra_login);
+    server->SetPassword(password ? S(txtPassword->text()) : "");
+    LogMessage(SignInLogLine(sign_in, entra_login));
+  } else if (optAuthMode[1]->isChecked()) {
     server->SetLoginSecure(false);
     server->SetLogin(S(txtLogin->text()));
     server->SetPassword(S(txtPassword->text()));
@@ -312,7 +381,12 @@ void FrmMain::ConnectOnce() {
   server->Connect();
   if (const std::string line = catalog::OfferingLogLine(server->Identity()); !line.empty()) LogMessage(line);
   YieldEvents();
-  SaveServerInfo(server->Name(), server->LoginSecure() ? ServerLogins::kTrustedMarker : server->Login());
+  // With Entra sign-in the login given is kept (the name the server reports for an
+  // identity is not what is typed for it); the choice is kept beside it, without secrets.
+  SaveServerInfo(server->Name(), server->LoginSecure() ? ServerLogins::kTrustedMarker
+                                 : sign_in.Entra()     ? entra_login
+                                                       : server->Login());
+  vantorel::SaveSignIn(Store(), server->Name(), sign_in);
   if (server->IsSysadmin()) {
     LogMessage("User is sysadmin");
     fraServerOptions->setEnabled(true);
@@ -363,7 +437,7 @@ GenerateControls FrmMain::ControlValues() const {
     if (lstDatabases->item(i)->checkState() == Qt::Checked)
       c.ticked_databases.push_back(S(lstDatabases->item(i)->text()));
   }
-  c.trusted = optAuthMode[0]->isChecked();
+  c.trusted = optAuthMode[0]->isChecked() && !ChosenSignIn().Entra();
   c.login = S(txtLogin->text());
   c.password = S(txtPassword->text());
   c.delete_old = chkDelWeeks->Chosen();
@@ -551,6 +625,9 @@ void FrmMain::CboServersClick() {
   } else {
     SelectAuthMode(0);
   }
+  SignIn sign_in;
+  IgnoreFailure("reading the saved sign-in", [&] { sign_in = LoadSignIn(Store(), name); });
+  SelectSignIn(sign_in);
 }
 
 void FrmMain::PickServer(int index) {
@@ -567,7 +644,15 @@ void FrmMain::Prefill() {
   const StartupOptions& o = Options();
   if (o.ServerName.empty()) return;
   cboServers->setEditText(Q(o.ServerName));
-  if (!o.Login.empty()) {
+  if (o.EntraSignIn.Entra()) {
+    // The command line said how to sign in: the choice, its login and password, and the
+    // connection at once.
+    SelectSignIn(o.EntraSignIn);
+    txtLogin->setText(Q(o.Login));
+    txtPassword->setText(Q(o.Password));
+    SaveServerInfo(o.ServerName, o.Login);
+    CmdFetchDBsClick();
+  } else if (!o.Login.empty()) {
     SelectAuthMode(1);
     txtLogin->setText(Q(o.Login));
     txtPassword->setText(Q(o.Password));

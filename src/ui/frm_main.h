@@ -30,6 +30,7 @@
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
 #include "ui/saved_server_logins.h"
+#include "ui/saved_sign_in.h"
 #include "ui/server_combo_box.h"
 #include "ui/server_list_store.h"
 
@@ -94,6 +95,11 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   // Setting from code, with the same handling as a click.
   void SelectTab(const std::string& key);
   void SelectAuthMode(int index);
+  // The Microsoft Entra sign-in: the Change of `cboAuthentication` or `cboTokenSource`,
+  // the choice the controls make, and setting them from code (with the same handling).
+  void CboAuthenticationClick();
+  SignIn ChosenSignIn() const;
+  void SelectSignIn(const SignIn& sign_in);
   // Picks entry `index` of the server list as the user would (runs the selection).
   void PickServer(int index);
 
@@ -136,6 +142,13 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   QLineEdit* txtLogin = nullptr;
   QLabel* lblPassword = nullptr;
   QLineEdit* txtPassword = nullptr;
+  // Microsoft Entra sign-in, in the free column below the deletion settings.
+  QGroupBox* fraEntra = nullptr;
+  QLabel* lblAuthentication = nullptr;
+  QComboBox* cboAuthentication = nullptr;  // "Not used", the driver's methods, "Access token"
+  QLabel* lblTokenSource = nullptr;
+  QComboBox* cboTokenSource = nullptr;  // a file, or an environment variable
+  QLineEdit* txtTokenSource = nullptr;  // the file's path or the variable's name
   QLabel* lblDatabases = nullptr;
   QPushButton* cmdFetchDBs = nullptr;
   QListWidget* lstDatabases = nullptr;
@@ -175,6 +188,8 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   void BuildControls();  // frm_main_layout.cpp
   // An enabled text box has the window-background colour, a disabled one the button-face colour.
   static void SetBoxEnabled(QLineEdit* box, bool enabled);
+  // Enables the login, password and token boxes for the authentication chosen.
+  void EnableSignInBoxes();
   void ConnectOnce();
   void Unload();
   void EndProcess();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +206,50 @@ void FrmMain::BuildControls() {
   SetBoxEnabled(txtDelWeeks, true);
   lblDelWeeks = label(fraScripting, "lblDelWeeks", "weeks.");
   Place(lblDelWeeks);
+
+  // Microsoft Entra sign-in: the driver's methods by a short caption (the driver's word
+  // in the entry's tooltip), or an access token and where it is read from.
+  fraEntra = new QGroupBox("Microsoft Entra ID:", fraScripting);
+  fraEntra->setObjectName("fraEntra");
+  fraEntra->setToolTip("Sign in to Azure SQL with Microsoft Entra ID (needs Microsoft ODBC Driver 18 for SQL Server).");
+  Place(fraEntra);
+  lblAuthentication = label(fraEntra, "lblAuthentication", "Sign-in:");
+  Place(lblAuthentication);
+  cboAuthentication = new QComboBox(fraEntra);
+  cboAuthentication->setObjectName("cboAuthentication");
+  cboAuthentication->setToolTip(
+      "Not used: the authentication mode above. Password: an Entra user and password; Service principal: the "
+      "application's client id and secret as login and password; Managed identity: this machine's (a user-assigned "
+      "one's id as login); Integrated: the signed-in account; Access token: a token read from a file or a variable.");
+  cboAuthentication->addItem("Not used", QString());
+  for (EntraMethod m : OfferedEntraMethods()) {
+    const char* caption = m == EntraMethod::kPassword           ? "Password"
+                          : m == EntraMethod::kServicePrincipal ? "Service principal"
+                          : m == EntraMethod::kManagedIdentity  ? "Managed identity"
+                          : m == EntraMethod::kIntegrated       ? "Integrated"
+                                                                : "Interactive";
+    const QString word =
+        QString::fromUtf8(EntraMethodWord(m).data(), static_cast<qsizetype>(EntraMethodWord(m).size()));
+    cboAuthentication->addItem(caption, word);
+    cboAuthentication->setItemData(cboAuthentication->count() - 1, word, Qt::ToolTipRole);
+  }
+  cboAuthentication->addItem("Access token", QString("AccessToken"));
+  Place(cboAuthentication);
+  lblTokenSource = label(fraEntra, "lblTokenSource", "Access token from:");
+  Place(lblTokenSource);
+  cboTokenSource = new QComboBox(fraEntra);
+  cboTokenSource->setObjectName("cboTokenSource");
+  cboTokenSource->setToolTip("Where the access token is read from, each time the window connects.");
+  cboTokenSource->addItem("a file", QString("File"));
+  cboTokenSource->addItem("an environment variable", QString("Environment"));
+  Place(cboTokenSource);
+  txtTokenSource = text_box(fraEntra, "txtTokenSource",
+                            "The path of the file that holds the token (readable by you only), or the name of the "
+                            "environment variable. The token itself is never stored.");
+  Place(txtTokenSource);
+  connect(cboAuthentication, &QComboBox::currentIndexChanged, this, [this](int) { CboAuthenticationClick(); });
+  connect(cboTokenSource, &QComboBox::currentIndexChanged, this, [this](int) { CboAuthenticationClick(); });
+  EnableSignInBoxes();
 
   lblDirectory = label(fraScripting, "lblDirectory", "Destination directory:");
   Place(lblDirectory);

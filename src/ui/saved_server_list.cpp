@@ -1,12 +1,21 @@
 #include "ui/saved_server_list.h"
 
 #include "ui/ignored_failure.h"
+#include "ui/saved_sign_in.h"
 #include "ui/scramble_login.h"
 
 namespace vantorel {
 
 void SaveServerInfo(ServerListStore& store, const std::string& server_name, const std::string& login) {
   store.Write(server_name, ScrambleLogin(server_name, login));
+}
+
+void SaveSignIn(ServerListStore& store, const std::string& server_name, const SignIn& sign_in) {
+  store.WriteSignIn(server_name, SignInSetting(sign_in));
+}
+
+SignIn LoadSignIn(const ServerListStore& store, const std::string& server_name) {
+  return SignInFromSetting(store.ReadSignIn(server_name));
 }
 
 ServerListLoad LoadServerList(ServerListStore& store, std::unique_ptr<Application>& application,

@@ -21,6 +21,12 @@ namespace vantorel {
 // Stores ScrambleLogin(server_name, login) under server_name.
 void SaveServerInfo(ServerListStore& store, const std::string& server_name, const std::string& login);
 
+// The Microsoft Entra sign-in the window last connected to the server with
+// (ui/saved_sign_in.h): stored without any secret, or removed for a server signed in to
+// otherwise; read back as no Entra sign-in when nothing (usable) is stored.
+void SaveSignIn(ServerListStore& store, const std::string& server_name, const SignIn& sign_in);
+SignIn LoadSignIn(const ServerListStore& store, const std::string& server_name);
+
 struct ServerListLoad {
   ServerLogins logins;
   std::vector<std::string> combo_entries;  // the server box's list, in order

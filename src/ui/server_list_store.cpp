@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kOrganisation = "Vantorel";
 constexpr const char* kApplication = "Vantorel";
 constexpr const char* kSection = "Servers";
+constexpr const char* kSignInSection = "SignIn";
 constexpr char kHex[] = "0123456789ABCDEF";
 
 int HexValue(QChar c) {
@@ -139,17 +140,43 @@ std::vector<ServerListStore::Entry> ServerListStore::ReadAll() const {
 }
 
 void ServerListStore::Write(const std::string& server_name, const std::string& value) {
+  WriteIn(kSection, server_name, value);
+}
+
+void ServerListStore::WriteSignIn(const std::string& server_name, const std::string& value) {
+  WriteIn(kSignInSection, server_name, value);
+}
+
+std::string ServerListStore::ReadSignIn(const std::string& server_name) const {
+  auto settings = OpenSettings(ini_path_);
+  settings->beginGroup(kSignInSection);
+  std::string found;
+  for (const QString& key : settings->childKeys()) {
+    if (!SameServerName(UnescapeKey(key), server_name)) continue;
+    const QVariant v = settings->value(key);
+    found = UnescapeValue(v.typeId() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString());
+    break;
+  }
+  settings->endGroup();
+  return found;
+}
+
+void ServerListStore::WriteIn(const char* section, const std::string& server_name, const std::string& value) {
   // Qt writes the file (and its lock and temporary files) with the usual mode: under this
   // scope they are owner-only from the start, in a directory only the owner may enter.
   auto settings = OpenSettings(ini_path_);
   PrepareDirectory(*settings);
   const OwnerOnlyFileScope owner_only;
-  settings->beginGroup(kSection);
+  settings->beginGroup(section);
   const QString new_key = EscapeKey(server_name);
   for (const QString& key : settings->childKeys()) {
     if (key != new_key && SameServerName(UnescapeKey(key), server_name)) settings->remove(key);
   }
-  settings->setValue(new_key, EscapeValue(value));
+  // The sign-in section holds only servers that have a choice: an empty one is no entry.
+  if (std::string_view(section) == kSignInSection && value.empty())
+    settings->remove(new_key);
+  else
+    settings->setValue(new_key, EscapeValue(value));
   settings->endGroup();
   settings->sync();
   KeepPrivate(*settings);
@@ -160,6 +187,7 @@ void ServerListStore::RemoveAll() {
   auto settings = OpenSettings(ini_path_);
   const OwnerOnlyFileScope owner_only;
   settings->remove(kSection);
+  settings->remove(kSignInSection);
   settings->sync();
   settings.reset();
 }

@@ -13,6 +13,10 @@
 //    separators) and the control characters are escaped the same way; other
 //    characters stay as they are.
 // The store knows nothing of the scramble; it keeps the bytes it is given.
+//
+// Section "SignIn" holds, under the same keys and by the same rules, the window's
+// Microsoft Entra sign-in choice of a server (ui/saved_sign_in.h); "Clean up" removes it
+// with the servers.
 #pragma once
 
 #include <string>
@@ -40,8 +44,15 @@ class ServerListStore {
   // Stores `value` under `server_name`, replacing what was stored for that server in
   // any letter case (the key takes the case given here).
   void Write(const std::string& server_name, const std::string& value);
-  // Deletes the whole section; nothing happens when it does not exist.
+  // Deletes the whole section, and the sign-in choices with it; nothing happens when they
+  // do not exist.
   void RemoveAll();
+
+  // The sign-in choice stored for the server (in any letter case); empty when none is.
+  std::string ReadSignIn(const std::string& server_name) const;
+  // Stores it, replacing what was stored for that server in any letter case; an empty
+  // value removes the entry.
+  void WriteSignIn(const std::string& server_name, const std::string& value);
 
   static QString EscapeKey(std::string_view name);
   static std::string UnescapeKey(const QString& key);
@@ -49,6 +60,8 @@ class ServerListStore {
   static std::string UnescapeValue(const QString& text);
 
  private:
+  void WriteIn(const char* section, const std::string& server_name, const std::string& value);
+
   std::string ini_path_;  // empty: the user's store
 };
 

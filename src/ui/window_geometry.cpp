@@ -36,6 +36,13 @@ constexpr ControlPlace kPlaces[] = {
     {"chkDelWeeks", {360, 2400, 1935, 375}},
     {"txtDelWeeks", {630, 2760, 375, 285}},
     {"lblDelWeeks", {1080, 2805, 975, 255}},
+    // Microsoft Entra sign-in (its controls in fraEntra), below the deletion settings.
+    {"fraEntra", {240, 3240, 2295, 2115}},
+    {"lblAuthentication", {120, 300, 2055, 255}},
+    {"cboAuthentication", {120, 555, 2055, 315}},
+    {"lblTokenSource", {120, 1005, 2055, 255}},
+    {"cboTokenSource", {120, 1260, 2055, 315}},
+    {"txtTokenSource", {120, 1665, 2055, 285}},
     {"lblDirectory", {240, 5520, 2295, 255}},
     {"txtDirectory", {2640, 5520, 4335, 285}},
     {"cmdBrowseDir", {6960, 5520, 375, 285}},

@@ -13,6 +13,7 @@
 
 #include "ui/saved_server_list.h"
 #include "ui/saved_server_logins.h"
+#include "ui/saved_sign_in.h"
 #include "ui/scramble_login.h"
 #include "ui/server_list_store.h"
 
@@ -149,6 +150,38 @@ TEST_F(StoreTest, RemoveAllWithAndWithoutSection) {
   store.Write("A", "x");
   store.RemoveAll();
   EXPECT_TRUE(store.ReadAll().empty());
+}
+
+// The Microsoft Entra choice of a server: beside its login, by the same rules (any letter
+// case is one server, every byte comes back), removed with "Clean up", and never any
+// secret: only the method's word or where the token is read from.
+TEST_F(StoreTest, SignInChoicesComeBackWithoutSecrets) {
+  ServerListStore store(Ini());
+  const SignIn msi{EntraMethod::kManagedIdentity, {}};
+  const SignIn file{EntraMethod::kNone, {TokenSource::Kind::kFile, "/home/dba/tokens/a;b%,c.jwt"}};
+  const SignIn variable{EntraMethod::kNone, {TokenSource::Kind::kEnvironment, "AZ_TOKEN"}};
+  SaveServerInfo(store, "az1.database.windows.net", "");
+  SaveSignIn(store, "az1.database.windows.net", msi);
+  SaveSignIn(store, "AZ2", file);
+  SaveSignIn(store, "az2", variable);  // the same server in another case: replaced
+  SaveSignIn(store, "BOX", msi);
+  SaveSignIn(store, "box", SignIn{});  // signed in to otherwise: no entry any more
+  ServerListStore reopened(Ini());
+  EXPECT_EQ(LoadSignIn(reopened, "AZ1.DATABASE.WINDOWS.NET"), msi);
+  EXPECT_EQ(LoadSignIn(reopened, "Az2"), variable);
+  EXPECT_EQ(LoadSignIn(reopened, "BOX"), SignIn{});
+  EXPECT_EQ(LoadSignIn(reopened, "never-seen"), SignIn{});
+  QSettings raw(QString::fromStdString(Ini()), QSettings::IniFormat);
+  raw.beginGroup("SignIn");
+  EXPECT_EQ(raw.childKeys().size(), 2) << raw.childKeys().join(",").toStdString();
+  raw.endGroup();
+  SaveSignIn(store, "AZ2", file);
+  EXPECT_EQ(LoadSignIn(ServerListStore(Ini()), "az2"), file);
+  // The server list itself is not touched by the choices.
+  EXPECT_EQ(store.ReadAll().size(), 1u);
+  store.RemoveAll();
+  EXPECT_EQ(LoadSignIn(ServerListStore(Ini()), "az1.database.windows.net"), SignIn{});
+  EXPECT_EQ(LoadSignIn(ServerListStore(Ini()), "AZ2"), SignIn{});
 }
 
 class FakeApplication : public Application {

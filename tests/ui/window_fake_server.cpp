@@ -171,8 +171,9 @@ class Server : public SQLServer {
   void SetLoginSecure(bool trusted) override { trusted_ = trusted; }
   bool LoginSecure() override { return trusted_; }
   void SetLogin(const std::string& login) override { login_ = login; }
-  std::string Login() override { return connected_ && trusted_ ? s_->trusted_login : login_; }
+  std::string Login() override { return connected_ && (trusted_ || sign_in_.Entra()) ? s_->trusted_login : login_; }
   void SetPassword(const std::string& password) override { password_ = password; }
+  void SetSignIn(const SignIn& sign_in) override { sign_in_ = sign_in; }
   void Connect() override {
     s_->Check("Connect");
     ++s_->connects;
@@ -181,7 +182,8 @@ class Server : public SQLServer {
     s_->connected_password = password_;
     s_->connected_trusted = trusted_;
     s_->application_name = app_;
-    if (!trusted_) {
+    s_->connected_sign_in = sign_in_;
+    if (!trusted_ && !sign_in_.Entra()) {
       auto it = s_->passwords.find(login_);
       if (it == s_->passwords.end() || it->second != password_)
         throw VError(err::FromServerNative(18456), "login failed");
@@ -222,6 +224,7 @@ class Server : public SQLServer {
  private:
   State s_;
   std::string name_, app_, login_, password_;
+  SignIn sign_in_;
   bool trusted_ = false;
   bool connected_ = false;
   DbCollection databases_;

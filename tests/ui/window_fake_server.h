@@ -42,6 +42,7 @@ struct FakeServerState {
   // What the last Connect was given.
   std::string connected_name, connected_login, connected_password, application_name;
   bool connected_trusted = false;
+  SignIn connected_sign_in;  // a Microsoft Entra sign-in is accepted as `trusted_login`
   int connects = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "log/activity_log.h"
 #include "ui/database_listing.h"
 #include "ui/generate_request.h"
+#include "ui/saved_sign_in.h"
 #include "ui/window_geometry.h"
 #include "window_fake_server.h"
 
@@ -250,6 +251,53 @@ TEST(BuildScriptRequestTest, EveryFieldFromItsControl) {
   const ScriptRequest none = BuildScriptRequest(GenerateControls{}, "SALES", "/out/", 0);
   ASSERT_TRUE(none.Databases.has_value());
   EXPECT_TRUE(none.Databases->empty());
+}
+
+// The stored form of the window's Entra choice reads back as the same choice, for every
+// method this platform offers and both token sources (paths with the form's own ";" in
+// them included); what it does not know reads as no Entra sign-in.
+TEST(SignInSettingTest, EveryChoiceComesBackAndNothingElseReads) {
+  std::vector<SignIn> choices = {SignIn{}};
+  for (EntraMethod m : OfferedEntraMethods()) choices.push_back({m, {}});
+  for (const std::string& where : {std::string("/run/user/1000/token"), std::string("C:\\Tokens\\a;b;c.txt"),
+                                   std::string("T\xC3\xB6ken ;File;x")}) {
+    choices.push_back({EntraMethod::kNone, {TokenSource::Kind::kFile, where}});
+    choices.push_back({EntraMethod::kNone, {TokenSource::Kind::kEnvironment, where}});
+  }
+  for (const SignIn& s : choices) EXPECT_EQ(SignInFromSetting(SignInSetting(s)), s) << SignInSetting(s);
+  EXPECT_EQ(SignInSetting(SignIn{}), "");
+  EXPECT_EQ(SignInSetting({EntraMethod::kManagedIdentity, {}}), "ActiveDirectoryMsi");
+  for (const char* unknown :
+       {"", "NTAuthentication", "ActiveDirectoryDefault", "AccessToken", "AccessToken;Url;x", "SqlPassword"})
+    EXPECT_EQ(SignInFromSetting(unknown), SignIn{}) << unknown;
+  EXPECT_EQ(SignInFromSetting("activedirectoryintegrated").method, EntraMethod::kIntegrated);
+#if !defined(_WIN32)
+  EXPECT_EQ(SignInFromSetting("ActiveDirectoryInteractive"), SignIn{}) << "not offered here";
+#endif
+}
+
+TEST(SignInRefusalTest, WhatTheWindowCannotConnectWith) {
+  using Kind = TokenSource::Kind;
+  struct Case {
+    SignIn sign_in;
+    std::string login;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{}, "", false},
+      {{EntraMethod::kPassword, {}}, "", true},
+      {{EntraMethod::kPassword, {}}, "dba@contoso.com", false},
+      {{EntraMethod::kServicePrincipal, {}}, "", true},
+      {{EntraMethod::kManagedIdentity, {}}, "", false},
+      {{EntraMethod::kIntegrated, {}}, "", false},
+      {{EntraMethod::kNone, {Kind::kFile, ""}}, "", true},
+      {{EntraMethod::kNone, {Kind::kEnvironment, ""}}, "", true},
+      {{EntraMethod::kNone, {Kind::kFile, "/run/token"}}, "", false},
+      {{EntraMethod::kNone, {Kind::kEnvironment, "AZ_TOKEN"}}, "ignored", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SignInRefusal(c.sign_in, c.login).empty(), !c.refused) << SignInSetting(c.sign_in) << "/" << c.login;
+  EXPECT_NE(SignInRefusal({EntraMethod::kServicePrincipal, {}}, "").find("client id"), std::string::npos);
 }
 
 TEST(WindowGeometryTest, OnePlacePerControl) {

@@ -7,7 +7,8 @@
 // With a snapshot file (the sample server of examples/) the window works through the
 // offline backend, as `vantorel --snapshot=FILE` does: the Scripting page connected
 // with the trusted login, the Options page as the SQL login app_user. Writes OUTPUT_DIR/window-scripting.png,
-// window-options.png and window-log.png, and copies the first to README_PNG when given. Run it on the offscreen
+// window-options.png, window-log.png and window-entra.png (signed in with an access token), and copies the
+// first to README_PNG when given. Run it on the offscreen
 // platform (QT_QPA_PLATFORM=offscreen) or under a virtual display.
 #include <cstdio>
 #include <filesystem>
@@ -138,6 +139,15 @@ int Run(int argc, char** argv) {
   w.txtDirectory->setText(QString::fromStdString(scripts.string()));
   w.CmdGenerateClick();
   ok = Save(w, out / "window-log.png") && ok;
+
+  // The Scripting page signed in with an access token from a file (Microsoft Entra ID).
+  w.SelectTab("Scripting");
+  w.CmdDisconnectClick();
+  w.SelectSignIn({EntraMethod::kNone, {TokenSource::Kind::kFile, "/home/dba/.azure/sql.token"}});
+  w.CmdFetchDBsClick();
+  w.txtDirectory->setText("/srv/sqlscripts");
+  ok = Save(w, out / "window-entra.png") && ok;
+  w.SelectSignIn(SignIn{});
 
   // The Options page of a login that is not a sysadmin.
   w.CmdDisconnectClick();
