@@ -167,6 +167,30 @@ TEST_F(OfflineBackend, TrustedConnectionsCanBeRefused) {
   EXPECT_EQ(StandardMessage(err::FromServerNative(18452)), "Login failed: the login is from an untrusted domain.");
 }
 
+// A snapshot cannot check a Microsoft Entra sign-in: it reads as the trusted login, with
+// no SQL login asked for, and is refused where a trusted one is.
+TEST_F(OfflineBackend, AnEntraSignInReadsAsTheTrustedLogin) {
+  Use(SmallServer().Finish());
+  for (const SignIn& sign_in : {SignIn{EntraMethod::kManagedIdentity, {}},
+                                SignIn{EntraMethod::kNone, {TokenSource::Kind::kFile, "/nowhere/token"}}}) {
+    ReleaseServerConnection();
+    auto s = ServerConnection();
+    s->SetName("ANY NAME");
+    s->SetLoginSecure(false);
+    s->SetSignIn(sign_in);
+    s->Connect();
+    EXPECT_EQ(s->Login(), "CORP\\tester");
+    EXPECT_TRUE(s->IsSysadmin());
+  }
+  auto b = SmallServer();
+  b.meta().connection.refuse_trusted = true;
+  Use(b.Finish());
+  auto s = ServerConnection();
+  s->SetLoginSecure(false);
+  s->SetSignIn({EntraMethod::kIntegrated, {}});
+  EXPECT_EQ(NumberOf([&] { s->Connect(); }), err::FromServerNative(18452));
+}
+
 TEST_F(OfflineBackend, MissingOrBrokenFileFailsOnConnect) {
   ConfigureBackend({(Dir() / "missing.json").string()});
   EXPECT_EQ(NumberOf([&] { Connected(); }), err::kFileNotFound);
