@@ -98,8 +98,8 @@ void ServerPermission(SnapshotBuilder& b, int grantee, const char* type, const c
 void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Bytes& owner, const char* recovery,
                  int compat = 160) {
   const bool system = id <= 4;
-  b.Server("databases")
-      .Set("database_id", id)
+  Row& row = b.Server("databases");
+  row.Set("database_id", id)
       .Set("name", name)
       .Set("collation_name", "SQL_Latin1_General_CP1_CI_AS")
       .Set("compatibility_level", compat)
@@ -139,6 +139,8 @@ void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Byte
       .Set("target_recovery_time_in_seconds", system ? 0 : 60)
       .Set("delayed_durability_desc", "DISABLED")
       .Set("owner_sid", owner);
+  // Sales holds a FileTable: full non-transacted access under a directory of its own.
+  if (name == "Sales") row.Set("filestream_non_transacted_access", 3).Set("filestream_directory_name", "Sales");
   const std::string dir = "C:\\Program Files\\Microsoft SQL Server\\MSSQL16.MSSQLSERVER\\MSSQL\\DATA\\";
   const std::string base = id == 1 ? "master" : id == 2 ? "tempdb" : id == 3 ? "model" : id == 4 ? "MSDBData" : name;
   const std::string log = id == 1   ? "mastlog"
@@ -1484,6 +1486,42 @@ void Sales(SnapshotBuilder& b) {
       .Set("level_3_grid_desc", "MEDIUM")
       .Set("level_4_grid_desc", "MEDIUM")
       .Set("cells_per_object", 16);
+
+  // A FileTable of scanned invoices in the FILESTREAM filegroup: the columns, keys, defaults
+  // and check the server made with it, and an index and a check added by hand.
+  const int scans = 2193;
+  w.Table(scans, 5, "invoice_scans")
+      .Set("is_filetable", true)
+      .Set("lob_data_space_id", 1)
+      .Set("filestream_data_space_id", 2)
+      .Set("data_space_id", 1);
+  w.Column(scans, 1, "stream_id", UniqueIdentifier(), false).Set("is_rowguidcol", true);
+  w.Column(scans, 2, "file_stream", VarBinary(-1), true).Set("is_filestream", true);
+  w.Column(scans, 3, "name", NVarChar(255), false).Set("collation_name", "Latin1_General_CI_AS");
+  w.Column(scans, 4, "path_locator", HierarchyId(), false);
+  w.Computed(scans, 5, "parent_path_locator", HierarchyId(),
+             "(convert(hierarchyid,[path_locator].GetAncestor((1)),(0)))", true);
+  w.Column(scans, 6, "creation_time", DateTimeOffset(7), false);
+  w.Column(scans, 7, "is_directory", Bit(), false);
+  w.Heap(scans);
+  w.Index(scans, 2, "PK__invoice___5A5B77D5E1D8F3A1", 2, true, true, false, {{4}}, {}, 3301);
+  w.Index(scans, 3, "UQ__invoice___9DD95BAF2E1D5C40", 2, true, false, true, {{1}}, {}, 3302);
+  w.Index(scans, 4, "UQ__invoice___A236CBB3B0C1A27D", 2, true, false, true, {{5}, {3}}, {}, 3303);
+  w.DefaultConstraint(3304, scans, "DF__invoice_s__strea__2A4B4B5E", 1, "(newsequentialid())");
+  w.DefaultConstraint(3305, scans, "DF__invoice_s__creat__2B3F6F97", 6, "(sysdatetimeoffset())");
+  w.DefaultConstraint(3306, scans, "DF__invoice_s__is_di__2C3393D0", 7, "((0))");
+  w.Check(3307, scans, "CK__invoice_s__name__2D27B809", 3, "([name]<>'')");
+  w.ForeignKey(3308, scans, "FK__invoice_s__paren__2E1BDC42", scans, 2, {{5, 4}});
+  w.Index(scans, 5, "IX_invoice_scans_created", 2, false, false, false, {{6, true}});
+  w.Check(3309, scans, "CK_invoice_scans_no_folders", 7, "([is_directory]=(0))");
+  w.Add("filetables")
+      .Set("object_id", scans)
+      .Set("is_enabled", true)
+      .Set("directory_name", "Invoice Scans")
+      .Set("filename_collation_name", "Latin1_General_CI_AS");
+  for (int id : {3301, 3302, 3303, 3304, 3305, 3306, 3307, 3308})
+    w.Add("filetable_system_defined_objects").Set("object_id", id).Set("parent_object_id", scans);
+  w.Permission(1, scans, 0, 7, "SL", "SELECT", "G");
 
   // Orders of past years, partitioned by year, the partitions compressed differently.
   w.Add("partition_functions")

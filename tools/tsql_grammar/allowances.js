@@ -247,6 +247,24 @@ exports.allowances = [
     replace: '',
   },
   {
+    name: 'CREATE TABLE ... AS FILETABLE',
+    // A FileTable (2012 and later): no column list, its places, and WITH (FILETABLE_... = ...)
+    // naming its directory, the collation of its file names and its keys.
+    doc: [doc('create-table-transact-sql'),
+      'https://learn.microsoft.com/en-us/sql/relational-databases/blob/create-alter-and-drop-filetables'],
+    pattern: new RegExp(
+      String.raw`^([ \t]*)CREATE TABLE (${name}(?:\.${name})?) AS FILETABLE((?: (?:ON|TEXTIMAGE_ON|FILESTREAM_ON) ${name})*)(?: WITH \(FILETABLE_[A-Z_]+ = (?:N'(?:[^'\n]|'')*'|[A-Za-z0-9_]+|${name})(?:, FILETABLE_[A-Z_]+ = (?:N'(?:[^'\n]|'')*'|[A-Za-z0-9_]+|${name}))*\))?;(\r?)$`,
+      'gm',
+    ),
+    replace: '$1CREATE TABLE $2 ([stream_id] uniqueidentifier)$3;$4',
+  },
+  {
+    name: 'ALTER TABLE ... DISABLE FILETABLE_NAMESPACE',
+    doc: doc('alter-table-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]*ALTER TABLE ${name}(?:\.${name})?) DISABLE FILETABLE_NAMESPACE;`, 'gm'),
+    replace: '$1 DISABLE TRIGGER [filetable_namespace];',
+  },
+  {
     name: 'ALTER RESOURCE POOL, CREATE | ALTER WORKLOAD GROUP',
     // The grammar lacks ALTER RESOURCE POOL, and takes a workload group's WITH list only in
     // part (not REQUEST_MEMORY_GRANT_TIMEOUT_SEC or GROUP_MAX_REQUESTS after another option):

@@ -58,6 +58,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadHashIndexes(results, db);
   ReadEdgeConstraints(results, db);
   ReadSecurityPolicies(results, db);
+  ReadFileTables(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;
 }

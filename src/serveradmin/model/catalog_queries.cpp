@@ -50,7 +50,8 @@ std::vector<QueryDef> Definitions() {
   const TableFeatureQueryDefs& features = TableFeatureQueries();
   for (const QueryDef* def :
        {&features.masked_columns, &features.periods, &features.hash_indexes, &features.edge_constraints,
-        &features.edge_constraint_clauses, &features.security_policies, &features.security_predicates})
+        &features.edge_constraint_clauses, &features.security_policies, &features.security_predicates,
+        &features.filetables, &features.filetable_system_objects})
     q.push_back(*def);
   q.push_back(db.dependencies);
   q.push_back(db.read_rights);

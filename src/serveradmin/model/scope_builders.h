@@ -53,5 +53,8 @@ void ReadPeriods(const TaggedResults& results, DatabaseContents& db);
 void ReadHashIndexes(const TaggedResults& results, DatabaseContents& db);
 void ReadEdgeConstraints(const TaggedResults& results, DatabaseContents& db);
 void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db);
+// FileTables' options and the objects the server made with each (2012 and later); a
+// FileTable whose objects are not read is left without its options.
+void ReadFileTables(const TaggedResults& results, DatabaseContents& db);
 
 }  // namespace vantorel::catalog

@@ -151,6 +151,11 @@ struct Database {
   std::optional<std::string> delayed_durability_desc;      // 12+
   bool is_encrypted = false;                               // Transparent Data Encryption
   std::optional<bool> is_query_store_on;                   // 13+
+  // sys.database_filestream_options (11+), what FileTables need of the database: the level of
+  // non-transacted access (0 OFF, 1 READ_ONLY, 3 FULL; 5 and 6 on the way to READ_ONLY and
+  // OFF) and the database's directory; NULL where not read.
+  std::optional<int32_t> filestream_non_transacted_access;
+  std::optional<std::string> filestream_directory_name;
   // sys.change_tracking_databases: absent when change tracking is off for the database.
   struct ChangeTracking {
     bool is_auto_cleanup_on = true;

@@ -34,6 +34,7 @@ OfferingTraits LikeSqlDatabase(const char* name) {
   t.settings_by_sp_configure = false;
   t.file_clauses = false;
   t.versions_comparable = false;
+  t.has_filestream = false;
   return t;
 }
 
@@ -42,6 +43,7 @@ OfferingTraits ManagedInstance() {
   t.has_backup_devices = false;  // backups go only TO URL
   t.file_clauses = false;
   t.versions_comparable = false;
+  t.has_filestream = false;
   return t;
 }
 
@@ -58,6 +60,7 @@ OfferingTraits Rds() {
   OfferingTraits t = HostedBox("Amazon RDS for SQL Server");
   t.has_operators_and_alerts = false;  // the service's Agent has neither
   t.has_backup_devices = false;        // native backups only through the service's procedures
+  t.has_filestream = false;
   return t;
 }
 

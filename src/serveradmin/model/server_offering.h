@@ -60,6 +60,7 @@ struct OfferingTraits {
   bool settings_by_sp_configure = true;
   bool file_clauses = true;         // CREATE DATABASE ... ON (FILENAME = ...), ADD FILE with FILENAME
   bool versions_comparable = true;  // ProductVersion's major number is the SQL Server release
+  bool has_filestream = true;       // FILESTREAM data and FileTables
 };
 
 const OfferingTraits& TraitsOf(Offering offering);

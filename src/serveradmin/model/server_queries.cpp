@@ -107,6 +107,21 @@ ServerQueryDefs Declare() {
               .Since(12),
           Col<&Database::is_encrypted>("is_encrypted", T::kBit, "d.is_encrypted").Late(),
           Col<&Database::is_query_store_on>("is_query_store_on", T::kBit, "d.is_query_store_on").Since(13).Late(),
+          // What FileTables need of the database (Azure SQL Database has no FILESTREAM).
+          Col<&Database::filestream_non_transacted_access>("filestream_non_transacted_access", T::kInt,
+                                                           "(SELECT fso.non_transacted_access"
+                                                           " FROM sys.database_filestream_options AS fso"
+                                                           " WHERE fso.database_id = d.database_id)")
+              .Since(11)
+              .Late()
+              .OnSqlDatabase("NULL"),
+          Col<&Database::filestream_directory_name>("filestream_directory_name", T::kNvarchar,
+                                                    "(SELECT fsd.directory_name"
+                                                    " FROM sys.database_filestream_options AS fsd"
+                                                    " WHERE fsd.database_id = d.database_id)")
+              .Since(11)
+              .Late()
+              .OnSqlDatabase("NULL"),
           // Whether a USE can open it: mirrors, availability group replicas.
           Col<&Database::is_in_standby>("is_in_standby", T::kBit, "d.is_in_standby").Late(),
           Col<&Database::mirroring_role_desc>("mirroring_role_desc", T::kNvarchar,

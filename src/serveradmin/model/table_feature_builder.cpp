@@ -121,4 +121,35 @@ void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db) {
   }
 }
 
+void ReadFileTables(const TaggedResults& results, DatabaseContents& db) {
+  const TableFeatureQueryDefs& q = TableFeatureQueries();
+  // Without the objects the server made with them, a FileTable's own keys and defaults could
+  // not be told from those made by hand: it keeps no options, and its script stays a note.
+  if (!Has(results, q.filetables) || !Has(results, q.filetable_system_objects)) return;
+  BoundRows<FileTableRow> rows(results, q.filetables, kScope);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    FileTableRow r = rows.Read(i);
+    auto t = db.tables.find(r.object_id);
+    if (t == db.tables.end() || !t->second.is_filetable) continue;
+    FileTableOptions options;
+    options.is_enabled = r.is_enabled;
+    options.directory_name = std::move(r.directory_name);
+    options.filename_collation_name = std::move(r.filename_collation_name);
+    t->second.filetable = std::move(options);
+  }
+  BoundRows<FileTableSystemObjectRow> objects(results, q.filetable_system_objects, kScope);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const FileTableSystemObjectRow r = objects.Read(i);
+    auto t = db.tables.find(r.parent_object_id);
+    if (t != db.tables.end() && t->second.filetable)
+      t->second.filetable->system_defined_object_ids.push_back(r.object_id);
+  }
+  for (auto& [id, t] : db.tables)
+    if (t.filetable) {
+      auto& ids = t.filetable->system_defined_object_ids;
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+}
+
 }  // namespace vantorel::catalog

@@ -110,6 +110,34 @@ TableFeatureQueryDefs Declare() {
        },
        "FROM sys.security_predicates AS pr",
        "pr.object_id, pr.security_predicate_id"});
+  // FileTables came with SQL Server 2012. Azure SQL Database has none, and its documentation
+  // does not list these views: each is read where the server has it.
+  m.filetables = {"filetables",
+                  QueryScope::kDatabase,
+                  {
+                      Col<&FileTableRow::object_id>("object_id", T::kInt, "ft.object_id"),
+                      Col<&FileTableRow::is_enabled>("is_enabled", T::kBit, "ft.is_enabled"),
+                      Col<&FileTableRow::directory_name>("directory_name", T::kNvarchar, "ft.directory_name"),
+                      Col<&FileTableRow::filename_collation_name>("filename_collation_name", T::kNvarchar,
+                                                                  "ft.filename_collation_name"),
+                  },
+                  "FROM sys.filetables AS ft",
+                  "ft.object_id"};
+  m.filetable_system_objects = {
+      "filetable_system_defined_objects",
+      QueryScope::kDatabase,
+      {
+          Col<&FileTableSystemObjectRow::object_id>("object_id", T::kInt, "fso.object_id"),
+          Col<&FileTableSystemObjectRow::parent_object_id>("parent_object_id", T::kInt, "fso.parent_object_id"),
+      },
+      "FROM sys.filetable_system_defined_objects AS fso",
+      "fso.parent_object_id, fso.object_id"};
+  m.filetables.guard = "OBJECT_ID(N'sys.filetables') IS NOT NULL";
+  m.filetable_system_objects.guard = "OBJECT_ID(N'sys.filetable_system_defined_objects') IS NOT NULL";
+  for (QueryDef* def : {&m.filetables, &m.filetable_system_objects}) {
+    def->since = 11;
+    def->late = true;
+  }
   return m;
 }
 

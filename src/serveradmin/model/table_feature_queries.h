@@ -1,8 +1,9 @@
 // The catalog views of what tables gained in SQL Server 2016 and later, each read as a
 // result set of its own: dynamic data masks (sys.masked_columns), the periods of
 // system-versioned tables (sys.periods), the buckets of hash indexes (sys.hash_indexes), the
-// edge constraints of graph tables (sys.edge_constraints, sys.edge_constraint_clauses) and
-// row-level security (sys.security_policies, sys.security_predicates).
+// edge constraints of graph tables (sys.edge_constraints, sys.edge_constraint_clauses),
+// row-level security (sys.security_policies, sys.security_predicates), and, from SQL Server
+// 2012, FileTables (sys.filetables, sys.filetable_system_defined_objects).
 //
 // Each column is declared here once with the model field it fills (catalog_columns.h);
 // catalog_queries.cpp places these queries in the database batch, table_feature_builder.cpp
@@ -69,9 +70,23 @@ struct SecurityPolicyRow {
   bool is_schema_bound = true;
 };
 
+// A row of sys.filetables: the options of one FileTable.
+struct FileTableRow {
+  int32_t object_id = 0;
+  bool is_enabled = true;
+  std::optional<std::string> directory_name;
+  std::optional<std::string> filename_collation_name;
+};
+
+// A row of sys.filetable_system_defined_objects: an object the server made with a FileTable.
+struct FileTableSystemObjectRow {
+  int32_t object_id = 0;
+  int32_t parent_object_id = 0;
+};
+
 struct TableFeatureQueryDefs {
   QueryDef masked_columns, periods, hash_indexes, edge_constraints, edge_constraint_clauses, security_policies,
-      security_predicates;
+      security_predicates, filetables, filetable_system_objects;
 };
 
 const TableFeatureQueryDefs& TableFeatureQueries();

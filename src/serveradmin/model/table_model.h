@@ -268,6 +268,17 @@ struct EdgeConstraint {
   std::vector<std::pair<int32_t, int32_t>> clauses;  // (from, to) node tables, by clause_number
 };
 
+// sys.filetables (11+): what CREATE TABLE ... AS FILETABLE was given, with the objects the
+// server made with the FileTable itself (sys.filetable_system_defined_objects: its primary
+// key, its two unique keys, its defaults, checks and foreign key), which cannot be made or
+// dropped on their own.
+struct FileTableOptions {
+  bool is_enabled = true;  // the FileTable namespace is enabled
+  std::optional<std::string> directory_name;
+  std::optional<std::string> filename_collation_name;
+  std::vector<int32_t> system_defined_object_ids;  // sorted
+};
+
 // sys.tables with everything that belongs to one table. Table types' bodies use the same
 // struct (only columns, indexes, checks and defaults are filled).
 struct Table {
@@ -296,6 +307,7 @@ struct Table {
   bool is_track_columns_updated_on = false;
   // Tables that are not ordinary ones (false / 0 where the version has no such kind).
   bool is_filetable = false;                     // 11+
+  std::optional<FileTableOptions> filetable;     // a FileTable whose options were read
   bool is_external = false;                      // 13+ (PolyBase)
   bool is_node = false;                          // 14+ (graph)
   bool is_edge = false;                          // 14+ (graph)

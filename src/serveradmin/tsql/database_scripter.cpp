@@ -329,6 +329,7 @@ class DatabaseScript {
     if (db.delayed_durability_desc && !db.delayed_durability_desc->empty())
       set("DELAYED_DURABILITY = " + *db.delayed_durability_desc);
     if (instance && contained) set_when("containment = 0", "CONTAINMENT = PARTIAL");
+    if (service.has_filestream) FileTableAccess();
     if (db.user_access_desc == "RESTRICTED_USER") set("RESTRICTED_USER");
     if (db.is_query_store_on) set(fmt::format("QUERY_STORE = {}", OnOff(*db.is_query_store_on)));
     if (db.change_tracking) {
@@ -353,6 +354,54 @@ class DatabaseScript {
                       qdb) +
           " needs the server's certificate, which no script can carry.");
     b.Go();
+  }
+
+  // What FileTables need of the database: the level of non-transacted access and the
+  // database's FILESTREAM directory, set where they differ (the FileTables of the tables'
+  // file are made after this).
+  void FileTableAccess() {
+    const int32_t level = db.filestream_non_transacted_access.value_or(0);
+    const bool directory = db.filestream_directory_name && !db.filestream_directory_name->empty();
+    // The level a new database is to have, with its code; one on its way there counts as there.
+    const char* word = nullptr;
+    int32_t code = 0;
+    switch (level) {
+      case 0:
+      case 6:
+        word = "OFF";
+        break;
+      case 1:
+      case 5:
+        word = "READ_ONLY";
+        code = 1;
+        break;
+      case 3:
+        word = "FULL";
+        code = 3;
+        break;
+      default:
+        break;
+    }
+    if (word == nullptr)
+      b.Comment(
+          fmt::format("The non-transacted FILESTREAM access of {} has a level (code {}) this script cannot "
+                      "write: set it by hand.",
+                      qdb, level));
+    if (!directory && code == 0) return;  // what every database has
+    // One option a statement; the directory first, which the access level needs.
+    auto set_when = [&](const std::string& differs, const std::string& option) {
+      b.Line(fmt::format(
+          "IF EXISTS (SELECT 1 FROM sys.database_filestream_options AS o WHERE o.database_id = DB_ID({}) AND {})",
+          L(db.name), differs));
+      b.Line(fmt::format("    ALTER DATABASE {} SET FILESTREAM ({}) WITH NO_WAIT;", qdb, option));
+    };
+    if (directory) {
+      const std::string dir = L(*db.filestream_directory_name);
+      b.Comment("A FILESTREAM directory is the instance's: no two databases of one instance can have the same.");
+      set_when(fmt::format("(o.directory_name IS NULL OR o.directory_name <> {})", dir), "DIRECTORY_NAME = " + dir);
+    }
+    if (word != nullptr)
+      set_when(fmt::format("o.non_transacted_access <> {}", code), fmt::format("NON_TRANSACTED_ACCESS = {}", word));
   }
 
   void Owner() {

@@ -26,6 +26,14 @@ const char* ReferentialAction(int32_t a) {
 
 constexpr ObjectKind kTable{"Table", "Table", "Tables"};
 
+// A collation's name as COLLATE takes it: letters, digits and underscores.
+bool IsCollationName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char ch : name)
+    if (!(ch == '_' || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return false;
+  return true;
+}
+
 // The version that has selective XML indexes (from 2012 SP1) and whose catalog read does not
 // say which XML indexes are selective (see the xml_indexes query).
 constexpr int kFirstSelectiveXmlVersion = 11;
@@ -61,6 +69,22 @@ class TableScript : public SchemaObjectScript {
       if (col != 0) out += "(" + ColumnName(t, col) + ")";
     }
     return out;
+  }
+
+  // A FileTable whose options were read, on a server that has them: made by CREATE TABLE ...
+  // AS FILETABLE, which makes its columns, keys, defaults and checks by itself.
+  bool FileTable() const {
+    return t.is_filetable && t.filetable.has_value() && catalog::TraitsOf(x.server.info.offering).has_filestream;
+  }
+
+  // One of the objects the server made with the FileTable, which no statement makes or drops.
+  bool SystemDefined(int32_t object_id) const {
+    if (!t.filetable) return false;
+    const std::vector<int32_t>& ids = t.filetable->system_defined_object_ids;
+    return std::binary_search(ids.begin(), ids.end(), object_id);
+  }
+  bool SystemDefined(const catalog::Index& ix) const {
+    return ix.key_constraint_object_id && SystemDefined(*ix.key_constraint_object_id);
   }
 
   bool TableOnScheme() const {
@@ -130,7 +154,8 @@ class TableScript : public SchemaObjectScript {
   // script leaves out.
   bool Notes() override {
     // Tables that an ordinary CREATE TABLE would make into something else: a note, no drop.
-    const char* kind = t.is_filetable ? "a FileTable" : t.is_external ? "an external table" : nullptr;
+    // A FileTable is made where its options were read.
+    const char* kind = t.is_filetable && !FileTable() ? "a FileTable" : t.is_external ? "an external table" : nullptr;
     if (kind) {
       b.Comment(fmt::format(
           "Table {} is {}: it is NOT scripted here (an ordinary CREATE TABLE would make something else).", full, kind));
@@ -312,6 +337,10 @@ class TableScript : public SchemaObjectScript {
 
   // CREATE TABLE with its columns, the constraints it can hold, and where its data goes.
   void CreateTable() {
+    if (FileTable()) {
+      CreateFileTable();
+      return;
+    }
     std::vector<std::string> items;
     bool has_lob = false, has_filestream = false;
     for (const auto& col : t.columns) {
@@ -354,20 +383,75 @@ class TableScript : public SchemaObjectScript {
     }
     // A memory-optimized table lives in the database's memory-optimized filegroup: it takes
     // no ON, TEXTIMAGE_ON or FILESTREAM_ON.
-    tail += t.is_memory_optimized ? std::string() : On(t.data_space_id, nullptr);
-    if (t.is_memory_optimized) has_lob = has_filestream = false;
+    if (!t.is_memory_optimized) tail += Placement(has_lob, has_filestream);
+    b.Line(tail + With(with) + ";");
+    b.Go();
+  }
+
+  // " ON [fg] TEXTIMAGE_ON [lob] FILESTREAM_ON [fs]", each where it applies.
+  std::string Placement(bool has_lob, bool has_filestream) const {
+    std::string s = On(t.data_space_id, nullptr);
     // TEXTIMAGE_ON is refused on a table without large columns and on a partitioned one.
     if (has_lob && t.lob_data_space_id != 0 && !TableOnScheme()) {
       const std::string lob = x.DataSpaceName(t.lob_data_space_id);
-      if (!lob.empty()) tail += " TEXTIMAGE_ON " + Q(lob);
+      if (!lob.empty()) s += " TEXTIMAGE_ON " + Q(lob);
     }
     if (has_filestream && t.filestream_data_space_id && *t.filestream_data_space_id != 0) {
       const std::string fs = x.DataSpaceName(*t.filestream_data_space_id);
-      if (!fs.empty()) tail += " FILESTREAM_ON " + Q(fs);
+      if (!fs.empty()) s += " FILESTREAM_ON " + Q(fs);
     }
-    for (size_t i = 0; i < with.size(); ++i) tail += (i ? ", " : " WITH (") + with[i];
-    if (!with.empty()) tail += ")";
-    b.Line(tail + ";");
+    return s;
+  }
+
+  static std::string With(const std::vector<std::string>& options) {
+    std::string s;
+    for (size_t i = 0; i < options.size(); ++i) s += (i ? ", " : " WITH (") + options[i];
+    return options.empty() ? s : s + ")";
+  }
+
+  // CREATE TABLE ... AS FILETABLE with its directory, the collation of its file names and the
+  // names of the three keys the server makes with it; the constraints and indexes added to it
+  // by hand come after, as for any table.
+  void CreateFileTable() {
+    const catalog::FileTableOptions& ft = *t.filetable;
+    if (o.headers)
+      b.Comment(
+          "A FileTable: it needs FILESTREAM enabled on this instance and the database's FILESTREAM filegroup and "
+          "directory, which the database's file makes.");
+    std::vector<std::string> with;
+    if (ft.directory_name) with.push_back("FILETABLE_DIRECTORY = " + L(*ft.directory_name));
+    if (ft.filename_collation_name && IsCollationName(*ft.filename_collation_name))
+      with.push_back("FILETABLE_COLLATE_FILENAME = " + *ft.filename_collation_name);
+    else if (ft.filename_collation_name)
+      b.Comment(
+          fmt::format("The collation of {}'s file names ({}) is not a collation name this script can write: "
+                      "they take the database's.",
+                      full, L(*ft.filename_collation_name)));
+    // The server names its keys itself unless told: the primary key on path_locator, the
+    // unique key on stream_id and the one on the full path (parent_path_locator, name).
+    std::string primary, stream_id, full_path;
+    for (const auto& ix : t.indexes) {
+      if (!IsKey(ix) || !SystemDefined(ix)) continue;
+      const std::string cname = Q(ix.key_constraint_name.value_or(ix.name.value_or("")));
+      const catalog::Column* first = ix.columns.empty() ? nullptr : FindColumn(t, ix.columns.front().column_id);
+      if (ix.is_primary_key)
+        primary = cname;
+      else if (ix.columns.size() == 1 && first && first->name == "stream_id")
+        stream_id = cname;
+      else
+        full_path = cname;
+    }
+    if (!primary.empty()) with.push_back("FILETABLE_PRIMARY_KEY_CONSTRAINT_NAME = " + primary);
+    if (!stream_id.empty()) with.push_back("FILETABLE_STREAMID_UNIQUE_CONSTRAINT_NAME = " + stream_id);
+    if (!full_path.empty()) with.push_back("FILETABLE_FULLPATH_UNIQUE_CONSTRAINT_NAME = " + full_path);
+    bool has_lob = false, has_filestream = false;
+    for (const auto& col : t.columns) {
+      has_lob = has_lob || IsLobColumn(col);
+      has_filestream = has_filestream || col.is_filestream;
+    }
+    b.Line(fmt::format("CREATE TABLE {} AS FILETABLE{}{};", name, Placement(has_lob, has_filestream), With(with)));
+    // Windows programs reach the files only while the namespace is enabled.
+    if (!ft.is_enabled) b.Line(fmt::format("ALTER TABLE {} DISABLE FILETABLE_NAMESPACE;", name));
     b.Go();
   }
 
@@ -490,22 +574,25 @@ class TableScript : public SchemaObjectScript {
   }
 
   // Constraints that CREATE TABLE did not hold: all of them when the table itself is not
-  // scripted, and those that keep a disabled or untrusted state.
+  // scripted or is a FileTable (whose CREATE TABLE holds only the server's own), and those
+  // that keep a disabled or untrusted state.
   void LaterConstraints() {
-    if (!o.primary) {
+    const bool made_inline = o.primary && !FileTable();
+    if (!made_inline) {
       for (const auto& ix : t.indexes)
-        if (IsKey(ix) && !ix.is_hypothetical && WriteAsConstraint(ix))
+        if (IsKey(ix) && !ix.is_hypothetical && WriteAsConstraint(ix) && !SystemDefined(ix))
           b.Line(
               fmt::format("ALTER TABLE {} ADD {};", name, t.is_memory_optimized ? InlineIndex(ix) : KeyConstraint(ix)));
       if (o.dri_defaults)
         for (const auto& d : t.defaults)
-          b.Line(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} DEFAULT {} FOR {};", name, Q(d.name),
-                             Parenthesized(d.definition), ColumnName(t, d.parent_column_id)));
+          if (!SystemDefined(d.object_id))
+            b.Line(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} DEFAULT {} FOR {};", name, Q(d.name),
+                               Parenthesized(d.definition), ColumnName(t, d.parent_column_id)));
     }
     if (o.dri_checks)
       for (const auto& ck : t.checks) {
         const bool nocheck = AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication);
-        if (o.primary && !nocheck) continue;
+        if ((made_inline && !nocheck) || SystemDefined(ck.object_id)) continue;
         b.Line(fmt::format("ALTER TABLE {} WITH {} ADD {};", name, nocheck ? "NOCHECK" : "CHECK", CheckClause(ck)));
         if (ck.is_disabled) b.Line(fmt::format("ALTER TABLE {} NOCHECK CONSTRAINT {};", name, Q(ck.name)));
       }
@@ -515,7 +602,7 @@ class TableScript : public SchemaObjectScript {
   void Indexes() {
     if (t.is_memory_optimized) return;  // made with the table
     for (const auto& ix : t.indexes) {
-      if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical) continue;
+      if (ix.index_id == catalog::kHeapIndexId || ix.is_hypothetical || SystemDefined(ix)) continue;
       if (OnGraphColumns(ix)) {
         // The server makes the unique index on $node_id or $edge_id with the table.
         if (ix.name && ix.name->rfind("GRAPH_UNIQUE_INDEX_", 0) == 0) continue;
@@ -675,6 +762,7 @@ class TableScript : public SchemaObjectScript {
     // This table's keys towards tables already made (itself included).
     std::vector<const catalog::ForeignKey*> own;
     for (const auto& fk : t.foreign_keys) {
+      if (SystemDefined(fk.object_id)) continue;  // made with the FileTable
       auto it = x.table_pos.find(fk.referenced_object_id);
       if (it == x.table_pos.end() || it->second <= self || self == SIZE_MAX) own.push_back(&fk);
     }
@@ -733,14 +821,18 @@ class TableScript : public SchemaObjectScript {
       if (ix.name && ix.index_id > 0 && !ix.is_hypothetical)
         parts.push_back({SecurableClass::kIndex, ix.index_id, "INDEX", *ix.name});
     x.ObjectProperties(b, t.object.object_id, {{"SCHEMA", schema}, {"TABLE", tn}}, parts, not_written);
-    auto constraint = [&](int32_t id, const std::string& cname) {
-      x.ObjectProperties(b, id, {{"SCHEMA", schema}, {"TABLE", tn}, {"CONSTRAINT", cname}}, {}, not_written);
+    auto constraint = [&](int32_t id, const std::string& cname, std::string_view why = {}) {
+      x.ObjectProperties(b, id, {{"SCHEMA", schema}, {"TABLE", tn}, {"CONSTRAINT", cname}}, {},
+                         not_written.empty() ? why : not_written);
     };
     for (const auto& ix : t.indexes)
       if (ix.key_constraint_object_id)
         constraint(*ix.key_constraint_object_id, ix.key_constraint_name.value_or(ix.name.value_or("")));
-    for (const auto& ck : t.checks) constraint(ck.object_id, ck.name);
-    for (const auto& d : t.defaults) constraint(d.object_id, d.name);
+    // The server names a FileTable's own checks and defaults itself, so a new one has
+    // other names.
+    constexpr std::string_view kServerNamed = "the server names this constraint of the FileTable anew";
+    for (const auto& ck : t.checks) constraint(ck.object_id, ck.name, SystemDefined(ck.object_id) ? kServerNamed : "");
+    for (const auto& d : t.defaults) constraint(d.object_id, d.name, SystemDefined(d.object_id) ? kServerNamed : "");
     if (!not_written.empty()) {
       // What the table's other parts would have written.
       for (const auto& fk : t.foreign_keys) constraint(fk.object_id, fk.name);

@@ -808,6 +808,51 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
   EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); }), kInvalidCatalogRows);
 }
 
+// A FileTable takes its options and the ids of what the server made with it, in order; the
+// options of a table that is not a FileTable, or without the server's objects read (a file
+// written before both views were read), are not taken.
+TEST(BuildDatabaseContents, FileTablesTakeTheirOptionsAndTheServersOwnObjects) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  auto table = [&](int id, const char* name, bool filetable) {
+    rows.rows.at("tables").AppendRow({{"object_id", id},
+                                      {"schema_id", 1},
+                                      {"name", name},
+                                      {"type", "U"},
+                                      {"parent_object_id", 0},
+                                      {"uses_ansi_nulls", true},
+                                      {"lock_escalation_desc", "TABLE"},
+                                      {"data_space_id", 1},
+                                      {"is_filetable", filetable},
+                                      {"create_date", "2020-01-01T00:00:00.000"},
+                                      {"modify_date", "2020-01-01T00:00:00.000"}});
+  };
+  table(200, "Docs", true);
+  table(201, "Plain", false);
+  auto& options = rows.rows.at("filetables");
+  options.AppendRow({{"object_id", 200},
+                     {"is_enabled", false},
+                     {"directory_name", "Docs ümlaut"},
+                     {"filename_collation_name", "Latin1_General_CI_AS"}});
+  options.AppendRow({{"object_id", 201}, {"is_enabled", true}, {"directory_name", "Plain"}});
+  options.AppendRow({{"object_id", 999}, {"is_enabled", true}, {"directory_name", "Gone"}});
+  auto& objects = rows.rows.at("filetable_system_defined_objects");
+  for (int id : {703, 701, 702, 701}) objects.AppendRow({{"object_id", id}, {"parent_object_id", 200}});
+  objects.AppendRow({{"object_id", 704}, {"parent_object_id", 201}});
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  const Table& docs = db.tables.at(200);
+  ASSERT_TRUE(docs.filetable.has_value());
+  EXPECT_FALSE(docs.filetable->is_enabled);
+  EXPECT_EQ(docs.filetable->directory_name, "Docs ümlaut");
+  EXPECT_EQ(docs.filetable->filename_collation_name, "Latin1_General_CI_AS");
+  EXPECT_EQ(docs.filetable->system_defined_object_ids, (std::vector<int32_t>{701, 702, 703}));
+  EXPECT_FALSE(db.tables.at(201).filetable.has_value());
+  rows.rows.erase("filetable_system_defined_objects");
+  DatabaseContents without = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  EXPECT_TRUE(without.tables.at(200).is_filetable);
+  EXPECT_FALSE(without.tables.at(200).filetable.has_value());
+}
+
 TEST(BuildDatabaseContents, UsersFindTheirLoginBySid) {
   Server server = ServerForDatabase();
   DatabaseRows rows;

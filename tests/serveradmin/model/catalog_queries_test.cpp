@@ -65,7 +65,12 @@ class EveryVersion : public ::testing::TestWithParam<int> {};
 // where the login holds the right to read the view (else a SELECT of the same columns).
 // The queries that take a help procedure's rows into a table variable first.
 bool HasPrelude(const std::string& tag) { return tag == "agent_alerts" || tag.rfind("instance_mail_", 0) == 0; }
-bool IsGuarded(const std::string& tag) { return tag == "expression_dependencies"; }
+// The queries read only where the reading login may (the dependencies) or the server has the
+// view (FileTables' views, from 2012; not listed for Azure SQL Database).
+bool IsGuarded(const std::string& tag, int version) {
+  return tag == "expression_dependencies" ||
+         ((tag == "filetables" || tag == "filetable_system_defined_objects") && version >= 11);
+}
 
 TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
   for (const CatalogQuery& q : CatalogQueries(GetParam())) {
@@ -73,8 +78,9 @@ TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
     std::string select = q.sql;
     if (HasPrelude(q.tag)) {
       select = TagComment(q.tag) + q.sql.substr(q.sql.find(" SELECT "));
-    } else if (IsGuarded(q.tag)) {
-      EXPECT_EQ(q.sql.rfind(TagComment(q.tag) + " IF HAS_PERMS_BY_NAME(", 0), 0u);
+    } else if (IsGuarded(q.tag, GetParam())) {
+      const char* guard = q.tag == "expression_dependencies" ? " IF HAS_PERMS_BY_NAME(" : " IF OBJECT_ID(N'sys.";
+      EXPECT_EQ(q.sql.rfind(TagComment(q.tag) + guard, 0), 0u);
       const size_t at = q.sql.find(" SELECT ");
       const size_t otherwise = q.sql.find(" ELSE SELECT ");
       ASSERT_NE(otherwise, std::string::npos);
@@ -209,6 +215,10 @@ TEST(CatalogQueries, NewerColumnsReadNullOnOlderServers) {
       {"tables", "CAST(t.history_retention_period_unit AS int)", "CAST(NULL AS int) AS [history_retention_period_unit]",
        14},
       {"xml_indexes", "CAST(xi.xml_index_type AS int)", "CAST(NULL AS int) AS [xml_index_type]", 12},
+      {"databases", "FROM sys.database_filestream_options AS fso",
+       "CAST(NULL AS int) AS [filestream_non_transacted_access]", 11},
+      {"databases", "FROM sys.database_filestream_options AS fsd",
+       "CAST(NULL AS nvarchar(4000)) AS [filestream_directory_name]", 11},
       {"spatial_index_tessellations", "CONVERT(nvarchar(40), st.bounding_box_xmin, 3)",
        "CAST(CONVERT(nvarchar(40), st.bounding_box_xmin, 2) AS nvarchar(4000)) AS [bounding_box_xmin]", 13},
       {"spatial_index_tessellations", "CONVERT(nvarchar(40), st.bounding_box_ymax, 3)",
@@ -246,6 +256,8 @@ TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
       {"edge_constraint_clauses", "FROM sys.edge_constraint_clauses", 15},
       {"security_policies", "FROM sys.security_policies", 13},
       {"security_predicates", "FROM sys.security_predicates", 13},
+      {"filetables", "FROM sys.filetables", 11},
+      {"filetable_system_defined_objects", "FROM sys.filetable_system_defined_objects", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);

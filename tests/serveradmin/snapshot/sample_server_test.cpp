@@ -205,7 +205,7 @@ TEST_F(Sample, EveryCollectionEnumeratesAndScripts) {
   EXPECT_EQ(counts["pubs.DatabaseRoles"], 3);
   EXPECT_EQ(counts["pubs.UserDefinedDatatypes"], 3);
   EXPECT_EQ(counts["pubs.FullTextCatalogs"], 1);
-  EXPECT_EQ(counts["Sales.Tables"], 18);           // thirteen, and the five reference tables
+  EXPECT_EQ(counts["Sales.Tables"], 19);           // fourteen, and the five reference tables
   EXPECT_EQ(counts["Sales.StoredProcedures"], 5);  // three functions, then the two procedures
   EXPECT_EQ(counts["master.Tables"], 0);
 }

@@ -372,6 +372,65 @@ TEST(DatabaseScript, FilegroupsOfEveryKindWithTheirContainers) {
   EXPECT_EQ(testing::CheckWellFormed(db), "");
 }
 
+// What FileTables need of the database, set after the database is made and only where the
+// database has something else: the level of non-transacted access (one on its way counts as
+// there) and the database's directory.
+TEST(DatabaseScript, FileTableAccessAndDirectory) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> level;
+    std::optional<std::string> directory;
+    const char* statement;  // nullptr: nothing of the kind
+  };
+  const Case cases[] = {
+      {"full with a directory", 3, "Sales ‘docs’",
+       "IF EXISTS (SELECT 1 FROM sys.database_filestream_options AS o WHERE o.database_id = DB_ID(N'Sales') AND "
+       "(o.directory_name IS NULL OR o.directory_name <> N'Sales ‘docs’'))\r\n"
+       "    ALTER DATABASE [Sales] SET FILESTREAM (DIRECTORY_NAME = N'Sales ‘docs’') WITH NO_WAIT;\r\n"
+       "IF EXISTS (SELECT 1 FROM sys.database_filestream_options AS o WHERE o.database_id = DB_ID(N'Sales') AND "
+       "o.non_transacted_access <> 3)\r\n"
+       "    ALTER DATABASE [Sales] SET FILESTREAM (NON_TRANSACTED_ACCESS = FULL) WITH NO_WAIT;"},
+      {"read only", 1, std::nullopt,
+       "o.non_transacted_access <> 1)\r\n    ALTER DATABASE [Sales] SET FILESTREAM (NON_TRANSACTED_ACCESS = "
+       "READ_ONLY) WITH NO_WAIT;"},
+      {"on its way to read only", 5, std::nullopt, "SET FILESTREAM (NON_TRANSACTED_ACCESS = READ_ONLY)"},
+      {"off with a directory", 0, "Sales",
+       "    ALTER DATABASE [Sales] SET FILESTREAM (DIRECTORY_NAME = N'Sales') WITH NO_WAIT;\r\n"
+       "IF EXISTS (SELECT 1 FROM sys.database_filestream_options AS o WHERE o.database_id = DB_ID(N'Sales') AND "
+       "o.non_transacted_access <> 0)\r\n"
+       "    ALTER DATABASE [Sales] SET FILESTREAM (NON_TRANSACTED_ACCESS = OFF) WITH NO_WAIT;"},
+      {"on its way to off with a directory", 6, "Sales", "SET FILESTREAM (NON_TRANSACTED_ACCESS = OFF)"},
+      {"a level this script does not know", 2, "Sales",
+       "-- The non-transacted FILESTREAM access of [Sales] has a level (code 2) this script cannot write: set it by "
+       "hand."},
+      {"off, no directory", 0, std::nullopt, nullptr},
+      {"not read", std::nullopt, std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SalesDatabase f;
+    f.db->filestream_non_transacted_access = c.level;
+    f.db->filestream_directory_name = c.directory;
+    const std::string db = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+    if (c.statement) {
+      const size_t at = db.find(c.statement);
+      ASSERT_NE(at, std::string::npos) << db;
+      // After the database is made, before what is inside it.
+      EXPECT_LT(db.find("CREATE DATABASE [Sales]"), at);
+      EXPECT_LT(at, db.find("USE [Sales]"));
+    } else {
+      EXPECT_EQ(db.find("FILESTREAM ("), std::string::npos) << db;
+    }
+    EXPECT_EQ(testing::CheckWellFormed(db), "");
+  }
+  // Azure SQL Database has no FILESTREAM: nothing, even from a file that says otherwise.
+  SalesDatabase azure;
+  azure.server.info.offering = catalog::Offering::kAzureSqlDatabase;
+  azure.db->filestream_non_transacted_access = 3;
+  azure.db->filestream_directory_name = "Sales";
+  EXPECT_EQ(azure.Scripter()->ScriptDatabase(ScriptType::Common, 0).find("FILESTREAM ("), std::string::npos);
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";

@@ -1083,6 +1083,161 @@ GO
   EXPECT_EQ(text.substr(text.size() - 21), "SET NOEXEC OFF;\r\nGO\r\n");
 }
 
+// A FileTable as the server makes it: its fixed columns, the three keys, defaults, a check
+// and a foreign key of its own (listed as the server's), with an index and a check added by
+// hand.
+struct FileTableFixture {
+  testing::DbFixture f;
+  catalog::Table* docs = nullptr;
+  std::vector<int32_t> system_ids;
+
+  FileTableFixture() {
+    catalog::DataSpace fs;
+    fs.data_space_id = 3;
+    fs.name = "Documents";
+    fs.type = "FD";
+    f.c().data_spaces[3] = fs;
+    using C = testing::DbFixture;
+    auto stream_id = C::Col(1, "stream_id", "uniqueidentifier", 16, false);
+    stream_id.is_rowguidcol = true;
+    auto file_stream = C::Col(2, "file_stream", "varbinary", -1);
+    file_stream.is_filestream = true;
+    auto parent = C::Col(5, "parent_path_locator", "hierarchyid", 892);
+    parent.is_computed = true;
+    parent.computed_definition = "(convert(hierarchyid,[path_locator].GetAncestor((1)),(0)))";
+    docs = &f.AddTable(
+        "Docs", {stream_id, file_stream, C::Col(3, "name", "nvarchar", 510, false),
+                 C::Col(4, "path_locator", "hierarchyid", 892, false), parent,
+                 C::Col(6, "creation_time", "datetimeoffset", 10, false), C::Col(7, "cached_file_size", "bigint", 8)});
+    docs->is_filetable = true;
+    docs->filestream_data_space_id = 3;
+    auto key = [&](const char* name, std::vector<int32_t> cols, bool primary) {
+      catalog::Index& ix = f.AddKey(*docs, name, std::move(cols), primary, /*clustered=*/false);
+      system_ids.push_back(*ix.key_constraint_object_id);
+    };
+    key("PK__Docs__5A5B77D5", {4}, true);
+    key("UQ__Docs__9DD95BAF", {1}, false);
+    key("UQ__Docs__A236CBB3", {5, 3}, false);
+    auto constraint = [&]() {
+      system_ids.push_back(f.next_id);
+      return f.next_id++;
+    };
+    docs->defaults.push_back({constraint(), "DF__Docs__stream_id__1BFD2C07", 1, "(newsequentialid())"});
+    docs->defaults.push_back({constraint(), "DF__Docs__creation__1CF15040", 6, "(sysdatetimeoffset())"});
+    docs->checks.push_back({constraint(), "CK__Docs__name__1DE57479", 3, "([name]<>'')"});
+    catalog::ForeignKey& parent_key = f.AddForeignKey(*docs, "FK__Docs__parent__1ED998B2", *docs, 5, 4);
+    system_ids.push_back(parent_key.object_id);
+    // Added by hand.
+    docs->checks.push_back({f.next_id++, "CK_Docs_size", 7, "([cached_file_size]<(1048576))"});
+    catalog::Index by_time;
+    by_time.index_id = 10;
+    by_time.name = "IX_Docs_created";
+    by_time.type = 2;
+    by_time.type_desc = "NONCLUSTERED";
+    by_time.data_space_id = 1;
+    catalog::IndexColumn ic;
+    ic.index_column_id = 1;
+    ic.column_id = 6;
+    ic.key_ordinal = 1;
+    by_time.columns.push_back(ic);
+    docs->indexes.push_back(by_time);
+    std::sort(system_ids.begin(), system_ids.end());
+    catalog::FileTableOptions options;
+    options.directory_name = "Docs ‘2024’";
+    options.filename_collation_name = "Latin1_General_CI_AS";
+    options.system_defined_object_ids = system_ids;
+    docs->filetable = options;
+  }
+};
+
+// A FileTable is made by CREATE TABLE ... AS FILETABLE with its directory, the collation of its
+// file names and the names of its three keys; the columns and what the server made with it
+// are never written again, and what was added by hand comes after it as for any table.
+TEST(TableScript, FileTableIsMadeAsAFileTableWithWhatWasAddedByHand) {
+  FileTableFixture ft;
+  const std::string text = ft.f.Scripter()->ScriptTable(*ft.docs, ScriptType::Tables, 0);
+  const size_t create = text.find(
+      "CREATE TABLE [dbo].[Docs] AS FILETABLE ON [PRIMARY] TEXTIMAGE_ON [PRIMARY] FILESTREAM_ON [Documents] WITH "
+      "(FILETABLE_DIRECTORY = N'Docs ‘2024’', FILETABLE_COLLATE_FILENAME = Latin1_General_CI_AS, "
+      "FILETABLE_PRIMARY_KEY_CONSTRAINT_NAME = [PK__Docs__5A5B77D5], "
+      "FILETABLE_STREAMID_UNIQUE_CONSTRAINT_NAME = [UQ__Docs__9DD95BAF], "
+      "FILETABLE_FULLPATH_UNIQUE_CONSTRAINT_NAME = [UQ__Docs__A236CBB3]);\r\nGO\r\n");
+  ASSERT_NE(create, std::string::npos) << text;
+  const size_t check = text.find(
+      "ALTER TABLE [dbo].[Docs] WITH CHECK ADD CONSTRAINT [CK_Docs_size] CHECK ([cached_file_size]<(1048576));");
+  const size_t index = text.find("CREATE NONCLUSTERED INDEX [IX_Docs_created] ON [dbo].[Docs] ([creation_time] ASC)");
+  EXPECT_LT(create, check) << text;
+  EXPECT_LT(check, index) << text;
+  EXPECT_NE(index, std::string::npos) << text;
+  EXPECT_NE(text.find("DROP TABLE [dbo].[Docs];"), std::string::npos) << text;
+  for (const char* absent :
+       {"[stream_id] uniqueidentifier", "DF__Docs__", "CK__Docs__name", "FK__Docs__parent", "ADD CONSTRAINT [PK__Docs",
+        "ADD CONSTRAINT [UQ__Docs", "INDEX [UQ__Docs", "NOT scripted", "DISABLE FILETABLE_NAMESPACE"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
+// The options a FileTable may lack or hold otherwise, each as its script says it.
+TEST(TableScript, FileTableOptionsAsTheyStand) {
+  struct Case {
+    const char* name;
+    void (*change)(catalog::FileTableOptions&, catalog::Table&);
+    const char* present;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"namespace disabled", [](catalog::FileTableOptions& o, catalog::Table&) { o.is_enabled = false; },
+       "FILETABLE_FULLPATH_UNIQUE_CONSTRAINT_NAME = [UQ__Docs__A236CBB3]);\r\n"
+       "ALTER TABLE [dbo].[Docs] DISABLE FILETABLE_NAMESPACE;\r\nGO\r\n",
+       nullptr},
+      {"no directory or collation read",
+       [](catalog::FileTableOptions& o, catalog::Table&) {
+         o.directory_name.reset();
+         o.filename_collation_name.reset();
+       },
+       "FILESTREAM_ON [Documents] WITH (FILETABLE_PRIMARY_KEY_CONSTRAINT_NAME = [PK__Docs__5A5B77D5], ",
+       "FILETABLE_COLLATE_FILENAME"},
+      {"a collation that is no name",
+       [](catalog::FileTableOptions& o, catalog::Table&) { o.filename_collation_name = "Latin1; DROP TABLE x"; },
+       "-- The collation of [dbo].[Docs]'s file names (N'Latin1; DROP TABLE x') is not a collation name",
+       "FILETABLE_COLLATE_FILENAME"},
+      // Without the options the server's own keys cannot be told from others: a note, as for
+      // any table an ordinary CREATE TABLE would make into something else.
+      {"options not read", [](catalog::FileTableOptions&, catalog::Table& t) { t.filetable.reset(); },
+       "is a FileTable: it is NOT scripted here", "AS FILETABLE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileTableFixture ft;
+    c.change(*ft.docs->filetable, *ft.docs);
+    const std::string text = ft.f.Scripter()->ScriptTable(*ft.docs, ScriptType::Tables, 0);
+    EXPECT_NE(text.find(c.present), std::string::npos) << text;
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
+    EXPECT_EQ(testing::CheckWellFormed(text), "");
+  }
+  // A service without FileTables (a file may still list one): a note, nothing it refuses.
+  for (const catalog::Offering service : {catalog::Offering::kAzureManagedInstance, catalog::Offering::kAmazonRds}) {
+    FileTableFixture ft;
+    ft.f.server.info.offering = service;
+    const std::string text = ft.f.Scripter()->ScriptTable(*ft.docs, ScriptType::Tables, 0);
+    EXPECT_NE(text.find("is a FileTable: it is NOT scripted here"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FILETABLE_"), std::string::npos) << text;
+  }
+}
+
+// Scripted without the table itself (keys and constraints added to a table that exists), a
+// FileTable gets only what was added by hand: its own keys and defaults exist with it.
+TEST(TableScript, FileTablePartsWithoutTheTableLeaveTheServersOwn) {
+  FileTableFixture ft;
+  const std::string text =
+      ft.f.Scripter()->ScriptTable(*ft.docs, ScriptType::Tables & ~ScriptType::PrimaryObject & ~ScriptType::Drops, 0);
+  EXPECT_NE(text.find("ALTER TABLE [dbo].[Docs] WITH CHECK ADD CONSTRAINT [CK_Docs_size]"), std::string::npos) << text;
+  for (const char* absent : {"AS FILETABLE", "DF__Docs__", "CK__Docs__name", "PK__Docs", "UQ__Docs", "FK__Docs"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+}
+
 // A schema-bound function that a table's check calls cannot be made over a missing table: the
 // tables it reads come first.
 TEST(TableOrder, AfterTheTablesItsFunctionsRead) {

@@ -50,6 +50,11 @@ ALTER DATABASE [Sales] SET RECOVERY FULL;
 ALTER DATABASE [Sales] SET PAGE_VERIFY CHECKSUM;
 ALTER DATABASE [Sales] SET TARGET_RECOVERY_TIME = 60 SECONDS;
 ALTER DATABASE [Sales] SET DELAYED_DURABILITY = DISABLED;
+-- A FILESTREAM directory is the instance's: no two databases of one instance can have the same.
+IF EXISTS (SELECT 1 FROM sys.database_filestream_options AS o WHERE o.database_id = DB_ID(N'Sales') AND (o.directory_name IS NULL OR o.directory_name <> N'Sales'))
+    ALTER DATABASE [Sales] SET FILESTREAM (DIRECTORY_NAME = N'Sales') WITH NO_WAIT;
+IF EXISTS (SELECT 1 FROM sys.database_filestream_options AS o WHERE o.database_id = DB_ID(N'Sales') AND o.non_transacted_access <> 3)
+    ALTER DATABASE [Sales] SET FILESTREAM (NON_TRANSACTED_ACCESS = FULL) WITH NO_WAIT;
 GO
 ALTER AUTHORIZATION ON DATABASE::[Sales] TO [CORP\dba];
 GO
@@ -619,6 +624,52 @@ IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SC
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'The documents'' primary XML index.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'TABLE', @level1name = N'documents', @level2type = N'INDEX', @level2name = N'PXML_documents_body';
 IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'TABLE', N'documents', N'INDEX', N'SIX_documents_place'))
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Where documents were written.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'TABLE', @level1name = N'documents', @level2type = N'INDEX', @level2name = N'SIX_documents_place';
+GO
+SET NOEXEC OFF;
+GO
+
+USE [Sales];
+GO
+IF DB_NAME() <> N'Sales'
+BEGIN
+    RAISERROR(N'Database [Sales] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- Table [sales].[invoice_scans]
+-- An existing [sales].[invoice_scans] is dropped with its rows and made again empty; the views and procedures files make again what is bound to it.
+IF OBJECT_ID(N'[sales].[invoice_scans]', N'U') IS NOT NULL
+BEGIN
+    -- Foreign keys of other tables that reference this one would block the drop.
+    DECLARE @drop_references nvarchar(max);
+    SET @drop_references = N'';
+    SELECT @drop_references = @drop_references + N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(fk.schema_id))
+        + N'.' + QUOTENAME(OBJECT_NAME(fk.parent_object_id)) + N' DROP CONSTRAINT ' + QUOTENAME(fk.name) + N';'
+    FROM sys.foreign_keys AS fk
+    WHERE fk.referenced_object_id = OBJECT_ID(N'[sales].[invoice_scans]') AND fk.parent_object_id <> fk.referenced_object_id;
+    EXEC (@drop_references);
+    DROP TABLE [sales].[invoice_scans];
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+SET ANSI_WARNINGS ON
+SET ARITHABORT ON
+SET CONCAT_NULL_YIELDS_NULL ON
+SET NUMERIC_ROUNDABORT OFF
+GO
+SET ANSI_PADDING ON
+GO
+-- A FileTable: it needs FILESTREAM enabled on this instance and the database's FILESTREAM filegroup and directory, which the database's file makes.
+CREATE TABLE [sales].[invoice_scans] AS FILETABLE ON [PRIMARY] TEXTIMAGE_ON [PRIMARY] FILESTREAM_ON [DocumentStore] WITH (FILETABLE_DIRECTORY = N'Invoice Scans', FILETABLE_COLLATE_FILENAME = Latin1_General_CI_AS, FILETABLE_PRIMARY_KEY_CONSTRAINT_NAME = [PK__invoice___5A5B77D5E1D8F3A1], FILETABLE_STREAMID_UNIQUE_CONSTRAINT_NAME = [UQ__invoice___9DD95BAF2E1D5C40], FILETABLE_FULLPATH_UNIQUE_CONSTRAINT_NAME = [UQ__invoice___A236CBB3B0C1A27D]);
+GO
+ALTER TABLE [sales].[invoice_scans] WITH CHECK ADD CONSTRAINT [CK_invoice_scans_no_folders] CHECK ([is_directory]=(0));
+GO
+CREATE NONCLUSTERED INDEX [IX_invoice_scans_created] ON [sales].[invoice_scans] ([creation_time] DESC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
+GO
+GRANT SELECT ON OBJECT::[sales].[invoice_scans] TO [order_entry];
 GO
 SET NOEXEC OFF;
 GO
