@@ -33,17 +33,50 @@ OfferingTraits LikeSqlDatabase(const char* name) {
   t.sysadmin_available = false;
   t.settings_by_sp_configure = false;
   t.file_clauses = false;
-  t.versions_comparable = false;
+  t.adds_filegroups = false;
   t.has_filestream = false;
+  t.versions_comparable = false;
   return t;
 }
+
+// What Azure SQL Managed Instance does not let its customers change with ALTER DATABASE
+// (its documented T-SQL differences from SQL Server): it fails such a statement with error
+// 5008, "This ALTER DATABASE statement is not supported". It keeps every database in FULL
+// recovery, MULTI_USER, with Service Broker on and AUTO_CLOSE off.
+constexpr std::string_view kManagedInstanceRefusedOptions[] = {
+    "AUTO_CLOSE",
+    "AUTOMATIC_TUNING (CREATE_INDEX",
+    "AUTOMATIC_TUNING (DROP_INDEX",
+    "DISABLE_BROKER",
+    "EMERGENCY",
+    "ENABLE_BROKER",
+    "FILESTREAM",
+    "HADR",
+    "MULTI_USER",
+    "NEW_BROKER",
+    "OFFLINE",
+    "PAGE_VERIFY",
+    "PARTNER",
+    "READ_ONLY",
+    "RECOVERY BULK_LOGGED",
+    "RECOVERY SIMPLE",
+    "REMOTE_DATA_ARCHIVE",
+    "RESTRICTED_USER",
+    "SINGLE_USER",
+    "WITNESS",
+};
 
 OfferingTraits ManagedInstance() {
   OfferingTraits t{"Azure SQL Managed Instance"};
   t.has_backup_devices = false;  // backups go only TO URL
+  // CREATE DATABASE takes no files, filegroups or CONTAINMENT; ADD FILE no FILENAME. The
+  // service adds a memory-optimized filegroup (XTP) to every database and keeps one log.
   t.file_clauses = false;
-  t.versions_comparable = false;
   t.has_filestream = false;
+  t.makes_memory_optimized = false;
+  t.several_log_files = false;
+  t.versions_comparable = false;
+  t.refused_database_options = kManagedInstanceRefusedOptions;
   return t;
 }
 
@@ -118,6 +151,16 @@ const OfferingTraits& TraitsOf(Offering offering) {
       return edge;
   }
   return box;
+}
+
+bool RefusesDatabaseOption(const OfferingTraits& service, std::string_view option) {
+  for (std::string_view refused : service.refused_database_options) {
+    if (option.substr(0, refused.size()) != refused) continue;
+    if (option.size() == refused.size()) return true;
+    const char next = option[refused.size()];
+    if (next == ' ' || next == '=' || next == ',' || next == ')') return true;
+  }
+  return false;
 }
 
 bool IsServiceOwnDatabase(Offering offering, std::string_view name) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,12 +59,27 @@ struct OfferingTraits {
   bool has_server_logins_view = true;  // SQL logins in sys.server_principals (else only sys.sql_logins in master)
   bool sysadmin_available = true;      // the administrator is a sysadmin and can read password hashes
   bool settings_by_sp_configure = true;
-  bool file_clauses = true;         // CREATE DATABASE ... ON (FILENAME = ...), ADD FILE with FILENAME
-  bool versions_comparable = true;  // ProductVersion's major number is the SQL Server release
-  bool has_filestream = true;       // FILESTREAM data and FileTables
+  // CREATE DATABASE takes files, filegroups and CONTAINMENT (ON (NAME = ..., FILENAME = ...),
+  // LOG ON), and ADD FILE a FILENAME; where not, the service places the files itself.
+  bool file_clauses = true;
+  // Filegroups and files may be added to a database (ADD FILEGROUP, ADD FILE), with their
+  // sizes; Azure SQL Database has the primary filegroup only.
+  bool adds_filegroups = true;
+  bool has_filestream = true;          // FILESTREAM data, its filegroups and containers, and FileTables
+  bool makes_memory_optimized = true;  // the database's MEMORY_OPTIMIZED_DATA filegroup is its owner's to add
+  bool several_log_files = true;       // a database may have more than one log file
+  bool versions_comparable = true;     // ProductVersion's major number is the SQL Server release
+  // The ALTER DATABASE ... SET options the service does not let a customer change, each as
+  // the words an option begins with ("AUTO_CLOSE", "RECOVERY SIMPLE"); none on a box server.
+  std::span<const std::string_view> refused_database_options = {};
 };
 
 const OfferingTraits& TraitsOf(Offering offering);
+
+// Whether the service refuses `option`, an ALTER DATABASE ... SET option as a script writes it
+// ("AUTO_CLOSE OFF", "RECOVERY SIMPLE", "ENABLE_BROKER WITH NO_WAIT"): one of its refused
+// options is the whole text or its first words.
+bool RefusesDatabaseOption(const OfferingTraits& service, std::string_view option);
 
 // A database the service keeps for itself and that is not the customer's to script:
 // Amazon RDS's rdsadmin (and its rdsadmin_ReportServer databases).

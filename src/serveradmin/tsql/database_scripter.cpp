@@ -2,7 +2,9 @@
 // schemas, partition functions and schemes, database DDL triggers and the permissions of
 // principals that always exist.
 #include <algorithm>
+#include <set>
 #include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -20,8 +22,11 @@ std::string PagesAsSize(int64_t pages) {
   return fmt::format("{}KB", kb);
 }
 
-std::string FileSpec(const catalog::DatabaseFile& f) {
-  std::string s = fmt::format("(NAME = {}, FILENAME = {}", L(f.name), L(f.physical_name));
+// A file as CREATE DATABASE and ADD FILE take it; without its path where the service places
+// the files itself.
+std::string FileSpec(const catalog::DatabaseFile& f, bool with_path = true) {
+  std::string s = fmt::format("(NAME = {}", L(f.name));
+  if (with_path) s += ", FILENAME = " + L(f.physical_name);
   if (Is(f.type, catalog::FileType::kFilestream)) return s + ")";  // a FILESTREAM container has no size
   s += ", SIZE = " + PagesAsSize(f.size);
   if (f.max_size == 0) {
@@ -77,9 +82,14 @@ class DatabaseScript {
       StateNotes();
     } else if (o.primary) {
       if (o.drops) NotDroppedNote();
-      const Layout layout = ReadLayout();
-      Create(layout);
-      Filegroups(layout);
+      if (service.file_clauses) {
+        const Layout layout = ReadLayout();
+        Create(layout);
+        Filegroups(layout);
+      } else {
+        CreatePlacedByService();
+        FilesAddedWithoutPaths();
+      }
       Settings();
       Owner();
       StateNotes();
@@ -114,7 +124,11 @@ class DatabaseScript {
   void NotDroppedNote() {
     b.Comment("The database is not dropped by this script, so that running it against a server that");
     b.Comment("still holds the database loses nothing. To re-create it from nothing, drop it first:");
-    b.Comment(fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
+    if (catalog::RefusesDatabaseOption(service, "SINGLE_USER"))
+      b.Comment(fmt::format("  DROP DATABASE {};", qdb));
+    else
+      b.Comment(
+          fmt::format("  ALTER DATABASE {} SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE {};", qdb, qdb));
   }
 
   // Azure SQL Database: the service places the files; the database is made in master with
@@ -183,12 +197,18 @@ class DatabaseScript {
     return s;
   }
 
+  std::vector<const catalog::DatabaseFile*> FilesById() const {
+    std::vector<const catalog::DatabaseFile*> files;
+    for (const auto& f : db.files) files.push_back(&f);
+    std::sort(files.begin(), files.end(), [](auto* lhs, auto* rhs) { return lhs->file_id < rhs->file_id; });
+    return files;
+  }
+
   Layout ReadLayout() const {
     // Filegroups by data space id (PRIMARY is 1), files by file id.
     Layout l;
-    std::vector<const catalog::DatabaseFile*>& files = l.files;
-    for (const auto& f : db.files) files.push_back(&f);
-    std::sort(files.begin(), files.end(), [](auto* lhs, auto* rhs) { return lhs->file_id < rhs->file_id; });
+    l.files = FilesById();
+    const std::vector<const catalog::DatabaseFile*>& files = l.files;
     for (const auto& [id, ds] : x.c.data_spaces) {
       if (!IsFilegroup(ds)) continue;
       std::vector<std::string> specs;
@@ -211,9 +231,9 @@ class DatabaseScript {
     return l;
   }
 
-  void Create(const Layout& l) {
-    const auto& [groups, logs, empty_groups, files, orphan_files] = l;
-    for (auto* f : files)
+  // Notes on files no script makes, and the server option a contained database needs.
+  void BeforeCreate() {
+    for (auto* f : FilesById())
       if (IsOldFulltext(*f))
         b.Comment("File " + L(f->name) + " is an old full-text catalog file and is not re-created.");
     if (contained) {
@@ -226,6 +246,11 @@ class DatabaseScript {
                                              qdb)));
       b.Go();
     }
+  }
+
+  void Create(const Layout& l) {
+    const auto& [groups, logs, empty_groups, files, orphan_files] = l;
+    BeforeCreate();
     const std::string containment = contained ? " CONTAINMENT = PARTIAL" : "";
     if (!groups.empty() && !orphan_files) {
       b.Comment("The files are placed and sized as on the source: edit FILENAME and SIZE for another server");
@@ -264,11 +289,87 @@ class DatabaseScript {
 
   // Filegroups without files, and the default filegroup.
   void Filegroups(const Layout& l) {
-    for (int32_t id : l.empty_groups) {
-      const auto& ds = x.c.data_spaces.at(id);
-      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {})", qdb, L(ds.name)));
-      b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name), Contains(ds)));
+    for (int32_t id : l.empty_groups) AddFilegroup(x.c.data_spaces.at(id));
+    DefaultFilegroup();
+  }
+
+  void AddFilegroup(const catalog::DataSpace& ds) {
+    b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.filegroups WHERE name = {})", qdb, L(ds.name)));
+    b.Line(fmt::format("    ALTER DATABASE {} ADD FILEGROUP {}{};", qdb, Q(ds.name), Contains(ds)));
+  }
+
+  // A service that places the files itself (Azure SQL Managed Instance): CREATE DATABASE
+  // names the database and its collation only; containment is set with the options below.
+  void CreatePlacedByService() {
+    BeforeCreate();
+    b.Comment(
+        fmt::format("{} places the files itself: its CREATE DATABASE takes no files, filegroups or", service.name));
+    b.Comment("CONTAINMENT, and the filegroups and files below are added without a FILENAME.");
+    b.Line(fmt::format("IF DB_ID({}) IS NULL", L(db.name)));
+    b.Raw("CREATE DATABASE " + qdb);
+    if (db.collation_name) b.Raw(" COLLATE " + *db.collation_name);
+    b.Line(";");
+    b.Go();
+  }
+
+  // The filegroups and the files beyond the primary data file and the log, which the service
+  // makes with the database, added sized as on the source; what the service has no place
+  // for is said.
+  void FilesAddedWithoutPaths() {
+    std::set<int32_t> left_out;  // filegroups not made here, with their files
+    for (const auto& [id, ds] : x.c.data_spaces) {
+      if (!IsFilegroup(ds) || id == catalog::kPrimaryFilegroupId) continue;
+      if (ds.type == "FD" && !service.has_filestream) {
+        b.Comment(fmt::format("Filegroup {} holds FILESTREAM data: it is NOT scripted, nor its files; {}", Q(ds.name),
+                              service.name));
+        b.Comment("has no FILESTREAM.");
+        left_out.insert(id);
+      } else if (ds.type == "FX" && !service.makes_memory_optimized) {
+        b.Comment(fmt::format("Filegroup {} is memory-optimized: not made here, nor its containers; {}", Q(ds.name),
+                              service.name));
+        b.Comment("adds its own (XTP) to every database.");
+        left_out.insert(id);
+      } else {
+        AddFilegroup(ds);
+      }
     }
+    const std::vector<const catalog::DatabaseFile*> files = FilesById();
+    const catalog::DatabaseFile* first_data = nullptr;
+    const catalog::DatabaseFile* first_log = nullptr;
+    for (auto* f : files) {
+      if (IsOldFulltext(*f)) continue;
+      if (IsLog(*f)) {
+        if (first_log == nullptr) {
+          first_log = f;
+        } else if (!service.several_log_files) {
+          b.Comment(
+              fmt::format("Log file {} is not added: {} keeps one log file per database.", L(f->name), service.name));
+        }
+        continue;
+      }
+      if (left_out.count(f->data_space_id)) continue;
+      if (f->data_space_id == catalog::kPrimaryFilegroupId && first_data == nullptr) {
+        first_data = f;
+        continue;
+      }
+      auto ds = x.c.data_spaces.find(f->data_space_id);
+      if (ds == x.c.data_spaces.end() || !IsFilegroup(ds->second)) {
+        b.Comment(fmt::format("File {}: its filegroup is not in the catalog read; it is NOT added.", L(f->name)));
+        continue;
+      }
+      b.Line(fmt::format("IF NOT EXISTS (SELECT 1 FROM {}.sys.database_files WHERE name = {})", qdb, L(f->name)));
+      b.Line(fmt::format("    ALTER DATABASE {} ADD FILE {} TO FILEGROUP {};", qdb, FileSpec(*f, false),
+                         Q(ds->second.name)));
+    }
+    if (first_data != nullptr || first_log != nullptr) {
+      b.Comment("The service makes the primary data file and the log with the database; on the source:");
+      for (auto* f : {first_data, first_log})
+        if (f != nullptr) b.Comment("  " + FileSpec(*f, false));
+    }
+    DefaultFilegroup();
+  }
+
+  void DefaultFilegroup() {
     for (const auto& [id, ds] : x.c.data_spaces)
       if (IsFilegroup(ds) && ds.is_default && id != catalog::kPrimaryFilegroupId) {
         // Setting it again where it is already set is refused.
@@ -282,7 +383,15 @@ class DatabaseScript {
   void Settings() {
     // Every option is written, not only those that differ from the documented defaults:
     // a new database takes its settings from the target server's model database.
-    auto set = [&](const std::string& what) { b.Line(fmt::format("ALTER DATABASE {} SET {};", qdb, what)); };
+    // An option the service does not let its customers change is said, not set.
+    auto refused = [&](const std::string& what) {
+      if (!catalog::RefusesDatabaseOption(service, what)) return false;
+      b.Comment(fmt::format("{} is not set: {} does not let it be changed.", what, service.name));
+      return true;
+    };
+    auto set = [&](const std::string& what) {
+      if (!refused(what)) b.Line(fmt::format("ALTER DATABASE {} SET {};", qdb, what));
+    };
     if (db.compatibility_level > 0) set(fmt::format("COMPATIBILITY_LEVEL = {}", db.compatibility_level));
     set(fmt::format("ANSI_NULL_DEFAULT {}", OnOff(db.is_ansi_null_default_on)));
     set(fmt::format("ANSI_NULLS {}", OnOff(db.is_ansi_nulls_on)));
@@ -306,6 +415,7 @@ class DatabaseScript {
     // and the two that need the database to themselves give up at once (NO_WAIT) rather than
     // hang a script run against a busy server. Off is what a new database has for those two.
     auto set_when = [&](const std::string& differs, const std::string& what) {
+      if (refused(what)) return;
       b.Line(fmt::format("IF EXISTS (SELECT 1 FROM sys.databases WHERE name = {} AND {})", L(db.name), differs));
       b.Line(fmt::format("    ALTER DATABASE {} SET {};", qdb, what));
     };
@@ -421,12 +531,16 @@ class DatabaseScript {
         b.Comment(fmt::format(
             "Filegroup {} is READ_ONLY; once its tables are loaded: ALTER DATABASE {} MODIFY FILEGROUP {} READ_ONLY;",
             Q(ds.name), qdb, Q(ds.name)));
-    if (db.user_access_desc == "SINGLE_USER")
-      b.Comment(fmt::format(
-          "The database is SINGLE_USER; when everything is loaded: ALTER DATABASE {} SET SINGLE_USER;", qdb));
-    if (db.is_read_only)
-      b.Comment(
-          fmt::format("The database is READ_ONLY; when everything is loaded: ALTER DATABASE {} SET READ_ONLY;", qdb));
+    for (const auto& [state, on] :
+         {std::pair{"SINGLE_USER", db.user_access_desc == "SINGLE_USER"}, std::pair{"READ_ONLY", db.is_read_only}}) {
+      if (!on) continue;
+      if (catalog::RefusesDatabaseOption(service, state))
+        b.Comment(
+            fmt::format("The database is {} on the source; {} does not let {} be set.", state, service.name, state));
+      else
+        b.Comment(
+            fmt::format("The database is {}; when everything is loaded: ALTER DATABASE {} SET {};", state, qdb, state));
+    }
   }
 
   // Schemas: owned by dbo or a fixed role here; the owner's own script hands over the others.

@@ -79,6 +79,39 @@ TEST(ServerOffering, AzureVersionNumbersAreNotComparedWithSqlServers) {
   EXPECT_EQ(FeatureLevel(14, Offering::kGoogleCloudSql), 14);
 }
 
+// The options a Managed Instance refuses are told by their first words, never by a shared
+// beginning of another option's name; a box server refuses none.
+TEST(ServerOffering, DatabaseOptionsTheServiceRefuses) {
+  struct OptionCase {
+    const char* option;
+    bool refused;
+  };
+  const OptionCase cases[] = {
+      {"AUTO_CLOSE OFF", true},
+      {"AUTO_CREATE_STATISTICS ON", false},
+      {"PAGE_VERIFY CHECKSUM", true},
+      {"RECOVERY SIMPLE", true},
+      {"RECOVERY BULK_LOGGED", true},
+      {"RECOVERY FULL", false},  // what the service keeps
+      {"ENABLE_BROKER WITH NO_WAIT", true},
+      {"HONOR_BROKER_PRIORITY ON", false},
+      {"READ_ONLY", true},
+      {"READ_COMMITTED_SNAPSHOT ON WITH NO_WAIT", false},
+      {"RESTRICTED_USER", true},
+      {"SINGLE_USER", true},
+      {"MULTI_USER", true},
+      {"AUTOMATIC_TUNING (CREATE_INDEX = ON)", true},
+      {"AUTOMATIC_TUNING (FORCE_LAST_GOOD_PLAN = ON)", false},
+      {"TRUSTWORTHY OFF", false},
+      {"QUERY_STORE = ON", false},
+  };
+  const OfferingTraits& mi = TraitsOf(Offering::kAzureManagedInstance);
+  for (const OptionCase& c : cases) {
+    EXPECT_EQ(RefusesDatabaseOption(mi, c.option), c.refused) << c.option;
+    EXPECT_FALSE(RefusesDatabaseOption(TraitsOf(Offering::kBoxServer), c.option)) << c.option;
+  }
+}
+
 // The server_version row as a snapshot or a live server gives it.
 TaggedResults VersionRows(std::initializer_list<std::pair<std::string_view, CellValue>> cells, bool with_offering) {
   std::vector<ResultColumn> columns = FindCatalogQuery(kNewestRelease, "server_version")->columns;

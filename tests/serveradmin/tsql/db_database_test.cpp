@@ -431,6 +431,101 @@ TEST(DatabaseScript, FileTableAccessAndDirectory) {
   EXPECT_EQ(azure.Scripter()->ScriptDatabase(ScriptType::Common, 0).find("FILESTREAM ("), std::string::npos);
 }
 
+// The lines of a script that are not comments.
+std::string Statements(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.find_first_not_of(' ') == std::string::npos || line.compare(line.find_first_not_of(' '), 2, "--") != 0)
+      out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+// A Managed Instance places the files itself and refuses some options: the database is made
+// without its file clauses, its other filegroups and files are added without a path, and each
+// option the service refuses is a comment that names it.
+TEST(DatabaseScript, ManagedInstanceLeavesOutWhatTheServiceRefuses) {
+  SalesDatabase f;
+  f.server.info.offering = catalog::Offering::kAzureManagedInstance;
+  auto space = [&](int32_t id, const char* name, const char* type) {
+    catalog::DataSpace ds;
+    ds.data_space_id = id;
+    ds.name = name;
+    ds.type = type;
+    f.c().data_spaces[id] = ds;
+  };
+  space(3, "Documents", "FD");
+  space(4, "InMemory", "FX");
+  space(5, "Empty", "FG");
+  f.db->files.push_back(File(5, 2, 3, "Sales_docs", "D:\\FS\\Sales_docs", 0, 0, 0, false));
+  f.db->files.push_back(File(6, 2, 4, "Sales_mod", "D:\\MOD\\Sales_mod", 0, -1, 0, false));
+  f.db->files.push_back(File(7, 1, 0, "Sales_log2", "L:\\Log\\Sales_log2.ldf", 128, -1, 128, false));
+  f.db->files.push_back(File(8, 0, 1, "Sales_more", "D:\\Data\\Sales_more.ndf", 256, -1, 128, false));
+  f.db->is_broker_enabled = true;
+  f.db->user_access_desc = "RESTRICTED_USER";
+  f.db->is_read_only = true;
+  f.db->is_auto_close_on = true;
+  f.db->containment = 1;  // partial
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  const char* parts[] = {
+      "--   DROP DATABASE [Sales];\r\n",
+      "-- Azure SQL Managed Instance places the files itself: its CREATE DATABASE takes no files, filegroups or\r\n",
+      "IF DB_ID(N'Sales') IS NULL\r\nCREATE DATABASE [Sales] COLLATE SQL_Latin1_General_CP1_CI_AS;\r\nGO\r\n",
+      "IF NOT EXISTS (SELECT 1 FROM [Sales].sys.filegroups WHERE name = N'Archive')\r\n"
+      "    ALTER DATABASE [Sales] ADD FILEGROUP [Archive];\r\n",
+      "    ALTER DATABASE [Sales] ADD FILEGROUP [Empty];\r\n",
+      "-- Filegroup [Documents] holds FILESTREAM data: it is NOT scripted, nor its files; Azure SQL Managed "
+      "Instance\r\n"
+      "-- has no FILESTREAM.\r\n",
+      "-- Filegroup [InMemory] is memory-optimized: not made here, nor its containers; Azure SQL Managed Instance\r\n"
+      "-- adds its own (XTP) to every database.\r\n",
+      "IF NOT EXISTS (SELECT 1 FROM [Sales].sys.database_files WHERE name = N'Sales_Archive')\r\n"
+      "    ALTER DATABASE [Sales] ADD FILE (NAME = N'Sales_Archive', SIZE = 1MB, MAXSIZE = 100MB, FILEGROWTH = 0) TO "
+      "FILEGROUP [Archive];\r\n",
+      "    ALTER DATABASE [Sales] ADD FILE (NAME = N'Sales_more', SIZE = 2MB, MAXSIZE = UNLIMITED, FILEGROWTH = 1MB) "
+      "TO FILEGROUP [PRIMARY];\r\n",
+      "-- Log file N'Sales_log2' is not added: Azure SQL Managed Instance keeps one log file per database.\r\n",
+      "-- The service makes the primary data file and the log with the database; on the source:\r\n"
+      "--   (NAME = N'Sales', SIZE = 8MB, MAXSIZE = UNLIMITED, FILEGROWTH = 64MB)\r\n"
+      "--   (NAME = N'Sales_log', SIZE = 8000KB, MAXSIZE = 2048GB, FILEGROWTH = 10%)\r\n",
+      "    ALTER DATABASE [Sales] MODIFY FILEGROUP [Archive] DEFAULT;\r\n",
+      "-- AUTO_CLOSE ON is not set: Azure SQL Managed Instance does not let it be changed.\r\n",
+      "-- ENABLE_BROKER WITH NO_WAIT is not set: Azure SQL Managed Instance does not let it be changed.\r\n",
+      "-- RECOVERY SIMPLE is not set: Azure SQL Managed Instance does not let it be changed.\r\n",
+      "-- PAGE_VERIFY CHECKSUM is not set: Azure SQL Managed Instance does not let it be changed.\r\n",
+      "-- RESTRICTED_USER is not set: Azure SQL Managed Instance does not let it be changed.\r\n",
+      "-- The database is READ_ONLY on the source; Azure SQL Managed Instance does not let READ_ONLY be set.\r\n",
+      // What the service lets a customer change is still set, containment after the CREATE.
+      "ALTER DATABASE [Sales] SET AUTO_SHRINK OFF;\r\n",
+      "ALTER DATABASE [Sales] SET TRUSTWORTHY OFF;\r\n",
+      "    ALTER DATABASE [Sales] SET CONTAINMENT = PARTIAL;\r\n",
+      "USE [Sales];\r\n",
+  };
+  for (const char* part : parts) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+  const std::string statements = Statements(text);
+  for (const char* refused : {"FILENAME", "LOG ON", "ON PRIMARY", "CONTAINS", "PARTIAL\r\nON", "SET AUTO_CLOSE",
+                              "ENABLE_BROKER", "SET RECOVERY", "PAGE_VERIFY", "RESTRICTED_USER", "SET READ_ONLY",
+                              "SINGLE_USER", "Sales_docs", "Sales_mod", "Sales_log"})
+    EXPECT_EQ(statements.find(refused), std::string::npos) << refused << "\n" << statements;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+
+  // The same database on a box server keeps its files, paths and options.
+  f.server.info.offering = catalog::Offering::kBoxServer;
+  const std::string box = Statements(f.Scripter()->ScriptDatabase(ScriptType::Common, 0));
+  for (const char* kept :
+       {"FILENAME = N'D:\\Data\\Sales.mdf'", "LOG ON", "CONTAINMENT = PARTIAL\r\nON", "SET AUTO_CLOSE ON",
+        "SET RECOVERY SIMPLE", "SET PAGE_VERIFY CHECKSUM", "SET RESTRICTED_USER"})
+    EXPECT_NE(box.find(kept), std::string::npos) << kept << "\n" << box;
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";
