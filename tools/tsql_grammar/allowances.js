@@ -136,6 +136,14 @@ exports.allowances = [
     replace: '$1',
   },
   {
+    name: 'CREATE LOGIN FROM EXTERNAL PROVIDER',
+    // A Microsoft Entra login (SQL Server 2022, Azure SQL Managed Instance), which the
+    // grammar's CREATE LOGIN sources (WINDOWS, CERTIFICATE, ASYMMETRIC KEY) lack.
+    doc: doc('create-login-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]*CREATE LOGIN ${name}) FROM EXTERNAL PROVIDER;`, 'gim'),
+    replace: '$1 FROM WINDOWS;',
+  },
+  {
     name: 'login CHECK_EXPIRATION after CHECK_POLICY',
     // The grammar takes the two options in one order only.
     doc: doc('create-login-transact-sql'),

@@ -246,7 +246,12 @@ class UserScript : public PrincipalScript {
     } else if (u.type == "C" || u.type == "K") {
       b.Comment(fmt::format("User {} is mapped to {} that is not in the catalog read: it is NOT re-created here.", full,
                             u.type == "C" ? "a certificate" : "an asymmetric key"));
+    } else if ((u.type == "E" || u.type == "X") && u.login_name) {
+      // A Microsoft Entra user of an Entra login of this server (the login's SID).
+      b.Line(Missing());
+      b.Line(fmt::format("    CREATE USER {} FROM LOGIN {}{};", full, Q(*u.login_name), with));
     } else if (u.type == "E" || u.type == "X") {
+      // A contained Microsoft Entra user: the directory knows it, no login of this server does.
       b.Line(Missing());
       b.Line(fmt::format("    CREATE USER {} FROM EXTERNAL PROVIDER{};", full, with));
     } else if (u.authentication_type && Is(*u.authentication_type, catalog::AuthenticationType::kDatabase)) {

@@ -125,7 +125,7 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
         if (is_connect(r)) lines.push_back({PermissionLine(ctx, *r)});
       // A login without any CONNECT SQL row had it revoked; that can only be told when the
       // list shows such rows at all.
-      const bool connects = p.type == "S" || p.type == "U" || p.type == "G";
+      const bool connects = p.type == "S" || p.type == "U" || p.type == "G" || p.type == "E" || p.type == "X";
       if (connects && ctx.has_connect_rows && !ctx.has_connect_sql.count(p.principal_id))
         lines.push_back({fmt::format("REVOKE CONNECT SQL FROM {};", Q(p.name))});
     }

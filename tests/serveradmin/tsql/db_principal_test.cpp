@@ -93,6 +93,23 @@ TEST(UserScript, KindsOfUsers) {
        false,
        11,
        "EXEC (N'CREATE USER ' + N'[Contained]' + N' WITH PASSWORD = N''' + @password + N''''"},
+      // Microsoft Entra users: of an Entra login of the server (its SID), or contained.
+      {"ann@contoso.com",
+       "E",
+       4,
+       {0x01},
+       true,
+       16,
+       "CREATE USER [ann@contoso.com] FROM LOGIN [login] WITH DEFAULT_SCHEMA = [dbo];"},
+      {"Sales Readers", "X", 4, {0x01}, true, 16, "CREATE USER [Sales Readers] FROM LOGIN [login] WITH DEFAULT_SCHEMA"},
+      {"bob@contoso.com",
+       "E",
+       4,
+       {0x01},
+       false,
+       16,
+       "CREATE USER [bob@contoso.com] FROM EXTERNAL PROVIDER WITH DEFAULT_SCHEMA = [dbo];"},
+      {"Auditors", "X", 4, {0x01}, false, 16, "CREATE USER [Auditors] FROM EXTERNAL PROVIDER WITH DEFAULT_SCHEMA"},
   };
   for (const Case& c : cases) {
     DbFixture f(c.major);

@@ -325,6 +325,42 @@ TEST_F(LoginScriptTest, DeniedAndRevokedConnect) {
   EXPECT_EQ(Script(0x301).find("CONNECT SQL"), std::string::npos);
 }
 
+// Microsoft Entra logins (a Managed Instance's, or SQL Server 2022's) come from the external
+// provider, without SID or password, with their state, roles and permissions as any login's.
+TEST_F(LoginScriptTest, EntraLoginsAndGroupsComeFromTheExternalProvider) {
+  server.info.offering = catalog::Offering::kAzureManagedInstance;
+  struct Case {
+    int32_t id;
+    const char* name;
+    const char* type;
+    const char* create;
+  };
+  const Case cases[] = {
+      {0x400, "ann@contoso.com", "E", "    CREATE LOGIN [ann@contoso.com] FROM EXTERNAL PROVIDER;\r\n"},
+      {0x401, "SQL Admins", "X", "    CREATE LOGIN [SQL Admins] FROM EXTERNAL PROVIDER;\r\n"},
+  };
+  for (const Case& c : cases) {
+    ServerPrincipal p = Login(c.id, c.name, c.type);
+    p.password_hash = Bytes{0x02, 0x00};  // never used for Entra logins
+    p.default_database_name = "Sales";
+    p.is_disabled = true;
+    Add(p);
+    server.role_members.push_back({3, c.id});
+    server.permissions.push_back(Perm(100, 0, c.id, "VIEW SERVER STATE", "G"));
+    const std::string text = Script(c.id);
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(text.find(c.create), std::string::npos) << text;
+    for (const char* part :
+         {"ALTER LOGIN [{}] DISABLE;", "ALTER SERVER ROLE [sysadmin] ADD MEMBER [{}];",
+          "GRANT VIEW SERVER STATE TO [{}];", "    ALTER LOGIN [{}] WITH DEFAULT_DATABASE = [Sales];",
+          // Without CONNECT SQL in a list that shows it for others, it was revoked.
+          "REVOKE CONNECT SQL FROM [{}];", "DROP LOGIN [{}];"})
+      EXPECT_NE(text.find(fmt::format(fmt::runtime(part), c.name)), std::string::npos) << part << "\n" << text;
+    for (const char* absent : {"SID =", "PASSWORD", "FROM WINDOWS", "HASHED"})
+      EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+  }
+}
+
 TEST_F(LoginScriptTest, BuiltInLoginsArePassedOverInOneLine) {
   struct Case {
     const char* name;
