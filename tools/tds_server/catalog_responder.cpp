@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "managed_instance_refusals.h"
 #include "serveradmin/model/catalog_queries.h"
 #include "serveradmin/model/table_data.h"
 #include "serveradmin/sql_server.h"
@@ -101,8 +102,9 @@ ResultSet Single(const std::string& name, ColumnType type, std::optional<std::st
 
 bool SameNoCase(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
 
-// SERVERPROPERTY('EngineEdition') of Azure SQL Database.
+// SERVERPROPERTY('EngineEdition') of Azure SQL Database and of a Managed Instance.
 constexpr int kAzureSqlDatabase = 5;
+constexpr int kManagedInstance = 8;
 
 // The first name of three or more parts in a batch (db.schema.object, db..object,
 // server.db.schema.object) whose database is neither `current` nor tempdb, as written;
@@ -368,6 +370,11 @@ Reply CatalogResponder::Answer(const Request& request) {
   }
 
   const std::vector<std::string> tags = catalog::TagsInText(request.sql);
+  if (cat.engine_edition == kManagedInstance)
+    if (auto refused = ManagedInstanceRefusal(request.sql)) {
+      for (ServerMessage& m : *refused) reply.Add(std::move(m));
+      return reply;
+    }
   if (tags.empty()) return reply;  // SET options and the like: done, no rows
   if (tags.size() == 1 && (tags[0] == catalog::kTableRowsTag || tags[0] == catalog::kTableRowCountTag)) {
     std::string_view body = request.sql;

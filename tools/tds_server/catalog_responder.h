@@ -64,7 +64,8 @@ struct ServedCatalog {
   // (unset: a box server). 5, Azure SQL Database, refuses what that service refuses: a USE
   // of another database than the connection's (40508), a three-part name of another
   // database than the connection's or tempdb (40515), and the server's views outside
-  // master (208); a batch without USE reads the connection's own database.
+  // master (208); a batch without USE reads the connection's own database. 8, Azure SQL
+  // Managed Instance, refuses the statements that service refuses (managed_instance_refusals.h).
   std::optional<int> engine_edition;
   // Reference data: the rows of tables by database, schema and table name. A row query of a
   // table not held fails with 208, as a table that is not there does.

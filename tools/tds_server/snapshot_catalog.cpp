@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -249,6 +250,136 @@ ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot) {
         },
         nullptr);
   }
+  return c;
+}
+
+ServedCatalog ManagedInstanceCatalog(const serveradmin::Snapshot& snapshot) {
+  ServedCatalog c = CatalogFromSnapshot(snapshot);
+  c.engine_edition = 8;
+  c.major_version = catalog::kNewestRelease;
+  catalog::ResultSet version(catalog::FindCatalogQuery(catalog::kNewestRelease, "server_version")->columns);
+  version.AppendRow({{"major_version", 12}, {"engine_edition", 8}, {"reader_is_sysadmin", 1}});
+  c.server["server_version"] = std::move(version);
+
+  // Logins: the Windows ones become Microsoft Entra ones (same ids and SIDs); the service's
+  // own Windows accounts are not there.
+  const std::map<std::string, std::pair<std::string, std::string>> entra = {{"CORP\\dba", {"dba@contoso.com", "E"}},
+                                                                            {"CORP\\Sales Team", {"Sales Team", "X"}}};
+  auto entra_of = [&](const std::string& name, const std::string& type,
+                      std::string_view column) -> std::optional<catalog::CellValue> {
+    auto it = entra.find(name);
+    if (it == entra.end() || (type != "U" && type != "G")) return std::nullopt;
+    if (column == "name") return catalog::CellValue(it->second.first);
+    if (column == "type") return catalog::CellValue(it->second.second);
+    if (column == "type_desc")
+      return catalog::CellValue(it->second.second == "E" ? "EXTERNAL_LOGIN" : "EXTERNAL_GROUP");
+    return std::nullopt;
+  };
+  const catalog::ResultSet* principals = Held(c.server, "server_principals");
+  c.server["server_principals"] = Rewritten(
+      principals, "server_principals",
+      [&](size_t r) {
+        const std::string type = TextAt(*principals, r, "type");
+        return (type != "U" && type != "G") || entra.count(TextAt(*principals, r, "name"));
+      },
+      [&](size_t r, std::string_view column) {
+        return entra_of(TextAt(*principals, r, "name"), TextAt(*principals, r, "type"), column);
+      });
+
+  // Databases: FULL recovery, as the service keeps them.
+  const catalog::ResultSet* databases = Held(c.server, "databases");
+  c.server["databases"] = Rewritten(databases, "databases", nullptr,
+                                    [](size_t, std::string_view column) -> std::optional<catalog::CellValue> {
+                                      if (column == "recovery_model_desc") return catalog::CellValue("FULL");
+                                      return std::nullopt;
+                                    });
+  // No FILESTREAM: its filegroups and containers are not there.
+  std::map<std::string, std::set<int64_t>> filestream_spaces;
+  for (auto& [name, rows] : c.databases) {
+    const catalog::ResultSet* spaces = Held(rows, "data_spaces");
+    if (spaces == nullptr) continue;
+    rows["data_spaces"] = Rewritten(
+        spaces, "data_spaces",
+        [&, name = name](size_t r) {
+          if (TextAt(*spaces, r, "type") != "FD") return true;
+          filestream_spaces[name].insert(IntAt(*spaces, r, "data_space_id"));
+          return false;
+        },
+        nullptr);
+  }
+  std::map<int64_t, std::string> database_names;
+  for (size_t r = 0; databases && r < databases->RowCount(); ++r)
+    database_names[IntAt(*databases, r, "database_id")] = TextAt(*databases, r, "name");
+  const catalog::ResultSet* files = Held(c.server, "database_files");
+  c.server["database_files"] = Rewritten(
+      files, "database_files",
+      [&](size_t r) {
+        const auto& fs = filestream_spaces[database_names[IntAt(*files, r, "database_id")]];
+        return IntAt(*files, r, "type") != 2 || !fs.count(IntAt(*files, r, "data_space_id"));
+      },
+      nullptr);
+
+  // Inside the databases: users of the Entra logins instead of Windows ones; in Sales a
+  // contained Entra user as well.
+  for (auto& [name, rows] : c.databases) {
+    const catalog::ResultSet* users = Held(rows, "database_principals");
+    if (users == nullptr) continue;
+    catalog::ResultSet kept = Rewritten(
+        users, "database_principals",
+        [&](size_t r) {
+          const std::string type = TextAt(*users, r, "type");
+          return (type != "U" && type != "G") || entra.count(TextAt(*users, r, "name"));
+        },
+        [&](size_t r, std::string_view column) -> std::optional<catalog::CellValue> {
+          if (column == "authentication_type" && entra.count(TextAt(*users, r, "name")))
+            return catalog::CellValue(4);  // EXTERNAL
+          return entra_of(TextAt(*users, r, "name"), TextAt(*users, r, "type"), column);
+        });
+    if (name == "Sales") {
+      int64_t last = 0;
+      for (size_t r = 0; r < users->RowCount(); ++r)
+        if (IntAt(*users, r, "principal_id") < 16384) last = std::max(last, IntAt(*users, r, "principal_id"));
+      const int64_t auditor = last + 1;
+      kept.AppendRow({{"principal_id", auditor},
+                      {"name", "auditor@contoso.com"},
+                      {"type", "E"},
+                      {"type_desc", "EXTERNAL_USER"},
+                      {"default_schema_name", "dbo"},
+                      {"is_fixed_role", 0},
+                      {"authentication_type", 4},
+                      {"create_date", "2024-01-01T00:00:00.000"},
+                      {"sid", std::string("\x5a\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\x01", 16)}});
+      catalog::ResultSet members =
+          Rewritten(Held(rows, "database_role_members"), "database_role_members", nullptr, nullptr);
+      members.AppendRow({{"role_principal_id", 16390}, {"member_principal_id", auditor}});
+      rows["database_role_members"] = std::move(members);
+    }
+    rows["database_principals"] = std::move(kept);
+  }
+
+  // What the service's Agent has not: backup devices, alerts, proxies, pagers, net send and
+  // command shell steps.
+  c.server["backup_devices"] = Rewritten(nullptr, "backup_devices", nullptr, nullptr);
+  for (const char* agent :
+       {"agent_alerts", "agent_notifications", "agent_proxies", "agent_proxy_logins", "agent_proxy_subsystems"})
+    if (c.msdb.count(agent)) c.msdb[agent] = Rewritten(nullptr, agent, nullptr, nullptr);
+  if (const catalog::ResultSet* operators = Held(c.msdb, "agent_operators"))
+    c.msdb["agent_operators"] = Rewritten(operators, "agent_operators", nullptr,
+                                          [](size_t, std::string_view column) -> std::optional<catalog::CellValue> {
+                                            if (column == "pager_address" || column == "netsend_address")
+                                              return catalog::CellValue(nullptr);
+                                            if (column == "pager_days") return catalog::CellValue(0);
+                                            return std::nullopt;
+                                          });
+  if (const catalog::ResultSet* steps = Held(c.msdb, "agent_job_steps"))
+    c.msdb["agent_job_steps"] = Rewritten(steps, "agent_job_steps", nullptr,
+                                          [&](size_t r, std::string_view column) -> std::optional<catalog::CellValue> {
+                                            const std::string subsystem = TextAt(*steps, r, "subsystem");
+                                            if (subsystem == "TSQL" || subsystem == "SSIS") return std::nullopt;
+                                            if (column == "subsystem") return catalog::CellValue("TSQL");
+                                            if (column == "proxy_id") return catalog::CellValue(nullptr);
+                                            return std::nullopt;
+                                          });
   return c;
 }
 

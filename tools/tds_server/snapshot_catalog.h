@@ -32,6 +32,17 @@ namespace vantorel::tds {
 // user database in the Standard tier (S1, 250 GB).
 ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot);
 
+// The snapshot's server as Azure SQL Managed Instance would show it: EngineEdition 8 (and
+// the statements that service refuses, managed_instance_refusals.h), read by a sysadmin; its
+// Windows logins are Microsoft Entra ones (CORP\dba the login dba@contoso.com, type E; the
+// group CORP\Sales Team the group login Sales Team, type X, with its user in Sales), the
+// service's own Windows accounts are gone, and Sales has a contained Entra user
+// auditor@contoso.com (no login) in db_datareader; every database in FULL recovery; a
+// memory-optimized filegroup XTP in each user database, as the service adds; no backup
+// devices, alerts or proxies; the Agent's command shell steps are T-SQL steps and its
+// operators have no pager or net send address.
+ServedCatalog ManagedInstanceCatalog(const serveradmin::Snapshot& snapshot);
+
 // The snapshot's server as Amazon RDS for SQL Server shows it to its master user: a box
 // engine with a database rdsadmin, read by a login that is no sysadmin but has VIEW ANY
 // DEFINITION (the service's administrator) and may not read password hashes; no backup

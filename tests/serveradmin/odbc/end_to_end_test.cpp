@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <variant>
 #include <vector>
 
 #include <sys/wait.h>
@@ -198,6 +199,115 @@ TEST_F(EndToEnd, AmazonRdsIsReadByItsMasterUser) {
             std::string::npos)
       << logins;
   EXPECT_NE(logins.find("CREATE LOGIN [CORP\\dba] FROM WINDOWS"), std::string::npos) << logins;
+}
+
+// The batches of a script as sqlcmd sends them: split on the lines that are GO.
+std::vector<std::string> Batches(const std::string& text) {
+  std::vector<std::string> out(1);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string word = line;
+    word.erase(0, word.find_first_not_of(" \t"));
+    word.erase(word.find_last_not_of(" \t") + 1);
+    if (word == "GO" || word == "go") {
+      out.emplace_back();
+      continue;
+    }
+    out.back() += line + "\n";
+  }
+  return out;
+}
+
+// The lines of a script that are not comments.
+std::string Statements(const std::string& text) {
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line.compare(at, 2, "--") == 0) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The sample as Azure SQL Managed Instance shows it, through the TDS test server emulating
+// that service; then every batch of every script the run wrote is sent to a server that
+// refuses what the service refuses, and none may fail.
+TEST_F(EndToEnd, ManagedInstanceScriptsRunOnTheService) {
+  tds::ServerOptions o;
+  o.accept_login = tds::SnapshotLoginCheck(sample_);
+  peer_ = std::make_unique<CatalogPeer>(tds::ManagedInstanceCatalog(sample_), o);
+  Run("mi", peer_->Peer().HostPort());
+  const std::string log = LogOf(dir_ / "mi");
+  const auto files = Files(dir_ / "mi");
+  for (const char* line : {"Server is Azure SQL Managed Instance (EngineEdition 8)\n",
+                           "Skipped Backup Devices: Azure SQL Managed Instance has none.\n",
+                           "Generating script for SQL Agent Jobs:\n", "Generating script for Server Logins:\n",
+                           "* Database pubs scripted.\n", "* Database Sales scripted.\n", "Ready.\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // No error but the sample's damaged package, which it holds on purpose.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Error: 0x", 0) == 0) {
+      EXPECT_EQ(line.rfind("Error: 0x80030002", 0), 0u) << line;
+    }
+
+  tds::CatalogResponder service(tds::ManagedInstanceCatalog(sample_));
+  size_t sent = 0;
+  for (const auto& [file, text] : files) {
+    EXPECT_EQ(file.find("_BackupDevices.sql"), std::string::npos) << file;
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".sql") continue;
+    for (const std::string& batch : Batches(text)) {
+      tds::Request r;
+      r.sql = batch;
+      r.database = "master";
+      r.login = "sa";
+      const tds::Reply reply = service.Answer(r);
+      ++sent;
+      for (const auto& item : reply.items)
+        if (const auto* m = std::get_if<tds::ServerMessage>(&item); m && m->is_error)
+          ADD_FAILURE() << file << ": " << m->number << " " << m->text << "\n" << batch;
+    }
+    // What the service refuses (T-SQL differences between SQL Server & Azure SQL Managed
+    // Instance), also where the emulation would not see it (in dynamic SQL).
+    const std::string statements = Statements(text);
+    for (const char* refused :
+         {"FILENAME", "LOG ON", "CONTAINMENT = PARTIAL\r\n", "FROM WINDOWS", "sp_addumpdevice", "SET AUTO_CLOSE",
+          "SET PAGE_VERIFY", "SET RECOVERY SIMPLE", "SET RECOVERY BULK_LOGGED", "ENABLE_BROKER", "SINGLE_USER",
+          "RESTRICTED_USER", "SET READ_ONLY", "sp_add_alert", "sp_add_proxy", "N'CmdExec'"})
+      EXPECT_EQ(statements.find(refused), std::string::npos) << file << " holds " << refused;
+  }
+  EXPECT_GT(sent, 100u);
+
+  const std::string stamp = "20270102.";
+  const std::string logins = files.at(stamp + peer_->Peer().HostPort() + "_Logins.sql");
+  for (const char* part : {"    CREATE LOGIN [dba@contoso.com] FROM EXTERNAL PROVIDER;\r\n",
+                           "    CREATE LOGIN [Sales Team] FROM EXTERNAL PROVIDER;\r\n",
+                           "ALTER LOGIN [Sales Team] WITH DEFAULT_DATABASE = [Sales];"})
+    EXPECT_NE(logins.find(part), std::string::npos) << part << "\n" << logins;
+  const std::string users = files.at(stamp + "Sales_Users.sql");
+  for (const char* part :
+       {"    CREATE USER [Sales Team] FROM LOGIN [Sales Team] WITH DEFAULT_SCHEMA = [sales];\r\n",
+        "    CREATE USER [auditor@contoso.com] FROM EXTERNAL PROVIDER WITH DEFAULT_SCHEMA = [dbo];\r\n",
+        "ALTER ROLE [db_datareader] ADD MEMBER [auditor@contoso.com];\r\n"})
+    EXPECT_NE(users.find(part), std::string::npos) << part << "\n" << users;
+  const std::string database = files.at(stamp + "Sales_Database.sql");
+  EXPECT_NE(database.find("IF DB_ID(N'Sales') IS NULL\r\nCREATE DATABASE [Sales] COLLATE "), std::string::npos)
+      << database;
+  EXPECT_NE(database.find("-- Filegroup [Sales_InMemory] is memory-optimized: not made here, nor its containers;"),
+            std::string::npos)
+      << database;
+
+  // The service's forms pass the grammar check as the box server's do (where the checker is
+  // installed; the grammar tests say when it is not).
+  const fs::path checker = fs::path(VANTOREL_SOURCE_DIR) / "tools/tsql_grammar";
+  if (std::system("command -v node >/dev/null 2>&1") == 0 &&
+      fs::exists(checker / "node_modules/antlr4ts-sql/package.json")) {
+    const std::string check = "cd '" + (dir_ / "mi").string() + "' && node '" + (checker / "check.js").string() +
+                              "' *.sql > ../grammar.out 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << Slurp(dir_ / "grammar.out");
+  }
 }
 
 TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {

@@ -95,6 +95,107 @@ TEST(OfferingEmulation, AzureSqlDatabaseRefusesWhatTheServiceRefuses) {
   EXPECT_EQ(FirstError(responder.Answer(Batch(logins, "Sales"))), 40515);
 }
 
+// What a Managed Instance refuses, as its documented T-SQL differences list it, and the forms
+// it takes instead. A box server takes all of them.
+TEST(OfferingEmulation, ManagedInstanceRefusesWhatTheServiceRefuses) {
+  tds::ServedCatalog cat;
+  cat.engine_edition = 8;
+  cat.server["server_version"] = VersionRow(12, 8);
+  tds::CatalogResponder mi(std::move(cat));
+  tds::CatalogResponder box{tds::ServedCatalog{}};
+  struct Case {
+    const char* sql;
+    int32_t error;  // on the Managed Instance
+  };
+  const Case cases[] = {
+      // CREATE DATABASE: the name and its collation only.
+      {"IF DB_ID(N'S') IS NULL\nCREATE DATABASE [S] COLLATE Latin1_General_CI_AS;", 0},
+      {"CREATE DATABASE [S]\nON PRIMARY (NAME = N'S', FILENAME = N'D:\\S.mdf')\nLOG ON (NAME = N'L', FILENAME = N'L')",
+       40517},
+      {"CREATE DATABASE S CONTAINMENT = PARTIAL", 40517},
+      {"CREATE DATABASE S COLLATE Latin1_General_CI_AS WITH TRUSTWORTHY ON", 40517},
+      {"CREATE DATABASE S ON (FILENAME = 'x.mdf') FOR ATTACH", 40517},
+      {"CREATE DATABASE S_snap AS SNAPSHOT OF S", 40517},
+      // ALTER DATABASE ... SET: the options the service keeps.
+      {"ALTER DATABASE [S] SET AUTO_CLOSE OFF;", 5008},
+      {"ALTER DATABASE [S] SET AUTO_SHRINK OFF;", 0},
+      {"ALTER DATABASE [S] SET PAGE_VERIFY CHECKSUM;", 5008},
+      {"ALTER DATABASE [S] SET RECOVERY SIMPLE;", 5008},
+      {"ALTER DATABASE [S] SET RECOVERY BULK_LOGGED;", 5008},
+      {"ALTER DATABASE [S] SET RECOVERY FULL;", 0},
+      {"IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'S' AND is_broker_enabled = 0)\n"
+       "    ALTER DATABASE [S] SET ENABLE_BROKER WITH NO_WAIT;",
+       5008},
+      {"ALTER DATABASE CURRENT SET NEW_BROKER", 5008},
+      {"ALTER DATABASE [S] SET SINGLE_USER WITH ROLLBACK IMMEDIATE;", 5008},
+      {"ALTER DATABASE [S] SET RESTRICTED_USER;", 5008},
+      {"ALTER DATABASE [S] SET MULTI_USER;", 5008},
+      {"ALTER DATABASE [S] SET READ_ONLY;", 5008},
+      {"ALTER DATABASE [S] SET READ_COMMITTED_SNAPSHOT ON WITH NO_WAIT;", 0},
+      {"ALTER DATABASE [S] SET OFFLINE", 5008},
+      {"ALTER DATABASE [S] SET EMERGENCY", 5008},
+      {"ALTER DATABASE [S] SET HADR OFF", 5008},
+      {"ALTER DATABASE [S] SET PARTNER OFF", 5008},
+      {"ALTER DATABASE [S] SET WITNESS OFF", 5008},
+      {"ALTER DATABASE [S] SET FILESTREAM (NON_TRANSACTED_ACCESS = FULL)", 5008},
+      {"ALTER DATABASE [S] SET REMOTE_DATA_ARCHIVE = OFF", 5008},
+      {"ALTER DATABASE [S] SET AUTOMATIC_TUNING (CREATE_INDEX = ON)", 5008},
+      {"ALTER DATABASE [S] SET AUTOMATIC_TUNING (FORCE_LAST_GOOD_PLAN = ON)", 0},
+      {"ALTER DATABASE [S] SET ANSI_NULLS ON, AUTO_CLOSE OFF", 5008},
+      {"ALTER DATABASE [S] SET TRUSTWORTHY OFF;\nALTER DATABASE [S] SET CONTAINMENT = PARTIAL;", 0},
+      // Files: no path, one log, names kept.
+      {"ALTER DATABASE [S] ADD FILE (NAME = N'S2', SIZE = 8MB) TO FILEGROUP [FG];", 0},
+      {"ALTER DATABASE [S] ADD FILE (NAME = N'S2', FILENAME = N'D:\\S2.ndf') TO FILEGROUP [FG];", 5008},
+      {"ALTER DATABASE [S] ADD LOG FILE (NAME = N'L2')", 5008},
+      {"ALTER DATABASE [S] MODIFY FILE (NAME = N'S2', NEWNAME = N'S3')", 5008},
+      {"ALTER DATABASE [S] ADD FILEGROUP [FG];", 0},
+      // Backups only to a URL; no backup devices.
+      {"EXEC master.dbo.sp_addumpdevice @devtype = N'disk', @logicalname = N'd', @physicalname = N'D:\\d.bak';", 40517},
+      {"BACKUP DATABASE [S] TO DISK = N'D:\\S.bak'", 40517},
+      {"BACKUP DATABASE [S] TO [Nightly]", 40517},
+      {"BACKUP DATABASE [S] TO URL = N'https://a.blob.core.windows.net/c/S.bak' WITH COPY_ONLY", 0},
+      // Logins: no Windows ones; Entra ones from the external provider.
+      {"CREATE LOGIN [CORP\\ann] FROM WINDOWS;", 40517},
+      {"CREATE LOGIN [ann@contoso.com] FROM EXTERNAL PROVIDER;", 0},
+      {"EXEC (N'CREATE LOGIN [CORP\\ann] FROM WINDOWS')", 0},  // a string is not run here
+      // Settings, procedures and the Agent's features it lacks.
+      {"EXEC sp_configure N'remote access', 0;", 40517},
+      {"EXEC sys.sp_configure 'scan for startup procs', 1", 40517},
+      {"EXEC sp_configure N'max degree of parallelism', 4;", 0},
+      {"EXEC xp_cmdshell 'dir'", 40517},
+      {"EXEC sp_detach_db N'S'", 40517},
+      {"EXEC msdb.dbo.sp_add_alert @name = N'Sev 17', @severity = 17", 40517},
+      {"EXEC msdb.dbo.sp_add_proxy @proxy_name = N'p', @credential_name = N'c'", 40517},
+      {"EXEC @rc = msdb.dbo.sp_add_jobstep @job_id = @jobId, @step_name = N'x', @subsystem = N'CmdExec'", 40517},
+      {"EXEC msdb.dbo.sp_add_jobstep @job_id = @jobId, @step_name = N'x', @subsystem = N'TSQL', @command = N'BACKUP "
+       "DATABASE x TO DISK = ''y''';",
+       0},
+      {"EXEC msdb.dbo.sp_add_operator @name = N'o', @pager_address = N'p@example.com'", 40517},
+      {"EXEC msdb.dbo.sp_add_operator @name = N'o', @email_address = N'o@example.com'", 0},
+      {"EXEC msdb.dbo.sp_set_agent_properties @jobhistory_max_rows = 1000", 40517},
+      // Nothing from files.
+      {"CREATE ASSEMBLY [a] FROM N'\\\\share\\a.dll'", 40517},
+      {"CREATE ASSEMBLY [a] AUTHORIZATION [dbo] FROM 0x4D5A90 WITH PERMISSION_SET = SAFE", 0},
+      {"CREATE CERTIFICATE c FROM FILE = 'c.cer'", 40517},
+      {"CREATE CRYPTOGRAPHIC PROVIDER p FROM FILE = 'p.dll'", 40517},
+      {"CREATE ENDPOINT e STATE = STARTED AS TCP (LISTENER_PORT = 5022) FOR DATABASE_MIRRORING (ROLE = ALL)", 40517},
+      // Comments and strings are not statements.
+      {"-- ALTER DATABASE [S] SET AUTO_CLOSE OFF;\nPRINT N'ALTER DATABASE [S] SET SINGLE_USER';", 0},
+      {"/* CREATE DATABASE [S] ON PRIMARY /* nested */ LOG ON */ SELECT 1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const tds::Reply reply = mi.Answer(Batch(c.sql, "master"));
+    EXPECT_EQ(FirstError(reply), c.error);
+    if (c.error == 5008) {
+      // As the service: the statement's error, then the failure of ALTER DATABASE.
+      ASSERT_EQ(reply.items.size(), 2u);
+      EXPECT_EQ(std::get<tds::ServerMessage>(reply.items[1]).number, 5069);
+    }
+    EXPECT_EQ(FirstError(box.Answer(Batch(c.sql, "master"))), 0);
+  }
+}
+
 TEST(OfferingEmulation, ABoxServerStillSwitchesWithUse) {
   tds::ServedCatalog cat = AzureCatalog();
   cat.engine_edition.reset();
