@@ -6,25 +6,29 @@ namespace vantorel {
 
 namespace {
 
+using Has = catalog::OfferingTraits;
+
 const InstanceKindRow kRows[kInstanceKindCount] = {
     {InstanceKind::kConfiguration, "Generating script for the Server Configuration:", "Configuration Option",
-     " Configuration Options scripted."},
+     " Configuration Options scripted.", "Server Configuration", &Has::has_server_objects},
     {InstanceKind::kMessages, "Generating script for User-defined Messages:", "Message",
-     " User-defined Messages scripted."},
+     " User-defined Messages scripted.", "User-defined Messages", &Has::has_server_objects},
     {InstanceKind::kCredentials, "Generating script for Credentials and Proxies:", "Credential",
-     " Credentials and Proxies scripted."},
-    {InstanceKind::kEndpoints, "Generating script for Endpoints:", "Endpoint", " Endpoints scripted."},
+     " Credentials and Proxies scripted.", "Credentials and Proxies", &Has::has_server_objects},
+    {InstanceKind::kEndpoints, "Generating script for Endpoints:", "Endpoint", " Endpoints scripted.", "Endpoints",
+     &Has::has_user_endpoints},
     {InstanceKind::kLinkedServers, "Generating script for Linked Servers:", "Linked Server",
-     " Linked Servers scripted."},
+     " Linked Servers scripted.", "Linked Servers", &Has::has_server_objects},
     {InstanceKind::kServerTriggers, "Generating script for Server Triggers:", "Server Trigger",
-     " Server Triggers scripted."},
+     " Server Triggers scripted.", "Server Triggers", &Has::has_server_triggers},
     {InstanceKind::kMail, "Generating script for Database Mail:", "Mail Account",
-     " Database Mail Accounts and Profiles scripted."},
+     " Database Mail Accounts and Profiles scripted.", "Database Mail", &Has::has_msdb},
     {InstanceKind::kResourceGovernor, "Generating script for Resource Governor:", "Resource Governor Object",
-     " Resource Governor Objects scripted."},
-    {InstanceKind::kAudits, "Generating script for Audits:", "Server Audit", " Audits scripted."},
+     " Resource Governor Objects scripted.", "Resource Governor", &Has::has_server_objects},
+    {InstanceKind::kAudits, "Generating script for Audits:", "Server Audit", " Audits scripted.", "Audits",
+     &Has::has_server_objects},
     {InstanceKind::kEventSessions, "Generating script for Extended Events Sessions:", "Event Session",
-     " Event Sessions scripted."},
+     " Event Sessions scripted.", "Extended Events Sessions", &Has::has_server_objects},
 };
 
 }  // namespace

@@ -187,7 +187,7 @@ RunResult ScriptRun::Run() {
     // The kinds of the whole instance asked for, each a file of its own (a run that asks
     // for none asks the server nothing more than before).
     for (const InstanceKindRow& row : AllInstanceKindRows())
-      if (request_.Instance[Index(row.kind)] && SectionAllowed(true, InstanceKindWord(row.kind)))
+      if (request_.Instance[Index(row.kind)] && SectionAllowed(true, InstanceKindWord(row.kind), row.shown, row.has))
         ScriptInstanceKind(row.kind);
     // 5. The databases.
     if (request_.Databases && !request_.Databases->empty()) ScriptDatabases();

@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/instance_kinds.h"
 #include "engine_fixture.h"
+#include "log/activity_log.h"
 
 namespace vantorel::testing {
 namespace {
@@ -74,6 +79,52 @@ TEST_F(InstanceSectionsTest, ALoginOutsideSysadminGetsNoneAndTheReportSaysSo) {
   Generate(r);
   EXPECT_THAT(LogLines(), ElementsAre("Ready."));
   for (const std::string& f : Files()) EXPECT_EQ(f.find("SALES_"), std::string::npos) << f;
+}
+
+// On a managed service each kind it has none of is skipped with one line, writes no file and
+// asks the server nothing; the kinds it has run as on a box server.
+TEST_F(InstanceSectionsTest, KindsAServiceHasNoneOfAreSkippedWithALineEach) {
+  struct Case {
+    const char* service;
+    catalog::OfferingFacts facts;
+    std::vector<std::string> skipped;  // the names in their lines, in the run's order
+  };
+  const Case cases[] = {
+      {"Azure SQL Database",
+       {5, false, false, false},
+       {"Server Configuration", "User-defined Messages", "Credentials and Proxies", "Endpoints", "Linked Servers",
+        "Server Triggers", "Database Mail", "Resource Governor", "Audits", "Extended Events Sessions"}},
+      {"Amazon RDS for SQL Server", {2, true, false, false}, {"Endpoints", "Server Triggers"}},
+      {"Google Cloud SQL for SQL Server", {3, false, true, false}, {}},
+      {"Azure SQL Managed Instance", {8, false, false, true}, {}},
+      {"", {3, false, false, true}, {}},
+  };
+  for (const Case& c : cases) {
+    BuildSampleServer();
+    ClearLogText();
+    faults->calls.clear();
+    server->identity.facts = c.facts;
+    server->identity.offering = catalog::OfferingOf(c.facts);
+    ScriptRequest r = ServerOnly();
+    r.Instance.fill(true);
+    EXPECT_EQ(Generate(r), RunResult::kReady) << c.service;
+    std::vector<std::string> expected;
+    for (const std::string& kind : c.skipped) expected.push_back("Skipped " + kind + ": " + c.service + " has none.");
+    std::vector<std::string> skipped;
+    for (const std::string& line : LogLines())
+      if (line.rfind("Skipped ", 0) == 0) skipped.push_back(line);
+    EXPECT_EQ(skipped, expected) << c.service;
+    for (const InstanceKindRow& row : AllInstanceKindRows()) {
+      const std::string name = InstanceKindName(row.kind);
+      const bool gone = std::find(c.skipped.begin(), c.skipped.end(), row.shown) != c.skipped.end();
+      EXPECT_EQ(Exists(DatedName("SALES_" + name + ".sql")), !gone) << c.service << " " << name;
+      EXPECT_EQ(LogHas(row.heading), !gone) << c.service << " " << name;
+      if (gone) {
+        for (const std::string& call : faults->calls) EXPECT_EQ(call.rfind(name + ".", 0), std::string::npos) << call;
+      }
+    }
+    for (const std::string& f : Files()) std::remove((Dir() + f).c_str());
+  }
 }
 
 // A failure in a server-level section ends an unattended run, as in the logins' section:

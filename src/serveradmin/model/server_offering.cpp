@@ -32,6 +32,9 @@ OfferingTraits LikeSqlDatabase(const char* name) {
   t.has_server_logins_view = false;
   t.sysadmin_available = false;
   t.settings_by_sp_configure = false;
+  t.has_server_objects = false;
+  t.has_server_triggers = false;
+  t.has_user_endpoints = false;
   t.file_clauses = false;
   t.adds_filegroups = false;
   t.has_filestream = false;
@@ -82,20 +85,25 @@ OfferingTraits ManagedInstance() {
 
 // A box engine run for the customer: the administrator is not a sysadmin and the server's
 // settings belong to the service.
-OfferingTraits HostedBox(const char* name) {
+OfferingTraits HostedBox(const char* name, const char* settings_place) {
   OfferingTraits t{name};
   t.sysadmin_available = false;
   t.settings_by_sp_configure = false;
+  t.settings_place = settings_place;
   return t;
 }
 
 OfferingTraits Rds() {
-  OfferingTraits t = HostedBox("Amazon RDS for SQL Server");
+  OfferingTraits t = HostedBox("Amazon RDS for SQL Server", "the DB parameter group of the RDS instance");
   t.has_operators_and_alerts = false;  // the service's Agent has neither
   t.has_backup_devices = false;        // native backups only through the service's procedures
   t.has_filestream = false;
+  t.has_server_triggers = false;       // not supported by the service
+  t.has_user_endpoints = false;        // CREATE ENDPOINT is not granted; its endpoints are the service's
   return t;
 }
+
+OfferingTraits CloudSql() { return HostedBox("Google Cloud SQL for SQL Server", "the database flags of the instance"); }
 
 OfferingTraits Edge() { return {"Azure SQL Edge"}; }
 
@@ -131,7 +139,7 @@ const OfferingTraits& TraitsOf(Offering offering) {
   static const OfferingTraits sql_database = LikeSqlDatabase("Azure SQL Database");
   static const OfferingTraits managed_instance = ManagedInstance();
   static const OfferingTraits rds = Rds();
-  static const OfferingTraits cloud_sql = HostedBox("Google Cloud SQL for SQL Server");
+  static const OfferingTraits cloud_sql = CloudSql();
   static const OfferingTraits other_azure = LikeSqlDatabase("an Azure SQL service");
   static const OfferingTraits edge = Edge();
   switch (offering) {

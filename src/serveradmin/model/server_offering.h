@@ -72,6 +72,15 @@ struct OfferingTraits {
   // The ALTER DATABASE ... SET options the service does not let a customer change, each as
   // the words an option begins with ("AUTO_CLOSE", "RECOVERY SIMPLE"); none on a box server.
   std::span<const std::string_view> refused_database_options = {};
+  // Where the service sets the server's options instead of sp_configure ("the DB instance's
+  // parameter group"); "" where sp_configure sets them or the service has none.
+  const char* settings_place = "";
+  // The server-level kinds of the whole instance (configuration, messages, credentials and
+  // proxies, linked servers, Resource Governor, audits, event sessions); a service built
+  // like Azure SQL Database has none of them.
+  bool has_server_objects = true;
+  bool has_server_triggers = true;  // ON ALL SERVER triggers
+  bool has_user_endpoints = true;   // CREATE ENDPOINT: endpoints of the customer's own
 };
 
 const OfferingTraits& TraitsOf(Offering offering);

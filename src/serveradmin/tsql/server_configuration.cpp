@@ -3,11 +3,13 @@
 // (configuration_defaults.h), as sp_configure. The file shows the advanced options first,
 // sets each option, and runs RECONFIGURE once at the end; an option that takes effect only
 // at the next start of the server says so. Showing the advanced options is turned back off
-// at the end where the source server has them hidden, with a comment saying so.
+// at the end where the source server has them hidden, with a comment saying so. A service
+// that sets the options itself gets them as comments pointing to where it sets them.
 #include <algorithm>
 
 #include <fmt/format.h>
 
+#include "serveradmin/model/server_offering.h"
 #include "serveradmin/tsql/configuration_defaults.h"
 #include "serveradmin/tsql/server_internal.h"
 
@@ -40,6 +42,54 @@ bool Differs(const catalog::ConfigurationOption& c, int major) {
   return !d || *d != *c.value;
 }
 
+// A service that sets the server's options itself (Amazon RDS's parameter groups, Google
+// Cloud SQL's database flags) does not let its administrator run sp_configure: the file
+// lists each option that differs from a new installation's as a comment for the DBA to set
+// there, and runs nothing.
+InstanceKindScript ServiceConfiguration(const ServerScripter::Context& ctx,
+                                        std::vector<const catalog::ConfigurationOption*> options) {
+  const catalog::OfferingTraits& service = catalog::TraitsOf(ctx.server.info.offering);
+  // Showing the advanced options is sp_configure's own switch: nothing to set in the service.
+  options.erase(std::remove_if(options.begin(), options.end(),
+                               [](const catalog::ConfigurationOption* c) { return IsShowAdvanced(c->name); }),
+                options.end());
+  InstanceKindScript k;
+  for (const auto* c : options) k.objects.push_back({"Configuration Option", c->name});
+  const int major = ctx.major;
+  const std::string name = service.name;
+  const std::string place = *service.settings_place ? service.settings_place : "the service's own settings";
+  const bool any = !options.empty();
+  k.opening = [name, place, any, major](const ServerOptions& o) {
+    if (!o.headers) return std::string();
+    ScriptBuilder b;
+    b.Comment(fmt::format("The server's configuration. {} sets the server's options in {}:", name, place));
+    b.Comment("its administrator may not run sp_configure, so nothing in this file runs.");
+    if (any)
+      b.Comment("Each option below differs from a new installation's value: set it there, not here.");
+    else
+      b.Comment(fmt::format("Every option has the value of a new installation of this version ({}).", major));
+    return b.FinishWithoutGo();
+  };
+  k.script = [options, major, place](size_t i, const ServerOptions& o) {
+    const catalog::ConfigurationOption& c = *options.at(i);
+    ScriptBuilder b;
+    Header(b, o, "Option", c.name);
+    const auto d = DefaultConfigurationValue(c.name, major);
+    if (d)
+      b.Comment(fmt::format("{} is {} on the source server ({} on a new installation): set it in {}.",
+                            CommentText(c.name), *c.value, *d, place));
+    else
+      b.Comment(
+          fmt::format("{} is {} on the source server; its value on a new installation of version {} is not "
+                      "known here: compare it with {}.",
+                      CommentText(c.name), *c.value, major, place));
+    if (!c.is_dynamic) b.Comment("Takes effect when the server is next started.");
+    return b.Finish();
+  };
+  k.closing = [](const ServerOptions&) { return std::string(); };
+  return k;
+}
+
 }  // namespace
 
 InstanceKindScript ConfigurationKind(const ServerScripter::Context& ctx) {
@@ -54,6 +104,8 @@ InstanceKindScript ConfigurationKind(const ServerScripter::Context& ctx) {
                    [](const catalog::ConfigurationOption* a, const catalog::ConfigurationOption* b) {
                      return a->name != b->name ? a->name < b->name : a->configuration_id < b->configuration_id;
                    });
+  if (!catalog::TraitsOf(ctx.server.info.offering).settings_by_sp_configure)
+    return ServiceConfiguration(ctx, std::move(options));
   for (const auto* c : options) k.objects.push_back({"Configuration Option", c->name});
   const int major = ctx.major;
   const bool any = !options.empty();

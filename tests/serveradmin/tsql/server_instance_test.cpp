@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "server_test_support.h"
+#include "serveradmin/model/server_offering.h"
 #include "serveradmin/tsql/configuration_defaults.h"
 #include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter.h"
@@ -190,6 +191,44 @@ TEST(ConfigurationScriptTest, NothingChangedWritesNoStatement) {
   EXPECT_EQ(text.find("EXEC"), std::string::npos) << text;
   EXPECT_EQ(text.find("RECONFIGURE"), std::string::npos) << text;
   EXPECT_NE(text.find("Every option has the value of a new installation of this version (16)."), std::string::npos);
+}
+
+// A service that sets the server's options itself: the options that differ are comments
+// naming where the service sets them, and the file runs nothing (no sp_configure, no
+// RECONFIGURE, nothing about showing the advanced options).
+TEST(ConfigurationScriptTest, AServiceThatSetsTheOptionsItselfGetsThemAsComments) {
+  struct Case {
+    catalog::Offering offering;
+    const char* place;
+  };
+  const Case cases[] = {
+      {catalog::Offering::kAmazonRds, "the DB parameter group of the RDS instance"},
+      {catalog::Offering::kGoogleCloudSql, "the database flags of the instance"},
+  };
+  for (const Case& c : cases) {
+    catalog::Server s = ServerWith(
+        16, {Option("show advanced options", 1), Option("max server memory (MB)", 8192),
+             Option("user connections", 100, false), Option("a future option", 7), Option("nested triggers", 1)});
+    s.info.offering = c.offering;
+    const std::string service = catalog::TraitsOf(c.offering).name;
+    ServerScripter scripter(s);
+    ASSERT_EQ(scripter.InstanceObjects(InstanceKind::kConfiguration).size(), 3U) << service;
+    const std::string text = KindFile(s, InstanceKind::kConfiguration);
+    for (const std::string& line :
+         {fmt::format("-- The server's configuration. {} sets the server's options in {}:", service, c.place),
+          fmt::format("-- max server memory (MB) is 8192 on the source server (2147483647 on a new installation): "
+                      "set it in {}.",
+                      c.place),
+          fmt::format("-- user connections is 100 on the source server (0 on a new installation): set it in {}.\r\n"
+                      "-- Takes effect when the server is next started.",
+                      c.place),
+          fmt::format("-- a future option is 7 on the source server; its value on a new installation of version 16 is "
+                      "not known here: compare it with {}.",
+                      c.place)})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const char* statement : {"EXEC ", "RECONFIGURE", "show advanced options", "nested triggers"})
+      EXPECT_EQ(text.find(statement), std::string::npos) << statement << "\n" << text;
+  }
 }
 
 TEST(ConfigurationDefaultsTest, VersionsWithoutTheOptionKnowNoDefault) {
