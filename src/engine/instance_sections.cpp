@@ -17,6 +17,7 @@ void ScriptRun::ScriptInstanceKind(InstanceKind kind) {
   const int errors_before = context_.errors_logged;
   // 2.
   LogMessage(row.heading);
+  const std::vector<std::string> unread = NoteUnread([&] { return Server().InstanceUnread(kind); });
   const std::string suffix = InstanceFileSuffix(kind);
   // 3. The file and its opening.
   std::string opening;
@@ -55,7 +56,8 @@ void ScriptRun::ScriptInstanceKind(InstanceKind kind) {
     if (!closing.empty()) Step([&] { file_.WriteLine(closing); });
     CloseFile(section);
   }
-  if (tree_ != nullptr && whole && context_.errors_logged == errors_before)
+  // The tree keeps the files of what could not be read.
+  if (tree_ != nullptr && whole && unread.empty() && context_.errors_logged == errors_before)
     Step([&] { tree_->PruneServerKind(section); });
   // 7.
   LogMessage("* " + counter_.Text() + row.count_ending);

@@ -36,6 +36,9 @@ struct RunReport {
   // Server-level sections whose flag was on but the login is not a sysadmin, as "jobs",
   // "logins", ... in the run's order.
   std::vector<std::string> refused_sections;
+  // What of the server the login could not read (a part of the Agent in msdb, say), one
+  // sentence each as the log's warning gives it; what was read was scripted.
+  std::vector<std::string> unread;
   // Filter patterns that left out or let through no object, as given
   // ("--exclude=Tables:staging.*").
   std::vector<std::string> unmatched_patterns;

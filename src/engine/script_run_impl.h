@@ -5,10 +5,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/text_file.h"
@@ -135,6 +137,11 @@ class ScriptRun {
   // Without `has` the section is one every offering may have.
   bool SectionAllowed(bool flag, std::string_view objects, const char* shown = nullptr,
                       bool catalog::OfferingTraits::*has = nullptr);
+
+  // What the login could not read of a section, as `ask` gives it: each sentence logged as a
+  // warning and kept for the report. Returns them (none where `ask` fails: its step has
+  // logged the failure).
+  std::vector<std::string> NoteUnread(const std::function<std::vector<std::string>()>& ask);
 
   // The server-level sections.
   void SaveDtsPackages();

@@ -103,6 +103,13 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   Tell([](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", "Operators and alerts"); });
   // 2.
   LogMessage("Generating script for Operators and Alerts:");
+  // What the login may not read is said first; the rest of the section goes on.
+  const std::vector<std::string> operators_unread =
+      NoteUnread([&] { return Server().JobServer().Operators().Unread(); });
+  const std::vector<std::string> alerts_unread = NoteUnread([&] { return Server().JobServer().Alerts().Unread(); });
+  const bool whole = operators_unread.empty() && alerts_unread.empty();
+  // Neither read: no file, which would look like a server without either.
+  const bool any_read = operators_unread.empty() || alerts_unread.empty();
   std::string operators;
   std::string alerts;
   // 3.
@@ -113,7 +120,7 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
   Step([&] { alerts = Server().JobServer().Alerts().Script(ScriptType::Common, Script2Type::AgentNotify); });
   // 6.
   Yield();
-  if (Dated()) {
+  if (Dated() && any_read) {
     // 7.
     Step([&] { OpenOutput(ServerFile("_Alerts.sql")); });
     // 8.
@@ -127,8 +134,10 @@ void ScriptRun::ScriptOperatorsAndAlerts() {
     // 12.
     CloseFile("Operators and alerts");
   }
-  // The Agent's collections script as a whole: one file for them in the tree.
-  if (tree_ != nullptr) Step([&] { tree_->WriteServerObject("Agent", "OperatorsAndAlerts", {operators, alerts}); });
+  // The Agent's collections script as a whole: one file for them in the tree, kept as it
+  // was where a part could not be read.
+  if (tree_ != nullptr && whole)
+    Step([&] { tree_->WriteServerObject("Agent", "OperatorsAndAlerts", {operators, alerts}); });
   int32_t alert_count = 0;
   int32_t operator_count = 0;
   // 13.
@@ -151,12 +160,20 @@ void ScriptRun::ScriptJobs() {
   Tell([](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", "Jobs"); });
   // 2.
   LogMessage("Generating script for SQL Agent Jobs:");
+  const std::vector<std::string> unread = NoteUnread([&] { return Server().JobServer().Jobs().Unread(); });
   std::string jobs;
   // 3.
   Step([&] { jobs = Server().JobServer().Jobs().Script(ScriptType::Common, 0); });
   // 4.
   Yield();
-  if (Dated()) {
+  // No job read at all: no file, which would look like a server without jobs.
+  bool any_read = unread.empty();
+  if (!any_read)
+    Test([&] {
+      any_read = Server().JobServer().Jobs().Count() > 0;
+      return true;
+    });
+  if (Dated() && any_read) {
     // 5.
     Step([&] { OpenOutput(ServerFile("_Jobs.sql")); });
     // 6.
@@ -166,7 +183,7 @@ void ScriptRun::ScriptJobs() {
     // 8.
     CloseFile("Jobs");
   }
-  if (tree_ != nullptr) Step([&] { tree_->WriteServerObject("Agent", "Jobs", {jobs}); });
+  if (tree_ != nullptr && unread.empty()) Step([&] { tree_->WriteServerObject("Agent", "Jobs", {jobs}); });
   int32_t job_count = 0;
   // 9.
   Step([&] { job_count = Server().JobServer().Jobs().Count(); });
@@ -175,6 +192,16 @@ void ScriptRun::ScriptJobs() {
   Tell([&](RunProgress& p) { p.ObjectsScripted("Jobs", job_count); });
   // 11.
   Yield();
+}
+
+std::vector<std::string> ScriptRun::NoteUnread(const std::function<std::vector<std::string>()>& ask) {
+  std::vector<std::string> unread;
+  Step([&] { unread = ask(); });
+  for (const std::string& line : unread) {
+    LogMessage("Warning: " + line);
+    report_.unread.push_back(line);
+  }
+  return unread;
 }
 
 // Logins ("logins") and backup devices ("backupdevices"): every element of the

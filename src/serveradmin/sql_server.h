@@ -80,6 +80,10 @@ class ScriptCollection {
   virtual ~ScriptCollection() = default;
   virtual std::string Script(int32_t script_type, int32_t option2) = 0;
   virtual int32_t Count() = 0;
+  // What of the collection the login could not read, one sentence each for the log ("The
+  // SQL Agent jobs were not read: the login may not select from msdb.dbo.sysschedules.");
+  // empty where it was read whole.
+  virtual std::vector<std::string> Unread() { return {}; }
 };
 
 class JobServer {
@@ -208,6 +212,13 @@ class SQLServer {
   virtual Collection<ScriptObject>& InstanceObjects(InstanceKind kind) = 0;
   virtual std::string InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) = 0;
   virtual std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) = 0;
+  // What of a kind of the whole instance the login could not read (the Agent's proxies of
+  // the credentials, a part of Database Mail), one sentence each; empty where it was read
+  // whole.
+  virtual std::vector<std::string> InstanceUnread(InstanceKind kind) {
+    (void)kind;
+    return {};
+  }
 };
 
 // The one shared connection object, made on first use.

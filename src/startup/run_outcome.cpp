@@ -58,6 +58,7 @@ std::vector<std::string> RunWarnings(const RunReport& r, const StartupOptions& o
     lines.push_back(who + " is not a sysadmin on " + options.ServerName + ", so the " +
                     JoinWithAnd(r.refused_sections) + " asked for were not scripted");
   }
+  for (const std::string& line : r.unread) lines.push_back(line);
   for (const std::string& pattern : r.unmatched_patterns) {
     lines.push_back(pattern + " matched no object of the databases scripted");
   }
@@ -107,6 +108,14 @@ int TellOutcome(const UnattendedOutcome& o, const StartupOptions& options, std::
       return 2;
     case RunResult::kReady:
       break;
+  }
+  // What the login could not read was not scripted: the run has not done all it was asked.
+  if (!o.report.unread.empty()) {
+    const size_t n = o.report.unread.size();
+    out << "vantorel: the run on " << server << " finished, but " << n << (n == 1 ? " part" : " parts")
+        << " of the server could not be read by the login and " << (n == 1 ? "is" : "are")
+        << " not scripted (see the warnings above); " << WhereTheLogIs(o) << "\n";
+    return 2;
   }
   if (all_warnings > 0) {
     out << "vantorel: the run on " << server << " finished, but " << all_warnings

@@ -103,6 +103,10 @@ int32_t FakeScriptCollection::Count() {
   faults->Check(op + ".Count");
   return count;
 }
+std::vector<std::string> FakeScriptCollection::Unread() {
+  faults->Check(op + ".Unread");
+  return unread;
+}
 
 FakeDatabase::FakeDatabase(std::shared_ptr<Faults> f, std::string name_, bool system_)
     : name(std::move(name_)), system(system_), faults_(std::move(f)) {
@@ -141,6 +145,12 @@ std::string FakeServer::InstanceOpening(InstanceKind kind, int32_t script_type, 
   faults->Check(std::string(InstanceKindName(kind)) + ".Opening");
   return FakeScript(std::string(InstanceKindName(kind)) + " opening", "all", script_type, option2);
 }
+std::vector<std::string> FakeServer::InstanceUnread(InstanceKind kind) {
+  faults->Check(std::string(InstanceKindName(kind)) + ".Unread");
+  const auto it = instance_unread.find(kind);
+  return it == instance_unread.end() ? std::vector<std::string>{} : it->second;
+}
+
 std::string FakeServer::InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) {
   faults->Check(std::string(InstanceKindName(kind)) + ".Closing");
   return FakeScript(std::string(InstanceKindName(kind)) + " closing", "all", script_type, option2);

@@ -78,10 +78,13 @@ struct FakeScriptCollection : ScriptCollection {
       : faults(std::move(f)), op(std::move(op_name)), kind(std::move(kind_name)) {}
   std::string Script(int32_t script_type, int32_t option2) override;
   int32_t Count() override;
+  // What the login could not read ("<op>.Unread").
+  std::vector<std::string> Unread() override;
   std::shared_ptr<Faults> faults;
   std::string op;
   std::string kind;
   int32_t count = 0;
+  std::vector<std::string> unread;
 };
 
 struct FakeJobServer : JobServer {
@@ -150,6 +153,8 @@ class FakeServer : public SQLServer {
   Collection<ScriptObject>& InstanceObjects(InstanceKind kind) override { return *instance.at(Index(kind)); }
   std::string InstanceOpening(InstanceKind kind, int32_t script_type, int32_t option2) override;
   std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) override;
+  // From `instance_unread` ("<Name>.Unread").
+  std::vector<std::string> InstanceUnread(InstanceKind kind) override;
 
   FakeDatabase& AddDatabase(const std::string& name, bool system = false);
   FakeServer& AddLogin(const std::string& name);
@@ -173,6 +178,7 @@ class FakeServer : public SQLServer {
   FakeCollection<ScriptObject> devices;
   FakeJobServer job_server;
   std::vector<std::unique_ptr<FakeCollection<ScriptObject>>> instance;  // by InstanceKind
+  std::map<InstanceKind, std::vector<std::string>> instance_unread;
 };
 
 // A package of the fake's store: "Package.new", "Package.Load:<name>",

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include "base/encoding.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -223,6 +228,82 @@ TEST_F(ScriptRunTest, KindsAServiceHasNoneOfAreSkippedWithALineEach) {
     EXPECT_EQ(Exists(DatedName("SALES_Alerts.sql")), agent) << c.edition;
     EXPECT_EQ(Exists(DatedName("SALES_BackupDevices.sql")), c.edition == 3) << c.edition;
     for (const std::string& f : Files()) std::remove((Dir() + f).c_str());
+  }
+}
+
+// A part of the server the login may not read (msdb's tables are granted one by one) is a
+// warning in the log and in the report, and the rest goes on: a part read whole is written
+// as always, a section of which nothing was read writes no file, and the object tree keeps
+// its files of a section not read whole.
+TEST_F(ScriptRunTest, WhatTheLoginMayNotReadIsAWarningAndTheRestGoesOn) {
+  const std::string jobs = "The SQL Agent jobs were not read: the login may not select from msdb.dbo.sysschedules.";
+  const std::string one_job = "The SQL Agent job [Nightly] is not scripted: its step [Export] runs under a proxy.";
+  const std::string alerts = "The alerts were not read: the login may not select from msdb.dbo.sysalerts.";
+  const std::string operators = "The operators were not read: the login may not select from msdb.dbo.sysoperators.";
+  struct Case {
+    std::string name;
+    std::function<void(FakeServer&)> arrange;
+    std::vector<std::string> warned;  // in the log's order
+    bool jobs_file, alerts_file;
+  };
+  const Case cases[] = {
+      {"no job read",
+       [&](FakeServer& s) {
+         s.job_server.jobs.unread = {jobs};
+         s.job_server.jobs.count = 0;
+       },
+       {jobs},
+       false,
+       true},
+      {"one job left out", [&](FakeServer& s) { s.job_server.jobs.unread = {one_job}; }, {one_job}, true, true},
+      {"alerts alone", [&](FakeServer& s) { s.job_server.alerts.unread = {alerts}; }, {alerts}, true, true},
+      {"neither operators nor alerts",
+       [&](FakeServer& s) {
+         s.job_server.operators.unread = {operators};
+         s.job_server.alerts.unread = {alerts};
+       },
+       {operators, alerts},
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    BuildSampleServer();
+    ClearLogText();
+    for (FakeScriptCollection* agent_part :
+         {&server->job_server.operators, &server->job_server.alerts, &server->job_server.jobs})
+      agent_part->unread.clear();
+    c.arrange(*server);
+    ScriptRequest r = FullRequest();
+    r.Databases.reset();
+    r.Layout = FileLayout::kDatedAndObjects;
+    const fs::path agent = ToPath(Dir()) / "SALES" / "Server" / "Agent";
+    fs::create_directories(agent);
+    for (const char* tree_file : {"Jobs.sql", "OperatorsAndAlerts.sql"}) std::ofstream(agent / tree_file) << "earlier";
+    RunReport report;
+    EXPECT_EQ(GenerateScripts(r, env, &report), RunResult::kReady) << c.name;
+    std::vector<std::string> warned;
+    for (const std::string& line : LogLines())
+      if (line.rfind("Warning: ", 0) == 0) warned.push_back(line.substr(9));
+    EXPECT_EQ(warned, c.warned) << c.name;
+    EXPECT_EQ(report.unread, c.warned) << c.name;
+    EXPECT_EQ(report.errors_logged, 0) << c.name;
+    EXPECT_EQ(Exists(DatedName("SALES_Jobs.sql")), c.jobs_file) << c.name;
+    EXPECT_EQ(Exists(DatedName("SALES_Alerts.sql")), c.alerts_file) << c.name;
+    // The sections after it went on.
+    EXPECT_TRUE(Exists(DatedName("SALES_Logins.sql"))) << c.name;
+    EXPECT_TRUE(Exists(DatedName("SALES_BackupDevices.sql"))) << c.name;
+    EXPECT_EQ(LogLines().back(), "Ready.") << c.name;
+    // The tree's file of a section not read whole is left as the earlier run wrote it.
+    const bool jobs_whole = server->job_server.jobs.unread.empty();
+    const bool agent_whole = server->job_server.operators.unread.empty() && server->job_server.alerts.unread.empty();
+    auto text_of = [](const fs::path& p) {
+      std::ifstream in(p, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text_of(agent / "Jobs.sql") == "earlier", !jobs_whole) << c.name;
+    EXPECT_EQ(text_of(agent / "OperatorsAndAlerts.sql") == "earlier", !agent_whole) << c.name;
+    for (const std::string& f : Files()) std::remove((Dir() + f).c_str());
+    fs::remove_all(ToPath(Dir()) / "SALES");
   }
 }
 

@@ -199,6 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
                        {"finished, but 1 request matched nothing", kLogLabel + fx.LogPath()}};
              },
              {"Using Login: reader", "Connecting to: SALES", "Ready."}},
+        Case{"APartOfTheServerTheLoginMayNotRead",
+             [](StderrTest& fx) {
+               fx.server->job_server.jobs.unread = {
+                   "The SQL Agent jobs were not read: the login may not select from msdb.dbo.sysschedules."};
+               fx.server->job_server.jobs.count = 0;
+             },
+             [](const StderrTest& fx) {
+               return With(fx, {"--server=SALES", "--dba=J", "--bg"});
+             },
+             2,
+             [](const StderrTest& fx) -> std::vector<std::vector<std::string>> {
+               return {{"vantorel: warning: The SQL Agent jobs were not read: the login may not select from "
+                        "msdb.dbo.sysschedules."},
+                       {"finished, but 1 part of the server could not be read by the login and is not scripted",
+                        kLogLabel + fx.LogPath()}};
+             },
+             {"Using Trusted Connection", "Connecting to: SALES", "Generating script for SQL Agent Jobs:",
+              "Warning: The SQL Agent jobs were not read: the login may not select from msdb.dbo.sysschedules.",
+              "* 0 SQL Agent Jobs scripted.", "Ready."}},
         Case{"ARemovalValueThatCannotBeRead",
              [](StderrTest& fx) { fx.Write("20000101.SALES_Jobs.sql", "old"); },
              [](const StderrTest& fx) {

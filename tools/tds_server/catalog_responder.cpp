@@ -197,6 +197,28 @@ std::optional<std::string> ForeignThreePartName(std::string_view sql, std::strin
 // The catalog views whose SELECT permission only db_owner holds by default.
 constexpr const char* kDbOwnerViews[] = {"sql_expression_dependencies"};
 
+// Whether a statement names msdb.dbo.<table> (not a longer name that begins so).
+bool NamesMsdbTable(std::string_view statement, const std::string& table) {
+  const std::string name = "msdb.dbo." + table;
+  for (size_t at = statement.find(name); at != std::string_view::npos; at = statement.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if (end >= statement.size() || !(std::isalnum(static_cast<unsigned char>(statement[end])) || statement[end] == '_'))
+      return true;
+  }
+  return false;
+}
+
+// The names of a table value constructor of one-string rows: (N'a'), (N'b').
+std::vector<std::string> ConstructedNames(std::string_view statement) {
+  std::vector<std::string> names;
+  for (size_t at = statement.find("(N'"); at != std::string_view::npos; at = statement.find("(N'", at + 1)) {
+    const size_t end = statement.find("')", at + 3);
+    if (end == std::string_view::npos) break;
+    names.emplace_back(statement.substr(at + 3, end - at - 3));
+  }
+  return names;
+}
+
 }  // namespace
 
 namespace {
@@ -479,6 +501,44 @@ Reply CatalogResponder::Answer(const Request& request) {
         if (q->columns[k].name == "expression_dependencies") out.rows[0][k] = cat.db_owner ? "1" : "0";
       reply.Add(std::move(out));
       continue;
+    }
+    if (q->scope == catalog::QueryScope::kMsdb && !cat.msdb_refused.empty()) {
+      const std::string_view statement = StatementOf(request.sql, tag);
+      if (tag == "msdb_read_rights") {
+        ResultSet out = Project(nullptr, q->columns);
+        for (const std::string& table : ConstructedNames(statement)) {
+          Row row(q->columns.size());
+          for (size_t k = 0; k < q->columns.size(); ++k) {
+            if (q->columns[k].name == "table_name") row[k] = table;
+            if (q->columns[k].name == "may_select") row[k] = cat.msdb_refused.count(table) ? "0" : "1";
+          }
+          out.rows.push_back(std::move(row));
+        }
+        reply.Add(std::move(out));
+        continue;
+      }
+      std::optional<std::string> denied;
+      bool checked = false;
+      for (const std::string& table : cat.msdb_refused) {
+        if (!NamesMsdbTable(statement, table)) continue;
+        if (statement.find("HAS_PERMS_BY_NAME(N'msdb.dbo." + table + "', N'OBJECT', N'SELECT')") !=
+            std::string_view::npos) {
+          checked = true;
+        } else {
+          denied = table;
+          break;
+        }
+      }
+      if (denied) {
+        reply.Add(ServerMessage{
+            229, 5, 14,
+            "The SELECT permission was denied on the object '" + *denied + "', database 'msdb', schema 'dbo'.", true});
+        continue;
+      }
+      if (checked) {
+        reply.Add(Project(nullptr, q->columns));
+        continue;
+      }
     }
     if (!cat.db_owner) {
       // A view only db_owner may select from: read only behind a check of the right.

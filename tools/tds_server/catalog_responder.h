@@ -73,6 +73,11 @@ struct ServedCatalog {
   // The answer to the service's administrator question (is_service_admin); unset: as
   // `sysadmin`. Amazon RDS's master user is no sysadmin but administers the service.
   std::optional<bool> service_admin;
+  // The msdb tables the login may not select from ("sysproxies"), as a service's
+  // administrator who is no sysadmin may be refused them: a statement that reads one
+  // without checking the right first fails with 229, one that checks reads no rows, and
+  // msdb_read_rights says which.
+  std::set<std::string> msdb_refused;
 };
 
 class CatalogResponder {

@@ -419,6 +419,35 @@ ServedCatalog AmazonRdsCatalog(const serveradmin::Snapshot& snapshot) {
   c.server["backup_devices"] = Rewritten(nullptr, "backup_devices", nullptr, nullptr);
   for (const char* agent : {"agent_operators", "agent_alerts"})
     if (c.msdb.count(agent)) c.msdb[agent] = Rewritten(nullptr, agent, nullptr, nullptr);
+  // The service's own procedure in msdb, which a run leaves out as the service's.
+  auto& msdb_rows = c.databases["msdb"];
+  catalog::ResultSet objects = Rewritten(Held(msdb_rows, "objects"), "objects", nullptr, nullptr);
+  constexpr int64_t kRdsProcedureId = 2100000001;
+  objects.AppendRow({{"object_id", kRdsProcedureId},
+                     {"schema_id", 1},
+                     {"name", "rds_set_system_database_sync_objects"},
+                     {"type", "P"},
+                     {"parent_object_id", 0},
+                     {"is_ms_shipped", 0},
+                     {"create_date", "2024-01-01T00:00:00.000"},
+                     {"modify_date", "2024-01-01T00:00:00.000"},
+                     {"has_check_option", 0},
+                     {"is_startup", 0}});
+  msdb_rows["objects"] = std::move(objects);
+  catalog::ResultSet modules = Rewritten(Held(msdb_rows, "sql_modules"), "sql_modules", nullptr, nullptr);
+  modules.AppendRow({{"object_id", kRdsProcedureId},
+                     {"uses_ansi_nulls", 1},
+                     {"uses_quoted_identifier", 1},
+                     {"is_schema_bound", 0},
+                     {"is_encrypted", 0},
+                     {"is_recompiled", 0},
+                     {"null_on_null_input", 0},
+                     {"has_signature", 0},
+                     {"definition", "CREATE PROCEDURE dbo.rds_set_system_database_sync_objects AS RETURN 0"}});
+  msdb_rows["sql_modules"] = std::move(modules);
+  // msdb's tables are granted one by one: the emulated master user is refused the proxies'
+  // tables, so a run shows what it does with an msdb read refused.
+  c.msdb_refused = {"sysproxies", "sysproxysubsystem", "sysproxylogin"};
   return c;
 }
 

@@ -46,7 +46,7 @@ ServedCatalog ManagedInstanceCatalog(const serveradmin::Snapshot& snapshot);
 // The snapshot's server as Amazon RDS for SQL Server shows it to its master user: a box
 // engine with a database rdsadmin, read by a login that is no sysadmin but has VIEW ANY
 // DEFINITION (the service's administrator) and may not read password hashes; no backup
-// devices, operators or alerts.
+// devices, operators or alerts; the Agent's proxies' tables refused to it.
 ServedCatalog AmazonRdsCatalog(const serveradmin::Snapshot& snapshot);
 
 }  // namespace vantorel::tds

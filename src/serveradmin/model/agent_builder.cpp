@@ -49,6 +49,81 @@ void ReadJobs(const TaggedResults& results, const MsdbQueryDefs& q, Agent& agent
   }
 }
 
+// The msdb tables the login may not select from, as msdb_read_rights gives them (none where
+// the rows were read before the rights were asked).
+std::vector<std::string> RefusedTables(const TaggedResults& results, const MsdbQueryDefs& q) {
+  std::vector<std::string> refused;
+  if (!results.count(q.read_rights.tag)) return refused;
+  std::vector<MsdbReadRight> rights;
+  ReadList(results, q.read_rights, kScope, rights);
+  for (const MsdbReadRight& r : rights)
+    if (!r.may_select.value_or(false)) refused.push_back(r.table_name);
+  return refused;
+}
+
+std::string Bracketed(const std::string& name) {
+  std::string out = "[";
+  for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
+  return out + "]";
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += "msdb.dbo." + names[i];
+  }
+  return out;
+}
+
+// A part of the Agent of which a table was refused is not read at all: what its other
+// tables gave is dropped, so that nothing is scripted half.
+void DropRefusedParts(const std::vector<std::string>& refused, Agent& agent) {
+  if (refused.empty()) return;
+  for (AgentPart part : kAllAgentParts) {
+    std::vector<std::string> missing;
+    for (const std::string& t : AgentPartTables(part))
+      if (std::find(refused.begin(), refused.end(), t) != refused.end()) missing.push_back(t);
+    if (missing.empty()) continue;
+    const std::string why = "the login may not select from " + Listed(missing) + ".";
+    switch (part) {
+      case AgentPart::kOperators:
+        agent.operators.clear();
+        agent.unread.operators.push_back("The operators were not read: " + why);
+        break;
+      case AgentPart::kAlerts:
+        agent.alerts.clear();
+        agent.notifications.clear();
+        agent.unread.alerts.push_back("The alerts were not read: " + why);
+        break;
+      case AgentPart::kJobs:
+        agent.jobs.clear();
+        agent.schedules.clear();
+        agent.unread.jobs.push_back("The SQL Agent jobs were not read: " + why);
+        break;
+      case AgentPart::kProxies:
+        agent.proxies.clear();
+        agent.unread.proxies.push_back("The SQL Agent proxies were not read: " + why);
+        // A job with a step that runs under a proxy would run it as the Agent's own account
+        // without it: the job is left out, with why.
+        for (auto it = agent.jobs.begin(); it != agent.jobs.end();) {
+          const auto step = std::find_if(it->second.steps.begin(), it->second.steps.end(),
+                                         [](const AgentJobStep& st) { return st.proxy_id.has_value(); });
+          if (step == it->second.steps.end()) {
+            ++it;
+            continue;
+          }
+          agent.unread.jobs.push_back(fmt::format(
+              "The SQL Agent job {} is not scripted: its step {} runs under a proxy, and the proxies were not read "
+              "({}).",
+              Bracketed(it->second.name), Bracketed(step->step_name), why.substr(0, why.size() - 1)));
+          it = agent.jobs.erase(it);
+        }
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& logins) {
@@ -78,6 +153,7 @@ void ReadAgent(const TaggedResults& results, Server& s, const LoginsBySid& login
       if (it != agent.proxies.end()) it->second.grantees.push_back({r.flags, r.name});
     }
   }
+  DropRefusedParts(RefusedTables(results, q), agent);
 }
 
 void ReadDtsPackages(const TaggedResults& results, Server& s) {

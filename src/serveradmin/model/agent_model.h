@@ -152,6 +152,12 @@ struct Agent {
   std::map<std::string, AgentJob> jobs;  // by job_id
   std::map<int32_t, AgentSchedule> schedules;
   std::map<int32_t, AgentProxy> proxies;
+  // What the reading login could not read, one sentence each for the log ("The SQL Agent
+  // jobs were not read: the login may not select from msdb.dbo.sysschedules."); a part not
+  // read holds nothing, never half of itself. Empty where everything was read.
+  struct Unread {
+    std::vector<std::string> operators, alerts, jobs, proxies;
+  } unread;
 };
 
 // ---------------------------------------------------------------------------------------

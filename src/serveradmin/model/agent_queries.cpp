@@ -1,5 +1,8 @@
 #include "serveradmin/model/agent_queries.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace vantorel::catalog {
 
 namespace {
@@ -26,6 +29,56 @@ constexpr const char* kAlertWmiPrelude =
     " BEGIN TRY INSERT INTO @vantorel_alert_wmi EXEC msdb.dbo.sp_help_alert END TRY"
     " BEGIN CATCH DELETE FROM @vantorel_alert_wmi END CATCH";
 
+// The msdb tables of each part of the Agent, declared once: the guards of the queries and
+// the rights query are written from them.
+const std::vector<std::string>& TablesOf(AgentPart part) {
+  static const std::vector<std::string> operators = {"sysoperators", "syscategories"};
+  static const std::vector<std::string> alerts = {"sysalerts", "sysnotifications", "syscategories"};
+  static const std::vector<std::string> jobs = {"sysjobs",         "sysjobsteps",   "sysschedules",
+                                                "sysjobschedules", "sysjobservers", "syscategories"};
+  static const std::vector<std::string> proxies = {"sysproxies", "sysproxysubsystem", "syssubsystems", "sysproxylogin"};
+  switch (part) {
+    case AgentPart::kOperators:
+      return operators;
+    case AgentPart::kAlerts:
+      return alerts;
+    case AgentPart::kJobs:
+      return jobs;
+    case AgentPart::kProxies:
+      break;
+  }
+  return proxies;
+}
+
+const char* Keep(std::string text) {
+  static std::vector<std::unique_ptr<std::string>> kept;
+  kept.push_back(std::make_unique<std::string>(std::move(text)));
+  return kept.back()->c_str();
+}
+
+// The condition under which a query reads its msdb tables: the login may select from each.
+const char* MaySelect(std::initializer_list<const char*> tables) {
+  std::string guard;
+  for (const char* t : tables) {
+    if (!guard.empty()) guard += " AND ";
+    guard += std::string("HAS_PERMS_BY_NAME(N'msdb.dbo.") + t + "', N'OBJECT', N'SELECT') = 1";
+  }
+  return Keep(std::move(guard));
+}
+
+// Every table of every part, once, as the rows of a table value constructor.
+const char* RightsFrom() {
+  std::vector<std::string> seen;
+  std::string values;
+  for (AgentPart part : kAllAgentParts)
+    for (const std::string& t : TablesOf(part)) {
+      if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+      seen.push_back(t);
+      values += (values.empty() ? "(N'" : ", (N'") + t + "')";
+    }
+  return Keep("FROM (VALUES " + values + ") AS t (table_name)");
+}
+
 MsdbQueryDefs Declare() {
   using C = AgentCategory;
   using O = AgentOperator;
@@ -37,6 +90,19 @@ MsdbQueryDefs Declare() {
   using L = JobLinkRow;
   using P = DtsPackageVersion;
   MsdbQueryDefs m;
+  // What of msdb's tables the login may read: a query of a table it may not select from
+  // reads no rows (its guard), and the rows here say why.
+  m.read_rights = {
+      "msdb_read_rights",
+      QueryScope::kMsdb,
+      {
+          Col<&MsdbReadRight::table_name>("table_name", T::kNvarchar, "t.table_name"),
+          Col<&MsdbReadRight::may_select>(
+              "may_select", T::kBit, "ISNULL(HAS_PERMS_BY_NAME(N'msdb.dbo.' + t.table_name, N'OBJECT', N'SELECT'), 0)"),
+      },
+      RightsFrom(),
+      "t.table_name"};
+  m.read_rights.late = true;
   m.categories = {"agent_categories",
                   QueryScope::kMsdb,
                   {
@@ -233,6 +299,18 @@ MsdbQueryDefs Declare() {
                     "FROM msdb.dbo.sysproxylogin AS pl",
                     "pl.proxy_id, pl.flags, pl.principal_id"};
   m.proxy_logins.late = true;
+  m.categories.guard = MaySelect({"syscategories"});
+  m.operators.guard = MaySelect({"sysoperators"});
+  m.alerts.guard = MaySelect({"sysalerts"});
+  m.notifications.guard = MaySelect({"sysnotifications"});
+  m.jobs.guard = MaySelect({"sysjobs"});
+  m.job_steps.guard = MaySelect({"sysjobsteps"});
+  m.schedules.guard = MaySelect({"sysschedules"});
+  m.job_schedules.guard = MaySelect({"sysjobschedules"});
+  m.job_servers.guard = MaySelect({"sysjobservers"});
+  m.proxies.guard = MaySelect({"sysproxies"});
+  m.proxy_subsystems.guard = MaySelect({"sysproxysubsystem", "syssubsystems"});
+  m.proxy_logins.guard = MaySelect({"sysproxylogin"});
   m.dts_probe = {
       "dts_probe",
       QueryScope::kMsdb,
@@ -256,6 +334,8 @@ MsdbQueryDefs Declare() {
                     "FROM msdb.dbo.sysdtspackages AS p",
                     "p.name, p.createdate, p.versionid",
                     /*needs_dts_table=*/true};
+  // The package section lists the packages itself and names a refusal there.
+  m.dts_packages.guard = MaySelect({"sysdtspackages"});
   // The stored bytes, read on demand one version at a time (FindPackageData).
   m.dts_package_data = {"dts_package_data",
                         QueryScope::kMsdb,
@@ -272,6 +352,8 @@ MsdbQueryDefs Declare() {
 }
 
 }  // namespace
+
+const std::vector<std::string>& AgentPartTables(AgentPart part) { return TablesOf(part); }
 
 const MsdbQueryDefs& MsdbQueries() {
   static const MsdbQueryDefs defs = Declare();

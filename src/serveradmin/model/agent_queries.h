@@ -42,17 +42,34 @@ struct ProxyLoginRow {
   std::optional<std::string> name;
 };
 
+// A row of msdb_read_rights: whether the reading login may select from one msdb table the
+// Agent's queries read ("sysjobs").
+struct MsdbReadRight {
+  std::string table_name;
+  std::optional<bool> may_select;
+};
+
 struct MsdbQueryDefs {
-  QueryDef categories, operators, alerts, notifications, jobs, job_steps, schedules, job_schedules, job_servers,
-      proxies, proxy_subsystems, proxy_logins, dts_probe, dts_packages, dts_package_data;
+  QueryDef read_rights, categories, operators, alerts, notifications, jobs, job_steps, schedules, job_schedules,
+      job_servers, proxies, proxy_subsystems, proxy_logins, dts_probe, dts_packages, dts_package_data;
   // Every query of the scope, in run order.
   std::vector<const QueryDef*> All() const {
-    return {&categories,       &operators,    &alerts,        &notifications, &jobs,
-            &job_steps,        &schedules,    &job_schedules, &job_servers,   &proxies,
-            &proxy_subsystems, &proxy_logins, &dts_probe,     &dts_packages,  &dts_package_data};
+    return {&read_rights,  &categories, &operators,     &alerts,          &notifications, &jobs,
+            &job_steps,    &schedules,  &job_schedules, &job_servers,     &proxies,       &proxy_subsystems,
+            &proxy_logins, &dts_probe,  &dts_packages,  &dts_package_data};
   }
 };
 
 const MsdbQueryDefs& MsdbQueries();
+
+// The parts of the Agent as the msdb tables they are read from. A login that may not select
+// from one of them (msdb dbo tables are granted object by object: a service's administrator
+// is not a sysadmin) reads none of that part: each of its queries reads a table only behind
+// a check of the right, and msdb_read_rights says which the login lacks.
+enum class AgentPart { kOperators, kAlerts, kJobs, kProxies };
+inline constexpr AgentPart kAllAgentParts[] = {AgentPart::kOperators, AgentPart::kAlerts, AgentPart::kJobs,
+                                               AgentPart::kProxies};
+// The tables of a part ("sysoperators", "syscategories"), in msdb's dbo schema.
+const std::vector<std::string>& AgentPartTables(AgentPart part);
 
 }  // namespace vantorel::catalog

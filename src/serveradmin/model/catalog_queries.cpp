@@ -221,6 +221,24 @@ TaggedResults EmptyResults(int major_version, QueryScope scope) {
   return out;
 }
 
+TaggedResults MsdbRefusedResults(int major_version, const std::string& why) {
+  TaggedResults out = EmptyResults(major_version, QueryScope::kMsdb);
+  const MsdbQueryDefs& q = MsdbQueries();
+  out.at(q.dts_probe.tag).AppendRow({{"has_table", 0}});
+  ResultSet& rights = out.at(q.read_rights.tag);
+  std::vector<std::string> seen;
+  for (AgentPart part : kAllAgentParts)
+    for (const std::string& table : AgentPartTables(part))
+      if (std::find(seen.begin(), seen.end(), table) == seen.end()) {
+        seen.push_back(table);
+        rights.AppendRow({{"table_name", table}, {"may_select", 0}});
+      }
+  // The queries of a help procedure say its failure in their `failed` column.
+  for (auto& [tag, rows] : out)
+    if (rows.ColumnIndex("failed") >= 0) rows.AppendRow({{"failed", why}});
+  return out;
+}
+
 std::string TagComment(const std::string& tag) { return "/*vantorel:" + tag + "*/"; }
 
 std::vector<std::string> TagsInText(const std::string& sql) {

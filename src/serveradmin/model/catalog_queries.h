@@ -87,6 +87,11 @@ std::string DtsPackageDataQuery(bool filtered);
 // benchmarks).
 TaggedResults EmptyResults(int major_version, QueryScope scope);
 
+// The msdb rows of a login that may not use msdb at all (no user there, guest disabled):
+// nothing read, every table of the Agent refused in msdb_read_rights, and every help
+// procedure's query failed with `why`; no package table.
+TaggedResults MsdbRefusedResults(int major_version, const std::string& why);
+
 // The tag comment of a query: "/*vantorel:<tag>*/".
 std::string TagComment(const std::string& tag);
 // The tags present in a batch text, in order (for a test server answering by tag).

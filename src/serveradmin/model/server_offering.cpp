@@ -103,7 +103,11 @@ OfferingTraits Rds() {
   return t;
 }
 
-OfferingTraits CloudSql() { return HostedBox("Google Cloud SQL for SQL Server", "the database flags of the instance"); }
+OfferingTraits CloudSql() {
+  OfferingTraits t = HostedBox("Google Cloud SQL for SQL Server", "the database flags of the instance");
+  t.server_grantor = "CustomerDbRootRole";  // a GRANT without it is refused there
+  return t;
+}
 
 OfferingTraits Edge() { return {"Azure SQL Edge"}; }
 
@@ -174,6 +178,14 @@ bool RefusesDatabaseOption(const OfferingTraits& service, std::string_view optio
 bool IsServiceOwnDatabase(Offering offering, std::string_view name) {
   // Customers' databases may not be named so on RDS.
   return offering == Offering::kAmazonRds && name.substr(0, 8) == "rdsadmin";
+}
+
+bool IsServiceOwnObject(Offering offering, std::string_view database, std::string_view name) {
+  return offering == Offering::kAmazonRds && database == "msdb" && name.substr(0, 4) == "rds_";
+}
+
+bool IsServiceOwnPrincipal(Offering offering, std::string_view name) {
+  return offering == Offering::kGoogleCloudSql && (name == "CustomerDbRootRole" || name == "DbRootRole");
 }
 
 std::string OfferingLogLine(const ServerIdentity& identity) {

@@ -81,6 +81,9 @@ struct OfferingTraits {
   bool has_server_objects = true;
   bool has_server_triggers = true;  // ON ALL SERVER triggers
   bool has_user_endpoints = true;   // CREATE ENDPOINT: endpoints of the customer's own
+  // The grantor a server-level GRANT must name there ("CustomerDbRootRole": GRANT ... TO [x]
+  // AS [CustomerDbRootRole]); "" where the grantor is left to the server.
+  const char* server_grantor = "";
 };
 
 const OfferingTraits& TraitsOf(Offering offering);
@@ -93,6 +96,14 @@ bool RefusesDatabaseOption(const OfferingTraits& service, std::string_view optio
 // A database the service keeps for itself and that is not the customer's to script:
 // Amazon RDS's rdsadmin (and its rdsadmin_ReportServer databases).
 bool IsServiceOwnDatabase(Offering offering, std::string_view name);
+// An object the service made for itself in a system database and that is not the
+// customer's to script: Amazon RDS's rds_* procedures and tables in msdb. Read as the
+// server's own objects are (passed over).
+bool IsServiceOwnObject(Offering offering, std::string_view database, std::string_view name);
+// A server principal every instance of the service has for itself: Google Cloud SQL's server
+// roles CustomerDbRootRole (its administrator's) and DbRootRole. Passed over as the fixed
+// server roles are.
+bool IsServiceOwnPrincipal(Offering offering, std::string_view name);
 
 // What the first query of a read tells about the server: the offering with its facts, and
 // the release its catalog is read as (FeatureLevel).

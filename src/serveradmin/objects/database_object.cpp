@@ -144,23 +144,28 @@ class DbElement : public ScriptObject {
         ahead_(std::move(ahead)),
         index_(index) {
     const catalog::DatabaseContents& c = Contents();
+    // An object the service made for itself there is passed over as a shipped one is.
+    const auto service_own = [&](const std::string& name) {
+      return catalog::IsServiceOwnObject(view_->model.info.offering, view_->model.databases.at(database_id_).name,
+                                         name);
+    };
     switch (kind_) {
       case DbKind::kTables:
         name_ = c.tables.at(id).object.name;
         schema_ = catalog::SchemaName(c, c.tables.at(id).object.schema_id);
-        system_ = c.tables.at(id).object.is_ms_shipped;
+        system_ = c.tables.at(id).object.is_ms_shipped || service_own(name_);
         break;
       case DbKind::kViews:
         name_ = c.views.at(id).object.name;
         schema_ = catalog::SchemaName(c, c.views.at(id).object.schema_id);
-        system_ = c.views.at(id).object.is_ms_shipped;
+        system_ = c.views.at(id).object.is_ms_shipped || service_own(name_);
         break;
       case DbKind::kStoredProcedures: {
         const catalog::SchemaObject& o =
             c.procedures.count(id) ? c.procedures.at(id).object : c.functions.at(id).object;
         name_ = o.name;
         schema_ = catalog::SchemaName(c, o.schema_id);
-        system_ = o.is_ms_shipped;
+        system_ = o.is_ms_shipped || service_own(name_);
         break;
       }
       case DbKind::kRules:

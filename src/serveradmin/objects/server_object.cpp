@@ -32,7 +32,11 @@ std::shared_ptr<ServerView> Session::View() {
   v->scripter = std::make_unique<tsql::ServerScripter>(v->model);
 
   // Logins: the scripter's order, then any login it leaves out, by id.
+  // The service's own principals are left out, as they are on every instance of it.
   std::set<int32_t> seen;
+  const catalog::Offering offering = v->model.info.offering;
+  for (const auto& [id, p] : v->model.principals)
+    if (catalog::IsServiceOwnPrincipal(offering, p.name)) seen.insert(id);
   for (int32_t id : v->scripter->LoginOrder()) {
     if (v->model.principals.count(id) && seen.insert(id).second) v->login_order.push_back(id);
   }
@@ -146,6 +150,20 @@ class AgentCollection : public ScriptCollection {
         break;
     }
     return text;
+  }
+
+  std::vector<std::string> Unread() override {
+    session_->Fault(Name() + ".Unread");
+    const catalog::Agent::Unread& unread = session_->View()->model.agent.unread;
+    switch (kind_) {
+      case AgentKind::kOperators:
+        return unread.operators;
+      case AgentKind::kAlerts:
+        return unread.alerts;
+      case AgentKind::kJobs:
+        return unread.jobs;
+    }
+    return {};
   }
 
   int32_t Count() override {
@@ -326,6 +344,13 @@ class ServerObject : public SQLServer {
   std::string InstanceClosing(InstanceKind kind, int32_t script_type, int32_t option2) override {
     session_->Fault(std::string(InstanceKindName(kind)) + ".Closing");
     return session_->View()->scripter->InstanceClosing(kind, script_type, option2);
+  }
+  std::vector<std::string> InstanceUnread(InstanceKind kind) override {
+    session_->Fault(std::string(InstanceKindName(kind)) + ".Unread");
+    const catalog::Server& model = session_->View()->model;
+    if (kind == InstanceKind::kCredentials) return model.agent.unread.proxies;
+    if (kind == InstanceKind::kMail) return model.instance.mail_unread;
+    return {};
   }
 
  private:

@@ -78,7 +78,7 @@ int32_t UnopenableDatabaseNumber(int32_t number) {
     return serveradmin::kDatabaseNotReadableSecondary;
   return 0;
 }
-// Native errors of a login that may not read msdb: the Agent and packages are left out.
+// Native errors of a login that may not read msdb: the Agent and packages are not read.
 bool IsNoAccess(int32_t number) {
   return number == err::FromServerNative(229) || number == err::FromServerNative(916) ||
          number == err::FromServerNative(4060) || number == err::FromServerNative(262);
@@ -207,8 +207,8 @@ class OdbcCatalogSource : public serveradmin::CatalogSource {
       const bool has_table = probe != out.end() && probe->second.RowCount() > 0 && probe->second.Int(0, 0) == 1;
       if (has_table) out.merge(ReadTagged(conn_, dts));
     } catch (const VError& e) {
-      // A login that may not read msdb: no Agent, no packages.
-      if (IsNoAccess(e.Number())) return {};
+      // A login that may not use msdb: nothing of it is read, and the model says so.
+      if (IsNoAccess(e.Number())) return catalog::MsdbRefusedResults(MajorVersion(), e.what());
       throw;
     }
     return out;

@@ -52,8 +52,10 @@ std::string ServerPermissionLine(const ServerScripter::Context& ctx, const catal
   }
   if (p.state == "D") return fmt::format("DENY {}{} TO {};", p.permission_name, on, Q(grantee));
   if (p.state == "R") return fmt::format("REVOKE {}{} FROM {};", p.permission_name, on, Q(grantee));
-  return fmt::format("GRANT {}{} TO {}{};", p.permission_name, on, Q(grantee),
-                     p.state == "W" ? " WITH GRANT OPTION" : "");
+  // A service that names the grantor of every server-level GRANT refuses one without it.
+  const char* grantor = catalog::TraitsOf(ctx.server.info.offering).server_grantor;
+  return fmt::format("GRANT {}{} TO {}{}{};", p.permission_name, on, Q(grantee),
+                     p.state == "W" ? " WITH GRANT OPTION" : "", *grantor ? " AS " + Q(grantor) : std::string());
 }
 
 namespace {

@@ -245,6 +245,122 @@ TEST(BuildServerModel, AgentJobsGetStepsInOrderAndOwnerNames) {
   EXPECT_FALSE(s.dts_packages[0].packagedata.has_value());
 }
 
+// What the login may not select from in msdb: the part of the Agent that reads the table is
+// not read at all (what its other tables gave is dropped) and says why; a job with a step
+// under a proxy is left out when the proxies were not read; rows from before the rights
+// were asked read as every table allowed.
+TEST(BuildServerModel, APartOfTheAgentTheLoginMayNotReadIsDroppedWithWhy) {
+  struct Case {
+    std::vector<std::string> refused;  // msdb_read_rights gives may_select 0 (NULL for "sysalerts")
+    bool rights_asked;
+    size_t jobs, schedules, operators, alerts;
+    Agent::Unread unread;
+  };
+  const std::string nightly_left_out =
+      "The SQL Agent job [Nightly] is not scripted: its step [second] runs under a proxy, and the proxies were not "
+      "read (the login may not select from msdb.dbo.sysproxies and msdb.dbo.sysproxylogin).";
+  const Case cases[] = {
+      {{}, false, 2, 1, 1, 1, {}},
+      {{}, true, 2, 1, 1, 1, {}},
+      {{"sysschedules"},
+       true,
+       0,
+       0,
+       1,
+       1,
+       {{}, {}, {"The SQL Agent jobs were not read: the login may not select from msdb.dbo.sysschedules."}, {}}},
+      {{"syscategories"},
+       true,
+       0,
+       0,
+       0,
+       0,
+       {{"The operators were not read: the login may not select from msdb.dbo.syscategories."},
+        {"The alerts were not read: the login may not select from msdb.dbo.syscategories."},
+        {"The SQL Agent jobs were not read: the login may not select from msdb.dbo.syscategories."},
+        {}}},
+      {{"sysalerts"},
+       true,
+       2,
+       1,
+       1,
+       0,
+       {{},
+        {"The alerts were not read: the login may not select from "
+         "msdb.dbo.sysalerts."},
+        {},
+        {}}},
+      {{"sysproxies", "sysproxylogin"},
+       true,
+       1,
+       1,
+       1,
+       1,
+       {{},
+        {},
+        {nightly_left_out},
+        {"The SQL Agent proxies were not read: the login may not select from msdb.dbo.sysproxies and "
+         "msdb.dbo.sysproxylogin."}}},
+  };
+  for (const Case& c : cases) {
+    ServerRows rows;
+    rows.AddMsdb(true);
+    rows.msdb.at("agent_job_steps") = ResultSet(FindCatalogQuery(16, "agent_job_steps")->columns);
+    for (int id : {1, 2}) {
+      rows.msdb.at("agent_job_steps")
+          .AppendRow({{"job_id", "0A0B0C0D-0000-0000-0000-000000000001"},
+                      {"step_id", id},
+                      {"step_name", id == 1 ? "first" : "second"},
+                      {"subsystem", id == 1 ? "TSQL" : "CmdExec"},
+                      {"proxy_id", id == 1 ? CellValue(nullptr) : CellValue(5)}});
+    }
+    rows.msdb.at("agent_schedules").AppendRow({{"schedule_id", 4}, {"name", "nightly"}});
+    rows.msdb.at("agent_operators").AppendRow({{"id", 1}, {"name", "DBA"}});
+    rows.msdb.at("agent_alerts").AppendRow({{"id", 1}, {"name", "Severity 17"}});
+    rows.msdb.at("agent_proxies").AppendRow({{"proxy_id", 5}, {"name", "Runner"}});
+    if (c.rights_asked) {
+      ResultSet& rights = rows.msdb.at("msdb_read_rights");
+      for (const std::string table :
+           {"syscategories", "sysoperators", "sysalerts", "sysschedules", "sysproxies", "sysproxylogin", "sysjobs"}) {
+        const bool refused = std::find(c.refused.begin(), c.refused.end(), table) != c.refused.end();
+        rights.AppendRow({{"table_name", table},
+                          {"may_select", !refused               ? CellValue(1)
+                                         : table == "sysalerts" ? CellValue(nullptr)
+                                                                : 0}});
+      }
+    } else {
+      rows.msdb.erase("msdb_read_rights");
+    }
+    const Server s = rows.Build();
+    const std::string what = c.refused.empty() ? "none refused" : c.refused.front();
+    EXPECT_EQ(s.agent.jobs.size(), c.jobs) << what;
+    EXPECT_EQ(s.agent.schedules.size(), c.schedules) << what;
+    EXPECT_EQ(s.agent.operators.size(), c.operators) << what;
+    EXPECT_EQ(s.agent.alerts.size(), c.alerts) << what;
+    EXPECT_EQ(s.agent.unread.operators, c.unread.operators) << what;
+    EXPECT_EQ(s.agent.unread.alerts, c.unread.alerts) << what;
+    EXPECT_EQ(s.agent.unread.jobs, c.unread.jobs) << what;
+    EXPECT_EQ(s.agent.unread.proxies, c.unread.proxies) << what;
+    EXPECT_EQ(s.agent.proxies.empty(), !c.unread.proxies.empty()) << what;
+  }
+}
+
+// The rows of a login that may not use msdb at all build a model that says, part by part,
+// what was not read.
+TEST(BuildServerModel, MsdbThatMayNotBeUsedIsNotReadAndSaysSo) {
+  ServerRows rows;
+  rows.msdb = MsdbRefusedResults(16, "The server principal is not able to access the database");
+  const Server s = rows.Build();
+  EXPECT_TRUE(s.agent.jobs.empty());
+  for (const auto* part :
+       {&s.agent.unread.operators, &s.agent.unread.alerts, &s.agent.unread.jobs, &s.agent.unread.proxies})
+    EXPECT_EQ(part->size(), 1u);
+  EXPECT_NE(s.agent.unread.jobs.front().find("msdb.dbo.sysjobs"), std::string::npos) << s.agent.unread.jobs.front();
+  ASSERT_FALSE(s.instance.mail_unread.empty());
+  EXPECT_NE(s.instance.mail_unread.front().find("not able to access"), std::string::npos);
+  EXPECT_FALSE(s.has_dts_packages_table);
+}
+
 TEST(BuildServerModel, PackageListIsNotNeededWithoutThePackageTable) {
   ServerRows rows;
   rows.AddMsdb(false);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "base/error.h"
@@ -65,28 +66,35 @@ class EveryVersion : public ::testing::TestWithParam<int> {};
 // where the login holds the right to read the view (else a SELECT of the same columns).
 // The queries that take a help procedure's rows into a table variable first.
 bool HasPrelude(const std::string& tag) { return tag == "agent_alerts" || tag.rfind("instance_mail_", 0) == 0; }
-// The queries read only where the reading login may (the dependencies) or the server has the
-// view (FileTables' views, from 2012; not listed for Azure SQL Database).
+// The queries read only where the reading login may (the dependencies; msdb's tables, granted
+// object by object, for the Agent and the package list) or the server has the view
+// (FileTables' views, from 2012; not listed for Azure SQL Database).
 bool IsGuarded(const std::string& tag, int version) {
-  return tag == "expression_dependencies" ||
+  static const std::set<std::string> msdb = {
+      "agent_categories",  "agent_operators",     "agent_alerts",          "agent_notifications",
+      "agent_jobs",        "agent_job_steps",     "agent_schedules",       "agent_job_schedules",
+      "agent_job_servers", "agent_proxies",       "agent_proxy_subsystems", "agent_proxy_logins",
+      "dts_packages"};
+  return tag == "expression_dependencies" || msdb.count(tag) > 0 ||
          ((tag == "filetables" || tag == "filetable_system_defined_objects") && version >= 11);
 }
 
 TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
   for (const CatalogQuery& q : CatalogQueries(GetParam())) {
     SCOPED_TRACE(q.tag);
-    std::string select = q.sql;
-    if (HasPrelude(q.tag)) {
-      select = TagComment(q.tag) + q.sql.substr(q.sql.find(" SELECT "));
-    } else if (IsGuarded(q.tag, GetParam())) {
-      const char* guard = q.tag == "expression_dependencies" ? " IF HAS_PERMS_BY_NAME(" : " IF OBJECT_ID(N'sys.";
-      EXPECT_EQ(q.sql.rfind(TagComment(q.tag) + guard, 0), 0u);
-      const size_t at = q.sql.find(" SELECT ");
-      const size_t otherwise = q.sql.find(" ELSE SELECT ");
+    std::string sql = q.sql;
+    const bool guarded = IsGuarded(q.tag, GetParam());
+    const char* guard = q.tag.rfind("filetable", 0) == 0 ? " IF OBJECT_ID(N'sys." : " IF HAS_PERMS_BY_NAME(";
+    if (HasPrelude(q.tag)) sql = TagComment(q.tag) + sql.substr(sql.find(guarded ? guard : " SELECT "));
+    std::string select = sql;
+    if (guarded) {
+      EXPECT_EQ(sql.rfind(TagComment(q.tag) + guard, 0), 0u);
+      const size_t at = sql.find(" SELECT ");
+      const size_t otherwise = sql.find(" ELSE SELECT ");
       ASSERT_NE(otherwise, std::string::npos);
-      select = TagComment(q.tag) + q.sql.substr(at, otherwise - at);
+      select = TagComment(q.tag) + sql.substr(at, otherwise - at);
       // The other branch reads no rows of the same columns.
-      const std::string empty = q.sql.substr(otherwise + 5);
+      const std::string empty = sql.substr(otherwise + 5);
       EXPECT_EQ(empty.substr(empty.size() - 12), " WHERE 1 = 0");
       std::vector<ResultColumn> other = SelectList(empty);
       ASSERT_EQ(other.size(), q.columns.size());
@@ -100,6 +108,35 @@ TEST_P(EveryVersion, EachQuerySelectsExactlyItsDeclaredColumns) {
       EXPECT_EQ(got[i].type, q.columns[i].type) << got[i].name;
     }
     EXPECT_TRUE(Balanced(q.sql)) << q.sql;
+  }
+}
+
+// Each msdb table a query selects from is read only behind the check of that right (a table
+// left out of the guard fails the whole msdb batch for a login without it), and the rights
+// query asks for every one of them, so the model can say what was not read.
+TEST(CatalogQueries, EveryMsdbTableIsReadBehindItsRightAndItsRightIsAsked) {
+  const std::string rights = FindCatalogQuery(16, "msdb_read_rights")->sql;
+  for (const CatalogQuery* q : QueriesOfScope(16, QueryScope::kMsdb)) {
+    if (!IsGuarded(q->tag, 16)) continue;
+    SCOPED_TRACE(q->tag);
+    const size_t if_at = q->sql.find(" IF HAS_PERMS_BY_NAME(");
+    const size_t select_at = q->sql.find(" SELECT ", if_at);
+    ASSERT_NE(if_at, std::string::npos);
+    const std::string guard = q->sql.substr(if_at, select_at - if_at);
+    const std::string body = q->sql.substr(select_at);
+    size_t tables = 0;
+    for (size_t at = body.find("msdb.dbo."); at != std::string::npos; at = body.find("msdb.dbo.", at + 1)) {
+      size_t end = at + 9;
+      while (end < body.size() && (std::isalnum(static_cast<unsigned char>(body[end])) || body[end] == '_')) ++end;
+      const std::string table = body.substr(at + 9, end - at - 9);
+      ++tables;
+      EXPECT_NE(guard.find("HAS_PERMS_BY_NAME(N'msdb.dbo." + table + "', N'OBJECT', N'SELECT') = 1"), std::string::npos)
+          << table;
+      if (table != "sysdtspackages") {
+        EXPECT_NE(rights.find("(N'" + table + "')"), std::string::npos) << table;
+      }
+    }
+    EXPECT_GT(tables, 0u);
   }
 }
 

@@ -141,6 +141,40 @@ TEST(ServerOffering, IdentityFromTheVersionRow) {
   EXPECT_FALSE(old.facts.engine_edition);
 }
 
+// What a service keeps for itself is passed over there and nowhere else: a box server's
+// database, object or role of the same name is the customer's.
+TEST(ServerOffering, TheServicesOwnObjectsAreItsOnly) {
+  struct Case {
+    Offering offering;
+    const char* database;  // for an object; nullptr: a database or a server principal of that name
+    const char* name;
+    bool database_own, object_own, principal_own;
+  };
+  const Case cases[] = {
+      {Offering::kAmazonRds, nullptr, "rdsadmin", true, false, false},
+      {Offering::kAmazonRds, nullptr, "rdsadmin_ReportServer", true, false, false},
+      {Offering::kAmazonRds, "msdb", "rds_set_system_database_sync_objects", false, true, false},
+      {Offering::kAmazonRds, "pubs", "rds_export", false, false, false},  // a customer's database
+      {Offering::kAmazonRds, "msdb", "rdsx", false, false, false},
+      {Offering::kBoxServer, nullptr, "rdsadmin", false, false, false},
+      {Offering::kBoxServer, "msdb", "rds_set_system_database_sync_objects", false, false, false},
+      {Offering::kGoogleCloudSql, nullptr, "CustomerDbRootRole", false, false, true},
+      {Offering::kGoogleCloudSql, nullptr, "DbRootRole", false, false, true},
+      {Offering::kGoogleCloudSql, nullptr, "customerdbrootrole_copy", false, false, false},
+      {Offering::kBoxServer, nullptr, "CustomerDbRootRole", false, false, false},
+      {Offering::kAmazonRds, nullptr, "CustomerDbRootRole", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(TraitsOf(c.offering).name) + " " + c.name;
+    if (c.database) {
+      EXPECT_EQ(IsServiceOwnObject(c.offering, c.database, c.name), c.object_own) << what;
+      continue;
+    }
+    EXPECT_EQ(IsServiceOwnDatabase(c.offering, c.name), c.database_own) << what;
+    EXPECT_EQ(IsServiceOwnPrincipal(c.offering, c.name), c.principal_own) << what;
+  }
+}
+
 TEST(ServerOffering, TheServerModelCarriesTheOffering) {
   // The model built from a managed instance's rows reads as the newest release.
   TaggedResults server = EmptyResults(kNewestRelease, QueryScope::kServer);

@@ -310,6 +310,53 @@ TEST_F(EndToEnd, ManagedInstanceScriptsRunOnTheService) {
   }
 }
 
+// The whole instance on RDS as its master user sees it: what the service has none of is
+// skipped, what the login may not read in msdb is a warning and the rest is scripted, the
+// server's settings are a comment for the parameter group, the service's own procedure in
+// msdb is left out; the run ends with "Ready." and tells the scheduler what was not read.
+TEST_F(EndToEnd, AmazonRdsDegradesWhatItsMasterUserMayNotRead) {
+  tds::ServerOptions o;
+  o.accept_login = tds::SnapshotLoginCheck(sample_);
+  peer_ = std::make_unique<CatalogPeer>(tds::AmazonRdsCatalog(sample_), o);
+  const std::string host = peer_->Peer().HostPort();
+  Run("rds", host, "--instance=ALL");
+  const std::string log = LogOf(dir_ / "rds");
+  const auto files = Files(dir_ / "rds");
+  const std::string proxies = "msdb.dbo.sysproxies, msdb.dbo.sysproxysubsystem and msdb.dbo.sysproxylogin";
+  const std::string job_left_out =
+      "The SQL Agent job [Nightly backup] is not scripted: its step [Report failure] runs under a proxy, and the "
+      "proxies were not read (the login may not select from " +
+      proxies + ").";
+  const std::string proxies_unread =
+      "The SQL Agent proxies were not read: the login may not select from " + proxies + ".";
+  for (const std::string& line :
+       {"Generating script for SQL Agent Jobs:\nWarning: " + job_left_out + "\n",
+        "Generating script for Credentials and Proxies:\nWarning: " + proxies_unread + "\n",
+        std::string("Skipped Endpoints: Amazon RDS for SQL Server has none.\n"),
+        std::string("Skipped Server Triggers: Amazon RDS for SQL Server has none.\n"),
+        std::string("Generating script for the Server Configuration:\n"), std::string("Ready.\n")})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  const std::string stamp = "20270102.";
+  const std::string jobs = files.at(stamp + host + "_Jobs.sql");
+  EXPECT_EQ(jobs.find("Nightly backup"), std::string::npos) << jobs;
+  EXPECT_NE(jobs.find("Index maintenance"), std::string::npos) << jobs;
+  EXPECT_EQ(files.at(stamp + host + "_Credentials.sql").find("sp_add_proxy"), std::string::npos);
+  const std::string configuration = files.at(stamp + host + "_Configuration.sql");
+  EXPECT_NE(configuration.find("the DB parameter group of the RDS instance"), std::string::npos) << configuration;
+  EXPECT_EQ(configuration.find("EXEC "), std::string::npos) << configuration;
+  EXPECT_EQ(configuration.find("RECONFIGURE"), std::string::npos) << configuration;
+  for (const char* kind : {"_Endpoints.sql", "_ServerTriggers.sql"})
+    EXPECT_EQ(files.count(stamp + host + kind), 0u) << kind;
+  for (const auto& [file, text] : files)
+    EXPECT_EQ(text.find("rds_set_system_database_sync_objects"), std::string::npos) << file;
+  EXPECT_EQ(files.count(stamp + "msdb_Procs.sql"), 1u);
+  const std::string told = Slurp(dir_ / "rds.stdout");
+  // Each on stderr too; the status line is the error's, of the package the sample holds
+  // damaged on purpose.
+  for (const std::string& warning : {job_left_out, proxies_unread})
+    EXPECT_NE(told.find("vantorel: warning: " + warning + "\n"), std::string::npos) << told;
+}
+
 TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
   Serve();
   const std::string name = peer_->Peer().HostPort();

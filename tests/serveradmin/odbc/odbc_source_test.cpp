@@ -443,12 +443,23 @@ TEST_F(OdbcSource, MsdbWithAndWithoutThePackageTable) {
   EXPECT_EQ(msdb.count("dts_package_data"), 0u) << "package bytes come on demand";
 }
 
-TEST_F(OdbcSource, MsdbThatMayNotBeReadIsEmpty) {
+// A login that may not use msdb reads none of it, and the rows say so: every table of the
+// Agent refused, every help procedure failed with the server's message; never rows that
+// read as a server without jobs.
+TEST_F(OdbcSource, MsdbThatMayNotBeUsedReadsAsEveryTableRefused) {
   tds::Faults f;
   f.fail_text = "agent_categories";
-  f.fail_native = 229;
+  f.fail_native = 916;
   peer_->Server().SetFaults(f);
-  EXPECT_TRUE(source_->ReadMsdbScope().empty());
+  const catalog::TaggedResults msdb = source_->ReadMsdbScope();
+  ASSERT_EQ(msdb.count("msdb_read_rights"), 1u);
+  const catalog::ResultSet& rights = msdb.at("msdb_read_rights");
+  EXPECT_GE(rights.RowCount(), 13u);
+  for (size_t r = 0; r < rights.RowCount(); ++r) EXPECT_EQ(rights.Int(r, 1), 0) << rights.Text(r, 0);
+  EXPECT_EQ(msdb.at("agent_jobs").RowCount(), 0u);
+  const catalog::ResultSet& mail = msdb.at("instance_mail_accounts");
+  ASSERT_EQ(mail.RowCount(), 1u);
+  EXPECT_FALSE(mail.IsNull(0, size_t(mail.ColumnIndex("failed"))));
   f.fail_native = 50001;  // anything else is a failure
   peer_->Server().SetFaults(f);
   try {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "server_test_support.h"
+#include "serveradmin/model/server_offering.h"
 #include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter.h"
 
@@ -358,6 +359,27 @@ TEST_F(LoginScriptTest, EntraLoginsAndGroupsComeFromTheExternalProvider) {
       EXPECT_NE(text.find(fmt::format(fmt::runtime(part), c.name)), std::string::npos) << part << "\n" << text;
     for (const char* absent : {"SID =", "PASSWORD", "FROM WINDOWS", "HASHED"})
       EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+  }
+}
+
+// Google Cloud SQL refuses a server-level GRANT that does not name its administrators' role
+// as the grantor; elsewhere the grantor is left to the server.
+TEST_F(LoginScriptTest, OnCloudSqlEveryGrantNamesTheServicesGrantor) {
+  server.permissions.push_back(Perm(100, 0, 0x101, "VIEW SERVER STATE", "W"));
+  server.permissions.push_back(Perm(100, 0, 0x101, "ALTER ANY LOGIN", "G"));
+  server.permissions.push_back(Perm(100, 0, 0x101, "ALTER TRACE", "D"));
+  struct Case {
+    catalog::Offering offering;
+    std::string as;
+  };
+  for (const Case& c : {Case{catalog::Offering::kGoogleCloudSql, " AS [CustomerDbRootRole]"},
+                        Case{catalog::Offering::kAmazonRds, ""}, Case{catalog::Offering::kBoxServer, ""}}) {
+    server.info.offering = c.offering;
+    const std::string text = Script(0x101);
+    for (const std::string& line :
+         {"GRANT VIEW SERVER STATE TO [app] WITH GRANT OPTION" + c.as + ";",
+          "GRANT ALTER ANY LOGIN TO [app]" + c.as + ";", std::string("DENY ALTER TRACE TO [app];")})
+      EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << text;
   }
 }
 
