@@ -98,8 +98,8 @@ OfferingTraits Rds() {
   t.has_operators_and_alerts = false;  // the service's Agent has neither
   t.has_backup_devices = false;        // native backups only through the service's procedures
   t.has_filestream = false;
-  t.has_server_triggers = false;       // not supported by the service
-  t.has_user_endpoints = false;        // CREATE ENDPOINT is not granted; its endpoints are the service's
+  t.has_server_triggers = false;  // not supported by the service
+  t.has_user_endpoints = false;   // CREATE ENDPOINT is not granted; its endpoints are the service's
   return t;
 }
 

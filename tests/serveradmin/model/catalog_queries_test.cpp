@@ -71,10 +71,9 @@ bool HasPrelude(const std::string& tag) { return tag == "agent_alerts" || tag.rf
 // (FileTables' views, from 2012; not listed for Azure SQL Database).
 bool IsGuarded(const std::string& tag, int version) {
   static const std::set<std::string> msdb = {
-      "agent_categories",  "agent_operators",     "agent_alerts",          "agent_notifications",
-      "agent_jobs",        "agent_job_steps",     "agent_schedules",       "agent_job_schedules",
-      "agent_job_servers", "agent_proxies",       "agent_proxy_subsystems", "agent_proxy_logins",
-      "dts_packages"};
+      "agent_categories",       "agent_operators",    "agent_alerts",        "agent_notifications", "agent_jobs",
+      "agent_job_steps",        "agent_schedules",    "agent_job_schedules", "agent_job_servers",   "agent_proxies",
+      "agent_proxy_subsystems", "agent_proxy_logins", "dts_packages"};
   return tag == "expression_dependencies" || msdb.count(tag) > 0 ||
          ((tag == "filetables" || tag == "filetable_system_defined_objects") && version >= 11);
 }
