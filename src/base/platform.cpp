@@ -1,6 +1,7 @@
 #include "base/platform.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #if defined(_WIN32)
@@ -72,6 +73,51 @@ std::error_code FileError(DWORD code) {
       return std::make_error_code(std::errc::io_error);
   }
 }
+
+// Whether an access list lets anyone but the process's user, the operating system
+// (SYSTEM) and the machine's administrators (who may take any file anyway) read the
+// file: an entry granting reading to another account or group (Users, Everyone,
+// Authenticated Users, another user), or no list at all. Entries that only pass on to
+// new files inside a directory do not count.
+std::optional<bool> AclLetsOthersRead(const std::filesystem::path& path) {
+  const std::wstring name = path.wstring();
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::optional<bool> result;
+  HANDLE token = nullptr;
+  DWORD size = 0;
+  std::vector<unsigned char> user;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user.resize(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
+    CloseHandle(token);
+  }
+  BYTE system[SECURITY_MAX_SID_SIZE], admins[SECURITY_MAX_SID_SIZE];
+  DWORD system_size = sizeof system, admins_size = sizeof admins;
+  if (!user.empty() && CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &system_size) &&
+      CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &admins_size)) {
+    PSID self = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    bool others = dacl == nullptr;
+    constexpr DWORD kReading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount && !others; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(dacl, i, &ace)) continue;
+      const auto* header = static_cast<ACE_HEADER*>(ace);
+      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+      const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      if ((allowed->Mask & kReading) == 0) continue;
+      PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+      if (!EqualSid(sid, self) && !EqualSid(sid, system) && !EqualSid(sid, admins)) others = true;
+    }
+    result = others;
+  }
+  LocalFree(descriptor);
+  return result;
+}
 }  // namespace
 #endif
 
@@ -118,7 +164,7 @@ std::optional<bool> OthersMayRead(const std::filesystem::path& path) {
   const std::filesystem::file_status st = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(st)) return std::nullopt;
 #if defined(_WIN32)
-  return false;
+  return AclLetsOthersRead(path);
 #else
   using std::filesystem::perms;
   return (st.permissions() & (perms::group_read | perms::others_read)) != perms::none;

@@ -47,9 +47,10 @@ std::error_code RemoveFileEntry(const std::filesystem::path& path);
 std::error_code RestrictToOwner(const std::filesystem::path& path);
 
 // Whether users other than its owner may read the file (a link followed): on POSIX a read
-// bit of its group or of others. On Windows access lists decide, and the files under a
-// user's profile are the user's alone by default: false there (not checked). nullopt
-// when the file's status cannot be read (it is missing, or its directory is closed).
+// bit of its group or of others; on Windows an entry of its access list that grants
+// reading to an account or group other than the process's user, SYSTEM and the
+// Administrators (or no access list at all). nullopt when the file's status or access
+// list cannot be read (it is missing, or its directory is closed).
 std::optional<bool> OthersMayRead(const std::filesystem::path& path);
 
 // The value of an environment variable as UTF-8, or nullopt when it is not set. On

@@ -1,6 +1,8 @@
 // The base layer: error lines, text files, code page conversion, dates.
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -95,6 +97,59 @@ TEST_F(TextFileTest, OpeningASecondFileGivesUpTheFirst) {
   EXPECT_EQ(Read(dir_ / "1.sql"), "earlier");
   EXPECT_EQ(Read(dir_ / "2.sql"), "two\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file is left";
+}
+
+#if defined(_WIN32)
+// Adds an entry to the file's access list that lets everyone read it.
+void GrantEveryoneRead(const fs::path& file) {
+  std::wstring name = file.wstring();
+  BYTE everyone[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof everyone;
+  ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size));
+  EXPLICIT_ACCESSW grant{};
+  grant.grfAccessPermissions = GENERIC_READ;
+  grant.grfAccessMode = GRANT_ACCESS;
+  grant.grfInheritance = NO_INHERITANCE;
+  grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  grant.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  grant.Trustee.ptstrName = reinterpret_cast<LPWSTR>(everyone);
+  PACL old = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
+                                  nullptr, &descriptor),
+            ERROR_SUCCESS);
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &grant, old, &acl), ERROR_SUCCESS);
+  EXPECT_EQ(
+      SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr),
+      ERROR_SUCCESS);
+  LocalFree(acl);
+  LocalFree(descriptor);
+}
+#endif
+
+// Whether a file that holds a secret (an access token) may be read by others than its
+// owner: not once restricted to the owner, but as soon as a group, everyone or another
+// account may read it.
+TEST(OthersMayRead, TheOwnerAloneOrOthersToo) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_others_" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "token";
+  { std::ofstream(file) << "x"; }
+  EXPECT_EQ(OthersMayRead(dir / "missing"), std::nullopt);
+  ASSERT_FALSE(static_cast<bool>(RestrictToOwner(file)));
+  if (testing::AccessListsAreKept()) {
+    EXPECT_EQ(OthersMayRead(file), std::optional<bool>(false));
+#if defined(_WIN32)
+    GrantEveryoneRead(file);
+#else
+    fs::permissions(file, fs::perms::group_read, fs::perm_options::add);
+    EXPECT_EQ(OthersMayRead(file), std::optional<bool>(true));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::others_read, fs::perm_options::replace);
+#endif
+    EXPECT_EQ(OthersMayRead(file), std::optional<bool>(true));
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(TextFileTest, OwnerOnlyFilesAreRestrictedBeforeTheyAreWritten) {

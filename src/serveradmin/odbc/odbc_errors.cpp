@@ -85,7 +85,7 @@ void RegisterOdbcMessages() {
                             "its file cannot be read.");
     RegisterStandardMessage(kAccessTokenNotPrivate,
                             "The access token's file can be read by other users: make it readable by its owner only "
-                            "(chmod 600).");
+                            "(chmod 600; on Windows, an access list of its owner alone).");
     RegisterStandardMessage(kAccessTokenMalformed,
                             "The access token is not one: it must be the token alone, one line of printable text "
                             "(the access_token of an OAuth 2.0 response).");
