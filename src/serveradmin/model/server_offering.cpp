@@ -36,7 +36,6 @@ OfferingTraits LikeSqlDatabase(const char* name) {
   t.has_server_triggers = false;
   t.has_user_endpoints = false;
   t.file_clauses = false;
-  t.adds_filegroups = false;
   t.has_filestream = false;
   t.versions_comparable = false;
   return t;

@@ -62,9 +62,6 @@ struct OfferingTraits {
   // CREATE DATABASE takes files, filegroups and CONTAINMENT (ON (NAME = ..., FILENAME = ...),
   // LOG ON), and ADD FILE a FILENAME; where not, the service places the files itself.
   bool file_clauses = true;
-  // Filegroups and files may be added to a database (ADD FILEGROUP, ADD FILE), with their
-  // sizes; Azure SQL Database has the primary filegroup only.
-  bool adds_filegroups = true;
   bool has_filestream = true;          // FILESTREAM data, its filegroups and containers, and FileTables
   bool makes_memory_optimized = true;  // the database's MEMORY_OPTIMIZED_DATA filegroup is its owner's to add
   bool several_log_files = true;       // a database may have more than one log file

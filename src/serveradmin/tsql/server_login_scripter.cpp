@@ -110,6 +110,11 @@ std::vector<Statement> TailLines(const ServerScripter::Context& ctx, const Serve
                                                       "makes it the default database of login " +
                                                       Q(p.name) + "."))});
     }
+    // CREATE LOGIN ... FROM EXTERNAL PROVIDER takes no default language on SQL Server 2022:
+    // a Microsoft Entra login is given its own afterwards.
+    if ((p.type == "E" || p.type == "X") && p.default_language_name)
+      lines.push_back(
+          {fmt::format("ALTER LOGIN {} WITH DEFAULT_LANGUAGE = {};", Q(p.name), Q(*p.default_language_name))});
     if (is_login && p.credential_name && !p.credential_name->empty()) {
       // A credential holds a secret and is not scripted; the mapping is made again once it
       // exists (a drop and re-create of the login loses it).

@@ -344,6 +344,7 @@ TEST_F(LoginScriptTest, EntraLoginsAndGroupsComeFromTheExternalProvider) {
     ServerPrincipal p = Login(c.id, c.name, c.type);
     p.password_hash = Bytes{0x02, 0x00};  // never used for Entra logins
     p.default_database_name = "Sales";
+    p.default_language_name = "Deutsch";
     p.is_disabled = true;
     Add(p);
     server.role_members.push_back({3, c.id});
@@ -354,6 +355,7 @@ TEST_F(LoginScriptTest, EntraLoginsAndGroupsComeFromTheExternalProvider) {
     for (const char* part :
          {"ALTER LOGIN [{}] DISABLE;", "ALTER SERVER ROLE [sysadmin] ADD MEMBER [{}];",
           "GRANT VIEW SERVER STATE TO [{}];", "    ALTER LOGIN [{}] WITH DEFAULT_DATABASE = [Sales];",
+          "ALTER LOGIN [{}] WITH DEFAULT_LANGUAGE = [Deutsch];",
           // Without CONNECT SQL in a list that shows it for others, it was revoked.
           "REVOKE CONNECT SQL FROM [{}];", "DROP LOGIN [{}];"})
       EXPECT_NE(text.find(fmt::format(fmt::runtime(part), c.name)), std::string::npos) << part << "\n" << text;
