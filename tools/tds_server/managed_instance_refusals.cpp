@@ -124,6 +124,10 @@ class Scan {
           if (IsWord(k, "DATABASE_MIRRORING")) return Unsupported("DATABASE_MIRRORING");
       } else if (IsWord(i, "EXEC") || IsWord(i, "EXECUTE")) {
         if (auto r = Procedure(i + 1)) return r;
+      } else if (IsWord(i, "FILESTREAM") || IsWord(i, "FILESTREAM_ON") || IsWord(i, "FILETABLE")) {
+        // No FILESTREAM data, filegroups or FileTables (ALTER DATABASE ... SET FILESTREAM is
+        // refused with the other options it keeps).
+        if (!(i >= 1 && (IsWord(i - 1, "SET") || IsPunct(i - 1, ',')))) return Unsupported(t_[i].text);
       }
     }
     return std::nullopt;

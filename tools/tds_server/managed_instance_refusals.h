@@ -7,10 +7,10 @@
 // program's scripts here checks the one against the other): CREATE DATABASE with files,
 // filegroups, CONTAINMENT, WITH, FOR ATTACH or AS SNAPSHOT OF; ALTER DATABASE ... SET of the
 // options it keeps to itself; ADD FILE with a FILENAME, ADD LOG FILE, MODIFY FILE with a new
-// name or path; backup devices and backups to a disk or tape; Windows logins; the sp_configure
-// options, extended procedures and Agent features it lacks (alerts, proxies, pager and net send
-// notifications, command shell and other unsupported job steps, Agent properties); assemblies
-// and certificates from files, cryptographic providers and mirroring endpoints.
+// name or path; FILESTREAM data, filegroups and FileTables; backup devices and backups to a disk or tape; Windows
+// logins; the sp_configure options, extended procedures and Agent features it lacks (alerts, proxies, pager and net
+// send notifications, command shell and other unsupported job steps, Agent properties); assemblies and certificates
+// from files, cryptographic providers and mirroring endpoints.
 //
 // Strings (but for the option names and job step subsystems they give) and comments are passed
 // over; a batch is refused whole, before any of it runs, as a statement that does not compile.

@@ -149,6 +149,12 @@ TEST(OfferingEmulation, ManagedInstanceRefusesWhatTheServiceRefuses) {
       {"ALTER DATABASE [S] ADD LOG FILE (NAME = N'L2')", 5008},
       {"ALTER DATABASE [S] MODIFY FILE (NAME = N'S2', NEWNAME = N'S3')", 5008},
       {"ALTER DATABASE [S] ADD FILEGROUP [FG];", 0},
+      // No FILESTREAM, no FileTables.
+      {"ALTER DATABASE [S] ADD FILEGROUP [FS] CONTAINS FILESTREAM;", 40517},
+      {"CREATE TABLE [dbo].[Docs] AS FILETABLE WITH (FILETABLE_DIRECTORY = N'Docs');", 40517},
+      {"CREATE TABLE [dbo].[T] ([id] uniqueidentifier ROWGUIDCOL NOT NULL, [b] varbinary(max) FILESTREAM NULL)", 40517},
+      {"CREATE TABLE [dbo].[T] ([id] int NOT NULL) ON [PRIMARY] FILESTREAM_ON [FS]", 40517},
+      {"SELECT is_filetable FROM sys.tables; SELECT 1 FROM sys.database_filestream_options", 0},
       // Backups only to a URL; no backup devices.
       {"EXEC master.dbo.sp_addumpdevice @devtype = N'disk', @logicalname = N'd', @physicalname = N'D:\\d.bak';", 40517},
       {"BACKUP DATABASE [S] TO DISK = N'D:\\S.bak'", 40517},
