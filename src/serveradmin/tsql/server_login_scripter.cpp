@@ -175,8 +175,8 @@ void WriteTail(ScriptBuilder& b, const std::vector<Statement>& statements, bool 
 }
 
 // The guarded DROP LOGIN. A login that DROP LOGIN refuses, or that the script must not
-// drop, is kept and the log says why: the login that runs the script (or a Windows group
-// that lets it in), the owner of a database, an Agent job, a server role or an endpoint,
+// drop, is kept and the log says why: the login that runs the script (or a Windows or
+// Microsoft Entra group that lets it in), the owner of a database, an Agent job, a server role or an endpoint,
 // and a login that is connected. The CREATE that follows then keeps it as it is.
 void WriteDrop(ScriptBuilder& b, const ServerScripter::Context& ctx, const catalog::ServerPrincipal& login) {
   const std::string name = L(login.name);
@@ -195,7 +195,7 @@ void WriteDrop(ScriptBuilder& b, const ServerScripter::Context& ctx, const catal
   b.Line("BEGIN");
   b.Line("    DECLARE @kept nvarchar(60);");
   b.Line("    SET @kept = CASE");
-  if (login.type == "G")
+  if (login.type == "G" || login.type == "X")  // a Windows or Microsoft Entra group
     when(fmt::format("ORIGINAL_LOGIN() = {} OR ISNULL(IS_MEMBER({}), 0) = 1", name, name),
          "lets in the login that runs this script");
   else

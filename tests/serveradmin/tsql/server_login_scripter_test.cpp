@@ -361,6 +361,9 @@ TEST_F(LoginScriptTest, EntraLoginsAndGroupsComeFromTheExternalProvider) {
       EXPECT_NE(text.find(fmt::format(fmt::runtime(part), c.name)), std::string::npos) << part << "\n" << text;
     for (const char* absent : {"SID =", "PASSWORD", "FROM WINDOWS", "HASHED"})
       EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+    // A group login that lets in the one who runs the script is kept, as a Windows group is.
+    const std::string member = fmt::format("ISNULL(IS_MEMBER(N'{}'), 0) = 1", c.name);
+    EXPECT_EQ(text.find(member) != std::string::npos, std::string(c.type) == "X") << text;
   }
 }
 
