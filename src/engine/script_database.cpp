@@ -100,6 +100,7 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
   if (Dated()) Step([&] { OpenOutput(stamp_.FilePath(request_.OutputDir, database.Name(), kind.suffix)); });
   // 10.
   counter_.Reset();
+  int awaiting = 0;  // scripted with a password to fill in
   // 11.
   const bool whole = ForEach<ScriptObject>(
       [&]() -> Collection<ScriptObject>& { return (database.*kind.collection)(); },
@@ -116,7 +117,8 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
         Step([&] { LogMessage(kind.label + counter_.Text() + ": " + element.Name()); });
         std::string text;
         // 11.4
-        Step([&] { text = element.Script(kind.script_type, kind.Option2(request_)); });
+        if (Step([&] { text = element.Script(kind.script_type, kind.Option2(request_)); }) && element.AwaitsPassword())
+          ++awaiting;
         // 11.5
         Yield();
         // 11.6
@@ -131,6 +133,11 @@ void ScriptRun::ScriptKind(Database& database, const ObjectKind& kind) {
   TreeKindDone(kind.tree_folder, whole, errors_before);
   // 13.
   LogMessage("  * " + counter_.Text() + kind.count_ending);
+  if (awaiting > 0)
+    LogMessage(
+        fmt::format("  * {} of them with an empty password to fill in (the catalog gives none): each is "
+                    "created only once it is filled in.",
+                    awaiting));
   // 14.
   Yield();
 }

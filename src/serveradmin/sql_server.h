@@ -72,6 +72,9 @@ class ScriptObject {
   // What the log calls this object where its collection holds objects of more than one
   // kind ("Credential", "Proxy"); empty where the collection's word says it.
   virtual std::string Noun() { return {}; }
+  // Whether its script holds an empty password to fill in, the catalog giving none (a
+  // contained user's): the script makes the object only once it is filled in.
+  virtual bool AwaitsPassword() { return false; }
 };
 
 // A collection that scripts as a whole (the Agent's operators, alerts, jobs).

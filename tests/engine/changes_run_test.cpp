@@ -218,10 +218,12 @@ TEST_F(ChangesRunTest, ScriptsAndLogAreThoseOfARunWithoutIt) {
 // tree of the same run holds each one's text in a file of its own.
 TEST_F(ChangesRunTest, EachObjectOfTheDatedFilesIsTheTextTheTreeHoldsForIt) {
   Run(Sample(), {"--db=USER", "--dba=ALL", "--layout=objects"});
-  // The tree's texts, without the note that the first object of a dated file carries.
+  // The tree's texts, without the note that the first object of a dated file carries (with,
+  // in a Users file, the note on the contained users' passwords to fill in).
   static const std::regex note(
       "-- The \\w+ file of \\[[^\\r]*\\]\\. The files of a database run in this order[^\\r]*\\r\\n"
-      "-- Database, Users,[^\\r]*\\r\\n");
+      "-- Database, Users,[^\\r]*\\r\\n"
+      "(?:-- The catalog gives no password of a contained user[^\\r]*\\r\\n-- to fill in,[^\\r]*\\r\\n)?");
   // And without the batch the last procedure carries for its whole file.
   static const std::regex enabled(
       "-- Database triggers enabled on the source, now that this database's files have "

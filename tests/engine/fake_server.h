@@ -45,6 +45,7 @@ struct FakeObject : ScriptObject {
   bool SystemObject() override;
   bool IsFixedRole() override;
   bool AppRole() override;
+  bool AwaitsPassword() override { return awaits_password; }
 
   std::shared_ptr<Faults> faults;
   std::string prefix;  // "<collection op>.<name>"
@@ -53,6 +54,7 @@ struct FakeObject : ScriptObject {
   bool system;
   bool fixed_role;
   bool app_role;
+  bool awaits_password = false;  // a contained user whose script holds an empty password
 };
 
 template <class T>

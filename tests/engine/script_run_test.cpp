@@ -2,6 +2,7 @@
 // gates of the server-level sections, the choice of databases, the kinds, the names.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <fstream>
@@ -305,6 +306,27 @@ TEST_F(ScriptRunTest, WhatTheLoginMayNotReadIsAWarningAndTheRestGoesOn) {
     for (const std::string& f : Files()) std::remove((Dir() + f).c_str());
     fs::remove_all(ToPath(Dir()) / "SALES");
   }
+}
+
+// Users whose scripts hold an empty password to fill in (contained users) are counted on a
+// line after the kind's count; a database without them has no such line.
+TEST_F(ScriptRunTest, UsersWithAPasswordToFillInAreCountedAfterTheKind) {
+  BuildSampleServer();
+  FakeDatabase& sales =
+      server->AddDatabase("Sales").Add("Users", "app_reader").Add("Users", "auditor").Add("Users", "CORP\\ann");
+  auto& users = sales.Get("Users").items;
+  for (size_t i : {size_t{0}, size_t{1}}) dynamic_cast<FakeObject&>(*users[i]).awaits_password = true;
+  EXPECT_EQ(Generate(FullRequest()), RunResult::kReady);
+  const std::vector<std::string> lines = LogLines();
+  const std::string note =
+      "  * 2 of them with an empty password to fill in (the catalog gives none): each is created only once it is "
+      "filled in.";
+  const auto at = std::find(lines.begin(), lines.end(), note);
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at - 1), "  * 3 Users scripted.");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("with an empty password to fill in") != l.npos; }),
+            1);
 }
 
 TEST_F(ScriptRunTest, NoDatabaseEntriesGoStraightToReady) {

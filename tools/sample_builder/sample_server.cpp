@@ -135,7 +135,7 @@ void DatabaseRow(SnapshotBuilder& b, int id, const std::string& name, const Byte
       .Set("is_broker_enabled", id == 4 || name == "Sales")
       .Set("is_honor_broker_priority_on", false)
       .Set("is_fulltext_enabled", name == "pubs")
-      .Set("containment", 0)
+      .Set("containment", name == "pubs" ? 1 : 0)  // pubs is partially contained
       .Set("target_recovery_time_in_seconds", system ? 0 : 60)
       .Set("delayed_durability_desc", "DISABLED")
       .Set("owner_sid", owner);
@@ -294,6 +294,7 @@ void ServerScope(SnapshotBuilder& b) {
   option(103, "user connections", 500, 0, 32767, false, true, 0);
   option(16390, "xp_cmdshell", 0, 0, 1, true, true, 0);
   option(1589, "hardware offload enabled", 0, 0, 1, false, true, 0);
+  option(16393, "contained database authentication", 1, 0, 1, true, false, 1);  // pubs is contained
   auto credential = [&](int id, const char* name, const char* identity) {
     b.Server("instance_credentials").Set("credential_id", id).Set("name", name).Set("credential_identity", identity);
   };
@@ -578,6 +579,9 @@ void Pubs(SnapshotBuilder& b) {
   w.User(6, "CORP\\dba", "U", "dbo", kDbaSid);
   w.User(7, "report reader", "S", "reports", kReportSid);
   w.User(8, "audit_writer", "S", "dbo", std::nullopt);
+  // A contained user with a password (the database is partially contained).
+  w.User(12, "pubs_reader", "S", "dbo", SidFromSeed(264)).Set("authentication_type", 2);
+  w.Member(16390, 12);
   w.Role(9, "SalesReaders", 1);
   w.Role(10, "Editors", 5);
   w.Role(11, "PubsApp", 1, true);
@@ -814,7 +818,7 @@ void Pubs(SnapshotBuilder& b) {
   w.Module(6004, std::nullopt, false, /*encrypted=*/true);
 
   // Permissions: object grants, a column grant, a DENY, database-level grants.
-  for (int user : {5, 6, 7, 8}) w.Permission(0, 0, 0, user, "CO", "CONNECT", "G");
+  for (int user : {5, 6, 7, 8, 12}) w.Permission(0, 0, 0, user, "CO", "CONNECT", "G");
   w.Permission(0, 0, 0, 10, "CRTB", "CREATE TABLE", "G");
   w.Permission(0, 0, 0, 10, "CRVW", "CREATE VIEW", "W");
   w.Permission(1, authors, 0, 9, "SL", "SELECT", "G");
@@ -1119,6 +1123,52 @@ void Sales(SnapshotBuilder& b) {
   w.Role(7, "order_entry", 1);
   w.Member(7, 5);
   w.Schema(5, "sales", 1);
+  // Its own settings and sources: database-scoped credentials, the external data sources
+  // that connect with them, and the database-scoped configuration (MAXDOP and the identity
+  // cache set apart from their defaults, secondaries with a MAXDOP and a cardinality model
+  // of their own; the other rows at their defaults).
+  w.Add("database_scoped_credentials")
+      .Set("credential_id", 65536)
+      .Set("name", "ArchiveReader")
+      .Set("credential_identity", "archive_reader");
+  w.Add("database_scoped_credentials")
+      .Set("credential_id", 65537)
+      .Set("name", "ImportBlob")
+      .Set("credential_identity", "SHARED ACCESS SIGNATURE");
+  w.Add("external_data_sources")
+      .Set("data_source_id", 65536)
+      .Set("name", "OrderArchive")
+      .Set("location", "sqlserver://archive.corp.example:1433")
+      .Set("type_desc", "NONE")
+      .Set("credential_id", 65536)
+      .Set("credential_name", "ArchiveReader")
+      .Set("connection_options", "Database=OrderArchive")
+      .Set("pushdown", "OFF");
+  w.Add("external_data_sources")
+      .Set("data_source_id", 65537)
+      .Set("name", "ImportFiles")
+      .Set("location", "https://sampleaccount.blob.core.windows.net/imports")
+      .Set("type_desc", "BLOB_STORAGE")
+      .Set("credential_id", 65537)
+      .Set("credential_name", "ImportBlob")
+      .Set("pushdown", "ON");
+  auto configuration = [&](int id, const char* name, const char* value, const char* type,
+                           std::optional<const char*> secondary, bool is_default) {
+    Row& r = w.Add("database_scoped_configurations")
+                 .Set("configuration_id", id)
+                 .Set("name", name)
+                 .Set("value", value)
+                 .Set("value_type", type)
+                 .Set("is_value_default", is_default);
+    if (secondary) r.Set("value_for_secondary", *secondary);
+  };
+  configuration(1, "MAXDOP", "4", "int", "2", false);
+  configuration(2, "LEGACY_CARDINALITY_ESTIMATION", "0", "int", "1", true);
+  configuration(3, "PARAMETER_SNIFFING", "1", "int", std::nullopt, true);
+  configuration(4, "QUERY_OPTIMIZER_HOTFIXES", "0", "int", std::nullopt, true);
+  configuration(6, "IDENTITY_CACHE", "0", "int", std::nullopt, false);
+  configuration(13, "ELEVATE_ONLINE", "WHEN_SUPPORTED", "nvarchar", std::nullopt, false);
+  configuration(18, "OPTIMIZE_FOR_AD_HOC_WORKLOADS", "0", "int", std::nullopt, true);
   w.Add("data_spaces")
       .Set("data_space_id", 2)
       .Set("name", "DocumentStore")

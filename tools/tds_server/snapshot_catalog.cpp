@@ -238,17 +238,28 @@ ServedCatalog AzureSqlDatabaseCatalog(const serveradmin::Snapshot& snapshot) {
        {"database_files", "server_permissions", "backup_devices", "change_tracking_databases"})
     c.server[instance_only] = Rewritten(nullptr, instance_only, nullptr, nullptr);
 
-  // Inside the databases: no Windows users.
+  // Inside the databases: no Windows users; an external data source of the box (a SQL
+  // Server reached by PolyBase) is the service's elastic query over another database.
   for (auto& [name, rows] : c.databases) {
-    const catalog::ResultSet* users = Held(rows, "database_principals");
-    if (users == nullptr) continue;
-    rows["database_principals"] = Rewritten(
-        users, "database_principals",
-        [&](size_t r) {
-          const std::string type = TextAt(*users, r, "type");
-          return type != "U" && type != "G";
-        },
-        nullptr);
+    if (const catalog::ResultSet* users = Held(rows, "database_principals"))
+      rows["database_principals"] = Rewritten(
+          users, "database_principals",
+          [&](size_t r) {
+            const std::string type = TextAt(*users, r, "type");
+            return type != "U" && type != "G";
+          },
+          nullptr);
+    if (const catalog::ResultSet* sources = Held(rows, "external_data_sources"))
+      rows["external_data_sources"] =
+          Rewritten(sources, "external_data_sources", nullptr,
+                    [&](size_t r, std::string_view column) -> std::optional<catalog::CellValue> {
+                      if (TextAt(*sources, r, "type_desc") != "NONE") return std::nullopt;
+                      if (column == "type_desc") return catalog::CellValue("RDBMS");
+                      if (column == "location") return catalog::CellValue("archive.database.windows.net");
+                      if (column == "database_name") return catalog::CellValue(TextAt(*sources, r, "name"));
+                      if (column == "connection_options" || column == "pushdown") return catalog::CellValue(nullptr);
+                      return std::nullopt;
+                    });
   }
   return c;
 }

@@ -319,4 +319,26 @@ exports.allowances = [
     ),
     replace: '$1PRINT 0;',
   },
+  {
+    name: 'ALTER DATABASE SCOPED CONFIGURATION',
+    // A statement the grammar lacks: one setting, for the primary or FOR SECONDARY.
+    doc: doc('alter-database-scoped-configuration-transact-sql'),
+    pattern: /^([ \t]*)ALTER DATABASE SCOPED CONFIGURATION (?:FOR SECONDARY )?SET [A-Z0-9_]+ = [^\n]*;\r?$/gim,
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'CREATE DATABASE SCOPED CREDENTIAL',
+    // A statement the grammar lacks, written as it stands for an identity that takes no
+    // secret (a managed identity); one with a secret is built as text and run.
+    doc: doc('create-database-scoped-credential-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]*)CREATE DATABASE SCOPED CREDENTIAL ${name} WITH IDENTITY = N'[^\n]*';\r?$`, 'gim'),
+    replace: '$1PRINT 0;',
+  },
+  {
+    name: 'CREATE EXTERNAL DATA SOURCE',
+    // A statement the grammar lacks: the data source's name and its WITH (...) options.
+    doc: doc('create-external-data-source-transact-sql'),
+    pattern: new RegExp(String.raw`^([ \t]*)CREATE EXTERNAL DATA SOURCE ${name} WITH \([^\n]*\);\r?$`, 'gim'),
+    replace: '$1PRINT 0;',
+  },
 ];

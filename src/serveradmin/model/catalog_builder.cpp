@@ -59,6 +59,7 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadEdgeConstraints(results, db);
   ReadSecurityPolicies(results, db);
   ReadFileTables(results, db);
+  ReadDatabaseScoped(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;
 }

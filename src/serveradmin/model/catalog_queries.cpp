@@ -8,6 +8,7 @@
 #include "serveradmin/model/agent_queries.h"
 #include "serveradmin/model/catalog_columns.h"
 #include "serveradmin/model/database_queries.h"
+#include "serveradmin/model/database_scoped_queries.h"
 #include "serveradmin/model/instance_queries.h"
 #include "serveradmin/model/schema_object_queries.h"
 #include "serveradmin/model/server_queries.h"
@@ -52,6 +53,9 @@ std::vector<QueryDef> Definitions() {
        {&features.masked_columns, &features.periods, &features.hash_indexes, &features.edge_constraints,
         &features.edge_constraint_clauses, &features.security_policies, &features.security_predicates,
         &features.filetables, &features.filetable_system_objects})
+    q.push_back(*def);
+  const DatabaseScopedQueryDefs& scoped = DatabaseScopedQueries();
+  for (const QueryDef* def : {&scoped.scoped_credentials, &scoped.external_data_sources, &scoped.scoped_configurations})
     q.push_back(*def);
   q.push_back(db.dependencies);
   q.push_back(db.read_rights);

@@ -248,6 +248,40 @@ struct FulltextStoplist {
 // The contents.
 
 // Everything inside one database, read by that database's batch.
+// A database-scoped credential (sys.database_scoped_credentials, 2016 and later): its name
+// and identity; its secret cannot be read.
+struct ScopedCredential {
+  int32_t credential_id = 0;
+  std::string name;
+  std::optional<std::string> credential_identity;
+};
+
+// An external data source (sys.external_data_sources, 2016 and later), with the name of the
+// database-scoped credential it connects with.
+struct ExternalDataSource {
+  int32_t data_source_id = 0;
+  std::string name;
+  std::optional<std::string> location;
+  std::string type_desc;  // HADOOP, RDBMS, SHARD_MAP_MANAGER, REMOTE_DATA_ARCHIVE, BLOB_STORAGE, NONE
+  std::optional<std::string> resource_manager_location;
+  std::optional<int32_t> credential_id;           // 0 or NULL: none
+  std::optional<std::string> credential_name;     // NULL where the credential is not readable
+  std::optional<std::string> database_name;       // RDBMS and SHARD_MAP_MANAGER
+  std::optional<std::string> shard_map_name;      // SHARD_MAP_MANAGER
+  std::optional<std::string> connection_options;  // 2019 and later
+  std::optional<std::string> pushdown;            // 2019 and later: ON or OFF
+};
+
+// One database-scoped configuration (sys.database_scoped_configurations, 2016 and later).
+struct ScopedConfiguration {
+  int32_t configuration_id = 0;
+  std::string name;
+  std::optional<std::string> value;                // the sql_variant as text
+  std::optional<std::string> value_type;           // its base type: int, nvarchar, ...
+  std::optional<std::string> value_for_secondary;  // NULL: the secondaries take the primary's
+  std::optional<bool> is_value_default;            // 2017 and later
+};
+
 struct DatabaseContents {
   std::map<int32_t, DataSpace> data_spaces;
   std::map<int32_t, PartitionFunction> partition_functions;
@@ -281,6 +315,9 @@ struct DatabaseContents {
   // (snapshot files written before they were, servers before 2014).
   bool selective_xml_read = true;
   std::vector<ExtendedProperty> extended_properties;
+  std::vector<ScopedCredential> scoped_credentials;        // by name
+  std::vector<ExternalDataSource> external_data_sources;   // by name
+  std::vector<ScopedConfiguration> scoped_configurations;  // by configuration_id
 };
 
 // Small lookups over the model. Names are compared exactly (binary): the catalog is keyed

@@ -57,4 +57,8 @@ void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db);
 // FileTable whose objects are not read is left without its options.
 void ReadFileTables(const TaggedResults& results, DatabaseContents& db);
 
+// What a database holds for itself in 2016 and later (database_scoped_builder.cpp): its
+// database-scoped credentials, external data sources and database-scoped configuration.
+void ReadDatabaseScoped(const TaggedResults& results, DatabaseContents& db);
+
 }  // namespace vantorel::catalog

@@ -179,6 +179,7 @@ class DbElement : public ScriptObject {
       case DbKind::kUsers:
         name_ = c.principals.at(id).name;
         system_ = IsBuiltInUser(c.principals.at(id));
+        awaits_password_ = tsql::UserAwaitsPassword(c.principals.at(id));
         break;
       case DbKind::kDatabaseRoles: {
         const auto& p = c.principals.at(id);
@@ -205,6 +206,7 @@ class DbElement : public ScriptObject {
   bool SystemObject() override { return system_; }
   bool IsFixedRole() override { return fixed_role_; }
   bool AppRole() override { return app_role_; }
+  bool AwaitsPassword() override { return awaits_password_; }
 
   std::string Script(int32_t t, int32_t o) override {
     session_->RequireCurrent(view_);
@@ -229,6 +231,7 @@ class DbElement : public ScriptObject {
   bool system_ = false;
   bool fixed_role_ = false;
   bool app_role_ = false;
+  bool awaits_password_ = false;
 };
 
 class DatabaseObject : public Database {

@@ -1,6 +1,7 @@
 // The database itself: files and filegroups, collation, options, owner; then, inside it,
-// schemas, partition functions and schemes, database DDL triggers and the permissions of
-// principals that always exist.
+// its database-scoped configuration, credentials and external data sources, schemas,
+// partition functions and schemes, database DDL triggers and the permissions of principals
+// that always exist.
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -96,6 +97,8 @@ class DatabaseScript {
     }
     x.UseDatabase(b);
     if (o.primary) {
+      ScopedConfigurationSettings(x, b);
+      ScopedCredentialsAndDataSources(x, o, b);
       Schemas();
       PartitionsAndSchemes();
       DdlTriggers();

@@ -1,10 +1,12 @@
 // Users, database roles and application roles: the principal, its memberships, the schemas
 // and catalogs it owns, and the permissions granted to it.
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "serveradmin/tsql/object_script.h"
+#include "serveradmin/tsql/secret_placeholder.h"
 
 namespace vantorel::tsql {
 
@@ -33,12 +35,15 @@ bool IsConnectState(const catalog::Permission& q) {
 
 }  // namespace
 
+bool UserAwaitsPassword(const catalog::DatabasePrincipal& u) {
+  return u.type == "S" && u.authentication_type && Is(*u.authentication_type, catalog::AuthenticationType::kDatabase);
+}
+
 bool UserCreatable(const catalog::DatabasePrincipal& u) {
   if (u.type == "C") return u.certificate_name.has_value();
   if (u.type == "K") return u.asymmetric_key_name.has_value();
-  return u.type == "E" || u.type == "X" ||
-         (u.authentication_type && Is(*u.authentication_type, catalog::AuthenticationType::kDatabase)) ||
-         u.login_name.has_value() || IsWithoutLogin(u) || u.type == "U" || u.type == "G";
+  return u.type == "E" || u.type == "X" || UserAwaitsPassword(u) || u.login_name.has_value() || IsWithoutLogin(u) ||
+         u.type == "U" || u.type == "G";
 }
 
 namespace {
@@ -210,7 +215,8 @@ class UserScript : public PrincipalScript {
              const catalog::DatabasePrincipal& user)
       : PrincipalScript(context, script_type, option2, kUser, context.users, user),
         connect(context.connect_granted.count(user.principal_id) != 0),
-        creates(UserCreatable(user)) {}
+        creates(UserCreatable(user)),
+        awaits_password(UserAwaitsPassword(user)) {}
 
  private:
   // guest: enabled exactly when it holds CONNECT.
@@ -226,7 +232,14 @@ class UserScript : public PrincipalScript {
 
   // Users this script cannot make again are not dropped either.
   bool Creates() const override { return creates; }
-  void Drop() override { DropUnlessSystem("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER"); }
+  void Drop() override {
+    if (awaits_password) {
+      b.Comment(fmt::format("User {} is not dropped: its password cannot be read, so one that exists is kept.", full));
+      b.Go();
+      return;
+    }
+    DropUnlessSystem("N'S', N'U', N'G', N'C', N'K', N'E', N'X'", "DROP USER");
+  }
 
   void Create() override {
     const catalog::DatabasePrincipal& u = p;
@@ -278,34 +291,61 @@ class UserScript : public PrincipalScript {
       PrincipalProperties(false);
       return;
     }
-    if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", full));
-    FixedRoleMemberships();
-    Ownerships();
-    PrincipalProperties(true);
+    WhileUserExists([&] {
+      if (!connect) b.Line(fmt::format("REVOKE CONNECT FROM {};", full));
+      FixedRoleMemberships();
+      Ownerships();
+      PrincipalProperties(true);
+    });
   }
 
-  // A contained user: made with a random password, its default schema and SID as on the source.
-  void ContainedUser(bool with_schema) {
-    b.Comment("A contained user: its password cannot be read from the catalog. It is created with a random");
-    b.Comment(fmt::format("password nobody knows; set the real one with ALTER USER {} WITH PASSWORD = N'...';", full));
-    b.Line(Missing());
+  // A contained user's statements after its own batch run only where the user is there:
+  // one whose password was left empty is not made, and they would each fail on it.
+  template <class Write>
+  void WhileUserExists(Write write) {
+    if (!awaits_password) return write();
+    ScriptBuilder outer = std::exchange(b, ScriptBuilder());
+    write();
+    const std::string tail = b.FinishWithoutGo();
+    b = std::move(outer);
+    if (tail.empty()) return;
+    b.Line(fmt::format("IF DATABASE_PRINCIPAL_ID({}) IS NOT NULL", L(p.name)));
     b.Line("BEGIN");
-    b.Line("    DECLARE @password nvarchar(128);");
-    b.Line("    SET @password = CONVERT(nvarchar(36), NEWID()) + N'aA1!';");
-    std::string schema_part;
-    if (with_schema) schema_part = " + " + L(fmt::format(", DEFAULT_SCHEMA = {}", Q(*p.default_schema_name)));
-    // With the SID the user keeps its identity (moved copies and secondaries match by it).
-    if (o.login_sid && p.sid && !p.sid->empty()) schema_part += " + " + L(", SID = " + Hex(*p.sid));
-    b.Line(fmt::format("    EXEC (N'CREATE USER ' + {} + N' WITH PASSWORD = N''' + @password + N''''{});", L(full),
-                       schema_part));
+    for (size_t at = 0; at < tail.size();) {
+      size_t end = tail.find(kNewline, at);
+      if (end == std::string::npos) end = tail.size();
+      b.Line("    " + tail.substr(at, end - at));
+      at = end + kNewline.size();
+    }
     b.Line("END");
+  }
+
+  // A contained user: the catalog gives no password, so its batch holds an empty one that
+  // the DBA fills in, and makes the user only then; its default schema and SID as on the
+  // source. One that exists is kept as it is.
+  void ContainedUser(bool with_schema) {
+    std::string options;
+    if (with_schema) options += fmt::format(", DEFAULT_SCHEMA = {}", Q(*p.default_schema_name));
+    // With the SID the user keeps its identity (moved copies and secondaries match by it).
+    if (o.login_sid && p.sid && !p.sid->empty()) options += ", SID = " + Hex(*p.sid);
+    SecretPlaceholder secret;
+    secret.variable = "@password";
+    secret.what = "the password of user " + full;
+    secret.object = "user " + full;
+    secret.exists = fmt::format("SELECT * FROM sys.database_principals WHERE name = {}", L(p.name));
+    WriteWithSecret(b, secret,
+                    RunWithSecret(fmt::format("CREATE USER {} WITH PASSWORD = ", full), secret.variable, options));
   }
 
   // The permissions of a user that is not made are notes in its create.
   bool WritesPermissions() const override { return creates && PrincipalScript::WritesPermissions(); }
+  void Permissions() override {
+    WhileUserExists([&] { PrincipalScript::Permissions(); });
+  }
 
   const bool connect;  // holds CONNECT
   const bool creates;
+  const bool awaits_password;  // a contained user with a password, which the catalog does not give
 };
 
 class ApplicationRoleScript : public PrincipalScript {

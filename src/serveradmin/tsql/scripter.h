@@ -138,4 +138,9 @@ class ServerScripter {
 // NT AUTHORITY\…, BUILTIN\…, fixed server roles), which the login scripts pass over.
 bool IsBuiltInLogin(const catalog::ServerPrincipal& login);
 
+// Whether a user is a contained user with a password (authentication DATABASE): the
+// catalog gives no password, so its script holds an empty one to fill in and makes the
+// user only once it is filled in.
+bool UserAwaitsPassword(const catalog::DatabasePrincipal& user);
+
 }  // namespace vantorel::tsql

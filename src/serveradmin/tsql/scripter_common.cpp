@@ -178,6 +178,13 @@ void DatabaseScripter::Context::FirstOfFileNote(ScriptBuilder& b, const std::vec
     b.Comment(
         "The login that read this database could not read sys.sql_expression_dependencies: the scripts of this "
         "file are in the order the server made them, not ordered by what they use.");
+  if (file == "Users" && std::any_of(users.begin(), users.end(), [&](int32_t user) {
+        const auto it = c.principals.find(user);
+        return it != c.principals.end() && UserAwaitsPassword(it->second);
+      })) {
+    b.Comment("The catalog gives no password of a contained user: each one's batch below holds an empty password");
+    b.Comment("to fill in, and refuses to create the user until it is filled in.");
+  }
 }
 
 int32_t DatabaseScripter::Context::LastOfProceduresFile() const {

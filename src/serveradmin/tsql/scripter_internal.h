@@ -251,6 +251,11 @@ void SecurityPoliciesMadeWith(const DatabaseScripter::Context& x, const Options&
 void BuildOrders(DatabaseScripter::Context& ctx);
 // The sequences and synonyms of the database (its file, before the tables).
 void SequencesAndSynonyms(const DatabaseScripter::Context& x, const Options& o, ScriptBuilder& b);
+// Inside the database, from its file (database_scoped_scripter.cpp): the database-scoped
+// configuration that differs from the defaults, and the database-scoped credentials and
+// external data sources.
+void ScopedConfigurationSettings(const DatabaseScripter::Context& x, ScriptBuilder& b);
+void ScopedCredentialsAndDataSources(const DatabaseScripter::Context& x, const Options& o, ScriptBuilder& b);
 // The full-text index of a table that has one, `table_name` as the options qualify it.
 void FulltextIndexStatements(const DatabaseScripter::Context& x, ScriptBuilder& b, const catalog::Table& t,
                              const std::string& table_name);

@@ -22,6 +22,12 @@ std::string SecretAsLiteral(std::string_view variable) {
   return fmt::format("N'N''' + REPLACE({}, N'''', N'''''') + N''''", variable);
 }
 
+std::vector<std::string> RunWithSecret(std::string_view head, std::string_view variable, std::string_view tail) {
+  std::string create = fmt::format("DECLARE @create nvarchar(max) = {} + {}", L(head), SecretAsLiteral(variable));
+  if (!tail.empty()) create += " + " + L(tail);
+  return {create + ";", "EXEC sys.sp_executesql @create;"};
+}
+
 namespace {
 
 std::string Capitalized(std::string text) {

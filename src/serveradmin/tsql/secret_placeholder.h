@@ -50,6 +50,11 @@ void WriteWithSecret(ScriptBuilder& b, const SecretPlaceholder& secret, const st
 // as dynamic SQL (CREATE CREDENTIAL ... SECRET = N'…').
 std::string SecretAsLiteral(std::string_view variable);
 
+// The statements that run `head`, the variable's text as a literal and `tail` as one
+// statement: the text is built in a variable @create and run with sp_executesql, since
+// EXEC ( ... ) takes only literals and variables, never an expression such as REPLACE.
+std::vector<std::string> RunWithSecret(std::string_view head, std::string_view variable, std::string_view tail);
+
 // Text for the message of a RAISERROR: every % doubled, so that a name holding one is
 // shown as it is rather than read as a format.
 std::string RaiseErrorText(std::string_view text);

@@ -404,8 +404,7 @@ std::string ServiceLogin(const ServerScripter::Context& ctx, const ServerOptions
     secret.object = "login " + Q(login.name);
     secret.exists = exists;
     WriteWithSecret(b, secret,
-                    {fmt::format("EXEC ({} + {});", L(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name))),
-                                 SecretAsLiteral(secret.variable))});
+                    RunWithSecret(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name)), secret.variable, ""));
   }
   std::vector<std::string> tail;
   if (o.primary) {
@@ -449,10 +448,9 @@ std::string HostedLogin(const ServerScripter::Context& ctx, const ServerOptions&
     secret.what = "the password of login " + Q(login.name);
     secret.object = "login " + Q(login.name);
     secret.exists = ExistsPrincipal(login.name);
-    WriteWithSecret(
-        b, secret,
-        {fmt::format("EXEC ({} + {} + {});", L(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name))),
-                     SecretAsLiteral(secret.variable), L(", " + JoinOptions(opts) + ";"))});
+    WriteWithSecret(b, secret,
+                    RunWithSecret(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name)), secret.variable,
+                                  ", " + JoinOptions(opts) + ";"));
   }
   WriteTail(b, TailLines(ctx, o, login), true, login.name);
   return b.Finish();

@@ -294,6 +294,9 @@ TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
       {"security_predicates", "FROM sys.security_predicates", 13},
       {"filetables", "FROM sys.filetables", 11},
       {"filetable_system_defined_objects", "FROM sys.filetable_system_defined_objects", 11},
+      {"database_scoped_credentials", "FROM sys.database_scoped_credentials", 13},
+      {"external_data_sources", "FROM sys.external_data_sources", 13},
+      {"database_scoped_configurations", "FROM sys.database_scoped_configurations", 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -302,6 +305,27 @@ TEST(CatalogQueries, ViewsOfLaterVersionsAreReadFromTheirFirstVersionOnly) {
     EXPECT_NE(before.find(" WHERE 1 = 0"), std::string::npos) << before;
     EXPECT_NE(FindCatalogQuery(c.first_version, c.tag)->sql.find(c.view), std::string::npos);
     EXPECT_TRUE(IsLateTag(c.tag));  // snapshot files written before them lack their rows
+  }
+}
+
+// Columns later than their view: read from their own first version, NULL before it.
+TEST(CatalogQueries, LaterColumnsOfADatabasesOwnViewsWaitForTheirVersion) {
+  struct Case {
+    const char* tag;
+    const char* column;
+    int first_version;
+  };
+  const Case cases[] = {
+      {"database_scoped_configurations", "cfg.is_value_default", 14},
+      {"external_data_sources", "eds.connection_options", 15},
+      {"external_data_sources", "eds.pushdown", 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + "." + c.column);
+    EXPECT_EQ(FindCatalogQuery(c.first_version - 1, c.tag)->sql.find(c.column), std::string::npos);
+    EXPECT_NE(FindCatalogQuery(c.first_version, c.tag)->sql.find(c.column), std::string::npos);
+    EXPECT_NE(FindCatalogQuery(kNewestRelease, c.tag, CatalogDialect::kSqlDatabase)->sql.find(c.column),
+              std::string::npos);
   }
 }
 

@@ -146,6 +146,27 @@ TEST_F(EndToEnd, AzureSqlDatabaseIsReadOverOneConnectionPerDatabase) {
                           "SERVICE_OBJECTIVE = 'S1', MAXSIZE = 250 GB);\r\nGO\r\n"),
             std::string::npos)
       << database;
+  // What the database holds for itself: its configuration, its credentials (secrets to fill
+  // in) and the data source of an elastic query that connects with one of them.
+  for (const char* part :
+       {"ALTER DATABASE SCOPED CONFIGURATION SET MAXDOP = 4;\r\n",
+        "ALTER DATABASE SCOPED CONFIGURATION FOR SECONDARY SET MAXDOP = 2;\r\n",
+        "N'CREATE DATABASE SCOPED CREDENTIAL [ArchiveReader] WITH IDENTITY = N''archive_reader'', SECRET = '",
+        "CREATE EXTERNAL DATA SOURCE [OrderArchive] WITH (LOCATION = 'archive.database.windows.net', CREDENTIAL = "
+        "[ArchiveReader], TYPE = RDBMS, DATABASE_NAME = 'OrderArchive');"})
+    EXPECT_NE(database.find(part), std::string::npos) << part << "\n" << database;
+  EXPECT_LT(database.find("-- Azure SQL Database: run what follows connected to database [Sales]"),
+            database.find("ALTER DATABASE SCOPED CONFIGURATION"));
+  // A contained user: its password to fill in, in the file and in the log.
+  const std::string users = files.at("20270102.pubs_Users.sql");
+  EXPECT_NE(users.find("DECLARE @create nvarchar(max) = N'CREATE USER [pubs_reader] WITH PASSWORD = ' + N'N''' + "
+                       "REPLACE(@password"),
+            std::string::npos)
+      << users;
+  EXPECT_NE(log.find("  * 1 of them with an empty password to fill in (the catalog gives none): each is created only "
+                     "once it is filled in.\n"),
+            std::string::npos)
+      << log;
 
   // A capture of the service, run offline, is read as the same service: the same files.
   const std::string capture = "cd '" + dir_.string() + "' && '" + kProgram.string() +
@@ -194,8 +215,8 @@ TEST_F(EndToEnd, AmazonRdsIsReadByItsMasterUser) {
   const std::string logins = files.at(stamp + peer_->Peer().HostPort() + "_Logins.sql");
   // A login is kept where it exists: without its password it could not be made again.
   EXPECT_EQ(logins.find("DROP LOGIN [app_user]"), std::string::npos) << logins;
-  EXPECT_NE(logins.find("EXEC (N'CREATE LOGIN [app_user] WITH PASSWORD = ' + N'N''' + REPLACE(@password, N'''', "
-                        "N'''''') + N'''' + N', SID = 0x93EA600E82B9EFFCFE9FFFCA19724CB5"),
+  EXPECT_NE(logins.find("DECLARE @create nvarchar(max) = N'CREATE LOGIN [app_user] WITH PASSWORD = ' + N'N''' + "
+                        "REPLACE(@password, N'''', N'''''') + N'''' + N', SID = 0x93EA600E82B9EFFCFE9FFFCA19724CB5"),
             std::string::npos)
       << logins;
   EXPECT_NE(logins.find("CREATE LOGIN [CORP\\dba] FROM WINDOWS"), std::string::npos) << logins;

@@ -201,7 +201,7 @@ TEST_F(Sample, EveryCollectionEnumeratesAndScripts) {
   EXPECT_EQ(counts["pubs.StoredProcedures"], 5);
   EXPECT_EQ(counts["pubs.Rules"], 3);
   EXPECT_EQ(counts["pubs.Defaults"], 2);
-  EXPECT_EQ(counts["pubs.Users"], 4);
+  EXPECT_EQ(counts["pubs.Users"], 5);
   EXPECT_EQ(counts["pubs.DatabaseRoles"], 3);
   EXPECT_EQ(counts["pubs.UserDefinedDatatypes"], 3);
   EXPECT_EQ(counts["pubs.FullTextCatalogs"], 1);

@@ -92,7 +92,8 @@ TEST(UserScript, KindsOfUsers) {
        {0x01},
        false,
        11,
-       "EXEC (N'CREATE USER ' + N'[Contained]' + N' WITH PASSWORD = N''' + @password + N''''"},
+       "DECLARE @create nvarchar(max) = N'CREATE USER [Contained] WITH PASSWORD = ' + N'N''' + REPLACE(@password, "
+       "N'''', N'''''') + N'''' + N', DEFAULT_SCHEMA = [dbo]';\r\n    EXEC sys.sp_executesql @create;"},
       // Microsoft Entra users: of an Entra login of the server (its SID), or contained.
       {"ann@contoso.com",
        "E",
@@ -128,9 +129,10 @@ TEST(UserScript, KindsOfUsers) {
     EXPECT_EQ(text.find("db_datareader") != std::string::npos, made_here) << text;
     EXPECT_EQ(text.find("REVOKE CONNECT"), std::string::npos);
     EXPECT_EQ(text.find("GRANT"), std::string::npos);
-    // A user the script cannot make again is not dropped.
+    // A user the script cannot make again is not dropped, nor one whose password it cannot give.
     const bool made = std::string(c.expected).rfind("--", 0) != 0;
-    EXPECT_EQ(text.find("DROP USER") != std::string::npos, made) << text;
+    const bool dropped = made && c.auth != 2;
+    EXPECT_EQ(text.find("DROP USER") != std::string::npos, dropped) << text;
     EXPECT_EQ(testing::CheckWellFormed(text), "");
   }
 }
@@ -145,9 +147,75 @@ TEST(UserScript, ContainedUserKeepsItsSidWithLoginSid) {
   u.login_name.reset();
   const auto s = f.Scripter();
   EXPECT_NE(s->ScriptUser(u, ScriptType::Common, Script2Type::LoginSID)
-                .find("@password + N'''' + N', DEFAULT_SCHEMA = [sales]' + N', SID = 0x0105AB');"),
+                .find("REPLACE(@password, N'''', N'''''') + N'''' + N', DEFAULT_SCHEMA = [sales], SID = 0x0105AB';"),
             std::string::npos);
   EXPECT_EQ(s->ScriptUser(u, ScriptType::Common, 0).find("SID = 0x"), std::string::npos);
+}
+
+// A contained user's password cannot be read: the batch holds an empty one to fill in and
+// makes nothing while it is empty; one that exists is kept (never dropped, since it could
+// not be made again), and what follows its batch runs only where the user is there. The
+// file's first script says so.
+TEST(UserScript, ContainedUserWaitsForItsPassword) {
+  DbFixture f(13);
+  auto& first = f.AddPrincipal("Alice", "S");
+  first.login_name = "Alice";
+  first.authentication_type = 1;
+  first.sid = catalog::Bytes{0x0C};
+  auto& u = f.AddPrincipal("app%reader", "S");
+  u.authentication_type = 2;
+  u.sid = catalog::Bytes{0x01, 0x05};
+  u.default_schema_name = "sales";
+  u.login_name.reset();
+  f.c().role_members.push_back({16390, u.principal_id});
+  f.Grant(0, 0, u.principal_id, "CREATE VIEW");
+  const auto s = f.Scripter();
+  const std::string text = s->ScriptUser(u, ScriptType::Common, 0);
+  EXPECT_EQ(text, testing::InSales(Crlf(R"(-- User [app%reader]
+-- User [app%reader] is not dropped: its password cannot be read, so one that exists is kept.
+GO
+-- The password of user [app%reader] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @password nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.database_principals WHERE name = N'app%reader')
+    PRINT N'User [app%reader] exists already: it is kept as it is.';
+ELSE IF ISNULL(@password, N'') = N''
+    RAISERROR(N'User [app%%reader] is not created: the password of user [app%%reader] is empty. Fill in @password in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    DECLARE @create nvarchar(max) = N'CREATE USER [app%reader] WITH PASSWORD = ' + N'N''' + REPLACE(@password, N'''', N'''''') + N'''' + N', DEFAULT_SCHEMA = [sales]';
+    EXEC sys.sp_executesql @create;
+END
+GO
+IF DATABASE_PRINCIPAL_ID(N'app%reader') IS NOT NULL
+BEGIN
+    REVOKE CONNECT FROM [app%reader];
+    ALTER ROLE [db_datareader] ADD MEMBER [app%reader];
+END
+GO
+IF DATABASE_PRINCIPAL_ID(N'app%reader') IS NOT NULL
+BEGIN
+    GRANT CREATE VIEW TO [app%reader];
+END
+GO
+)")));
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+  // The file's note, on its first script, whichever user that is.
+  const std::string opening = s->ScriptUser(first, ScriptType::Common, 0);
+  EXPECT_NE(opening.find("-- The catalog gives no password of a contained user: each one's batch below holds an empty "
+                         "password\r\n-- to fill in, and refuses to create the user until it is filled in.\r\n"),
+            std::string::npos)
+      << opening;
+}
+
+// Users whose script needs nothing filled in leave the file's opening as it was.
+TEST(UserScript, NoPasswordNoteWithoutContainedUsers) {
+  DbFixture f(13);
+  auto& u = f.AddPrincipal("Alice", "S");
+  u.login_name = "Alice";
+  u.authentication_type = 1;
+  u.sid = catalog::Bytes{0x0C};
+  EXPECT_EQ(f.Scripter()->ScriptUser(u, ScriptType::Common, 0).find("no password"), std::string::npos);
 }
 
 TEST(UserScript, OrphanSaysWhatIsNotScripted) {

@@ -66,6 +66,73 @@ BEGIN
     SET NOEXEC ON;
 END
 GO
+-- The database-scoped configuration that differs from the defaults (secondaries: where set apart):
+ALTER DATABASE SCOPED CONFIGURATION SET MAXDOP = 4;
+ALTER DATABASE SCOPED CONFIGURATION FOR SECONDARY SET MAXDOP = 2;
+ALTER DATABASE SCOPED CONFIGURATION FOR SECONDARY SET LEGACY_CARDINALITY_ESTIMATION = ON;
+ALTER DATABASE SCOPED CONFIGURATION SET IDENTITY_CACHE = OFF;
+ALTER DATABASE SCOPED CONFIGURATION SET ELEVATE_ONLINE = WHEN_SUPPORTED;
+GO
+-- Database-scoped credentials are encrypted by the database master key, which no script can carry (its
+-- password cannot be read): create it before this part runs, with
+--   CREATE MASTER KEY ENCRYPTION BY PASSWORD = N'...';
+GO
+-- Database scoped credential [ArchiveReader]
+-- The secret of database scoped credential [ArchiveReader] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @secret nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.database_scoped_credentials WHERE name = N'ArchiveReader')
+    PRINT N'Database scoped credential [ArchiveReader] exists already: it is kept as it is.';
+ELSE IF ISNULL(@secret, N'') = N''
+    RAISERROR(N'Database scoped credential [ArchiveReader] is not created: the secret of database scoped credential [ArchiveReader] is empty. Fill in @secret in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    IF NOT EXISTS (SELECT * FROM sys.symmetric_keys WHERE name = N'##MS_DatabaseMasterKey##')
+        RAISERROR(N'Database scoped credential [ArchiveReader] is not created: the database has no master key (CREATE MASTER KEY first).', 16, 1);
+    ELSE
+    BEGIN
+        DECLARE @create nvarchar(max) = N'CREATE DATABASE SCOPED CREDENTIAL [ArchiveReader] WITH IDENTITY = N''archive_reader'', SECRET = ' + N'N''' + REPLACE(@secret, N'''', N'''''') + N'''' + N';';
+        EXEC sys.sp_executesql @create;
+    END
+END
+GO
+-- Database scoped credential [ImportBlob]
+-- The secret of database scoped credential [ImportBlob] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @secret nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.database_scoped_credentials WHERE name = N'ImportBlob')
+    PRINT N'Database scoped credential [ImportBlob] exists already: it is kept as it is.';
+ELSE IF ISNULL(@secret, N'') = N''
+    RAISERROR(N'Database scoped credential [ImportBlob] is not created: the secret of database scoped credential [ImportBlob] is empty. Fill in @secret in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    IF NOT EXISTS (SELECT * FROM sys.symmetric_keys WHERE name = N'##MS_DatabaseMasterKey##')
+        RAISERROR(N'Database scoped credential [ImportBlob] is not created: the database has no master key (CREATE MASTER KEY first).', 16, 1);
+    ELSE
+    BEGIN
+        DECLARE @create nvarchar(max) = N'CREATE DATABASE SCOPED CREDENTIAL [ImportBlob] WITH IDENTITY = N''SHARED ACCESS SIGNATURE'', SECRET = ' + N'N''' + REPLACE(@secret, N'''', N'''''') + N'''' + N';';
+        EXEC sys.sp_executesql @create;
+    END
+END
+GO
+-- External data source [OrderArchive]
+IF NOT EXISTS (SELECT * FROM sys.external_data_sources WHERE name = N'OrderArchive')
+BEGIN
+    IF NOT EXISTS (SELECT * FROM sys.database_scoped_credentials WHERE name = N'ArchiveReader')
+        RAISERROR(N'External data source [OrderArchive] is not created: its credential [ArchiveReader] does not exist (its batch above made nothing).', 16, 1);
+    ELSE
+        CREATE EXTERNAL DATA SOURCE [OrderArchive] WITH (LOCATION = 'sqlserver://archive.corp.example:1433', CONNECTION_OPTIONS = 'Database=OrderArchive', CREDENTIAL = [ArchiveReader], PUSHDOWN = OFF);
+END
+GO
+-- External data source [ImportFiles]
+IF NOT EXISTS (SELECT * FROM sys.external_data_sources WHERE name = N'ImportFiles')
+BEGIN
+    IF NOT EXISTS (SELECT * FROM sys.database_scoped_credentials WHERE name = N'ImportBlob')
+        RAISERROR(N'External data source [ImportFiles] is not created: its credential [ImportBlob] does not exist (its batch above made nothing).', 16, 1);
+    ELSE
+        CREATE EXTERNAL DATA SOURCE [ImportFiles] WITH (LOCATION = 'https://sampleaccount.blob.core.windows.net/imports', CREDENTIAL = [ImportBlob], TYPE = BLOB_STORAGE);
+END
+GO
 IF SCHEMA_ID(N'ref') IS NULL
     EXEC (N'CREATE SCHEMA ' + N'[ref]' + N' AUTHORIZATION ' + N'[dbo]');
 IF SCHEMA_ID(N'sales') IS NULL

@@ -16,6 +16,11 @@ GO
 EXEC sys.sp_configure @configname = N'backup compression default', @configvalue = 1;
 GO
 
+-- Option: [contained database authentication]
+-- 0 on a new installation.
+EXEC sys.sp_configure @configname = N'contained database authentication', @configvalue = 1;
+GO
+
 -- Option: [cost threshold for parallelism]
 -- 5 on a new installation.
 EXEC sys.sp_configure @configname = N'cost threshold for parallelism', @configvalue = 50;

@@ -3,10 +3,13 @@
 -- The database is not dropped by this script, so that running it against a server that
 -- still holds the database loses nothing. To re-create it from nothing, drop it first:
 --   ALTER DATABASE [pubs] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [pubs];
+IF EXISTS (SELECT 1 FROM sys.configurations WHERE name = N'contained database authentication' AND value_in_use = 0)
+    RAISERROR(N'Database [pubs] is contained: turn on the server option ''contained database authentication'' (sp_configure) first.', 16, 1);
+GO
 -- The files are placed and sized as on the source: edit FILENAME and SIZE for another server
 -- (the primary file must be at least as large as that server's model database).
 IF DB_ID(N'pubs') IS NULL
-CREATE DATABASE [pubs]
+CREATE DATABASE [pubs] CONTAINMENT = PARTIAL
 ON PRIMARY
     (NAME = N'pubs', FILENAME = N'C:\Program Files\Microsoft SQL Server\MSSQL16.MSSQLSERVER\MSSQL\DATA\pubs.mdf', SIZE = 8MB, MAXSIZE = UNLIMITED, FILEGROWTH = 64MB)
 LOG ON
@@ -40,6 +43,8 @@ ALTER DATABASE [pubs] SET RECOVERY FULL;
 ALTER DATABASE [pubs] SET PAGE_VERIFY CHECKSUM;
 ALTER DATABASE [pubs] SET TARGET_RECOVERY_TIME = 60 SECONDS;
 ALTER DATABASE [pubs] SET DELAYED_DURABILITY = DISABLED;
+IF EXISTS (SELECT 1 FROM sys.databases WHERE name = N'pubs' AND containment = 0)
+    ALTER DATABASE [pubs] SET CONTAINMENT = PARTIAL;
 GO
 ALTER AUTHORIZATION ON DATABASE::[pubs] TO [sa];
 GO
@@ -925,6 +930,8 @@ END
 GO
 -- The Users file of [pubs]. The files of a database run in this order, after the server's Logins file:
 -- Database, Users, DBRoles, Rules, Defaults, UDTs, Tables, Views, Procs.
+-- The catalog gives no password of a contained user: each one's batch below holds an empty password
+-- to fill in, and refuses to create the user until it is filled in.
 -- User [CORP\dba]
 IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'CORP\dba' AND type IN (N'S', N'U', N'G', N'C', N'K', N'E', N'X'))
     AND NOT EXISTS (SELECT 1 FROM sys.schemas WHERE principal_id = DATABASE_PRINCIPAL_ID(N'CORP\dba'))
@@ -1004,6 +1011,39 @@ IF EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'audit_writer' AN
 GO
 IF DATABASE_PRINCIPAL_ID(N'audit_writer') IS NULL
     CREATE USER [audit_writer] WITHOUT LOGIN WITH DEFAULT_SCHEMA = [dbo];
+GO
+SET NOEXEC OFF;
+GO
+
+USE [pubs];
+GO
+IF DB_NAME() <> N'pubs'
+BEGIN
+    RAISERROR(N'Database [pubs] is not there: the rest of this script is not run.', 16, 1);
+    SET NOEXEC ON;
+END
+GO
+-- User [pubs_reader]
+-- User [pubs_reader] is not dropped: its password cannot be read, so one that exists is kept.
+GO
+-- SID 0x579828EFEC4B74FCE418D0F4C6BF5728
+-- The password of user [pubs_reader] cannot be read from the server:
+-- write it between the quotes below before running this batch (an empty one makes nothing).
+DECLARE @password nvarchar(4000) = N'';
+IF EXISTS (SELECT * FROM sys.database_principals WHERE name = N'pubs_reader')
+    PRINT N'User [pubs_reader] exists already: it is kept as it is.';
+ELSE IF ISNULL(@password, N'') = N''
+    RAISERROR(N'User [pubs_reader] is not created: the password of user [pubs_reader] is empty. Fill in @password in this batch and run it again.', 16, 1);
+ELSE
+BEGIN
+    DECLARE @create nvarchar(max) = N'CREATE USER [pubs_reader] WITH PASSWORD = ' + N'N''' + REPLACE(@password, N'''', N'''''') + N'''' + N', DEFAULT_SCHEMA = [dbo], SID = 0x579828EFEC4B74FCE418D0F4C6BF5728';
+    EXEC sys.sp_executesql @create;
+END
+GO
+IF DATABASE_PRINCIPAL_ID(N'pubs_reader') IS NOT NULL
+BEGIN
+    ALTER ROLE [db_datareader] ADD MEMBER [pubs_reader];
+END
 GO
 SET NOEXEC OFF;
 GO
