@@ -1,5 +1,7 @@
 #include "serveradmin/model/result_set.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantorel::catalog {
@@ -47,7 +49,9 @@ bool IsIntegerType(ColumnType type) {
   return type == ColumnType::kInt || type == ColumnType::kBigint || type == ColumnType::kBit;
 }
 
-ResultSet::ResultSet(std::vector<ResultColumn> columns) : columns_(std::move(columns)) {}
+ResultSet::ResultSet(std::vector<ResultColumn> columns) : columns_(std::move(columns)), stores_(columns_.size()) {
+  for (size_t c = 0; c < columns_.size(); ++c) stores_[c].integer = IsIntegerType(columns_[c].type);
+}
 
 int ResultSet::ColumnIndex(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i)
@@ -55,48 +59,66 @@ int ResultSet::ColumnIndex(std::string_view name) const {
   return -1;
 }
 
-size_t ResultSet::RowCount() const { return columns_.empty() ? 0 : cells_.size() / columns_.size(); }
+ResultSet::Buffer::Buffer(const Buffer& other) {
+  if (other.size_ == 0) return;
+  SetRoom(other.size_);
+  std::memcpy(data_, other.data_, other.size_);
+  size_ = other.size_;
+}
 
-ColumnType ResultSet::NextColumnType() const {
-  if (columns_.empty()) throw std::invalid_argument("result set without columns");
-  return columns_[next_column_].type;
+void ResultSet::Buffer::SetRoom(size_t room) {
+  if (room == 0) {
+    std::free(data_);
+    data_ = nullptr;
+    room_ = 0;
+    return;
+  }
+  void* p = std::realloc(data_, room);
+  if (p == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(p);
+  room_ = room;
+}
+
+void ResultSet::Buffer::Grow(size_t more) {
+  if (more > SIZE_MAX / 2 - size_) throw std::length_error("result set too large");
+  SetRoom(std::max({size_ + more, room_ * 2, size_t{64}}));
+}
+
+void ResultSet::Buffer::Resize(size_t n) {
+  Reserve(n);
+  if (n > size_) std::memset(data_ + size_, 0, n - size_);
+  size_ = n;
+}
+
+void ResultSet::Widen(Store& s, uint8_t width) const {
+  Buffer wider;
+  wider.Reserve(std::max(room_, rows_ + 1) * width);
+  for (size_t r = 0; r < rows_; ++r) {
+    const int64_t v = IntAt(s, r);
+    if (width == 4) {
+      const auto narrow = static_cast<int32_t>(v);
+      wider.Append(&narrow, 4);
+    } else {
+      wider.Append(&v, 8);
+    }
+  }
+  s.cells = std::move(wider);
+  s.width = width;
 }
 
 void ResultSet::AppendNull() {
-  NextColumnType();
-  cells_.push_back(Cell{});
-  Advance();
-}
-
-void ResultSet::AppendInt(int64_t value) {
-  if (!IsIntegerType(NextColumnType())) throw std::invalid_argument("integer in a text column");
-  if (value >= INT32_MIN && value <= INT32_MAX) {
-    cells_.push_back(Cell{static_cast<uint32_t>(static_cast<int32_t>(value)), kIntTag});
+  Store& s = NextStore();
+  const size_t byte = rows_ / 8;
+  if (s.nulls.size() <= byte) s.nulls.Resize(byte + 1);
+  s.nulls.data()[byte] = static_cast<char>(static_cast<unsigned char>(s.nulls.data()[byte]) | (1u << (rows_ % 8)));
+  if (s.integer) {
+    const uint64_t zero = 0;
+    s.cells.Append(&zero, s.width);
   } else {
-    if (wide_.size() >= UINT32_MAX) throw std::length_error("too many wide integers");
-    cells_.push_back(Cell{static_cast<uint32_t>(wide_.size()), kWideTag});
-    wide_.push_back(value);
+    const auto end = static_cast<uint32_t>(s.text.size());
+    s.cells.Append(&end, 4);
   }
   Advance();
-}
-
-void ResultSet::AppendTextCell(std::string_view text) {
-  if (text.size() > kMaxTextLength || text_.size() + text.size() > UINT32_MAX)
-    throw std::length_error("result set text too long");
-  cells_.push_back(Cell{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())});
-  text_.append(text);
-  Advance();
-}
-
-void ResultSet::AppendText(std::string_view text) {
-  ColumnType t = NextColumnType();
-  if (IsIntegerType(t) || t == ColumnType::kVarbinaryMax) throw std::invalid_argument("text in a non-text column");
-  AppendTextCell(text);
-}
-
-void ResultSet::AppendBytes(std::string_view bytes) {
-  if (NextColumnType() != ColumnType::kVarbinaryMax) throw std::invalid_argument("bytes in a non-binary column");
-  AppendTextCell(bytes);
 }
 
 void ResultSet::AppendRow(std::initializer_list<std::pair<std::string_view, CellValue>> cells) {
@@ -123,35 +145,34 @@ void ResultSet::AppendRow(std::initializer_list<std::pair<std::string_view, Cell
   }
 }
 
-void ResultSet::ReserveRows(size_t rows) { cells_.reserve(cells_.size() + rows * columns_.size()); }
+void ResultSet::ReserveRows(size_t rows) {
+  room_ = std::max(room_, rows_ + rows);
+  for (Store& s : stores_) s.cells.Reserve(room_ * (s.integer ? s.width : 4));
+}
 
 void ResultSet::ShrinkToFit() {
-  cells_.shrink_to_fit();
-  wide_.shrink_to_fit();
-  text_.shrink_to_fit();
+  for (Store& s : stores_) {
+    s.cells.Shrink();
+    s.text.Shrink();
+    s.nulls.Shrink();
+  }
+  room_ = rows_;
 }
 
-const ResultSet::Cell& ResultSet::At(size_t row, size_t column) const {
-  size_t i = row * columns_.size() + column;
-  if (column >= columns_.size() || i >= cells_.size()) throw std::out_of_range("no such cell");
-  return cells_[i];
+void ResultSet::NoSuchCell() { throw std::out_of_range("no such cell"); }
+
+void ResultSet::WrongKind(const char* what) { throw std::invalid_argument(what); }
+
+void ResultSet::WrongLength() { throw std::length_error("result set text too long"); }
+
+int64_t ResultSet::NotInteger(size_t row, size_t column) const {
+  if (NullBit(stores_[column], row)) return 0;
+  throw std::invalid_argument("not an integer column");
 }
 
-bool ResultSet::IsNull(size_t row, size_t column) const { return At(row, column).tag == kNullTag; }
-
-int64_t ResultSet::Int(size_t row, size_t column) const {
-  const Cell& c = At(row, column);
-  if (c.tag == kNullTag) return 0;
-  if (!IsIntegerType(columns_[column].type)) throw std::invalid_argument("not an integer column");
-  if (c.tag == kWideTag) return wide_[c.value];
-  return static_cast<int32_t>(c.value);
-}
-
-std::string_view ResultSet::Text(size_t row, size_t column) const {
-  const Cell& c = At(row, column);
-  if (c.tag == kNullTag) return {};
-  if (IsIntegerType(columns_[column].type)) throw std::invalid_argument("not a text column");
-  return std::string_view(text_).substr(c.value, c.tag);
+std::string_view ResultSet::NotText(size_t row, size_t column) const {
+  if (NullBit(stores_[column], row)) return {};
+  throw std::invalid_argument("not a text column");
 }
 
 }  // namespace vantorel::catalog

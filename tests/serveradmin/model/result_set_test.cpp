@@ -1,5 +1,9 @@
 #include "serveradmin/model/result_set.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace vantorel::catalog {
@@ -58,6 +62,66 @@ TEST(ResultSet, IntegersOfEveryWidthReadBackExactly) {
     EXPECT_FALSE(rs.IsNull(i, 0));
   }
   EXPECT_TRUE(rs.IsNull(std::size(values), 0));
+}
+
+// Columns hold their integers as narrow as the values so far allow and widen when a larger
+// one comes: the cells before it, NULLs among them, must read back as they were, in every
+// column of the set, after room was made, given back, and the set copied or moved.
+TEST(ResultSet, CellsReadBackAcrossWideningRoomAndCopies) {
+  struct Row {
+    std::optional<int64_t> flag, id;
+    std::optional<std::string> name;
+  };
+  std::vector<Row> rows;
+  for (int i = 0; i < 300; ++i) {
+    Row r;
+    if (i % 7 != 3) r.flag = i % 2;
+    if (i % 11 != 5) r.id = i < 100 ? i : i < 200 ? int64_t{1000000} * i : -(int64_t{1} << 40) * i;
+    if (i % 13 != 0) r.name = std::string(static_cast<size_t>(i % 5), static_cast<char>('a' + i % 26));
+    rows.push_back(r);
+  }
+  ResultSet rs({{"flag", ColumnType::kBit}, {"id", ColumnType::kBigint}, {"name", ColumnType::kNvarchar}});
+  rs.ReserveRows(150);  // fewer than come: the rest grow as they come
+  for (const Row& r : rows) {
+    r.flag ? rs.AppendInt(*r.flag) : rs.AppendNull();
+    r.id ? rs.AppendInt(*r.id) : rs.AppendNull();
+    r.name ? rs.AppendText(*r.name) : rs.AppendNull();
+  }
+  rs.ShrinkToFit();
+  const auto expect_rows = [&](const ResultSet& set, const char* which) {
+    ASSERT_EQ(set.RowCount(), rows.size()) << which;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      EXPECT_EQ(set.IsNull(i, 0), !r.flag) << which << " row " << i;
+      EXPECT_EQ(set.Int(i, 0), r.flag.value_or(0)) << which << " row " << i;
+      EXPECT_EQ(set.IsNull(i, 1), !r.id) << which << " row " << i;
+      EXPECT_EQ(set.Int(i, 1), r.id.value_or(0)) << which << " row " << i;
+      EXPECT_EQ(set.IsNull(i, 2), !r.name) << which << " row " << i;
+      EXPECT_EQ(set.Text(i, 2), r.name.value_or("")) << which << " row " << i;
+    }
+  };
+  expect_rows(rs, "appended");
+  const ResultSet copy = rs;
+  expect_rows(copy, "copied");
+  ResultSet moved = std::move(rs);
+  expect_rows(moved, "moved");
+  ResultSet assigned({{"x", ColumnType::kInt}});
+  assigned = copy;
+  expect_rows(assigned, "assigned");
+}
+
+// The cells of a row being appended read back before the row is whole; those not yet
+// appended are not there.
+TEST(ResultSet, ARowBeingAppendedReadsItsCellsSoFar) {
+  ResultSet rs = ThreeColumns();
+  rs.AppendInt(300);
+  rs.AppendText("");
+  EXPECT_FALSE(rs.RowsComplete());
+  EXPECT_EQ(rs.RowCount(), 0u);
+  EXPECT_EQ(rs.Int(0, 0), 300);
+  EXPECT_EQ(rs.Text(0, 1), "");
+  EXPECT_FALSE(rs.IsNull(0, 1));  // an empty text is not NULL
+  EXPECT_THROW(rs.IsNull(0, 2), std::out_of_range);
 }
 
 TEST(ResultSet, TextOfManyCellsSurvivesBufferGrowth) {
