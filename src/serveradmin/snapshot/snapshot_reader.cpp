@@ -6,7 +6,6 @@
 #include "serveradmin/snapshot/snapshot_file.h"
 
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "base/base64.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/whole_file.h"
 #include "serveradmin/objects/layer_errors.h"
 #include "serveradmin/snapshot/json_reader.h"
 
@@ -689,27 +689,15 @@ SnapshotParts ParseParts(std::string_view text) {
   }
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+// The file's parts; its bytes are let go once read (every value is copied out of them).
+SnapshotParts ReadParts(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     if (std::filesystem::exists(path, ec)) throw VError(kSnapshotDamaged, path.string() + " is not a file");
     throw VError(err::kFileNotFound, path.string());
   }
-  // One read into a buffer of the file's size, then whatever a file that grew meanwhile
-  // holds beyond it.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw VError(err::kPathFileAccess, path.string());
-  std::string text;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size < text.max_size()) text.resize(static_cast<size_t>(size));
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (in) {
-    char more[65536];
-    while (in.read(more, sizeof more) || in.gcount() > 0) text.append(more, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) throw VError(err::kDeviceIO, path.string());
-  return text;
+  const WholeFile file = WholeFile::Read(path);
+  return ParseParts(file.text());
 }
 
 constexpr int kMaxBaseDepth = 8;
@@ -720,7 +708,7 @@ Snapshot Resolve(SnapshotParts parts, const std::filesystem::path& dir, int dept
   if (!parts.base) return std::move(parts.snapshot);
   if (depth >= kMaxBaseDepth) throw VError(kSnapshotDamaged, "base files nested too deeply");
   const std::filesystem::path base_path = dir / ToPath(*parts.base);
-  Snapshot base = Resolve(ParseParts(ReadWholeFile(base_path)), base_path.parent_path(), depth + 1);
+  Snapshot base = Resolve(ReadParts(base_path), base_path.parent_path(), depth + 1);
   Snapshot& over = parts.snapshot;
   const auto has = [&](const char* section) { return parts.present.count(section) > 0; };
   if (has("server_name")) base.server_name = std::move(over.server_name);
@@ -756,7 +744,7 @@ Snapshot ParseSnapshot(std::string_view text) {
 
 Snapshot ReadSnapshotFile(const std::filesystem::path& path) {
   RegisterLayerMessages();
-  return Resolve(ParseParts(ReadWholeFile(path)), path.parent_path(), 0);
+  return Resolve(ReadParts(path), path.parent_path(), 0);
 }
 
 }  // namespace vantorel::serveradmin
