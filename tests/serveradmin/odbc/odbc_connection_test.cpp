@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
+#include "serveradmin/model/result_set.h"
 #include "serveradmin/odbc/odbc_errors.h"
 #include "sql_browser.h"
 #include "test_peer.h"
@@ -255,6 +258,64 @@ TEST_F(OdbcQuery, MultipleResultSetsOfEveryTypeWithNulls) {
   EXPECT_EQ(tables[2].columns, std::vector<std::string>{"名前"});
   ASSERT_EQ(tables[2].rows.size(), 1u);
   EXPECT_EQ(tables[2].rows[0][0], "表 [a]] b");
+  EXPECT_EQ(peer_->Server().RequestCount(), 1) << "one batch, one round trip";
+}
+
+// Typed result sets in one batch: one without a large object (every column bound), one
+// with (its large object read in pieces), and the first shape again: across thousands of
+// rows every cell reads back as the server sent it, NULLs, the longest text and a
+// datetime (its T) among them.
+TEST_F(OdbcQuery, TypedResultSetsReadEveryCellAsSent) {
+  namespace cat = catalog;
+  const auto text_of = [](int i) -> std::optional<std::string> {
+    if (i % 13 == 6) return std::nullopt;
+    if (i % 501 == 0) return std::string(4000, static_cast<char>('a' + i % 26));
+    return i % 2 ? "naïve Ω " + std::to_string(i) : std::string();
+  };
+  tds::ResultSet flat;
+  flat.columns = {{"id", ColumnType::Int},
+                  {"big", ColumnType::BigInt},
+                  {"flag", ColumnType::Bit},
+                  {"name", ColumnType::NVarChar, 4000},
+                  {"at", ColumnType::DateTime}};
+  for (int i = 0; i < 2500; ++i)
+    flat.rows.push_back({i % 9 == 4 ? std::nullopt : std::optional<std::string>(std::to_string(i - 1000)),
+                         std::to_string((int64_t{1} << 40) * i),
+                         i % 7 == 1 ? std::nullopt : std::optional<std::string>(i % 2 ? "1" : "0"), text_of(i),
+                         i % 5 == 0 ? std::nullopt : std::optional<std::string>("2024-02-29 23:59:59.997")});
+  tds::ResultSet lob{{{"id", ColumnType::Int}, {"body", ColumnType::NVarCharMax}}, {}};
+  for (int i = 0; i < 300; ++i) lob.rows.push_back({std::to_string(i), text_of(i)});
+  tds::Reply reply;
+  reply.Add(flat).Add(lob).Add(flat);
+  peer_->On("typed sets", reply);
+  const std::vector<cat::ResultColumn> flat_shape = {{"id", cat::ColumnType::kInt},
+                                                     {"big", cat::ColumnType::kBigint},
+                                                     {"flag", cat::ColumnType::kBit},
+                                                     {"name", cat::ColumnType::kNvarchar},
+                                                     {"at", cat::ColumnType::kDatetime}};
+  const std::vector<cat::ResultColumn> lob_shape = {{"id", cat::ColumnType::kInt},
+                                                    {"body", cat::ColumnType::kNvarcharMax}};
+  const auto sets = conn_->ExecuteTyped("SELECT 1 /*typed sets*/", {&flat_shape, &lob_shape, &flat_shape});
+  ASSERT_EQ(sets.size(), 3u);
+  const auto expect_as_sent = [](const cat::ResultSet& got, const tds::ResultSet& sent, const char* which) {
+    ASSERT_EQ(got.RowCount(), sent.rows.size()) << which;
+    for (size_t r = 0; r < sent.rows.size(); ++r)
+      for (size_t c = 0; c < sent.columns.size(); ++c) {
+        const std::optional<std::string>& cell = sent.rows[r][c];
+        ASSERT_EQ(got.IsNull(r, c), !cell) << which << " row " << r << " column " << c;
+        if (!cell) continue;
+        if (cat::IsIntegerType(got.columns()[c].type)) {
+          EXPECT_EQ(got.Int(r, c), std::stoll(*cell)) << which << " row " << r << " column " << c;
+        } else {
+          std::string want = *cell;
+          if (got.columns()[c].type == cat::ColumnType::kDatetime) want[10] = 'T';
+          EXPECT_EQ(got.Text(r, c), want) << which << " row " << r << " column " << c;
+        }
+      }
+  };
+  expect_as_sent(sets[0], flat, "first");
+  expect_as_sent(sets[1], lob, "with a large object");
+  expect_as_sent(sets[2], flat, "third");
   EXPECT_EQ(peer_->Server().RequestCount(), 1) << "one batch, one round trip";
 }
 
