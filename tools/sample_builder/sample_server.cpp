@@ -1338,6 +1338,8 @@ void Sales(SnapshotBuilder& b) {
   graph_column(refers, 8, "$to_id_8293A4B5", 8, NVarChar(1000));
   w.Column(refers, 9, "since", Date(), true);
   w.Heap(refers);
+  // An index made on ($from_id, $to_id), which the server keeps on the hidden columns behind them.
+  w.Index(refers, 2, "IX_refers_from_to", 2, false, false, false, {{3}, {4}, {6}, {7}});
   w.Add("edge_constraints")
       .Set("object_id", 3170)
       .Set("parent_object_id", refers)
@@ -1376,6 +1378,11 @@ void Sales(SnapshotBuilder& b) {
       .Set("column_id", 2)
       .Set("masking_function", "partial(2,\"XX\",0)");
   w.Add("masked_columns").Set("object_id", customers).Set("column_id", 3).Set("masking_function", "email()");
+  // A padding text beyond ASCII.
+  w.Add("masked_columns")
+      .Set("object_id", customers)
+      .Set("column_id", 4)
+      .Set("masking_function", "partial(1,\"\u2026\",0)");
   w.Permission(0, 0, 0, 6, "UMSK", "UNMASK", "G");
 
   // Row-level security: a schema-bound predicate function, and a policy that filters the
@@ -1394,7 +1401,7 @@ void Sales(SnapshotBuilder& b) {
       .Set("modify_date", kCreated)
       .Set("is_enabled", true)
       .Set("is_not_for_replication", false)
-      .Set("is_schemabinding_enabled", true);
+      .Set("is_schemabinding_enabled", false);  // 0: SCHEMABINDING = ON
   w.Add("security_predicates")
       .Set("object_id", 6301)
       .Set("security_predicate_id", 1)

@@ -152,9 +152,10 @@ exports.allowances = [
   },
   {
     name: 'MASKED WITH on a column',
-    // A column's dynamic data mask (2016 and later), which the grammar does not know.
-    doc: doc('create-table-transact-sql'),
-    pattern: new RegExp(String.raw`^([ \t]+${name}[ \t]+[^\n]*?) MASKED WITH \(FUNCTION = '(?:[^'\n]|'')*'\)`, 'gm'),
+    // A column's dynamic data mask (2016 and later), which the grammar does not know; a mask
+    // with text beyond ASCII (partial()'s padding) as a Unicode string constant.
+    doc: [doc('create-table-transact-sql'), 'https://learn.microsoft.com/en-us/sql/t-sql/data-types/constants-transact-sql'],
+    pattern: new RegExp(String.raw`^([ \t]+${name}[ \t]+[^\n]*?) MASKED WITH \(FUNCTION = N?'(?:[^'\n]|'')*'\)`, 'gm'),
     replace: '$1',
   },
   {
@@ -246,6 +247,14 @@ exports.allowances = [
     doc: doc('create-table-sql-graph'),
     pattern: /^(\)|CREATE TABLE [^\n(]*?) AS (?:NODE|EDGE)\b/gm,
     replace: '$1',
+  },
+  {
+    name: 'graph pseudo-columns in CREATE INDEX',
+    // An index on $node_id, $edge_id, $from_id or $to_id of a graph table (2017 and later),
+    // which the grammar takes for no name at all.
+    doc: 'https://learn.microsoft.com/en-us/sql/relational-databases/graphs/sql-graph-architecture',
+    pattern: /^CREATE (?:UNIQUE )?(?:NON)?CLUSTERED INDEX [^\n]*\$(?:node_id|edge_id|from_id|to_id)\b[^\n]*$/gm,
+    replace: (line) => line.replace(/\$(node_id|edge_id|from_id|to_id)\b/g, '[$1]'),
   },
   {
     name: 'edge constraint',

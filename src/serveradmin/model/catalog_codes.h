@@ -137,6 +137,20 @@ enum class GeneratedAlwaysType : int32_t {
   kSequenceNumberEnd = 10,
 };
 
+// sys.columns.graph_type (14+): the hidden columns of a graph table, and the pseudo-columns
+// ($node_id, $edge_id, $from_id, $to_id) the server computes from them.
+enum class GraphType : int32_t {
+  kNone = 0,
+  kGraphId = 1,
+  kGraphIdComputed = 2,
+  kFromId = 3,
+  kFromObjId = 4,
+  kFromIdComputed = 5,
+  kToId = 6,
+  kToObjId = 7,
+  kToIdComputed = 8,
+};
+
 // sys.tables.history_retention_period_unit.
 enum class RetentionUnit : int32_t {
   kInfinite = -1,

@@ -105,7 +105,7 @@ void ReadSecurityPolicies(const TaggedResults& results, DatabaseContents& db) {
       p.object.modify_date = std::move(r.modify_date);
       p.is_enabled = r.is_enabled;
       p.is_not_for_replication = r.is_not_for_replication;
-      p.is_schema_bound = r.is_schema_bound;
+      p.is_schema_bound = !r.schemabinding_off;
       Insert(db.security_policies, r.object_id, std::move(p), q.security_policies.tag);
     }
   }

@@ -75,9 +75,9 @@ TableFeatureQueryDefs Declare() {
     def->since = 15;  // edge constraints came with SQL Server 2019
     def->late = true;
   }
-  // The page describes is_schemabinding_enabled with its values the other way round from its
-  // name; CREATE SECURITY POLICY's SCHEMABINDING = ON (the default) is read as 1, as the
-  // name says.
+  // The page gives is_schemabinding_enabled the other way round from its name: 0 or NULL is
+  // SCHEMABINDING = ON (CREATE SECURITY POLICY's default), 1 is OFF. It is read as the page
+  // says.
   m.security_policies =
       From2016({"security_policies",
                 QueryScope::kDatabase,
@@ -91,8 +91,8 @@ TableFeatureQueryDefs Declare() {
                     Col<&SecurityPolicyRow::is_enabled>("is_enabled", T::kBit, "sp.is_enabled"),
                     Col<&SecurityPolicyRow::is_not_for_replication>("is_not_for_replication", T::kBit,
                                                                     "sp.is_not_for_replication"),
-                    Col<&SecurityPolicyRow::is_schema_bound>("is_schemabinding_enabled", T::kBit,
-                                                             "ISNULL(sp.is_schemabinding_enabled, 1)"),
+                    Col<&SecurityPolicyRow::schemabinding_off>("is_schemabinding_enabled", T::kBit,
+                                                               "ISNULL(sp.is_schemabinding_enabled, 0)"),
                 },
                 "FROM sys.security_policies AS sp",
                 "sp.object_id"});

@@ -67,7 +67,9 @@ struct SecurityPolicyRow {
   std::string modify_date;
   bool is_enabled = false;
   bool is_not_for_replication = false;
-  bool is_schema_bound = true;
+  // is_schemabinding_enabled as its page describes it, the other way round from its name:
+  // 0 or NULL = SCHEMABINDING = ON, 1 = OFF.
+  bool schemabinding_off = false;
 };
 
 // A row of sys.filetables: the options of one FileTable.

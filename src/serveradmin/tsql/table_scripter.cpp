@@ -356,9 +356,16 @@ class TableScript : public SchemaObjectScript {
       for (const auto& ck : t.checks)
         if (ck.parent_column_id == 0 && !AddsWithNocheck(ck.is_disabled, ck.is_not_trusted, ck.is_not_for_replication))
           items.push_back(CheckClause(ck));
-    // An edge table's constraints on the node tables it connects (made before it).
+    // An edge table's constraints on the node tables it connects (made before it). ALTER
+    // TABLE's NOCHECK is documented for foreign keys and checks only: one disabled or not
+    // trusted on the source is made enabled and checked, and said so.
     for (const auto& ec : t.edge_constraints)
-      if (const std::string item = EdgeConstraintItem(ec); !item.empty()) items.push_back(item);
+      if (const std::string item = EdgeConstraintItem(ec); !item.empty()) {
+        items.push_back(item);
+        if (ec.is_disabled || ec.is_not_trusted)
+          b.Comment(fmt::format("Edge constraint {} is {} on the source; it is made enabled and checked here.",
+                                Q(ec.name), ec.is_disabled ? "disabled" : "not trusted"));
+      }
     // A memory-optimized table's indexes are made with it.
     if (t.is_memory_optimized)
       for (const auto& ix : t.indexes) {
@@ -479,6 +486,77 @@ class TableScript : public SchemaObjectScript {
     }
     return fmt::format("CONSTRAINT {} CONNECTION ({}){}", Q(ec.name), clauses,
                        ec.delete_referential_action == 1 ? " ON DELETE CASCADE" : "");
+  }
+
+  // CREATE INDEX on a graph table's pseudo-columns ($node_id, $edge_id, $from_id, $to_id),
+  // which the server keeps on its own hidden columns: $node_id and $edge_id on the graph id,
+  // $from_id and $to_id each on the pair of an object id and an id. Empty text where the
+  // index is not a plain one or holds a hidden column that no pseudo-column names.
+  std::string GraphIndexStatement(const catalog::Index& ix) const {
+    if (!(Is(ix.type, IndexType::kClustered) || Is(ix.type, IndexType::kNonclustered)) || ix.has_filter) return {};
+    std::vector<const catalog::IndexColumn*> keys;
+    for (const auto& ic : ix.columns) {
+      const catalog::Column* col = FindColumn(t, ic.column_id);
+      if (!col) return {};
+      if (ic.key_ordinal > 0)
+        keys.push_back(&ic);
+      else if (ic.is_included_column && col->graph_type != 0)
+        return {};
+    }
+    std::sort(keys.begin(), keys.end(), [](auto* lhs, auto* rhs) { return lhs->key_ordinal < rhs->key_ordinal; });
+    using G = catalog::GraphType;
+    auto graph_type = [&](size_t i) { return CodeOf<G>(FindColumn(t, keys[i]->column_id)->graph_type); };
+    std::string list;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      std::string item;
+      G pair = G::kNone;  // the other half of an object id and an id
+      switch (graph_type(i)) {
+        case G::kNone:
+          item = ColumnName(t, keys[i]->column_id);
+          break;
+        case G::kGraphId:
+        case G::kGraphIdComputed:
+          item = t.is_node ? "$node_id" : "$edge_id";
+          break;
+        case G::kFromIdComputed:
+          item = "$from_id";
+          break;
+        case G::kToIdComputed:
+          item = "$to_id";
+          break;
+        case G::kFromId:
+          pair = G::kFromObjId;
+          item = "$from_id";
+          break;
+        case G::kFromObjId:
+          pair = G::kFromId;
+          item = "$from_id";
+          break;
+        case G::kToId:
+          pair = G::kToObjId;
+          item = "$to_id";
+          break;
+        case G::kToObjId:
+          pair = G::kToId;
+          item = "$to_id";
+          break;
+        default:
+          return {};
+      }
+      if (pair != G::kNone) {
+        // Both halves side by side, in the same direction.
+        if (i + 1 >= keys.size() || graph_type(i + 1) != pair ||
+            keys[i + 1]->is_descending_key != keys[i]->is_descending_key)
+          return {};
+        ++i;
+      }
+      list += (list.empty() ? "" : ", ") + item + (keys[i]->is_descending_key ? " DESC" : " ASC");
+    }
+    if (list.empty()) return {};
+    std::string s = fmt::format("CREATE {}{} INDEX {} ON {} ({})", ix.is_unique ? "UNIQUE " : "", Clustering(ix),
+                                Q(ix.name.value_or("")), name, list);
+    if (const std::string inc = IndexIncludeList(ix, t); !inc.empty()) s += " INCLUDE (" + inc + ")";
+    return s + " WITH (" + IndexOptions(ix, false) + ")" + On(ix.data_space_id, &ix);
   }
 
   // Whether the index is on a graph table's own columns ($node_id, $from_id, ...).
@@ -606,7 +684,11 @@ class TableScript : public SchemaObjectScript {
       if (OnGraphColumns(ix)) {
         // The server makes the unique index on $node_id or $edge_id with the table.
         if (ix.name && ix.name->rfind("GRAPH_UNIQUE_INDEX_", 0) == 0) continue;
-        if (o.nonclustered_indexes || o.clustered_indexes)
+        const bool clustered = Is(ix.type, IndexType::kClustered);
+        if (clustered ? !o.clustered_indexes : !o.nonclustered_indexes) continue;
+        if (const std::string s = GraphIndexStatement(ix); !s.empty())
+          b.Line(s + ";");
+        else
           b.Comment(
               fmt::format("Index {} is on the graph table's own columns and is NOT scripted: re-create it by "
                           "hand.",
@@ -744,8 +826,11 @@ class TableScript : public SchemaObjectScript {
     }
     const std::string ref_name = x.Name(o, ref->object.schema_id, ref->object.name);
     const bool nocheck = AddsWithNocheck(fk.is_disabled, fk.is_not_trusted, fk.is_not_for_replication);
-    std::string s = fmt::format("ALTER TABLE {} WITH {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({})",
-                                parent_name, nocheck ? "NOCHECK" : "CHECK", Q(fk.name), from, ref_name, to);
+    // A memory-optimized table's keys are trusted and enabled by their nature: ALTER TABLE's
+    // plain form, which is what adding a constraint to such a table is documented with.
+    const char* with = nocheck ? " WITH NOCHECK" : parent.is_memory_optimized ? "" : " WITH CHECK";
+    std::string s = fmt::format("ALTER TABLE {}{} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({})", parent_name,
+                                with, Q(fk.name), from, ref_name, to);
     if (fk.delete_referential_action != 0)
       s += fmt::format(" ON DELETE {}", ReferentialAction(fk.delete_referential_action));
     if (fk.update_referential_action != 0)

@@ -1,4 +1,6 @@
 // Column and base types as T-SQL writes them.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "serveradmin/tsql/scripter_internal.h"
@@ -110,9 +112,13 @@ std::string ColumnDefinition(const catalog::Column& col, const catalog::Database
   if (col.is_filestream) out += " FILESTREAM";
   if (col.is_sparse) out += " SPARSE";
   if (col.masking_function) {
-    // The function's text goes in as a literal, its quotes doubled.
-    std::string mask = "'";
-    for (char ch : *col.masking_function) mask += ch == '\'' ? std::string("''") : std::string(1, ch);
+    // The function's text goes in as a literal, its quotes doubled; one with characters
+    // beyond ASCII (a padding text of partial()) as a Unicode literal, so that no code page
+    // changes them.
+    const std::string& text = *col.masking_function;
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
+    std::string mask = ascii ? "'" : "N'";
+    for (char ch : text) mask += ch == '\'' ? std::string("''") : std::string(1, ch);
     out += " MASKED WITH (FUNCTION = " + mask + "')";
   }
   if (col.is_identity) {

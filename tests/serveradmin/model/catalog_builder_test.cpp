@@ -866,7 +866,8 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
                   {"modify_date", "2020-01-01T00:00:00.000"},
                   {"is_enabled", true},
                   {"is_not_for_replication", false},
-                  {"is_schemabinding_enabled", false}});
+                  // 1 is SCHEMABINDING = OFF, as the view's page gives it (0 or NULL is ON).
+                  {"is_schemabinding_enabled", true}});
   auto& predicates = rows.rows.at("security_predicates");
   predicates.AppendRow({{"object_id", 400},
                         {"security_predicate_id", 2},
@@ -917,6 +918,20 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
   EXPECT_FALSE(p.is_schema_bound);
   ASSERT_EQ(p.predicates.size(), 2u);
   EXPECT_EQ(p.predicates[0].security_predicate_id, 1);
+  // 0 is SCHEMABINDING = ON.
+  {
+    TaggedResults bound = rows.rows;
+    ResultSet& policies = bound.at("security_policies") = ResultSet(bound.at("security_policies").columns());
+    policies.AppendRow({{"object_id", 400},
+                        {"schema_id", 5},
+                        {"name", "p]1"},
+                        {"create_date", "2020-01-01T00:00:00.000"},
+                        {"modify_date", "2020-01-01T00:00:00.000"},
+                        {"is_enabled", true},
+                        {"is_not_for_replication", false},
+                        {"is_schemabinding_enabled", false}});
+    EXPECT_TRUE(BuildDatabaseContents(server, server.databases.at(7), bound).security_policies.at(400).is_schema_bound);
+  }
   EXPECT_FALSE(p.predicates[0].operation.has_value());  // NULL: every operation
   EXPECT_EQ(p.predicates[1].operation, 4);
   // A policy given twice is refused, as other objects are.

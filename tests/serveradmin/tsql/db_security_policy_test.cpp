@@ -22,6 +22,10 @@ TEST(MaskedColumns, EachMaskFunctionIsWrittenAsItsLiteralBeforeTheNullability) {
       {"datetime(\"Y\")", "[C] varchar(20) MASKED WITH (FUNCTION = 'datetime(\"Y\")') NULL"},
       // A quote in the padding text is doubled, so the literal stays closed.
       {"partial(0,\"it's\",0)", "[C] varchar(20) MASKED WITH (FUNCTION = 'partial(0,\"it''s\",0)') NULL"},
+      // A padding text beyond ASCII is a Unicode literal: a plain one would take the code
+      // page of the database the script runs in, and lose what it cannot hold.
+      {"partial(1,\"ñ–€\",0)", "[C] varchar(20) MASKED WITH (FUNCTION = N'partial(1,\"ñ–€\",0)') NULL"},
+      {"partial(0,\"d’o'\",1)", "[C] varchar(20) MASKED WITH (FUNCTION = N'partial(0,\"d’o''\",1)') NULL"},
   };
   DbFixture f;
   for (const Case& c : cases) {

@@ -1274,6 +1274,30 @@ namespace {
 // Graph tables: the server's own columns and unique index left to it, AS NODE / AS EDGE, an
 // edge constraint inside the edge table, made after the node tables it connects and dropped
 // by them first.
+// A memory-optimized table's foreign keys (to memory-optimized tables, from 2016) are added
+// after it in ALTER TABLE's plain form, its keys being trusted and enabled by their nature.
+TEST(TableScript, MemoryOptimizedTablesKeepTheirForeignKeys) {
+  DbFixture f(13);
+  auto& cart = f.AddTable("Cart", {DbFixture::Col(1, "Id", "int", 4, false)});
+  auto& lines = f.AddTable("CartLines",
+                           {DbFixture::Col(1, "CartId", "int", 4, false), DbFixture::Col(2, "Line", "int", 4, false)});
+  for (catalog::Table* t : {&cart, &lines}) t->is_memory_optimized = true;
+  f.AddKey(cart, "PK_Cart", {1}, true, false);
+  f.AddKey(lines, "PK_CartLines", {1, 2}, true, false);
+  f.AddForeignKey(lines, "FK_CartLines_Cart", cart, 1, 1);
+  const auto s = f.Scripter();
+  EXPECT_EQ(s->TableOrder(), (std::vector<int32_t>{cart.object.object_id, lines.object.object_id}));
+  const std::string text = s->ScriptTable(lines, ScriptType::Tables, 0);
+  const size_t create = text.find("CREATE TABLE [dbo].[CartLines] (");
+  const size_t key = text.find(
+      "ALTER TABLE [dbo].[CartLines] ADD CONSTRAINT [FK_CartLines_Cart] FOREIGN KEY ([CartId]) REFERENCES "
+      "[dbo].[Cart] ([Id]);");
+  ASSERT_NE(key, std::string::npos) << text;
+  EXPECT_LT(create, key);
+  EXPECT_EQ(text.find("WITH CHECK"), std::string::npos) << text;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
 TEST(TableScript, GraphNodeAndEdgeTables) {
   testing::DbFixture f(16);
   auto graph_col = [](int32_t id, const char* name, int32_t graph_type) {
@@ -1330,10 +1354,57 @@ TEST(TableScript, GraphNodeAndEdgeTables) {
                            "[dbo].[Person]) ON DELETE CASCADE\n) AS EDGE ON [PRIMARY];\n")),
       std::string::npos)
       << e;
-  EXPECT_NE(e.find("-- Index [IX_Knows_From] is on the graph table's own columns and is NOT scripted"),
-            std::string::npos);
-  EXPECT_EQ(e.find("$from_id"), std::string::npos) << e;
+  // An index on a pseudo-column is kept on the hidden columns behind it, and made again on
+  // the pseudo-column; none of the hidden columns is ever named.
+  EXPECT_NE(e.find("CREATE NONCLUSTERED INDEX [IX_Knows_From] ON [dbo].[Knows] ($from_id ASC) WITH ("),
+            std::string::npos)
+      << e;
+  EXPECT_EQ(e.find("from_obj_id_1"), std::string::npos) << e;
   EXPECT_EQ(testing::CheckWellFormed(e), "");
+  struct IndexCase {
+    const char* name;
+    std::vector<catalog::IndexColumn> columns;
+    const char* keys;  // nullptr: a note
+  };
+  const IndexCase index_cases[] = {
+      {"from and to, descending",
+       {{1, 3, 1, 0, true, false}, {2, 4, 2, 0, true, false}, {3, 6, 3, 0, false, false}, {4, 7, 4, 0, false, false}},
+       "($from_id DESC, $to_id ASC)"},
+      {"the computed pseudo-columns and the edge id",
+       {{1, 8, 1, 0, false, false}, {2, 2, 2, 0, false, false}},
+       "($to_id ASC, $edge_id ASC)"},
+      {"half of a pair", {{1, 4, 1, 0, false, false}}, nullptr},
+      {"a pair in two directions", {{1, 3, 1, 0, false, false}, {2, 4, 2, 0, true, false}}, nullptr},
+      {"a hidden column included", {{1, 5, 1, 0, false, false}, {2, 6, 0, 0, false, true}}, nullptr},
+  };
+  const std::vector<catalog::IndexColumn> from_columns = edge.indexes.back().columns;
+  for (const IndexCase& c : index_cases) {
+    SCOPED_TRACE(c.name);
+    edge.indexes.back().columns = c.columns;
+    const std::string text = f.Scripter()->ScriptTable(edge, ScriptType::Tables, 0);
+    if (c.keys)
+      EXPECT_NE(text.find(std::string("INDEX [IX_Knows_From] ON [dbo].[Knows] ") + c.keys + " WITH ("),
+                std::string::npos)
+          << text;
+    else
+      EXPECT_NE(text.find("-- Index [IX_Knows_From] is on the graph table's own columns and is NOT scripted"),
+                std::string::npos)
+          << text;
+  }
+  edge.indexes.back().columns = from_columns;
+  // One disabled or not trusted on the source is made enabled, and the script says so.
+  for (const bool disabled : {true, false}) {
+    edge.edge_constraints[0].is_disabled = disabled;
+    edge.edge_constraints[0].is_not_trusted = true;
+    const std::string state = f.Scripter()->ScriptTable(edge, ScriptType::Tables, 0);
+    const size_t note =
+        state.find(std::string("-- Edge constraint [EC_Knows] is ") + (disabled ? "disabled" : "not trusted") +
+                   " on the source; it is made enabled and checked here.");
+    ASSERT_NE(note, std::string::npos) << state;
+    EXPECT_LT(note, state.find("CREATE TABLE [dbo].[Knows]"));
+    EXPECT_NE(state.find("CONSTRAINT [EC_Knows] CONNECTION"), std::string::npos);
+  }
+  edge.edge_constraints[0].is_disabled = edge.edge_constraints[0].is_not_trusted = false;
   // Without the constraint the edge table has no items: no parentheses.
   edge.edge_constraints.clear();
   const std::string bare = f.Scripter()->ScriptTable(edge, ScriptType::Tables, 0);

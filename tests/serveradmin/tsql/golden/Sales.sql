@@ -627,7 +627,7 @@ CREATE TABLE [sales].[customers] (
     [customer_id] int IDENTITY(1000,1) NOT NULL,
     [name] nvarchar(100) MASKED WITH (FUNCTION = 'partial(2,"XX",0)') NOT NULL,
     [email] nvarchar(256) MASKED WITH (FUNCTION = 'email()') NULL,
-    [region_code] char(3) NULL,
+    [region_code] char(3) MASKED WITH (FUNCTION = N'partial(1,"…",0)') NULL,
     [row_guid] uniqueidentifier ROWGUIDCOL NOT NULL CONSTRAINT [DF_customers_row_guid] DEFAULT (newsequentialid()),
     CONSTRAINT [PK_customers] PRIMARY KEY CLUSTERED ([customer_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
 ) ON [PRIMARY];
@@ -998,6 +998,8 @@ CREATE TABLE [sales].[refers] (
     [since] date NULL,
     CONSTRAINT [EC_refers] CONNECTION ([sales].[person] TO [sales].[person]) ON DELETE CASCADE
 ) AS EDGE ON [PRIMARY];
+GO
+CREATE NONCLUSTERED INDEX [IX_refers_from_to] ON [sales].[refers] ($from_id ASC, $to_id ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY];
 GO
 SET NOEXEC OFF;
 GO
