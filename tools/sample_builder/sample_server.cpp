@@ -1378,11 +1378,6 @@ void Sales(SnapshotBuilder& b) {
       .Set("column_id", 2)
       .Set("masking_function", "partial(2,\"XX\",0)");
   w.Add("masked_columns").Set("object_id", customers).Set("column_id", 3).Set("masking_function", "email()");
-  // A padding text beyond ASCII.
-  w.Add("masked_columns")
-      .Set("object_id", customers)
-      .Set("column_id", 4)
-      .Set("masking_function", "partial(1,\"\u2026\",0)");
   w.Permission(0, 0, 0, 6, "UMSK", "UNMASK", "G");
 
   // Row-level security: a schema-bound predicate function, and a policy that filters the

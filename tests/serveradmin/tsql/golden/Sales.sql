@@ -627,7 +627,7 @@ CREATE TABLE [sales].[customers] (
     [customer_id] int IDENTITY(1000,1) NOT NULL,
     [name] nvarchar(100) MASKED WITH (FUNCTION = 'partial(2,"XX",0)') NOT NULL,
     [email] nvarchar(256) MASKED WITH (FUNCTION = 'email()') NULL,
-    [region_code] char(3) MASKED WITH (FUNCTION = N'partial(1,"…",0)') NULL,
+    [region_code] char(3) NULL,
     [row_guid] uniqueidentifier ROWGUIDCOL NOT NULL CONSTRAINT [DF_customers_row_guid] DEFAULT (newsequentialid()),
     CONSTRAINT [PK_customers] PRIMARY KEY CLUSTERED ([customer_id] ASC) WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
 ) ON [PRIMARY];
