@@ -462,4 +462,35 @@ ServedCatalog AmazonRdsCatalog(const serveradmin::Snapshot& snapshot) {
   return c;
 }
 
+ServedCatalog GoogleCloudSqlCatalog(const serveradmin::Snapshot& snapshot) {
+  ServedCatalog c = CatalogFromSnapshot(snapshot);
+  c.sysadmin = false;
+  c.login_sysadmin.clear();
+  c.service_admin = true;
+  const catalog::ResultSet* version = Held(c.server, "server_version");
+  const int64_t major = version && version->RowCount() ? version->Int(0, 0) : 16;
+  catalog::ResultSet cloud(catalog::FindCatalogQuery(catalog::kNewestRelease, "server_version")->columns);
+  cloud.AppendRow(
+      {{"major_version", major}, {"engine_edition", 3}, {"has_cloud_sql_root_role", 1}, {"reader_is_sysadmin", 0}});
+  c.server["server_version"] = std::move(cloud);
+  // The service's administrators' role, which every instance has, and no hash to read.
+  const catalog::ResultSet* principals = Held(c.server, "server_principals");
+  int64_t last = 0;
+  for (size_t r = 0; principals && r < principals->RowCount(); ++r)
+    last = std::max(last, IntAt(*principals, r, "principal_id"));
+  catalog::ResultSet logins = Rewritten(principals, "server_principals", nullptr,
+                                        [](size_t, std::string_view column) -> std::optional<catalog::CellValue> {
+                                          if (column == "password_hash") return catalog::CellValue(nullptr);
+                                          return std::nullopt;
+                                        });
+  logins.AppendRow({{"principal_id", last + 1},
+                    {"name", "CustomerDbRootRole"},
+                    {"type", "R"},
+                    {"type_desc", "SERVER_ROLE"},
+                    {"is_fixed_role", 0},
+                    {"create_date", "2024-01-01T00:00:00.000"}});
+  c.server["server_principals"] = std::move(logins);
+  return c;
+}
+
 }  // namespace vantorel::tds

@@ -49,4 +49,10 @@ ServedCatalog ManagedInstanceCatalog(const serveradmin::Snapshot& snapshot);
 // devices, operators or alerts; the Agent's proxies' tables refused to it.
 ServedCatalog AmazonRdsCatalog(const serveradmin::Snapshot& snapshot);
 
+// The snapshot's server as Google Cloud SQL for SQL Server shows it to its administrator
+// (a member of CustomerDbRootRole, no sysadmin): a box engine with the server role
+// CustomerDbRootRole, read by a login with VIEW ANY DEFINITION that may not read password
+// hashes.
+ServedCatalog GoogleCloudSqlCatalog(const serveradmin::Snapshot& snapshot);
+
 }  // namespace vantorel::tds

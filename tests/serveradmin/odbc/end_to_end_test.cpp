@@ -376,6 +376,54 @@ TEST_F(EndToEnd, AmazonRdsDegradesWhatItsMasterUserMayNotRead) {
   // damaged on purpose.
   for (const std::string& warning : {job_left_out, proxies_unread})
     EXPECT_NE(told.find("vantorel: warning: " + warning + "\n"), std::string::npos) << told;
+
+  // A capture keeps what the login could not read: its offline run writes the same files
+  // and the same warnings.
+  const std::string capture = "cd '" + dir_.string() + "' && '" + kProgram.string() + "' '/SERVER=" + host +
+                              "' /U=sa /P=sample-sa --capture=rds.json < /dev/null > capture.stdout 2>&1";
+  ASSERT_EQ(std::system(capture.c_str()), 0) << Slurp(dir_ / "capture.stdout");
+  Run("offline", host, "--instance=ALL '--snapshot=" + (dir_ / "rds.json").string() + "'");
+  const auto offline = Files(dir_ / "offline");
+  ASSERT_EQ(offline.size(), files.size()) << LogOf(dir_ / "offline");
+  for (const auto& [file, text] : files) {
+    ASSERT_EQ(offline.count(file), 1u) << file;
+    EXPECT_TRUE(offline.at(file) == text) << file << " differs";
+  }
+}
+
+// The sample as Google Cloud SQL shows it to its administrator, who is no sysadmin: the
+// service's role is not scripted, every server-level GRANT names it as the grantor, hashes
+// are placeholders and the server's settings are a comment for the database flags.
+TEST_F(EndToEnd, GoogleCloudSqlIsReadByItsAdministrator) {
+  tds::ServerOptions o;
+  o.accept_login = tds::SnapshotLoginCheck(sample_);
+  peer_ = std::make_unique<CatalogPeer>(tds::GoogleCloudSqlCatalog(sample_), o);
+  const std::string host = peer_->Peer().HostPort();
+  Run("cloudsql", host, "--instance=configuration");
+  const std::string log = LogOf(dir_ / "cloudsql");
+  const auto files = Files(dir_ / "cloudsql");
+  for (const char* line : {"Server is Google Cloud SQL for SQL Server (server role CustomerDbRootRole)\n",
+                           "* Google Cloud SQL for SQL Server gives no password hash: each SQL login of the Logins "
+                           "file has an empty password to fill in, and is not created until it is.\n",
+                           "Ready.\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find(": CustomerDbRootRole\n"), std::string::npos) << log;
+  const std::string stamp = "20270102." + host;
+  const std::string logins = files.at(stamp + "_Logins.sql");
+  EXPECT_EQ(logins.find("CREATE SERVER ROLE [CustomerDbRootRole]"), std::string::npos) << logins;
+  EXPECT_EQ(logins.find(" HASHED"), std::string::npos) << logins;
+  size_t grants = 0;
+  std::istringstream lines(logins);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("GRANT ", 0) != 0) continue;
+    ++grants;
+    EXPECT_TRUE(line.ends_with(" AS [CustomerDbRootRole];")) << line;
+  }
+  EXPECT_GT(grants, 0u) << logins;
+  const std::string configuration = files.at(stamp + "_Configuration.sql");
+  EXPECT_NE(configuration.find("the database flags of the instance"), std::string::npos) << configuration;
+  EXPECT_EQ(configuration.find("EXEC "), std::string::npos) << configuration;
 }
 
 TEST_F(EndToEnd, LiveAndSnapshotRunsWriteTheSameFiles) {
