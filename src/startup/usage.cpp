@@ -200,9 +200,12 @@ Exit status of an unattended run:
       not connect, or the run was aborted
   2   it finished but logged errors (a database or package was skipped), something asked
       for matched nothing (a database name, server-level objects for a login that is not
-      a sysadmin, a DEL value), or the log file could not be written; also a usage error
+      a sysadmin, a DEL value), the login could not read a part of the server (a part
+      of the Agent in msdb on a managed service), or the log file could not be written;
+      also a usage error
 Whenever the status is not 0, stderr says in one line what went wrong and where the log
-file is; a warning line before it names each request that matched nothing. The log file
+file is; a warning line before it names each request that matched nothing and each part
+that could not be read. The log file
 is <dir>)help";
   text += kDirSeparator;
   text += "<yyyymmdd>.<server>_Log.txt.\n\n";

@@ -18,7 +18,10 @@
 // variable. A view whose reading raises a permission error for a login without the right
 // (sys.sql_expression_dependencies: SELECT is db_owner's by default) is read only behind
 // a HAS_PERMS_BY_NAME check, else a SELECT of the same columns reads no rows; the
-// database query `read_rights` says what was not read. The columns each query names are
+// database query `read_rights` says what was not read. msdb's tables, granted object by
+// object, are read the same way, and `msdb_read_rights` says which of them the login may
+// not select from (agent_queries.h: a part of the Agent missing one is not read at all).
+// The columns each query names are
 // the documented ones (tools/catalog_columns, checked by a unit test for every version).
 //
 // The DTS queries run only when `dts_probe` gives 1. `dts_package_data` (the stored bytes)
