@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
+#include "base/platform.h"
 #include "engine/instance_kinds.h"
+#include "engine/script_run.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
 
@@ -125,6 +129,30 @@ TEST_F(InstanceSectionsTest, KindsAServiceHasNoneOfAreSkippedWithALineEach) {
     }
     for (const std::string& f : Files()) std::remove((Dir() + f).c_str());
   }
+}
+
+// What the login could not read of a kind (the Agent's proxies of the credentials) is a
+// warning after its heading and in the report; the rest of the kind is written, and the
+// object tree keeps its files of the kind, which was not read whole.
+TEST_F(InstanceSectionsTest, WhatOfAKindCouldNotBeReadIsWarnedAndTheRestWritten) {
+  BuildSampleServer();
+  server->AddInstanceObject(InstanceKind::kCredentials, "Runner");
+  const std::string proxies = "The SQL Agent proxies were not read: the login may not select from msdb.dbo.sysproxies.";
+  server->instance_unread[InstanceKind::kCredentials] = {proxies};
+  ScriptRequest r = ServerOnly();
+  r.Instance[Index(InstanceKind::kCredentials)] = true;
+  r.Layout = FileLayout::kDatedAndObjects;
+  const std::filesystem::path earlier = ToPath(Dir()) / "SALES" / "Server" / "Credentials" / "Proxy Nightly.sql";
+  std::filesystem::create_directories(earlier.parent_path());
+  std::ofstream(earlier) << "earlier";
+  RunReport report;
+  EXPECT_EQ(GenerateScripts(r, env, &report), RunResult::kReady);
+  EXPECT_THAT(LogLines(), ElementsAre("Generating script for Credentials and Proxies:", "Warning: " + proxies,
+                                      "- Generating T-SQL code for Credential 1: Runner",
+                                      "* 1 Credentials and Proxies scripted.", "Ready."));
+  EXPECT_EQ(report.unread, std::vector<std::string>{proxies});
+  EXPECT_TRUE(Exists(DatedName("SALES_Credentials.sql")));
+  EXPECT_TRUE(std::filesystem::exists(earlier)) << "pruned although the kind was not read whole";
 }
 
 // A failure in a server-level section ends an unattended run, as in the logins' section:
