@@ -139,7 +139,9 @@ auto& FieldAt(Object& object) {
 
 template <class V>
 constexpr Want WantOf() {
-  if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::optional<std::string>>)
+  if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::optional<std::string>> ||
+                std::is_same_v<V, InternedString> || std::is_same_v<V, std::optional<InternedString>> ||
+                std::is_same_v<V, OutOfLine<std::string>>)
     return Want::kText;
   else if constexpr (std::is_same_v<V, Bytes> || std::is_same_v<V, std::optional<Bytes>>)
     return Want::kBytes;
@@ -161,6 +163,12 @@ V Read(const Rows& r, size_t i, int c) {
     return r.S(i, c);
   else if constexpr (std::is_same_v<V, std::optional<std::string>>)
     return r.OS(i, c);
+  else if constexpr (std::is_same_v<V, InternedString>)
+    return InternedString(r.SV(i, c));
+  else if constexpr (std::is_same_v<V, std::optional<InternedString>>)
+    return r.Null(i, c) ? std::optional<InternedString>() : InternedString(r.SV(i, c));
+  else if constexpr (std::is_same_v<V, OutOfLine<std::string>>)
+    return r.Null(i, c) ? OutOfLine<std::string>() : OutOfLine<std::string>(r.S(i, c));
   else if constexpr (std::is_same_v<V, Bytes>)
     return r.By(i, c);
   else if constexpr (std::is_same_v<V, std::optional<Bytes>>)

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "serveradmin/model/interned_string.h"
+#include "serveradmin/model/out_of_line.h"
+
 namespace vantorel::catalog {
 
 using Bytes = std::vector<uint8_t>;

@@ -30,6 +30,13 @@ struct Other {
   int32_t count = 0;
 };
 
+// The compact kinds of text field the model uses for repeated words and rarely set values.
+struct Compact {
+  InternedString word;
+  std::optional<InternedString> optional_word;
+  OutOfLine<std::string> rare;
+};
+
 QueryDef Probe(std::vector<ColumnDef> columns) { return {"probe", QueryScope::kDatabase, std::move(columns), "", ""}; }
 
 TEST(BoundRows, FillsFieldsOfMembersByPathWhereverTheirColumnsStand) {
@@ -86,6 +93,48 @@ TEST(BoundRows, RefusesDeclarationsThatWouldDropOrMisplaceCells) {
   ResultSet keys({{"parent", T::kInt}});
   EXPECT_THROW(BoundRows<Outer>(Rows(keys, "probe"), Probe({Col("parent", T::kInt, "p.parent").Key()})),
                std::logic_error);
+}
+
+// A NULL stays absent and an empty text stays an empty text in the compact fields too: a
+// missing value is never read as an empty one.
+TEST(BoundRows, FillsCompactTextFieldsKeepingNullApartFromEmpty) {
+  const QueryDef def = Probe({
+      Col<&Compact::word>("word", T::kNvarchar, "p.word"),
+      Col<&Compact::optional_word>("optional_word", T::kNvarchar, "p.optional_word"),
+      Col<&Compact::rare>("rare", T::kNvarcharMax, "p.rare"),
+  });
+  ResultSet set({{"word", T::kNvarchar}, {"optional_word", T::kNvarchar}, {"rare", T::kNvarcharMax}});
+  set.AppendRow({{"word", "nvarchar"}, {"optional_word", "Latin1_General_CI_AS"}, {"rare", "(1)"}});
+  set.AppendRow({{"word", ""}, {"optional_word", ""}, {"rare", ""}});
+  set.AppendRow({{"word", nullptr}, {"optional_word", nullptr}, {"rare", nullptr}});
+  const BoundRows<Compact> rows(Rows(set, "probe"), def);
+
+  const Compact full = rows.Read(0);
+  EXPECT_EQ(full.word, "nvarchar");
+  ASSERT_TRUE(full.optional_word.has_value());
+  EXPECT_EQ(*full.optional_word, "Latin1_General_CI_AS");
+  ASSERT_TRUE(full.rare.has_value());
+  EXPECT_EQ(*full.rare, "(1)");
+
+  const Compact empty = rows.Read(1);
+  EXPECT_TRUE(empty.word.empty());
+  ASSERT_TRUE(empty.optional_word.has_value());
+  EXPECT_TRUE(empty.optional_word->empty());
+  ASSERT_TRUE(empty.rare.has_value());
+  EXPECT_TRUE(empty.rare->empty());
+
+  const Compact null = rows.Read(2);
+  EXPECT_TRUE(null.word.empty());
+  EXPECT_FALSE(null.optional_word.has_value());
+  EXPECT_FALSE(null.rare.has_value());
+
+  // A number column declared into one of them is refused as into a std::string.
+  for (const ColumnDef& number :
+       {Col<&Compact::word>("word", T::kInt, "p.word"), Col<&Compact::optional_word>("word", T::kInt, "p.word"),
+        Col<&Compact::rare>("word", T::kInt, "p.word")}) {
+    ResultSet numbers({{"word", T::kInt}});
+    EXPECT_THROW(BoundRows<Compact>(Rows(numbers, "probe"), Probe({number})), std::logic_error);
+  }
 }
 
 }  // namespace
