@@ -22,14 +22,14 @@ struct Column {
   std::string name;
   int32_t system_type_id = 0;
   int32_t user_type_id = 0;
-  std::string type_name;         // TYPE_NAME(user_type_id): "nvarchar", or an alias type's name
-  std::string type_schema_name;  // "sys" for system types
+  InternedString type_name;         // TYPE_NAME(user_type_id): "nvarchar", or an alias type's name
+  InternedString type_schema_name;  // "sys" for system types
   bool is_user_defined_type = false;
-  std::string system_type_name;  // the base system type (same as type_name for system types)
-  int32_t max_length = 0;        // bytes; -1 = (max); nvarchar n = max_length / 2
+  InternedString system_type_name;  // the base system type (same as type_name for system types)
+  int32_t max_length = 0;           // bytes; -1 = (max); nvarchar n = max_length / 2
   int32_t precision = 0;
   int32_t scale = 0;
-  std::optional<std::string> collation_name;
+  std::optional<InternedString> collation_name;
   bool is_nullable = true;
   bool is_ansi_padded = true;
   bool is_rowguidcol = false;
@@ -43,15 +43,15 @@ struct Column {
   int32_t default_object_id = 0;  // a DEFAULT constraint or a bound default object
   int32_t rule_object_id = 0;     // a bound rule
   // sys.identity_columns (is_identity only): seed and increment as T-SQL numbers.
-  std::optional<std::string> identity_seed;
-  std::optional<std::string> identity_increment;
+  OutOfLine<std::string> identity_seed;
+  OutOfLine<std::string> identity_increment;
   bool identity_not_for_replication = false;
   // sys.computed_columns (is_computed only).
-  std::optional<std::string> computed_definition;
+  OutOfLine<std::string> computed_definition;
   bool computed_is_persisted = false;
   // sys.masked_columns (13+): the dynamic data mask, as "partial(2,\"XX\",0)"; absent when
   // the column is not masked.
-  std::optional<std::string> masking_function;
+  OutOfLine<std::string> masking_function;
   // What the server writes into the column (13+): 0 nothing, 1 ROW START, 2 ROW END (the
   // period of a system-versioned table), 7/8 TRANSACTION_ID START/END, 9/10
   // SEQUENCE_NUMBER START/END (ledger tables, 16+).
@@ -75,7 +75,7 @@ struct IndexColumn {
 // sys.partitions: the compression of one partition of an index.
 struct PartitionCompression {
   int32_t partition_number = 0;
-  std::string data_compression_desc;  // NONE, ROW, PAGE, COLUMNSTORE, COLUMNSTORE_ARCHIVE
+  InternedString data_compression_desc;  // NONE, ROW, PAGE, COLUMNSTORE, COLUMNSTORE_ARCHIVE
 };
 
 // sys.spatial_index_tessellations: how a spatial index divides space. Coordinates are
@@ -120,7 +120,7 @@ struct Index {
   std::optional<std::string> name;  // NULL for a heap
   int32_t type = 0;                 // 0 heap, 1 clustered, 2 nonclustered, 3 XML, 4 spatial,
                                     // 5/6 columnstore, 7 hash
-  std::string type_desc;
+  InternedString type_desc;
   bool is_unique = false;
   bool is_primary_key = false;
   bool is_unique_constraint = false;
@@ -133,12 +133,12 @@ struct Index {
   bool is_disabled = false;
   bool is_hypothetical = false;
   bool has_filter = false;
-  std::optional<std::string> filter_definition;
+  OutOfLine<std::string> filter_definition;
   bool no_recompute = false;
-  std::string data_compression_desc = "NONE";
+  InternedString data_compression_desc = "NONE";
   // sys.key_constraints (PK/UQ only).
   std::optional<int32_t> key_constraint_object_id;
-  std::optional<std::string> key_constraint_name;
+  OutOfLine<std::string> key_constraint_name;
   bool key_constraint_is_system_named = false;
   // Key columns by key_ordinal, then included columns by index_column_id.
   std::vector<IndexColumn> columns;
@@ -152,7 +152,7 @@ struct Index {
   // PROPERTY); the kind of XML index (11+: 0 primary, 1 secondary, 2 selective, 3
   // secondary selective; unknown before).
   std::optional<int32_t> using_xml_index_id;
-  std::optional<std::string> secondary_type_desc;
+  std::optional<InternedString> secondary_type_desc;
   std::optional<int32_t> xml_index_type;
   // A secondary selective XML index's path (sys.xml_indexes.path_id), and a selective
   // index's paths by path_id and its namespaces.
@@ -160,7 +160,7 @@ struct Index {
   std::vector<SelectiveXmlPath> selective_paths;
   std::vector<SelectiveXmlNamespace> selective_namespaces;
   // Spatial indexes.
-  std::optional<SpatialTessellation> tessellation;
+  OutOfLine<SpatialTessellation> tessellation;
 };
 
 // sys.stats with user_created = 1 (statistics not made for an index) + sys.stats_columns.

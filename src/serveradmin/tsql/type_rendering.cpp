@@ -35,7 +35,7 @@ std::string ColumnType(const catalog::Column& col, const catalog::DatabaseConten
   // sysname: a system-defined name that carries its own length.
   if (col.type_name == "sysname") return col.type_name;
   if (col.type_name != col.system_type_name && !col.system_type_name.empty())
-    return Q2(col.type_schema_name.empty() ? std::string("sys") : col.type_schema_name, col.type_name);
+    return Q2(col.type_schema_name.empty() ? std::string("sys") : col.type_schema_name.str(), col.type_name);
   return SystemType(col.type_name, col.max_length, col.precision, col.scale);
 }
 
