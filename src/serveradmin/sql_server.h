@@ -237,6 +237,11 @@ struct BackendSettings {
   // most 8; 1 makes each text on the run's thread when it is asked for. The texts are the
   // same bytes either way.
   int script_threads = 1;
+  // The process ends once its run is done (an unattended run): a closed connection leaves
+  // what it read (the model, the scripters) for the operating system to take back at the
+  // process's end instead of freeing it piece by piece, which takes a 100,000-table model
+  // a tenth of a second. The window, which may run again, frees it.
+  bool models_left_to_process_end = false;
 };
 void ConfigureBackend(const BackendSettings& settings);
 const BackendSettings& CurrentBackendSettings();

@@ -171,12 +171,16 @@ int Main(const std::vector<std::string>& args, RunEnv& env) {
   // A snapshot file stands in for the server for the whole process; -C holds for every
   // connection the process makes.
   // The number of threads that make texts holds for the connections made from here on.
+  // An unattended run is the process's last work: what it read is left to the process's end.
+  const bool ends_with_run = IsUnattendedRun(options);
   if (!options.SnapshotPath.empty() || options.TrustServerCertificate ||
-      CurrentBackendSettings().script_threads != *script_threads) {
+      CurrentBackendSettings().script_threads != *script_threads ||
+      CurrentBackendSettings().models_left_to_process_end != ends_with_run) {
     BackendSettings settings = CurrentBackendSettings();
     if (!options.SnapshotPath.empty() || options.TrustServerCertificate)
       settings = BackendSettings{options.SnapshotPath, options.TrustServerCertificate};
     settings.script_threads = *script_threads;
+    settings.models_left_to_process_end = ends_with_run;
     ConfigureBackend(settings);
   }
   if (!options.CapturePath.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -24,6 +25,12 @@
 
 namespace vantorel {
 namespace {
+
+// Suites of two builds may run side by side: each process gets directories of its own.
+unsigned ProcessTag() {
+  static const unsigned tag = std::random_device{}();
+  return tag;
+}
 
 class MainTest : public ::testing::Test {
  protected:
@@ -183,6 +190,31 @@ TEST_F(MainTest, PasswordComesFromTheEnvironmentOnlyWithoutASwitch) {
   }
   EXPECT_EQ(shown, 7);
   SetEnvironmentText("VANTOREL_PASSWORD", std::nullopt);
+}
+
+// An unattended run ends the process, so what it read is left to the process's end; a
+// window, which may run again, frees it. A window after an unattended run in the same
+// process frees again.
+TEST_F(MainTest, OnlyAnUnattendedRunLeavesWhatItReadToTheProcessEnd) {
+  SetWindowHost([] { return 0; });
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vantorel-left-to-end-" + std::to_string(ProcessTag()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::vector<std::string> unattended = {"--snapshot=" + (dir / "missing.json").string(), "--server=X",
+                                               "--dir=" + dir.string() + "/", "--db=ALL"};
+  struct Case {
+    std::vector<std::string> args;
+    bool left;
+  };
+  for (const Case& c : {Case{{"/S=x"}, false}, Case{unattended, true}, Case{{"/S=x"}, false}}) {
+    ::testing::internal::CaptureStderr();
+    Main(c.args);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CurrentBackendSettings().models_left_to_process_end, c.left) << c.args.back();
+  }
+  ConfigureBackend(BackendSettings{});
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MainTest, CaptureWithoutAServerIsRefusedAndWritesNothing) {

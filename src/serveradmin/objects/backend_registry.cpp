@@ -134,7 +134,7 @@ std::shared_ptr<SQLServer> ServerConnection() {
     if (r.connection) return r.connection;
   }
   auto made = serveradmin::MakeServerObject(serveradmin::MakeCatalogSource(), serveradmin::CatalogModelBuilder(),
-                                            r.settings.script_threads);
+                                            r.settings.script_threads, r.settings.models_left_to_process_end);
   std::lock_guard<std::mutex> lock(r.mutex);
   if (!r.connection) r.connection = std::move(made);
   return r.connection;

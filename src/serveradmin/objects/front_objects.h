@@ -68,6 +68,8 @@ struct Session {
   // Threads that make a database collection's texts ahead of the run (script_ahead.h);
   // 1 makes each text when it is asked for.
   int script_threads = 1;
+  // BackendSettings::models_left_to_process_end.
+  bool view_left_to_process_end = false;
 
   void Fault(const std::string& operation) { source->CheckFault(operation); }
   void RequireConnected() const;
@@ -83,7 +85,7 @@ struct Session {
 
 // A connection object over the source.
 std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder,
-                                            int script_threads = 1);
+                                            int script_threads = 1, bool view_left_to_process_end = false);
 
 // A database of the view (made by the Databases collection).
 std::shared_ptr<Database> MakeDatabaseObject(std::shared_ptr<Session> session, std::shared_ptr<ServerView> view,

@@ -1,7 +1,9 @@
 // The connection object (SQLServer), its server-level collections and the job server.
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "base/error.h"
 #include "base/secret_memory.h"
@@ -82,6 +84,14 @@ DatabaseView& Session::LoadDatabase(ServerView& v, int32_t database_id) {
 void Session::EndConnection() {
   if (source) source->Close();
   connected = false;
+  if (view && view_left_to_process_end) {
+    // Never destroyed: the process's end takes the memory back all at once. Objects that
+    // still hold the view find it disconnected, as they would a freed one.
+    static std::mutex mutex;
+    static auto* left = new std::vector<std::shared_ptr<ServerView>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    left->push_back(std::move(view));
+  }
   view.reset();
 }
 
@@ -403,12 +413,13 @@ std::shared_ptr<ScriptObject> MakeInstanceObject(std::shared_ptr<Session> sessio
 }
 
 std::shared_ptr<SQLServer> MakeServerObject(std::unique_ptr<CatalogSource> source, ModelBuilder builder,
-                                            int script_threads) {
+                                            int script_threads, bool view_left_to_process_end) {
   RegisterLayerMessages();
   auto session = std::make_shared<Session>();
   session->source = std::move(source);
   session->builder = std::move(builder);
   session->script_threads = script_threads;
+  session->view_left_to_process_end = view_left_to_process_end;
   return std::make_shared<ServerObject>(std::move(session));
 }
 

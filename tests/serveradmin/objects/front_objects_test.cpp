@@ -141,14 +141,16 @@ DatabaseContents PubsContents() {
 }
 
 struct Fixture : ::testing::Test {
-  void SetUp() override {
+  void SetUp() override { MakeServer(false); }
+  // A connected server object; `left_to_process_end` as a run that ends the process has it.
+  void MakeServer(bool left_to_process_end) {
     log = std::make_shared<FakeSource::Log>();
     ModelBuilder b;
     b.build_server = [](const catalog::TaggedResults&, const catalog::TaggedResults&) { return ModelServer(); };
     b.build_contents = [](const catalog::Server&, const catalog::Database& db, const catalog::TaggedResults&) {
       return db.name == "pubs" ? PubsContents() : DatabaseContents{};
     };
-    server = MakeServerObject(std::make_unique<FakeSource>(log), b);
+    server = MakeServerObject(std::make_unique<FakeSource>(log), b, 1, left_to_process_end);
     server->SetName("FAKE");
     server->SetLogin("ann");
     server->SetPassword("pw");
@@ -385,17 +387,25 @@ TEST_F(Fixture, NotConnectedOperationsFail) {
   EXPECT_EQ(server->Databases().Count(), 4);
 }
 
+// Whether a closed connection frees what it read or leaves it to the process's end (a run
+// that ends the process), its objects fail alike and a new connection reads afresh.
 TEST_F(Fixture, ObjectsOfAnEndedConnectionFailInsteadOfReadingTheNextOne) {
-  auto pubs = Db("pubs");
-  auto views = All(pubs->Views());
-  ASSERT_EQ(views.size(), 1u);
-  server->DisConnect();
-  server->Connect();
-  EXPECT_EQ(views[0]->Name(), "titleview");  // what it already knows stays readable
-  EXPECT_EQ(NumberOf([&] { views[0]->Script(ScriptType::Common, 0); }), kNotConnected);
-  EXPECT_EQ(NumberOf([&] { pubs->Tables().Count(); }), kNotConnected);
-  // Fresh objects of the new connection work.
-  EXPECT_EQ(Db("pubs")->Views().Count(), 1);
+  for (const bool left_to_process_end : {false, true}) {
+    SCOPED_TRACE(left_to_process_end ? "left to the process's end" : "freed");
+    MakeServer(left_to_process_end);
+    auto pubs = Db("pubs");
+    auto views = All(pubs->Views());
+    ASSERT_EQ(views.size(), 1u);
+    server->DisConnect();
+    server->Connect();
+    EXPECT_EQ(views[0]->Name(), "titleview");  // what it already knows stays readable
+    EXPECT_EQ(NumberOf([&] { views[0]->Script(ScriptType::Common, 0); }), kNotConnected);
+    EXPECT_EQ(NumberOf([&] { pubs->Tables().Count(); }), kNotConnected);
+    // Fresh objects of the new connection work, read again.
+    const size_t reads = log->database_reads.size();
+    EXPECT_EQ(Db("pubs")->Views().Count(), 1);
+    EXPECT_EQ(log->database_reads.size(), reads + 1);
+  }
 }
 
 TEST_F(Fixture, EnumeratorOutlivesTheServerObject) {
