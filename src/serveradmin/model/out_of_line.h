@@ -14,18 +14,29 @@
 namespace vantorel::catalog {
 
 template <class T>
+class OutOfLine;
+
+namespace out_of_line_detail {
+// A plain value compared with one: neither another OutOfLine, nor nullopt, nor an optional.
+template <class U, class T>
+concept ComparableWith =
+    !std::is_same_v<std::remove_cvref_t<U>, OutOfLine<T>> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+    !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>;
+// What a value is made from.
+template <class U, class T>
+concept ValueOf = std::is_constructible_v<T, U&&> && ComparableWith<U, T>;
+}  // namespace out_of_line_detail
+
+template <class T>
 class OutOfLine {
  public:
   using value_type = T;
 
   OutOfLine() = default;
   OutOfLine(std::nullopt_t) {}  // NOLINT: as std::optional
-  template <class U = T>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, OutOfLine> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>)
+  template <out_of_line_detail::ValueOf<T> U = T>
   OutOfLine(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}  // NOLINT: as std::optional
-  OutOfLine(const std::optional<T>& value) {                                      // NOLINT: as std::optional
+  OutOfLine(const std::optional<T>& value) {                                     // NOLINT: as std::optional
     if (value) value_ = std::make_unique<T>(*value);
   }
   OutOfLine(std::optional<T>&& value) {  // NOLINT: as std::optional
@@ -75,10 +86,7 @@ class OutOfLine {
   friend bool operator==(const OutOfLine& a, const std::optional<T>& b) {
     return a.has_value() == b.has_value() && (!a.value_ || *a.value_ == *b);
   }
-  template <class U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, OutOfLine> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>)
+  template <out_of_line_detail::ComparableWith<T> U>
   friend bool operator==(const OutOfLine& a, const U& b) {
     return a.value_ && *a.value_ == b;
   }
