@@ -37,15 +37,17 @@ Server BuildServerModel(const TaggedResults& server, const TaggedResults& msdb) 
   return s;
 }
 
-DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, const TaggedResults& results) {
-  (void)database;  // the contents are keyed by ids of their own; nothing is shared
+namespace {
+
+// `used_up`: the same results, whose sets may be freed once read (null: keep them).
+DatabaseContents Build(const Server& server, const TaggedResults& results, TaggedResults* used_up) {
   DatabaseContents db;
   const LoginsBySid logins = IndexLogins(server);
   ReadDataSpaces(results, db);
   ReadPrincipals(results, logins, db);
   ReadTypes(results, db);
   ReadObjects(results, db);
-  ReadTables(results, db);
+  ReadTables(results, db, used_up);
   ReadTriggers(results, db);
   ReadModules(results, db);
   ReadNumberedProcedures(results, db);
@@ -62,6 +64,18 @@ DatabaseContents BuildDatabaseContents(const Server& server, const Database& dat
   ReadDatabaseScoped(results, db);
   ReadDependenciesAndProperties(results, db);
   return db;
+}
+
+}  // namespace
+
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, const TaggedResults& results) {
+  (void)database;  // the contents are keyed by ids of their own; nothing is shared
+  return Build(server, results, nullptr);
+}
+
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, TaggedResults&& results) {
+  (void)database;
+  return Build(server, results, &results);
 }
 
 std::string BoundaryLiteral(std::string_view base_type, const std::optional<std::string>& text) {

@@ -48,6 +48,10 @@ ServerIdentity ReadServerIdentity(const TaggedResults& server);
 
 // The contents of one database of `server`, from that database's batch.
 DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, const TaggedResults& results);
+// The same contents from a batch the builder may use up: the largest result sets (a table's
+// columns, indexes and index columns) are freed as soon as their rows are in the model, so
+// the rows and the model of a big database are not held whole side by side.
+DatabaseContents BuildDatabaseContents(const Server& server, const Database& database, TaggedResults&& results);
 
 // The stored bytes of one package version among the rows of `dts_package_data`
 // (columns id, versionid, packagedata; GUIDs compared without regard to case); nullopt

@@ -41,7 +41,9 @@ void ReadSequencesAndSynonyms(const TaggedResults& results, DatabaseContents& db
 // One database's tables with their parts (after the types, whose table types' bodies
 // get their parts too, and the views, which get their columns and indexes), triggers
 // and full-text indexes (table_builder.cpp).
-void ReadTables(const TaggedResults& results, DatabaseContents& db);
+// `used_up` (the same results, or null): where the sets of columns, indexes and index
+// columns are freed once their rows are in the model.
+void ReadTables(const TaggedResults& results, DatabaseContents& db, TaggedResults* used_up = nullptr);
 void ReadTriggers(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltext(const TaggedResults& results, DatabaseContents& db);
 

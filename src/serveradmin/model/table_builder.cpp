@@ -94,6 +94,11 @@ void AppendToParents(const TaggedResults& results, const QueryDef& def, Find fin
   }
 }
 
+// The rows of `def` freed from `used_up` (when given): nothing is built from them any more.
+void UseUp(TaggedResults* used_up, const QueryDef& def) {
+  if (used_up) used_up->erase(def.tag);
+}
+
 void ReadTableRows(const TaggedResults& results, const TableQueryDefs& q, DatabaseContents& db) {
   BoundRows<Table> rows(results, q.tables, kScope);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -103,27 +108,33 @@ void ReadTableRows(const TaggedResults& results, const TableQueryDefs& q, Databa
   }
 }
 
-void ReadColumnsAndIndexes(const TaggedResults& results, const TableQueryDefs& q, DatabaseContents& db) {
+void ReadColumnsAndIndexes(const TaggedResults& results, const TableQueryDefs& q, DatabaseContents& db,
+                           TaggedResults* used_up) {
   PartsFinder<std::vector<Column>> column_owners(db, &Table::columns, &View::columns);
   PartsFinder<std::vector<Index>> index_owners(db, &Table::indexes, &View::indexes);
   AppendToParents<Column>(results, q.columns, [&](int32_t id) { return column_owners.Find(id); });
+  UseUp(used_up, q.columns);
   AppendToParents<Index>(results, q.indexes, [&](int32_t id) { return index_owners.Find(id); });
+  UseUp(used_up, q.indexes);
   ForEachList(db, &Table::columns, &View::columns, [](std::vector<Column>& list) {
     SortIfNeeded(list, [](const Column& a, const Column& b) { return a.column_id < b.column_id; });
   });
   ForEachList(db, &Table::indexes, &View::indexes, [](std::vector<Index>& list) {
     SortIfNeeded(list, [](const Index& a, const Index& b) { return a.index_id < b.index_id; });
   });
-  BoundRows<IndexColumnRow> columns(results, q.index_columns, kScope);
-  for (size_t i = 0; i < columns.size(); ++i) {
-    IndexColumnRow r = columns.Read(i);
-    std::vector<Index>* list = index_owners.Find(r.object_id);
-    if (!list) continue;
-    auto it = std::lower_bound(list->begin(), list->end(), r.index_id,
-                               [](const Index& x, int32_t id) { return x.index_id < id; });
-    if (it == list->end() || it->index_id != r.index_id) continue;
-    it->columns.push_back(r.column);
+  {
+    BoundRows<IndexColumnRow> columns(results, q.index_columns, kScope);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      IndexColumnRow r = columns.Read(i);
+      std::vector<Index>* list = index_owners.Find(r.object_id);
+      if (!list) continue;
+      auto it = std::lower_bound(list->begin(), list->end(), r.index_id,
+                                 [](const Index& x, int32_t id) { return x.index_id < id; });
+      if (it == list->end() || it->index_id != r.index_id) continue;
+      it->columns.push_back(r.column);
+    }
   }
+  UseUp(used_up, q.index_columns);
   // Key columns by key_ordinal, then the others (included, partitioning) by
   // index_column_id.
   auto order = [](const IndexColumn& a, const IndexColumn& b) {
@@ -276,10 +287,10 @@ void ReadConstraints(const TaggedResults& results, const TableQueryDefs& q, Data
 
 }  // namespace
 
-void ReadTables(const TaggedResults& results, DatabaseContents& db) {
+void ReadTables(const TaggedResults& results, DatabaseContents& db, TaggedResults* used_up) {
   const TableQueryDefs& q = TableQueries();
   ReadTableRows(results, q, db);
-  ReadColumnsAndIndexes(results, q, db);
+  ReadColumnsAndIndexes(results, q, db, used_up);
   ReadIndexDetails(results, q, db);
   ReadStatistics(results, q, db);
   ReadConstraints(results, q, db);

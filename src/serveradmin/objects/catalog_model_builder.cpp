@@ -10,8 +10,8 @@ ModelBuilder CatalogModelBuilder() {
     return catalog::BuildServerModel(server, msdb);
   };
   b.build_contents = [](const catalog::Server& server, const catalog::Database& database,
-                        const catalog::TaggedResults& rows) {
-    return catalog::BuildDatabaseContents(server, database, rows);
+                        catalog::TaggedResults&& rows) {
+    return catalog::BuildDatabaseContents(server, database, std::move(rows));
   };
   return b;
 }

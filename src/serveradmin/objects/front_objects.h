@@ -21,11 +21,12 @@
 
 namespace vantorel::serveradmin {
 
-// How rows become the model: the catalog builder, or a test's own.
+// How rows become the model: the catalog builder, or a test's own. A database's rows are
+// handed over: the builder may free them as it goes.
 struct ModelBuilder {
   std::function<catalog::Server(const catalog::TaggedResults& server, const catalog::TaggedResults& msdb)> build_server;
   std::function<catalog::DatabaseContents(const catalog::Server& server, const catalog::Database& database,
-                                          const catalog::TaggedResults& rows)>
+                                          catalog::TaggedResults&& rows)>
       build_contents;
 };
 // The catalog builder of serveradmin/model.

@@ -75,7 +75,7 @@ DatabaseView& Session::LoadDatabase(ServerView& v, int32_t database_id) {
       throw VError(kDatabaseNotOnline, db->second.name);
   }
   catalog::TaggedResults rows = source->ReadDatabaseScope(db->second.name);
-  db->second.contents = builder.build_contents(v.model, db->second, rows);
+  db->second.contents = builder.build_contents(v.model, db->second, std::move(rows));
   DatabaseView& dv = v.databases[database_id];
   dv.scripter = std::make_unique<tsql::DatabaseScripter>(v.model, db->second);
   return dv;

@@ -792,10 +792,17 @@ Server ServerForDatabase() {
   return rows.Build();
 }
 
-TEST(BuildDatabaseContents, TableWithColumnsIndexesConstraintsAndTrigger) {
+// The contents of a batch kept by the caller, or handed over for the builder to free as it
+// goes; the same either way.
+DatabaseContents BuildFrom(const Server& server, const TaggedResults& rows, bool handed_over) {
+  if (handed_over) return BuildDatabaseContents(server, server.databases.at(7), TaggedResults(rows));
+  return BuildDatabaseContents(server, server.databases.at(7), rows);
+}
+
+void ExpectTableWithColumnsIndexesConstraintsAndTrigger(bool handed_over) {
   Server server = ServerForDatabase();
   DatabaseRows rows;
-  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  DatabaseContents db = BuildFrom(server, rows.rows, handed_over);
   ASSERT_EQ(db.tables.size(), 1u);
   const Table& t = db.tables.at(100);
   EXPECT_EQ(t.object.name, "Orders");
@@ -852,7 +859,16 @@ TEST(BuildDatabaseContents, TableWithColumnsIndexesConstraintsAndTrigger) {
   EXPECT_FALSE(db.fulltext_catalogs.at(5).is_accent_sensitivity_on);
 }
 
-TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTakeTheirPredicatesInOrder) {
+TEST(BuildDatabaseContents, TableWithColumnsIndexesConstraintsAndTrigger) {
+  for (const bool handed_over : {false, true}) {
+    SCOPED_TRACE(handed_over ? "rows handed over" : "rows kept");
+    ExpectTableWithColumnsIndexesConstraintsAndTrigger(handed_over);
+  }
+}
+
+// Masks, periods and hash buckets are put on columns and indexes after their rows were
+// freed (rows handed over): they land the same.
+void ExpectMasksPeriodsAndBucketsOnTheirTables(bool handed_over) {
   Server server = ServerForDatabase();
   DatabaseRows rows;
   auto& masks = rows.rows.at("masked_columns");
@@ -898,7 +914,7 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
     rows.rows.at("edge_constraint_clauses")
         .AppendRow({{"object_id", 500}, {"clause_number", clause}, {"from_object_id", 100}, {"to_object_id", clause}});
   rows.rows.at("periods").AppendRow({{"object_id", 999}, {"start_column_id", 1}, {"end_column_id", 2}});
-  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  DatabaseContents db = BuildFrom(server, rows.rows, handed_over);
   const Table& t = db.tables.at(100);
   EXPECT_EQ(t.period_start_column_id, 2);
   EXPECT_EQ(t.period_end_column_id, 3);
@@ -936,7 +952,14 @@ TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTake
   EXPECT_EQ(p.predicates[1].operation, 4);
   // A policy given twice is refused, as other objects are.
   AppendCopyOfRow(rows.rows.at("security_policies"), 0);
-  EXPECT_EQ(ErrorOf([&] { BuildDatabaseContents(server, server.databases.at(7), rows.rows); }), kInvalidCatalogRows);
+  EXPECT_EQ(ErrorOf([&] { BuildFrom(server, rows.rows, handed_over); }), kInvalidCatalogRows);
+}
+
+TEST(BuildDatabaseContents, MasksPeriodsAndBucketsGoOnTheirTablesAndPoliciesTakeTheirPredicatesInOrder) {
+  for (const bool handed_over : {false, true}) {
+    SCOPED_TRACE(handed_over ? "rows handed over" : "rows kept");
+    ExpectMasksPeriodsAndBucketsOnTheirTables(handed_over);
+  }
 }
 
 // A FileTable takes its options and the ids of what the server made with it, in order; the
