@@ -20,6 +20,15 @@ bool IsBoxEdition(const std::optional<int32_t>& e) { return !e || (*e >= 1 && *e
 
 OfferingTraits Box() { return {""}; }
 
+// The ALTER DATABASE ... SET options that Azure SQL Database's syntax does not have (its
+// ALTER DATABASE SET options page): AUTO_CLOSE, CURSOR_DEFAULT (of the cursor options only
+// CURSOR_CLOSE_ON_COMMIT), DATE_CORRELATION_OPTIMIZATION, the recovery options with
+// PAGE_VERIFY, and SINGLE_USER (its user access is RESTRICTED_USER or MULTI_USER). Service
+// Broker, TRUSTWORTHY, DB_CHAINING and RECOVERY are not written for it at all.
+constexpr std::string_view kSqlDatabaseRefusedOptions[] = {
+    "AUTO_CLOSE", "CURSOR_DEFAULT", "DATE_CORRELATION_OPTIMIZATION", "PAGE_VERIFY", "SINGLE_USER",
+};
+
 // Azure SQL Database and the services built like it: one database per connection, no
 // msdb, logins only in master's sys.sql_logins, no server administration in T-SQL.
 OfferingTraits LikeSqlDatabase(const char* name) {
@@ -38,6 +47,7 @@ OfferingTraits LikeSqlDatabase(const char* name) {
   t.file_clauses = false;
   t.has_filestream = false;
   t.versions_comparable = false;
+  t.refused_database_options = kSqlDatabaseRefusedOptions;
   return t;
 }
 

@@ -112,6 +112,32 @@ TEST(ServerOffering, DatabaseOptionsTheServiceRefuses) {
   }
 }
 
+// Azure SQL Database's ALTER DATABASE SET has fewer options than a box server's: those its
+// syntax lacks are refused; those it has are not, however a Managed Instance treats them.
+TEST(ServerOffering, DatabaseOptionsAzureSqlDatabaseHasNot) {
+  struct OptionCase {
+    const char* option;
+    bool refused;
+  };
+  const OptionCase cases[] = {
+      {"AUTO_CLOSE OFF", true},
+      {"AUTO_SHRINK OFF", false},
+      {"CURSOR_DEFAULT GLOBAL", true},
+      {"CURSOR_CLOSE_ON_COMMIT OFF", false},
+      {"DATE_CORRELATION_OPTIMIZATION OFF", true},
+      {"PAGE_VERIFY CHECKSUM", true},
+      {"SINGLE_USER", true},
+      {"RESTRICTED_USER", false},
+      {"READ_ONLY", false},
+      {"PARAMETERIZATION SIMPLE", false},
+      {"TARGET_RECOVERY_TIME = 60 SECONDS", false},
+      {"DELAYED_DURABILITY = DISABLED", false},
+      {"READ_COMMITTED_SNAPSHOT ON WITH NO_WAIT", false},
+  };
+  for (const OptionCase& c : cases)
+    EXPECT_EQ(RefusesDatabaseOption(TraitsOf(Offering::kAzureSqlDatabase), c.option), c.refused) << c.option;
+}
+
 // The server_version row as a snapshot or a live server gives it.
 TaggedResults VersionRows(std::initializer_list<std::pair<std::string_view, CellValue>> cells, bool with_offering) {
   std::vector<ResultColumn> columns = FindCatalogQuery(kNewestRelease, "server_version")->columns;

@@ -126,7 +126,8 @@ TEST_F(EndToEnd, AzureSqlDatabaseIsReadOverOneConnectionPerDatabase) {
     // What the service refuses (T-SQL differences between SQL Server and Azure SQL Database).
     for (const char* refused :
          {"USE [", "msdb.", "master.sys.", "master.dbo.", "FROM WINDOWS", "sp_configure", "FILENAME", "HASHED",
-          "TRUSTWORTHY", "DB_CHAINING", "SET RECOVERY", "ENABLE_BROKER", "sys.endpoints"})
+          "TRUSTWORTHY", "DB_CHAINING", "SET RECOVERY", "ENABLE_BROKER", "sys.endpoints", "SET AUTO_CLOSE",
+          "SET CURSOR_DEFAULT", "SET DATE_CORRELATION_OPTIMIZATION", "SET PAGE_VERIFY", "SINGLE_USER"})
       EXPECT_EQ(text.find(refused), std::string::npos) << file << " holds " << refused;
   }
   EXPECT_NE(log.find("* Azure SQL Database gives no password hash: each SQL login of the Logins file has an empty "

@@ -526,6 +526,33 @@ TEST(DatabaseScript, ManagedInstanceLeavesOutWhatTheServiceRefuses) {
     EXPECT_NE(box.find(kept), std::string::npos) << kept << "\n" << box;
 }
 
+// Azure SQL Database: an option its ALTER DATABASE SET does not have is a comment naming the
+// service, never a statement it refuses; the others are set as on a box server.
+TEST(DatabaseScript, AzureSqlDatabaseSetsOnlyTheOptionsItHas) {
+  SalesDatabase f;
+  f.server.info.offering = catalog::Offering::kAzureSqlDatabase;
+  f.db->is_auto_close_on = true;
+  f.db->is_local_cursor_default = true;
+  f.db->is_date_correlation_on = true;
+  const std::string text = f.Scripter()->ScriptDatabase(ScriptType::Common, 0);
+  for (const char* part : {
+           "--   DROP DATABASE [Sales];\r\n",
+           "-- AUTO_CLOSE ON is not set: Azure SQL Database does not let it be changed.\r\n",
+           "-- CURSOR_DEFAULT LOCAL is not set: Azure SQL Database does not let it be changed.\r\n",
+           "-- DATE_CORRELATION_OPTIMIZATION ON is not set: Azure SQL Database does not let it be changed.\r\n",
+           "-- PAGE_VERIFY CHECKSUM is not set: Azure SQL Database does not let it be changed.\r\n",
+           "ALTER DATABASE [Sales] SET AUTO_SHRINK OFF;\r\n",
+           "ALTER DATABASE [Sales] SET CURSOR_CLOSE_ON_COMMIT OFF;\r\n",
+       }) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+  for (const char* refused : {"AUTO_CLOSE", "CURSOR_DEFAULT", "DATE_CORRELATION_OPTIMIZATION", "PAGE_VERIFY",
+                              "SINGLE_USER", "TRUSTWORTHY", "SET RECOVERY"})
+    EXPECT_EQ(Statements(text).find(refused), std::string::npos) << refused << "\n" << text;
+  EXPECT_EQ(testing::CheckWellFormed(text), "");
+}
+
 TEST(DatabaseScript, SystemDatabaseAndUnreadableFiles) {
   DbFixture f;
   f.db->name = "msdb";
