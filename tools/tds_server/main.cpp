@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "catalog_responder.h"
@@ -24,7 +25,9 @@ int Usage() {
   std::cerr << "usage: vantorel-tds-server [--snapshot=FILE] [--address=127.0.0.1] [--port=N]\n"
                "                          [--login=NAME:PASSWORD]... [--latency-ms=N] [--instance=NAME] [--verbose]\n"
                "                          [--drop-on=TEXT] [--fail-on=TEXT --fail-native=N]\n"
+               "                          [--offering=azure|mi|rds]\n"
                "  --snapshot  serve that snapshot's catalog and logins (else every batch is echoed)\n"
+               "  --offering  serve the snapshot as Azure SQL Database, Managed Instance or Amazon RDS shows it\n"
                "  --instance  also answer SQL Browser requests for that instance on UDP 1434\n"
                "  --verbose   print every request (and its parameters) on standard error\n"
                "  --drop-on   a request holding TEXT gets half a reply and its connection closed\n"
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
   Faults faults;
   std::string instance;
   std::string snapshot_path;
+  std::string offering;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -70,6 +74,9 @@ int main(int argc, char** argv) {
       faults.fail_native = std::atoi(fail_native);
     } else if (const char* name = value("instance")) {
       instance = name;
+    } else if (const char* which = value("offering")) {
+      offering = which;
+      if (offering != "azure" && offering != "mi" && offering != "rds") return Usage();
     } else if (const char* path = value("snapshot")) {
       snapshot_path = path;
     } else if (a == "--verbose") {
@@ -90,7 +97,16 @@ int main(int argc, char** argv) {
   if (!snapshot_path.empty()) {
     try {
       const vantorel::serveradmin::Snapshot snap = vantorel::serveradmin::ReadSnapshotFile(snapshot_path);
-      auto responder = std::make_shared<CatalogResponder>(CatalogFromSnapshot(snap));
+      ServedCatalog served = offering == "azure" ? AzureSqlDatabaseCatalog(snap)
+                             : offering == "mi"  ? ManagedInstanceCatalog(snap)
+                             : offering == "rds" ? AmazonRdsCatalog(snap)
+                                                 : CatalogFromSnapshot(snap);
+      if (offering == "azure") {
+        std::set<std::string> names;
+        for (const auto& [name, rows] : served.databases) names.insert(name);
+        options.database_exists = [names](const std::string& db) { return names.count(db) > 0; };
+      }
+      auto responder = std::make_shared<CatalogResponder>(std::move(served));
       handler = [responder](const Request& req) { return responder->Answer(req); };
       if (options.logins.empty()) options.accept_login = SnapshotLoginCheck(snap);
     } catch (const std::exception& e) {
