@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include <fmt/format.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include "ui/log_display.h"
 #include "ui/output_directory.h"
 #include "ui/server_combo_box.h"
+#include "ui/server_option_offer.h"
 #include "ui/tri_state_check_box.h"
 #include "ui/window_geometry.h"
 
@@ -379,7 +382,8 @@ void FrmMain::ConnectOnce() {
   }
   LogMessage("Connecting to " + server->Name());
   server->Connect();
-  if (const std::string line = catalog::OfferingLogLine(server->Identity()); !line.empty()) LogMessage(line);
+  const catalog::ServerIdentity identity = server->Identity();
+  if (const std::string line = catalog::OfferingLogLine(identity); !line.empty()) LogMessage(line);
   YieldEvents();
   // With Entra sign-in the login given is kept (the name the server reports for an
   // identity is not what is typed for it); the choice is kept beside it, without secrets.
@@ -387,11 +391,15 @@ void FrmMain::ConnectOnce() {
                                  : sign_in.Entra()     ? entra_login
                                                        : server->Login());
   vantorel::SaveSignIn(Store(), server->Name(), sign_in);
-  if (server->IsSysadmin()) {
-    LogMessage("User is sysadmin");
+  const bool sysadmin = server->IsSysadmin();
+  // A managed service may have no sysadmin at all (Azure SQL Database): its administrator
+  // scripts the server-level objects there, as an unattended run lets it.
+  const bool administers =
+      sysadmin || (identity.offering != catalog::Offering::kBoxServer && server->MayScriptServerObjects());
+  if (administers) {
+    LogMessage(sysadmin ? "User is sysadmin" : "User is not a sysadmin");
     fraServerOptions->setEnabled(true);
-    for (TriStateCheckBox* box : {chkOptionDTS, chkOptionAlerts, chkOptionJobs, chkOptionLogins, chkOptionBackup})
-      box->SetValue(TriStateCheckBox::kTicked);
+    OfferServerOptions(catalog::TraitsOf(identity.offering), !sysadmin);
     // The whole instance adds files a run has not written before: it is ticked by hand.
     chkOptionInstance->SetValue(TriStateCheckBox::kUnticked);
   } else {
@@ -406,6 +414,28 @@ void FrmMain::ConnectOnce() {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   });
+}
+
+// The server-level boxes for a login that may script those objects: each kind the server
+// has is ticked with its own tip; one the service has none of is greyed, its tip and a
+// line of the log saying why.
+void FrmMain::OfferServerOptions(const catalog::OfferingTraits& service, bool service_admin) {
+  if (service_admin)
+    LogMessage(fmt::format("The login administers {}: it may script its server-level objects.", service.name));
+  const std::pair<TriStateCheckBox*, ServerOptionBox> boxes[] = {
+      {chkOptionDTS, ServerOptionBox::kDtsPackages},
+      {chkOptionAlerts, ServerOptionBox::kOperatorsAndAlerts},
+      {chkOptionJobs, ServerOptionBox::kJobs},
+      {chkOptionLogins, ServerOptionBox::kLogins},
+      {chkOptionBackup, ServerOptionBox::kBackupDevices}};
+  for (const auto& [box, kind] : boxes) {
+    const QString own_tip = server_option_tips_.try_emplace(box, box->toolTip()).first->second;
+    const std::string why = WhyNotOffered(kind, service);
+    box->setEnabled(why.empty());
+    box->setToolTip(why.empty() ? own_tip : Q(why));
+    box->SetValue(why.empty() ? TriStateCheckBox::kTicked : TriStateCheckBox::kGreyed);
+    if (!why.empty()) LogMessage(why + " Its option is greyed.");
+  }
 }
 
 void FrmMain::CmdDisconnectClick() {
@@ -680,11 +710,15 @@ void FrmMain::Prefill() {
     std::shared_ptr<SQLServer> server = env_->Server();
     if (server->Name().empty()) return;
     if (server->IsSysadmin()) {
-      chkOptionDTS->SetValue(o.ScriptDTS ? 1 : 0);
-      chkOptionAlerts->SetValue(o.ScriptAlerts ? 1 : 0);
-      chkOptionJobs->SetValue(o.ScriptJobs ? 1 : 0);
-      chkOptionLogins->SetValue(o.ScriptLogins ? 1 : 0);
-      chkOptionBackup->SetValue(o.ScriptBackupDevices ? 1 : 0);
+      // A box the server has no kind of stays greyed.
+      auto prefill = [](TriStateCheckBox* box, bool on) {
+        if (box->isEnabled()) box->SetValue(on ? 1 : 0);
+      };
+      prefill(chkOptionDTS, o.ScriptDTS);
+      prefill(chkOptionAlerts, o.ScriptAlerts);
+      prefill(chkOptionJobs, o.ScriptJobs);
+      prefill(chkOptionLogins, o.ScriptLogins);
+      prefill(chkOptionBackup, o.ScriptBackupDevices);
       // The box stands for the kinds the command line named, or every kind.
       bool any = false;
       for (bool k : o.ScriptInstance) any = any || k;

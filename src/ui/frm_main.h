@@ -15,17 +15,20 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QString>
 #include <QWidget>
 
 #include "engine/process_env.h"
 #include "engine/recovery_prompt.h"
 #include "engine/run_env.h"
 #include "engine/script_request.h"
+#include "serveradmin/model/server_offering.h"
 #include "ui/generate_request.h"
 #include "ui/message_boxes.h"
 #include "ui/saved_server_list.h"
@@ -191,6 +194,7 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   // Enables the login, password and token boxes for the authentication chosen.
   void EnableSignInBoxes();
   void ConnectOnce();
+  void OfferServerOptions(const catalog::OfferingTraits& service, bool service_admin);
   void Unload();
   void EndProcess();
   BoxAnswer Box(const std::string& title, const std::string& text, BoxIcon icon, BoxButtons buttons = BoxButtons::Ok,
@@ -224,6 +228,8 @@ class FrmMain : public QWidget, public RecoveryPrompt {
   bool connecting_ = false;
   bool ending_ = false;
   QStyle* password_style_ = nullptr;  // child of the window, deleted after the page
+  // The server-level boxes' own tips, given back when a box greyed for a service is offered again.
+  std::map<TriStateCheckBox*, QString> server_option_tips_;
 };
 
 }  // namespace vantorel

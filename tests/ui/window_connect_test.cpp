@@ -81,6 +81,84 @@ TEST_F(ConnectTest, SqlLoginThatIsNoSysadminSeesItsUserDatabasesOnly) {
   EXPECT_EQ(ScrambleLogin("SALES", store->ReadAll().at(0).value), "scott");
 }
 
+// On a managed service the server-level options follow what the service has: its
+// administrator, who may be no sysadmin (Azure SQL Database has none), is offered the
+// kinds the service has, and each kind it has none of is greyed with the reason in its tip
+// and on a line of the log. A login that administers nothing is offered none, as on a box.
+TEST_F(ConnectTest, AServiceOffersTheServerOptionsItHas) {
+  struct Case {
+    int32_t edition;
+    bool sysadmin, service_admin;
+    std::vector<std::string> greyed;  // the reasons, in the order of the boxes
+  };
+  const Case cases[] = {
+      {5,
+       false,
+       true,
+       {"Azure SQL Database has no DTS packages.", "Azure SQL Database has no operators and alerts.",
+        "Azure SQL Database has no SQL Agent jobs.", "Azure SQL Database has no backup devices."}},
+      {8, true, true, {"Azure SQL Managed Instance has no backup devices."}},
+      {3, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    ClearLogText();
+    StandardServer();
+    state->identity.facts.engine_edition = c.edition;
+    state->identity.offering = catalog::OfferingOf(state->identity.facts);
+    if (!c.sysadmin) state->sysadmins.erase("sa");
+    if (c.service_admin) state->service_admins = {"sa"};
+    FrmMain& w = Open();
+    ConnectSql("sa", "secret");
+    const auto m = Messages();
+    EXPECT_EQ(std::count(m.begin(), m.end(), c.sysadmin ? "User is sysadmin" : "User is not a sysadmin"), 1);
+    EXPECT_TRUE(w.fraServerOptions->isEnabled());
+    std::vector<std::string> greyed;
+    const std::pair<TriStateCheckBox*, const char*> server_boxes[] = {
+        {w.chkOptionDTS, "Save DTS Packages as Structured"},
+        {w.chkOptionAlerts, "Script the Operators"},
+        {w.chkOptionJobs, "Script the MS SQL Server Agent"},
+        {w.chkOptionLogins, "Script the Server Logins"},
+        {w.chkOptionBackup, "Script the Backup Devices"}};
+    for (const auto& [box, tip] : server_boxes) {
+      if (box->isEnabled()) {
+        EXPECT_EQ(box->Value(), TriStateCheckBox::kTicked);
+        EXPECT_EQ(box->toolTip().toStdString().rfind(tip, 0), 0u) << box->toolTip().toStdString();
+        continue;
+      }
+      EXPECT_EQ(box->Value(), TriStateCheckBox::kGreyed);
+      greyed.push_back(box->toolTip().toStdString());
+      EXPECT_EQ(std::count(m.begin(), m.end(), greyed.back() + " Its option is greyed."), 1);
+    }
+    EXPECT_EQ(greyed, c.greyed);
+    EXPECT_TRUE(w.chkOptionLogins->isEnabled());
+    EXPECT_EQ(std::count(m.begin(), m.end(),
+                         "The login administers Azure SQL Database: it may script its "
+                         "server-level objects."),
+              c.sysadmin ? 0 : 1);
+  }
+  // A box server after a service: every box is offered again, with its own tip.
+  StandardServer();
+  state->identity = {};
+  FrmMain& w = Open();
+  ConnectSql("sa", "secret");
+  for (TriStateCheckBox* b : {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins})
+    EXPECT_TRUE(b->isEnabled() && b->Value() == TriStateCheckBox::kTicked);
+}
+
+// A login of the service that administers nothing there is offered none, as on a box.
+TEST_F(ConnectTest, AServiceLoginThatAdministersNothingIsOfferedNone) {
+  StandardServer();
+  state->identity.facts.engine_edition = 5;
+  state->identity.offering = catalog::Offering::kAzureSqlDatabase;
+  FrmMain& w = Open();
+  ConnectSql("scott", "tiger");
+  EXPECT_FALSE(w.fraServerOptions->isEnabled());
+  for (TriStateCheckBox* b :
+       {w.chkOptionDTS, w.chkOptionAlerts, w.chkOptionJobs, w.chkOptionBackup, w.chkOptionLogins, w.chkOptionInstance})
+    EXPECT_EQ(b->Value(), TriStateCheckBox::kGreyed);
+}
+
 TEST_F(ConnectTest, SysadminSeesADatabaseWhoseUserTestFails) {
   StandardServer();
   state->Fail("hr.IsUser", err::kObjectNotFound);

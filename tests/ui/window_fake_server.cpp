@@ -208,6 +208,12 @@ class Server : public SQLServer {
     if (!connected_) throw VError(err::kInvalidCall, "not connected");
     return s_->sysadmins.count(Login()) != 0;
   }
+  catalog::ServerIdentity Identity() override { return s_->identity; }
+  bool MayScriptServerObjects() override {
+    s_->Check("MayScriptServerObjects");
+    if (!connected_) throw VError(err::kInvalidCall, "not connected");
+    return s_->sysadmins.count(Login()) != 0 || s_->service_admins.count(Login()) != 0;
+  }
   QueryResults ExecuteWithResults(const std::string&) override {
     s_->Check("ExecuteWithResults");
     return QueryResults({"x"}, {{std::optional<std::string>("0")}});

@@ -24,6 +24,10 @@ struct FakeServerState {
   std::map<std::string, std::string> passwords;
   std::string trusted_login = "DOMAIN\\admin";
   std::set<std::string> sysadmins;
+  // The offering the server reads as (a box server unless a test says otherwise), and the
+  // logins that administer it where it is a service with no sysadmin.
+  catalog::ServerIdentity identity;
+  std::set<std::string> service_admins;
   struct Db {
     std::string name;
     bool system = false;
