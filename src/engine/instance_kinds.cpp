@@ -41,6 +41,21 @@ const InstanceKindRow& RowOf(InstanceKind kind) {
   throw std::logic_error("an instance kind without its row");
 }
 
+const char* InstanceKindCaption(InstanceKind kind) {
+  switch (kind) {
+    case InstanceKind::kLinkedServers:
+      return "Linked servers";
+    case InstanceKind::kServerTriggers:
+      return "Server triggers";
+    case InstanceKind::kResourceGovernor:
+      return "Resource Governor";
+    case InstanceKind::kEventSessions:
+      return "Event sessions";
+    default:
+      return InstanceKindName(kind);  // one word: Configuration, Messages, Mail, ...
+  }
+}
+
 std::string InstanceFileSuffix(InstanceKind kind) { return std::string("_") + InstanceKindName(kind) + ".sql"; }
 
 }  // namespace vantorel

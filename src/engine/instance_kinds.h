@@ -1,6 +1,6 @@
 // The kinds of the whole instance as a run writes them: for each kind (InstanceKind, in
 // the server layer, which also gives its name and command-line word) its section's name
-// in the log and the progress, its heading and count lines, the noun of its objects'
+// in the progress, its heading and count lines, the noun of its objects'
 // lines, its file, and which managed services have it. One row per kind, in the order a run writes them.
 #pragma once
 
@@ -25,6 +25,11 @@ struct InstanceKindRow {
 // Every kind, in the order a run writes them (the order of InstanceKind).
 const InstanceKindRow (&AllInstanceKindRows())[kInstanceKindCount];
 const InstanceKindRow& RowOf(InstanceKind kind);
+
+// The kind's section in the progress line, the summary and the report page, worded as the
+// other server-level sections are ("Backup devices"): "Linked servers". The object tree's
+// folder keeps the kind's name ("LinkedServers").
+const char* InstanceKindCaption(InstanceKind kind);
 
 // The file suffix of a kind: "_Credentials.sql".
 std::string InstanceFileSuffix(InstanceKind kind);

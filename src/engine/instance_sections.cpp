@@ -9,8 +9,9 @@ namespace vantorel {
 
 void ScriptRun::ScriptInstanceKind(InstanceKind kind) {
   const InstanceKindRow& row = RowOf(kind);
-  // The section's name in the progress, the report and the object tree.
-  const char* section = InstanceKindName(kind);
+  // The section's name in the progress and the report; the object tree's folder.
+  const char* section = InstanceKindCaption(kind);
+  const char* folder = InstanceKindName(kind);
   // 1.
   context_.checkpoint.Enter(InstanceKindWord(kind));
   Tell([&](RunProgress& p) { p.PhaseStarted(RunPhase::kServerObjects, "", section); });
@@ -46,7 +47,7 @@ void ScriptRun::ScriptInstanceKind(InstanceKind kind) {
         if (tree_ != nullptr)
           Step([&] {
             const std::string end = Server().InstanceClosing(kind, ScriptType::Common, 0);
-            tree_->WriteServerObject(section, element.Noun() + " " + element.Name(), {opening, text, end});
+            tree_->WriteServerObject(folder, element.Noun() + " " + element.Name(), {opening, text, end});
           });
         Yield();
       });
@@ -58,7 +59,7 @@ void ScriptRun::ScriptInstanceKind(InstanceKind kind) {
   }
   // The tree keeps the files of what could not be read.
   if (tree_ != nullptr && whole && unread.empty() && context_.errors_logged == errors_before)
-    Step([&] { tree_->PruneServerKind(section); });
+    Step([&] { tree_->PruneServerKind(folder); });
   // 7.
   LogMessage("* " + counter_.Text() + row.count_ending);
   // 8.

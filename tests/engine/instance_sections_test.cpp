@@ -12,6 +12,7 @@
 #include "base/platform.h"
 #include "engine/instance_kinds.h"
 #include "engine/script_run.h"
+#include "engine/run_tally.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
 
@@ -50,6 +51,30 @@ TEST_F(InstanceSectionsTest, EachKindAskedForIsAFileWithItsLines) {
   EXPECT_TRUE(Exists(DatedName("SALES_Messages.sql")));
   EXPECT_FALSE(Exists(DatedName("SALES_Configuration.sql")));
   EXPECT_EQ(faults->Count("IsSysadmin"), 5 + 2) << "the five sections ask always, each kind asked for once more";
+}
+
+// The summary and the report page name a section as the log's other server-level sections
+// are named ("Backup devices"), and count its objects and its file under that name.
+TEST_F(InstanceSectionsTest, TheSummaryNamesEachKindInWordsWithItsObjectsAndFile) {
+  BuildSampleServer();
+  server->AddInstanceObject(InstanceKind::kLinkedServers, "REPORTS");
+  server->AddInstanceObject(InstanceKind::kEventSessions, "Waits");
+  ScriptRequest r = ServerOnly();
+  r.Instance.fill(true);
+  RunTally tally("SALES", [] { return std::chrono::steady_clock::time_point{}; });
+  env.progress = &tally;
+  EXPECT_EQ(Generate(r), RunResult::kReady);
+  env.progress = nullptr;
+  std::vector<std::string> names;
+  for (const SectionTally& s : tally.Server().server_objects.sections) {
+    names.push_back(s.name);
+    if (s.name == "Linked servers" || s.name == "Event sessions") {
+      EXPECT_EQ(s.objects, 1) << s.name;
+    }
+    ASSERT_EQ(s.files.size(), 1u) << s.name;
+  }
+  EXPECT_THAT(names, ElementsAre("Configuration", "Messages", "Credentials", "Endpoints", "Linked servers",
+                                 "Server triggers", "Mail", "Resource Governor", "Audits", "Event sessions"));
 }
 
 TEST_F(InstanceSectionsTest, AKindWithNothingStillWritesItsFileAndAZeroCount) {

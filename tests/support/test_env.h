@@ -25,6 +25,7 @@ class TestEnv : public RunEnvWrapper {
   std::function<std::error_code(const std::filesystem::path&)> remove_file;
   bool unattended = true;
   RecoveryPrompt* prompt = nullptr;
+  RunProgress* progress = nullptr;  // none, as the window's runs have none
 
   std::shared_ptr<SQLServer> Server() override { return server ? server() : RunEnvWrapper::Server(); }
   void ReleaseServer() override { release ? release() : RunEnvWrapper::ReleaseServer(); }
@@ -35,6 +36,7 @@ class TestEnv : public RunEnvWrapper {
   }
   bool Unattended() override { return unattended; }
   RecoveryPrompt* Prompt() override { return prompt; }
+  RunProgress* Progress() override { return progress; }
 
  private:
   ProcessEnv process_;
