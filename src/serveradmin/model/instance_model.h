@@ -242,8 +242,8 @@ struct ServerAudit {
   std::optional<std::string> predicate;  // the WHERE filter, from 2012
   std::optional<int32_t> max_file_size;  // MB, 0 unlimited; NULL where it does not fit an int
   std::optional<int32_t> max_rollover_files;
-  std::optional<int32_t> max_files;  // from 2012; 0 where the rollover count is used
-  std::optional<int32_t> reserved_disk_space;
+  std::optional<int32_t> max_files;            // from 2012; 0 where the rollover count is used
+  std::optional<int32_t> reserved_disk_space;  // 0: none; otherwise MAXSIZE is reserved
   std::optional<std::string> log_file_path;
 };
 
@@ -267,7 +267,7 @@ struct EventSession {
   int32_t event_session_id = 0;
   std::string name;
   std::optional<std::string> event_retention_mode_desc;   // ALLOW_SINGLE_EVENT_LOSS, ...
-  std::optional<int32_t> max_dispatch_latency;            // ms; -1 or 0 infinite
+  std::optional<int32_t> max_dispatch_latency;            // ms (written in seconds); -1 or 0 infinite
   std::optional<int32_t> max_memory;                      // KB
   std::optional<int32_t> max_event_size;                  // KB
   std::optional<std::string> memory_partition_mode_desc;  // NONE, PER_NODE, PER_CPU

@@ -97,4 +97,11 @@ std::string CommentText(std::string_view text) {
   return out;
 }
 
+bool IsKeywordWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (char c : word)
+    if (!((c >= 'A' && c <= 'Z') || c == '_')) return false;
+  return true;
+}
+
 }  // namespace vantorel::tsql

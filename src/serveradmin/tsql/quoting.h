@@ -33,5 +33,8 @@ std::string Hex(const std::vector<uint8_t>& bytes);
 // text stays on its line; `/*` and `*/` are split ("/ *", "* /"), so that no client that
 // tracks block comments takes one for the start or end of a comment.
 std::string CommentText(std::string_view text);
+// Whether a word from the catalog can be written unquoted where a statement takes a
+// keyword (an audit action or action group: capitals and underscores, not empty).
+bool IsKeywordWord(std::string_view word);
 
 }  // namespace vantorel::tsql

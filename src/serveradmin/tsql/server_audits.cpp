@@ -30,13 +30,6 @@ bool IsGuid(std::string_view s) {
   return true;
 }
 
-bool IsActionName(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!((c >= 'A' && c <= 'Z') || c == '_')) return false;
-  return true;
-}
-
 // TO ... of the audit; empty when this script cannot write it.
 std::string Target(const catalog::ServerAudit& a) {
   if (a.type == "SL") return "TO SECURITY_LOG";
@@ -52,8 +45,12 @@ std::string Target(const catalog::ServerAudit& a) {
     parts.push_back(fmt::format("MAX_FILES = {}", *a.max_files));
   else if (a.max_rollover_files)
     parts.push_back(fmt::format("MAX_ROLLOVER_FILES = {}", *a.max_rollover_files));
+  // The catalog gives the reservation as a number, 0 for none; the space reserved is the
+  // file's maximum size, so RESERVE_DISK_SPACE applies only beside a MAXSIZE: an unlimited
+  // file is written without a reservation.
   if (a.reserved_disk_space)
-    parts.push_back(std::string("RESERVE_DISK_SPACE = ") + (*a.reserved_disk_space != 0 ? "ON" : "OFF"));
+    parts.push_back(std::string("RESERVE_DISK_SPACE = ") +
+                    (*a.reserved_disk_space != 0 && *a.max_file_size != 0 ? "ON" : "OFF"));
   std::string list;
   for (const auto& p : parts) list += (list.empty() ? "" : ", ") + p;
   return "TO FILE (" + list + ")";
@@ -122,7 +119,7 @@ std::string ScriptSpecification(const ServerScripter::Context& ctx, const catalo
   std::vector<std::string> groups;
   for (const auto& d : ctx.server.instance.audit_specification_details) {
     if (d.server_specification_id != s.server_specification_id) continue;
-    if (!d.is_group || !IsActionName(d.audit_action_name)) {
+    if (!d.is_group || !IsKeywordWord(d.audit_action_name)) {
       b.Comment(fmt::format("The action {} of server audit specification {} cannot be written: it is passed over.",
                             CommentText(d.audit_action_name), CommentText(Q(s.name))));
       continue;

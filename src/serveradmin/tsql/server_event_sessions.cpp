@@ -62,8 +62,10 @@ std::string Options(const catalog::EventSession& s) {
   if (s.max_memory) o.push_back(fmt::format("MAX_MEMORY = {} KB", *s.max_memory));
   if (s.event_retention_mode_desc && IsPlainName(*s.event_retention_mode_desc))
     o.push_back("EVENT_RETENTION_MODE = " + *s.event_retention_mode_desc);
+  // The catalog holds milliseconds, the statement takes whole seconds (a part of one
+  // rounded up, never down to 0, which would mean INFINITE); -1 and 0 are INFINITE.
   if (s.max_dispatch_latency) {
-    const int32_t ms = *s.max_dispatch_latency;
+    const int64_t ms = *s.max_dispatch_latency;
     o.push_back(ms <= 0 ? std::string("MAX_DISPATCH_LATENCY = INFINITE")
                         : fmt::format("MAX_DISPATCH_LATENCY = {} SECONDS", (ms + 999) / 1000));
   }

@@ -59,7 +59,12 @@ TEST(AuditScriptTest, TheTargetAndOptionsAreWrittenAsTheCatalogGivesThem) {
        "OFF)",
        "        WITH (QUEUE_DELAY = 1000, ON_FAILURE = CONTINUE, AUDIT_GUID = "
        "'8b4c7a0e-2f4e-4c55-9a1d-3c2b1a0f9e8d');"},
-      {"a file count without rollover, unlimited size, space reserved",
+      {"a size limit with its space reserved", [](catalog::ServerAudit& a) { a.reserved_disk_space = 1; },
+       "        TO FILE (FILEPATH = N'D:\\Audit\\', MAXSIZE = 100 MB, MAX_ROLLOVER_FILES = 5, RESERVE_DISK_SPACE = "
+       "ON)",
+       ""},
+      // The space reserved is the maximum size: the reservation applies only beside one.
+      {"a file count without rollover, unlimited size, a reservation in the catalog",
        [](catalog::ServerAudit& a) {
          a.max_files = 20;
          a.max_rollover_files = 0;
@@ -67,7 +72,7 @@ TEST(AuditScriptTest, TheTargetAndOptionsAreWrittenAsTheCatalogGivesThem) {
          a.reserved_disk_space = 1;
          a.on_failure = 1;
        },
-       "        TO FILE (FILEPATH = N'D:\\Audit\\', MAXSIZE = UNLIMITED, MAX_FILES = 20, RESERVE_DISK_SPACE = ON)",
+       "        TO FILE (FILEPATH = N'D:\\Audit\\', MAXSIZE = UNLIMITED, MAX_FILES = 20, RESERVE_DISK_SPACE = OFF)",
        "        WITH (QUEUE_DELAY = 1000, ON_FAILURE = SHUTDOWN, AUDIT_GUID = "
        "'8b4c7a0e-2f4e-4c55-9a1d-3c2b1a0f9e8d');"},
       {"the security log, failing the operation, a GUID that is not one",

@@ -99,6 +99,11 @@ TEST(EventSessionScriptTest, OptionsAndStartFollowTheCatalog) {
        "MAX_DISPATCH_LATENCY = INFINITE,"},
       {"infinite latency as 0", [](catalog::EventSession& x) { x.max_dispatch_latency = 0; },
        "MAX_DISPATCH_LATENCY = INFINITE,"},
+      // The catalog's milliseconds, written as whole seconds.
+      {"a latency of a part of a second, rounded up", [](catalog::EventSession& x) { x.max_dispatch_latency = 1; },
+       "MAX_DISPATCH_LATENCY = 1 SECONDS,"},
+      {"the largest latency the catalog holds", [](catalog::EventSession& x) { x.max_dispatch_latency = 2147483647; },
+       "MAX_DISPATCH_LATENCY = 2147484 SECONDS,"},
       {"causality tracked", [](catalog::EventSession& x) { x.track_causality = true; }, "TRACK_CAUSALITY = ON,"},
       {"a startup session, started where it is not running", [](catalog::EventSession& x) { x.startup_state = true; },
        "STARTUP_STATE = ON);\r\nELSE\r\n    PRINT N'Event session [Waits] exists already: it is kept as it is.';\r\n"
