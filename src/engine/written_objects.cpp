@@ -13,10 +13,16 @@ constexpr std::string_view kWrapFirstPiece = "SET @batch = N'";
 constexpr std::string_view kBuiltInLogin = ": built-in login, passed over.";
 constexpr std::string_view kTriggersEnabledNote =
     "-- Database triggers enabled on the source, now that this database's files have run:";
+// "-- Database audit specification [name], now that this database's files have run:"
+constexpr std::string_view kAuditSpecificationLead = "-- Database audit specification [";
+constexpr std::string_view kAuditSpecificationEnd = "], now that this database's files have run:";
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 bool IsComment(std::string_view line) { return line.starts_with("--"); }
 bool IsGo(std::string_view line) { return line == "GO"; }
+bool IsAuditSpecificationLead(std::string_view line) {
+  return line.starts_with(kAuditSpecificationLead) && line.ends_with(kAuditSpecificationEnd);
+}
 
 // A quoted name, "[a]" or "[a].[b]" ("]]" inside a part), from the start of `text`; the
 // length it takes, or nothing.
@@ -79,13 +85,13 @@ class Splitter {
       }
     }
     if (start < lines_.size()) batches_.push_back({start, lines_.size()});
-    // The batch that enables the database's triggers once all its files have run is
-    // written into the last script of the procedures file, whichever that is: it is the
-    // file's, not that object's.
+    // The batches that enable the database's triggers and make its audit specifications
+    // once all its files have run are written into the last script of the procedures file,
+    // whichever that is: they are the file's, not that object's.
     files_own_.assign(lines_.size(), false);
     for (const Batch& b : batches_) {
       const size_t first = FirstNonBlank(b);
-      if (first < b.end && lines_[first] == kTriggersEnabledNote)
+      if (first < b.end && (lines_[first] == kTriggersEnabledNote || IsAuditSpecificationLead(lines_[first])))
         for (size_t i = first; i < b.end; ++i) files_own_[i] = true;
     }
   }

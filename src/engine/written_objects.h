@@ -12,9 +12,9 @@
 // header ("-- Login: [app_user]", "-- [sa]: built-in login, passed over.") among the
 // comment lines that open a batch. Comment lines before an object's header that belong to
 // the file rather than to the object (the note of a file's first object on the order of
-// the files), the batch the last procedure of a database carries for the whole file (the
-// database triggers enabled again) and what comes before the first object are the file's
-// own text.
+// the files), the batches the last procedure of a database carries for the whole file (the
+// database triggers enabled again, the database audit specifications) and what comes
+// before the first object are the file's own text.
 //
 // A header that the splitting cannot read (a name with "$(" cut into pieces by the
 // variable a batch is written from) leaves its object inside the object before it: it is

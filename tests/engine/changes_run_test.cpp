@@ -224,10 +224,10 @@ TEST_F(ChangesRunTest, EachObjectOfTheDatedFilesIsTheTextTheTreeHoldsForIt) {
       "-- The \\w+ file of \\[[^\\r]*\\]\\. The files of a database run in this order[^\\r]*\\r\\n"
       "-- Database, Users,[^\\r]*\\r\\n"
       "(?:-- The catalog gives no password of a contained user[^\\r]*\\r\\n-- to fill in,[^\\r]*\\r\\n)?");
-  // And without the batch the last procedure carries for its whole file.
+  // And without the batches the last procedure carries for its whole file.
   static const std::regex enabled(
-      "-- Database triggers enabled on the source, now that this database's files have "
-      "run:\\r\\n(?:[^\\r]*\\r\\n)*?GO\\r\\n");
+      "-- (?:Database triggers enabled on the source|Database audit specification \\[[^\\r]*\\]), now that this "
+      "database's files have run:\\r\\n(?:[^\\r]*\\r\\n)*?GO\\r\\n");
   std::multiset<std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(ToPath(Dir() + "DEMO"))) {
     const std::string path = FromPath(e.path());

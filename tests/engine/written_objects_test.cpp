@@ -128,6 +128,30 @@ TEST(WrittenObjects, BatchForTheWholeFileIsNotTheLastObjects) {
                   "    ENABLE TRIGGER [audit] ON DATABASE;", "GO"}));
 }
 
+// The database audit specifications follow in the same script, a batch each: the file's
+// too, each kept whole.
+TEST(WrittenObjects, AuditSpecificationsAfterTheLastObjectAreTheFilesOwn) {
+  const std::string audit =
+      "-- Database audit specification [Order reads], now that this database's files have run:\r\n"
+      "IF EXISTS (SELECT * FROM sys.database_audit_specifications WHERE name = N'Order reads')\r\n"
+      "    PRINT N'kept';\r\nELSE\r\n    CREATE DATABASE AUDIT SPECIFICATION [Order reads]\r\n"
+      "        FOR SERVER AUDIT [Reads]\r\n        ADD (SCHEMA_OBJECT_ACCESS_GROUP)\r\nGO\r\n"
+      "-- Database audit specification [Role changes], now that this database's files have run:\r\n"
+      "CREATE DATABASE AUDIT SPECIFICATION [Role changes] FOR SERVER AUDIT [Reads]\r\nGO\r\n";
+  const std::string p1 = "-- Procedure [dbo].[p1]\r\nCREATE PROCEDURE p1 AS RETURN\r\nGO\r\n";
+  const std::string p2 = "-- Procedure [dbo].[p2]\r\nCREATE PROCEDURE p2 AS RETURN\r\nGO\r\n";
+  const WrittenFile before = SplitWrittenObjects(Framed(p1 + audit));
+  const WrittenFile after = SplitWrittenObjects(Framed(p1) + Framed(p2 + audit));
+  EXPECT_THAT(Names(after), ElementsAre("Procedure [dbo].[p1]", "Procedure [dbo].[p2]"));
+  ASSERT_EQ(before.objects.size(), 1u);
+  EXPECT_EQ(after.objects[0].lines, before.objects[0].lines);
+  EXPECT_EQ(before.own_lines, after.own_lines);
+  ASSERT_EQ(after.own_lines.size(), 11u) << Join(after.own_lines);
+  EXPECT_EQ(after.own_lines.front(),
+            "-- Database audit specification [Order reads], now that this database's files have run:");
+  EXPECT_EQ(after.own_lines.back(), "GO");
+}
+
 TEST(WrittenObjects, HeaderInsideTheVariableABatchIsWrittenFrom) {
   const std::string wrapped = Framed(
       "-- This batch runs from a variable: its text holds a line or a sequence that a batch\r\n"

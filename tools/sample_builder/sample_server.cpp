@@ -1638,6 +1638,29 @@ void Sales(SnapshotBuilder& b) {
   property(7, documents, 256000, "The documents' primary XML index.");
   property(7, documents, 256002, "Where documents were written.");
   property(3, 1, 0, "The dbo schema of the sales database.");
+
+  // A database audit specification feeding the server's "Schema changes" audit: the role
+  // membership changes, every EXECUTE in the sales schema and the order entry role's
+  // reads of the customers.
+  w.Add("database_audit_specifications")
+      .Set("database_specification_id", 65536)
+      .Set("name", "Sales access")
+      .Set("audit_guid", "3f2a9c1d-7e6b-4d8a-b5c4-0a1b2c3d4e5f")
+      .Set("audit_name", "Schema changes")
+      .Set("is_state_enabled", true);
+  auto audited = [&](const char* action, bool group, int cls, int major, int principal) {
+    w.Add("database_audit_specification_details")
+        .Set("database_specification_id", 65536)
+        .Set("audit_action_name", action)
+        .Set("is_group", group)
+        .Set("class", cls)
+        .Set("major_id", major)
+        .Set("minor_id", 0)
+        .Set("audited_principal_id", principal);
+  };
+  audited("DATABASE_ROLE_MEMBER_CHANGE_GROUP", true, 0, 0, 0);
+  audited("EXECUTE", false, 3, 5, 0);
+  audited("SELECT", false, 1, customers, 7);
 }
 
 // ---------------------------------------------------------------------------------------

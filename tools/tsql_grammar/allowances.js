@@ -310,6 +310,23 @@ exports.allowances = [
     replace: '$1$2',
   },
   {
+    name: 'CREATE DATABASE AUDIT SPECIFICATION',
+    // The grammar lacks the statement; it knows CREATE SERVER AUDIT SPECIFICATION, whose
+    // FOR SERVER AUDIT, ADD (...) and WITH (STATE = ...) clauses it shares, so it is checked
+    // as that one.
+    doc: doc('create-database-audit-specification-transact-sql'),
+    pattern: /^([ \t]*)CREATE DATABASE AUDIT SPECIFICATION /gm,
+    replace: '$1CREATE SERVER AUDIT SPECIFICATION ',
+  },
+  {
+    name: 'ADD (action ON class::securable BY principal) of a database audit specification',
+    // An audited action on a securable by a principal, which only a database audit
+    // specification takes: checked as an action group in its place.
+    doc: doc('create-database-audit-specification-transact-sql'),
+    pattern: /^([ \t]+ADD \()[A-Z_]+ ON (?:DATABASE|OBJECT|SCHEMA)::[^\n]* BY [^\n]*(\),?\r?)$/gm,
+    replace: '$1DATABASE_OBJECT_ACCESS_GROUP$2',
+  },
+  {
     name: 'WHERE of CREATE SERVER AUDIT',
     // The grammar lacks the audit's filter, the line after its WITH (QUEUE_DELAY = ...).
     doc: doc('create-server-audit-transact-sql'),

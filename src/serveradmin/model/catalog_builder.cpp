@@ -63,6 +63,7 @@ DatabaseContents Build(const Server& server, const TaggedResults& results, Tagge
   ReadFileTables(results, db);
   ReadDatabaseScoped(results, db);
   ReadDependenciesAndProperties(results, db);
+  ReadAuditSpecifications(results, db);
   return db;
 }
 

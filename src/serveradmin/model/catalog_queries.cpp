@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "serveradmin/model/agent_queries.h"
 #include "serveradmin/model/catalog_columns.h"
+#include "serveradmin/model/database_audit_queries.h"
 #include "serveradmin/model/database_queries.h"
 #include "serveradmin/model/database_scoped_queries.h"
 #include "serveradmin/model/instance_queries.h"
@@ -60,6 +61,9 @@ std::vector<QueryDef> Definitions() {
   q.push_back(db.dependencies);
   q.push_back(db.read_rights);
   q.push_back(db.extended_properties);
+  const DatabaseAuditQueryDefs& audit = DatabaseAuditQueries();
+  q.push_back(audit.specifications);
+  q.push_back(audit.actions);
 
   for (const QueryDef* def : MsdbQueries().All()) q.push_back(*def);
   for (const QueryDef* def : InstanceMsdbQueries().All()) q.push_back(*def);

@@ -245,6 +245,36 @@ struct FulltextStoplist {
 };
 
 // ---------------------------------------------------------------------------------------
+// Audit.
+
+// sys.database_audit_specifications with the server audit it feeds (sys.server_audits of
+// its audit_guid), and its actions (sys.database_audit_specification_details).
+struct DatabaseAuditSpecification {
+  int32_t database_specification_id = 0;
+  std::string name;
+  std::optional<std::string> audit_guid;  // as text
+  std::optional<std::string> audit_name;  // NULL: no server audit of that GUID could be read
+  bool is_state_enabled = false;
+  // An action group (is_group), or an action on a securable (class 0 the database, 1 an
+  // object, 3 a schema; major_id its id) by a database principal (0: public).
+  struct Action {
+    std::string audit_action_name;
+    bool is_group = false;
+    int32_t class_ = 0;
+    int32_t major_id = 0;
+    int32_t minor_id = 0;
+    int32_t audited_principal_id = 0;
+  };
+  std::vector<Action> actions;  // derived, in the catalog's order
+};
+
+// A row of sys.database_audit_specification_details with its specification.
+struct DatabaseAuditActionRow {
+  int32_t database_specification_id = 0;
+  DatabaseAuditSpecification::Action action;
+};
+
+// ---------------------------------------------------------------------------------------
 // The contents.
 
 // Everything inside one database, read by that database's batch.
@@ -318,6 +348,7 @@ struct DatabaseContents {
   std::vector<ScopedCredential> scoped_credentials;        // by name
   std::vector<ExternalDataSource> external_data_sources;   // by name
   std::vector<ScopedConfiguration> scoped_configurations;  // by configuration_id
+  std::vector<DatabaseAuditSpecification> audit_specifications;  // by database_specification_id
 };
 
 // Small lookups over the model. Names are compared exactly (binary): the catalog is keyed

@@ -30,6 +30,8 @@ void ReadNumberedProcedures(const TaggedResults& results, DatabaseContents& db);
 void ReadParameters(const TaggedResults& results, DatabaseContents& db);
 void ReadFulltextCatalogs(const TaggedResults& results, DatabaseContents& db);
 void ReadDependenciesAndProperties(const TaggedResults& results, DatabaseContents& db);
+// Its audit specifications with their actions (database_audit_builder.cpp).
+void ReadAuditSpecifications(const TaggedResults& results, DatabaseContents& db);
 
 // One database's views, procedures, functions, rules and default objects, the modules of
 // those and of triggers (after the triggers), sequences and synonyms

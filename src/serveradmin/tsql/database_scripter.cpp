@@ -106,9 +106,11 @@ class DatabaseScript {
       XmlSchemaCollectionsAndStoplists();
       SequencesAndSynonyms(x, o, b);
       x.DatabaseLevelProperties(b);
+      x.AuditSpecificationNotes(b);
     }
     if (o.database_permissions) Permissions();
     if (o.primary && !x.is_system_database && service.switches_databases) DefaultDatabaseOfLogins();
+    if (o.primary) x.AuditSpecifications(b, 0);  // where the procedures file has no script to carry them
     b.Line("SET NOEXEC OFF;");
     b.Go();
     return b.Finish();

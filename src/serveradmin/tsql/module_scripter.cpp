@@ -322,6 +322,7 @@ class ProcedureScript : public SchemaObjectScript {
   void Permissions() override { ObjectPermissions(); }
   void Last() override {
     if (o.primary) x.EnableDatabaseTriggers(b, p.object.object_id);
+    if (o.primary) x.AuditSpecifications(b, p.object.object_id);
   }
 
   const catalog::Procedure& p;
@@ -388,6 +389,7 @@ class FunctionScript : public SchemaObjectScript {
   void Permissions() override { ObjectPermissions(); }
   void Last() override {
     if (o.primary) x.EnableDatabaseTriggers(b, f.object.object_id);
+    if (o.primary) x.AuditSpecifications(b, f.object.object_id);
   }
 
   const catalog::Function& f;

@@ -216,6 +216,14 @@ struct DatabaseScripter::Context {
   // In that object's script: the database DDL triggers enabled on the source, which the
   // database's script made disabled, are enabled again now that every file has run.
   void EnableDatabaseTriggers(ScriptBuilder& b, int32_t object_id) const;
+  // In that object's script too, after them: the database audit specifications, each made
+  // where it is missing and its server audit and what it names exist (otherwise an error
+  // says what is missing). With `object_id` 0, in the database's script when the procedures
+  // file has no script to carry them (database_audit_scripter.cpp).
+  void AuditSpecifications(ScriptBuilder& b, int32_t object_id) const;
+  // In the database's script, where the procedures file carries them: a note for each
+  // specification saying where it is made.
+  void AuditSpecificationNotes(ScriptBuilder& b) const;
   // At the head of the first script of a kind's file (`id` first in `order`): where that
   // file belongs in the run of the database's files.
   void FirstOfFileNote(ScriptBuilder& b, const std::vector<int32_t>& order, int32_t id, std::string_view file) const;

@@ -1007,6 +1007,52 @@ TEST(BuildDatabaseContents, FileTablesTakeTheirOptionsAndTheServersOwnObjects) {
   EXPECT_FALSE(without.tables.at(200).filetable.has_value());
 }
 
+// A database audit specification takes its actions in the rows' order; an action of a
+// specification not read goes nowhere, and a specification whose audit was not read keeps
+// its GUID with no name.
+TEST(BuildDatabaseContents, AuditSpecificationsTakeTheirActions) {
+  Server server = ServerForDatabase();
+  DatabaseRows rows;
+  auto& specs = rows.rows.at("database_audit_specifications");
+  specs.AppendRow({{"database_specification_id", 65536},
+                   {"name", "Reads"},
+                   {"audit_guid", "3f2a9c1d-7e6b-4d8a-b5c4-0a1b2c3d4e5f"},
+                   {"audit_name", "Audit]1"},
+                   {"is_state_enabled", true}});
+  specs.AppendRow({{"database_specification_id", 65537},
+                   {"name", "Orphan"},
+                   {"audit_guid", "00000000-0000-0000-0000-000000000001"},
+                   {"is_state_enabled", false}});
+  auto& details = rows.rows.at("database_audit_specification_details");
+  auto detail = [&](int spec, const char* action, bool group, int cls, int major, int principal) {
+    details.AppendRow({{"database_specification_id", spec},
+                       {"audit_action_name", action},
+                       {"is_group", group},
+                       {"class", cls},
+                       {"major_id", major},
+                       {"minor_id", 0},
+                       {"audited_principal_id", principal}});
+  };
+  detail(65536, "SCHEMA_OBJECT_CHANGE_GROUP", true, 0, 0, 0);
+  detail(65536, "SELECT", false, 1, 100, 5);
+  detail(65599, "DELETE", false, 1, 100, 5);  // no such specification
+  DatabaseContents db = BuildDatabaseContents(server, server.databases.at(7), rows.rows);
+  ASSERT_EQ(db.audit_specifications.size(), 2u);
+  const DatabaseAuditSpecification& reads = db.audit_specifications[0];
+  EXPECT_EQ(reads.audit_name, "Audit]1");
+  EXPECT_TRUE(reads.is_state_enabled);
+  ASSERT_EQ(reads.actions.size(), 2u);
+  EXPECT_TRUE(reads.actions[0].is_group);
+  EXPECT_EQ(reads.actions[1].audit_action_name, "SELECT");
+  EXPECT_EQ(reads.actions[1].class_, 1);
+  EXPECT_EQ(reads.actions[1].major_id, 100);
+  EXPECT_EQ(reads.actions[1].audited_principal_id, 5);
+  const DatabaseAuditSpecification& orphan = db.audit_specifications[1];
+  EXPECT_FALSE(orphan.audit_name.has_value());
+  EXPECT_EQ(orphan.audit_guid, "00000000-0000-0000-0000-000000000001");
+  EXPECT_TRUE(orphan.actions.empty());
+}
+
 TEST(BuildDatabaseContents, UsersFindTheirLoginBySid) {
   Server server = ServerForDatabase();
   DatabaseRows rows;

@@ -443,10 +443,26 @@ TEST(CatalogQueries, SqlDatabaseReadsTheSameColumnsAndItsOwnTier) {
   EXPECT_NE(databases.find("sys.database_service_objectives"), std::string::npos);
   EXPECT_EQ(FindCatalogQuery(kNewestRelease, "databases")->sql.find("sys.database_service_objectives"),
             std::string::npos);
-  // The service's batch is the instance's database queries without the USE.
+  // The service's batch is the instance's database queries without the USE, those of views
+  // the service lacks (the database audit specifications) reading no rows.
   std::string instance = DatabaseBatch(kNewestRelease, "x");
   instance.erase(0, instance.find('\n') + 1);
-  EXPECT_EQ(SqlDatabaseBatch(), instance);
+  std::string expected;
+  for (const CatalogQuery* q : QueriesOfScope(kNewestRelease, QueryScope::kDatabase)) {
+    const std::string tag = q->tag;
+    const bool absent = tag == "database_audit_specifications" || tag == "database_audit_specification_details";
+    const std::string& cloud = FindCatalogQuery(kNewestRelease, tag, CatalogDialect::kSqlDatabase)->sql;
+    if (absent) {
+      EXPECT_TRUE(cloud.ends_with(" WHERE 1 = 0")) << cloud;
+    }
+    expected += (absent ? cloud : q->sql) + ";\n";
+  }
+  EXPECT_EQ(instance, [&] {
+    std::string all;
+    for (const CatalogQuery* q : QueriesOfScope(kNewestRelease, QueryScope::kDatabase)) all += q->sql + ";\n";
+    return all;
+  }());
+  EXPECT_EQ(SqlDatabaseBatch(), expected);
 }
 
 }  // namespace

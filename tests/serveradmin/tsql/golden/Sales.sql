@@ -157,6 +157,8 @@ IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'PA
 IF NOT EXISTS (SELECT 1 FROM sys.fn_listextendedproperty(N'MS_Description', N'SCHEMA', N'sales', N'XML SCHEMA COLLECTION', N'OrderNotes', NULL, NULL))
     EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Notes an order may carry.', @level0type = N'SCHEMA', @level0name = N'sales', @level1type = N'XML SCHEMA COLLECTION', @level1name = N'OrderNotes';
 GO
+-- Database audit specification [Sales access]: made by the last script of the procedures file, once the objects and principals it names exist and after the server's Audits file, which makes its server audit [Schema changes].
+GO
 REVOKE CONNECT FROM [guest];
 GO
 IF EXISTS (SELECT * FROM sys.server_principals WHERE name = N'CORP\Sales Team')
@@ -1241,6 +1243,21 @@ INSERT sales.orders (customer_id, status) VALUES (@customer_id, 0)
 SELECT SCOPE_IDENTITY()
 GO
 GRANT EXECUTE ON OBJECT::[sales].[place_order] TO [order_entry];
+GO
+-- Database audit specification [Sales access], now that this database's files have run:
+IF EXISTS (SELECT * FROM sys.database_audit_specifications WHERE name = N'Sales access')
+    PRINT N'Database audit specification [Sales access] exists already: it is kept as it is.';
+ELSE IF NOT EXISTS (SELECT * FROM sys.server_audits WHERE name = N'Schema changes')
+    RAISERROR(N'Database audit specification [Sales access] is not created: its server audit [Schema changes] does not exist (the server''s Audits file makes it; run this batch again after that file).', 16, 1);
+ELSE IF SCHEMA_ID(N'sales') IS NULL OR OBJECT_ID(N'[sales].[customers]') IS NULL OR DATABASE_PRINCIPAL_ID(N'order_entry') IS NULL
+    RAISERROR(N'Database audit specification [Sales access] is not created: it names schema [sales], [sales].[customers], [order_entry], which must exist first (one of them does not).', 16, 1);
+ELSE
+    CREATE DATABASE AUDIT SPECIFICATION [Sales access]
+        FOR SERVER AUDIT [Schema changes]
+        ADD (DATABASE_ROLE_MEMBER_CHANGE_GROUP),
+        ADD (EXECUTE ON SCHEMA::[sales] BY [public]),
+        ADD (SELECT ON OBJECT::[sales].[customers] BY [order_entry])
+        WITH (STATE = ON);
 GO
 SET NOEXEC OFF;
 GO
