@@ -11,8 +11,8 @@
 
 #include "base/platform.h"
 #include "engine/instance_kinds.h"
-#include "engine/script_run.h"
 #include "engine/run_tally.h"
+#include "engine/script_run.h"
 #include "engine_fixture.h"
 #include "log/activity_log.h"
 

@@ -345,9 +345,9 @@ struct DatabaseContents {
   // (snapshot files written before they were, servers before 2014).
   bool selective_xml_read = true;
   std::vector<ExtendedProperty> extended_properties;
-  std::vector<ScopedCredential> scoped_credentials;        // by name
-  std::vector<ExternalDataSource> external_data_sources;   // by name
-  std::vector<ScopedConfiguration> scoped_configurations;  // by configuration_id
+  std::vector<ScopedCredential> scoped_credentials;              // by name
+  std::vector<ExternalDataSource> external_data_sources;         // by name
+  std::vector<ScopedConfiguration> scoped_configurations;        // by configuration_id
   std::vector<DatabaseAuditSpecification> audit_specifications;  // by database_specification_id
 };
 
