@@ -52,9 +52,12 @@ void EngineTest::SetUp() {
   // tested side by side) must not share a directory and delete each other's files.
   static const unsigned process_tag = std::random_device{}();
   static std::atomic<int> serial{0};
-  const fs::path dir =
-      fs::temp_directory_path() / ("vantorel-engine-" + std::to_string(process_tag) + "-" + std::to_string(serial++) +
-                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  // A parameterized test's name holds a '/' ("Outcome/3"): kept, it would make a directory
+  // inside one that the tear-down then leaves behind.
+  std::string test_name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(test_name.begin(), test_name.end(), '/', '_');
+  const fs::path dir = fs::temp_directory_path() / ("vantorel-engine-" + std::to_string(process_tag) + "-" +
+                                                    std::to_string(serial++) + "-" + test_name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   dir_ = FromPath(dir) + kDirSeparator;
