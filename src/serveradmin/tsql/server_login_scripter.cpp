@@ -403,8 +403,11 @@ std::string ServiceLogin(const ServerScripter::Context& ctx, const ServerOptions
     secret.what = "the password of login " + Q(login.name);
     secret.object = "login " + Q(login.name);
     secret.exists = exists;
-    WriteWithSecret(b, secret,
-                    RunWithSecret(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name)), secret.variable, ""));
+    // The service takes a login's SID as the box product does: kept, the users of a database
+    // copied or restored onto the new server still belong to their logins.
+    const std::string sid = o.login_sid && !login.sid.empty() ? ", SID = " + Hex(login.sid) : std::string();
+    WriteWithSecret(
+        b, secret, RunWithSecret(fmt::format("CREATE LOGIN {} WITH PASSWORD = ", Q(login.name)), secret.variable, sid));
   }
   std::vector<std::string> tail;
   if (o.primary) {

@@ -137,6 +137,11 @@ TEST_F(EndToEnd, AzureSqlDatabaseIsReadOverOneConnectionPerDatabase) {
   const std::string logins = files.at("20270102." + peer_->Peer().HostPort() + "_Logins.sql");
   EXPECT_NE(logins.find("run this file connected to master (sqlcmd -d master)"), std::string::npos) << logins;
   EXPECT_NE(logins.find("DECLARE @password nvarchar(4000) = N'';"), std::string::npos) << logins;
+  // The login keeps its SID, so the users of a database copied to the new server find it.
+  EXPECT_NE(logins.find("N'CREATE LOGIN [app_user] WITH PASSWORD = ' + N'N''' + REPLACE(@password, N'''', N'''''') + "
+                        "N'''' + N', SID = 0x"),
+            std::string::npos)
+      << logins;
   EXPECT_NE(logins.find("ALTER SERVER ROLE [##MS_DefinitionReader##] ADD MEMBER [app_user];"), std::string::npos)
       << logins;
   const std::string tables = files.at("20270102.Sales_Tables.sql");
