@@ -104,6 +104,14 @@ struct QueryDef {
   const char* sql_database_from = nullptr;
 };
 
+// A query of a view that SQL Server 2016 (13.x) brought: older servers read no rows, and
+// snapshot files written before it lack its result set.
+inline QueryDef From2016(QueryDef def) {
+  def.since = 13;
+  def.late = true;
+  return def;
+}
+
 // Every query of every scope as declared (server, database, msdb), for the newest server.
 const std::vector<QueryDef>& AllQueryDefs();
 

@@ -8,13 +8,6 @@ namespace {
 
 using T = ColumnType;
 
-// A view that SQL Server 2016 (13.x) brought; snapshot files written before it lack its rows.
-QueryDef From2016(QueryDef def) {
-  def.since = 13;
-  def.late = true;
-  return def;
-}
-
 TableFeatureQueryDefs Declare() {
   TableFeatureQueryDefs m;
   m.masked_columns =
