@@ -9,6 +9,7 @@
 
 #include "serveradmin/tsql/script_options.h"
 #include "serveradmin/tsql/scripter_internal.h"
+#include "serveradmin/tsql/secret_placeholder.h"
 
 namespace vantorel::tsql {
 
@@ -86,10 +87,7 @@ bool HasText(const catalog::Module& m) {
   return false;
 }
 
-std::string RaiseError(std::string message) {
-  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
-  return fmt::format("RAISERROR({}, 16, 1);", L(message));
-}
+std::string RaiseError(std::string message) { return fmt::format("RAISERROR({}, 16, 1);", L(RaiseErrorText(message))); }
 
 void KeptInPlaceNote(ScriptBuilder& b, std::string_view kind, std::string_view name) {
   b.Comment(
@@ -124,17 +122,8 @@ void DatabaseScripter::Context::ConnectedToDatabase(ScriptBuilder& b) const {
   b.Comment(fmt::format("{}: run what follows connected to database {} (sqlcmd -d), since USE cannot switch",
                         catalog::TraitsOf(server.info.offering).name, Q(db.name)));
   b.Comment("databases there; in a session connected to any other database the check below stops it.");
-  std::string message =
-      fmt::format("This session is not connected to database {}: the rest of this script is not run.", Q(db.name));
-  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
-  b.Line(fmt::format("IF DB_NAME() <> {}", SafeLiteral(db.name)));
-  b.Line("BEGIN");
-  b.Line("    DECLARE @message nvarchar(2048);");
-  b.Line(fmt::format("    SET @message = {};", SafeLiteral(message)));
-  b.Line("    RAISERROR(@message, 16, 1);");
-  b.Line("    SET NOEXEC ON;");
-  b.Line("END");
-  b.Go();
+  StopUnlessInDatabase(
+      b, fmt::format("This session is not connected to database {}: the rest of this script is not run.", Q(db.name)));
 }
 
 void DatabaseScripter::Context::UseHazardousName(ScriptBuilder& b) const {
@@ -156,12 +145,14 @@ void DatabaseScripter::Context::UseHazardousName(ScriptBuilder& b) const {
     b.GoAsWritten();
   }
   b.Go();
-  std::string message = fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name));
-  for (size_t i = message.find('%'); i != std::string::npos; i = message.find('%', i + 2)) message.insert(i, 1, '%');
+  StopUnlessInDatabase(b, fmt::format("Database {} is not there: the rest of this script is not run.", Q(db.name)));
+}
+
+void DatabaseScripter::Context::StopUnlessInDatabase(ScriptBuilder& b, std::string_view message) const {
   b.Line(fmt::format("IF DB_NAME() <> {}", SafeLiteral(db.name)));
   b.Line("BEGIN");
   b.Line("    DECLARE @message nvarchar(2048);");
-  b.Line(fmt::format("    SET @message = {};", SafeLiteral(message)));
+  b.Line(fmt::format("    SET @message = {};", SafeLiteral(RaiseErrorText(message))));
   b.Line("    RAISERROR(@message, 16, 1);");
   b.Line("    SET NOEXEC ON;");
   b.Line("END");

@@ -235,6 +235,10 @@ struct DatabaseScripter::Context {
   // The same for a name that sqlcmd would rewrite or cut (`$(`, a GO line): a plain USE
   // (none when a line of the name is a command) under a note, and the guard as a plain batch.
   void UseHazardousName(ScriptBuilder& b) const;
+  // The batch that stops the rest of a file in a session that is not in this database, the
+  // name and `message` spelled with SafeLiteral so a name no USE could carry reaches the
+  // server whole.
+  void StopUnlessInDatabase(ScriptBuilder& b, std::string_view message) const;
   // SET ANSI_NULLS / QUOTED_IDENTIFIER batches and the module text (current name in its
   // header), or a commented note when the text cannot be read.
   // `name` is the object's name as its CREATE header must give it.
